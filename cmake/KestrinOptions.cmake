@@ -1,0 +1,29 @@
+# Compiler settings shared by every target of the project.
+
+# All narrow texts of the system are Windows-1251 bytes at run time; sources are UTF-8.
+add_compile_options(-finput-charset=UTF-8 -fexec-charset=CP1251)
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wformat=2 -Wformat-security
+                    -Wnon-virtual-dtor -Wcast-align -Wnull-dereference)
+
+if(KESTRIN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
+endif()
+
+# kestrin_add_tests(<name> [OWN_MAIN] SOURCES ... LIBS ...): one GoogleTest program per module.
+function(kestrin_add_tests name)
+  cmake_parse_arguments(T "OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Threads::Threads)
+  if(NOT T_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+find_package(Threads REQUIRED)

@@ -1,0 +1,36 @@
+// Paths as the program joins them ("\" or "//"), and the files that hold the user's work.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Parts joined with "\" between them, as the program builds library and log paths.
+std::string JoinBackslash(std::initializer_list<std::string_view> parts);
+// Parts joined with "//", as the program builds test-file paths.
+std::string JoinDoubleSlash(std::initializer_list<std::string_view> parts);
+
+// The operating system's form of a joined path: "\" becomes "/", runs of "/" fold to one.
+std::string NativePath(std::string_view path);
+
+// Joins name below folder, refusing an absolute name (leading "/" or "\", a drive letter) or a
+// ".." that leaves the folder. On refusal answers false and says why in *why.
+bool ConfinedJoin(std::string_view folder, std::string_view name, std::string* joined,
+                  std::string* why);
+
+bool FileExists(const std::string& path);
+// Creates the folder and its missing parents; true when it exists afterwards.
+bool EnsureFolder(const std::string& path);
+// The folder part of a path (up to the last separator), "" when it has none.
+std::string FolderOf(std::string_view path);
+
+// Writes data to a temporary file beside path, then renames it over path, so a failed or
+// interrupted write never leaves a half-written file. False with a reason on failure.
+bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* why);
+bool ReadFile(const std::string& path, std::string* data);
+
+std::string CurrentFolder();
+
+}  // namespace platform

@@ -1,0 +1,77 @@
+#include "kplatform/DynamicLibrary.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+
+#include "kplatform/LastError.h"
+#include "kplatform/Path.h"
+
+namespace platform {
+
+namespace {
+std::mutex gMessageMutex;
+std::string gLastMessage;
+
+void Remember(const char* message) {
+  std::lock_guard lock(gMessageMutex);
+  gLastMessage = message ? message : "";
+}
+
+bool EndsWith(const std::string& s, std::string_view suffix) {
+  return s.size() >= suffix.size() &&
+         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+}  // namespace
+
+ModuleHandle LoadLibrary(const std::string& path) {
+  std::string native = NativePath(path);
+  // Project files written for the original platform name ".dll" files.
+  if (!FileExists(native) && (EndsWith(native, ".dll") || EndsWith(native, ".DLL"))) {
+    native.replace(native.size() - 4, 4, ".so");
+  }
+  if (!FileExists(native)) {
+    Remember("no such file");
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  // RTLD_LOCAL keeps two libraries' exports of the same name apart, as separate DLLs are.
+  void* handle = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    Remember(dlerror());
+    SetLastError(ERROR_BAD_EXE_FORMAT);
+    return nullptr;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return handle;
+}
+
+void* GetProcAddress(ModuleHandle module, const char* name) {
+  if (!module || !name) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  dlerror();
+  void* address = dlsym(module, name);
+  if (!address) {
+    Remember(dlerror());
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  return address;
+}
+
+bool FreeLibrary(ModuleHandle module) {
+  if (!module) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  return dlclose(module) == 0;
+}
+
+std::string LastLoadMessage() {
+  std::lock_guard lock(gMessageMutex);
+  return gLastMessage;
+}
+
+}  // namespace platform

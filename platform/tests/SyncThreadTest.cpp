@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "kplatform/Sync.h"
+#include "kplatform/Thread.h"
+#include "kplatform/Time.h"
+
+using namespace platform;
+
+namespace {
+
+TEST(SyncTest, CriticalSectionIsRecursive) {
+  CriticalSection cs;
+  cs.Enter();
+  cs.Enter();  // the owner may enter again
+  cs.Leave();
+  cs.Leave();
+  EXPECT_TRUE(cs.TryEnter());
+  cs.Leave();
+}
+
+TEST(SyncTest, ManualAndAutoResetEvents) {
+  Event manual(true, false);
+  EXPECT_EQ(manual.Wait(0), WAIT_TIMEOUT);
+  manual.Set();
+  EXPECT_EQ(manual.Wait(0), WAIT_OBJECT_0);
+  EXPECT_EQ(manual.Wait(0), WAIT_OBJECT_0) << "manual reset stays set";
+  manual.Reset();
+  EXPECT_EQ(manual.Wait(10), WAIT_TIMEOUT);
+
+  Event autoReset(false, true);
+  EXPECT_EQ(autoReset.Wait(0), WAIT_OBJECT_0);
+  EXPECT_EQ(autoReset.Wait(0), WAIT_TIMEOUT) << "auto reset clears after one waiter";
+}
+
+TEST(SyncTest, NamedMutexIsExclusiveAcrossHolders) {
+  NamedMutex a("kplatform-test-mutex");
+  NamedMutex b("kplatform-test-mutex");
+  ASSERT_TRUE(a.Valid() && b.Valid());
+  EXPECT_TRUE(a.Lock(0));
+  EXPECT_FALSE(b.Lock(20));
+  a.Unlock();
+  EXPECT_TRUE(b.Lock(0));
+  b.Unlock();
+}
+
+TEST(ThreadTest, StopsCooperativelyAndKeepsTheExitCode) {
+  Thread t;
+  std::atomic<int> turns{0};
+  ASSERT_TRUE(t.Start([&](std::stop_token stop) -> std::uint32_t {
+    while (!stop.stop_requested()) {
+      ++turns;
+      Sleep(1);
+    }
+    return 7;
+  }));
+  EXPECT_FALSE(t.Start([](std::stop_token) -> std::uint32_t { return 0; })) << "still running";
+  while (turns == 0) Sleep(1);
+  EXPECT_TRUE(t.Running());
+  EXPECT_FALSE(t.Join(5)) << "does not stop on its own";
+  t.RequestStop();
+  EXPECT_TRUE(t.Join());
+  EXPECT_FALSE(t.Running());
+  EXPECT_EQ(t.ExitCode(), 7u);
+  // The object can run a new body once the last one is joined.
+  ASSERT_TRUE(t.Start([](std::stop_token) -> std::uint32_t { return 3; }));
+  EXPECT_TRUE(t.Join());
+  EXPECT_EQ(t.ExitCode(), 3u);
+}
+
+TEST(ThreadTest, DestructorStopsAndJoins) {
+  std::atomic<bool> ended{false};
+  {
+    Thread t;
+    t.Start([&](std::stop_token stop) -> std::uint32_t {
+      while (!stop.stop_requested()) Sleep(1);
+      ended = true;
+      return 0;
+    });
+  }
+  EXPECT_TRUE(ended);
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+#include <filesystem>
+#include <string>
+
+#include "kplatform/Path.h"
+#include "kplatform/Text.h"
+#include "kplatform/Time.h"
+
+using namespace platform;
+
+namespace {
+
+TEST(TextTest, Cp1251RoundTripOfEveryByte) {
+  std::string all;
+  for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+  EXPECT_EQ(Utf8ToCp1251(Cp1251ToUtf8(all)), all);
+  EXPECT_EQ(Cp1251ToUtf8("\xCE\xF8\xE8\xE1\xEA\xE0"), "\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0");
+  EXPECT_EQ(Cp1251ToUtf8("\xB9"), "\xE2\x84\x96");  // №
+}
+
+TEST(TextTest, Utf8WithoutCp1251FormOrBrokenBecomesQuestionMarks) {
+  EXPECT_EQ(Utf8ToCp1251("\xE4\xB8\xAD"), "?");      // a CJK character
+  EXPECT_EQ(Utf8ToCp1251("a\xFF" "b"), "a?b");       // not UTF-8
+  EXPECT_EQ(Utf8ToCp1251("a\xD0"), "a?");            // truncated sequence
+}
+
+TEST(TextTest, FormatIsBoundedTo511Characters) {
+  const std::string big(2000, 'x');
+  EXPECT_EQ(Format("%s", big.c_str()).size(), kFormatLimit);
+  EXPECT_EQ(Format("%d-%s", 5, "a"), "5-a");
+  EXPECT_EQ(FormatN(3, "%s", "abcdef"), "abc");
+  // Outside text with format characters stays text.
+  EXPECT_EQ(Format("%s", "100%s %n"), "100%s %n");
+}
+
+TEST(PathTest, JoinsAsTheProgramDoesAndConvertsAtTheBoundary) {
+  EXPECT_EQ(JoinBackslash({"/w", "TOTAL", "DEVICE_LIBRARY", "lib.dll"}), "/w\\TOTAL\\DEVICE_LIBRARY\\lib.dll");
+  EXPECT_EQ(JoinDoubleSlash({"/w", "TOTAL", "plan.diz"}), "/w//TOTAL//plan.diz");
+  EXPECT_EQ(NativePath("/w\\TOTAL//TESTPLANS\\a.diz"), "/w/TOTAL/TESTPLANS/a.diz");
+  EXPECT_EQ(FolderOf("/w//TOTAL//plan.diz"), "/w//TOTAL/");
+  EXPECT_EQ(FolderOf("plan.diz"), "");
+}
+
+TEST(PathTest, ConfinedJoinRefusesNamesThatLeaveTheFolder) {
+  struct Case { const char* name; bool ok; const char* joined; };
+  const Case cases[] = {
+      {"macro.diz", true, "/plan/macro.diz"},
+      {"sub\\macro.diz", true, "/plan/sub/macro.diz"},
+      {"sub/../macro.diz", true, "/plan/sub/../macro.diz"},
+      {"./a.diz", true, "/plan/./a.diz"},
+      {"../secret", false, ""},
+      {"sub/../../x", false, ""},
+      {"/etc/passwd", false, ""},
+      {"\\etc\\passwd", false, ""},
+      {"C:\\x.diz", false, ""},
+      {"", false, ""},
+  };
+  for (const auto& c : cases) {
+    std::string joined, why;
+    EXPECT_EQ(ConfinedJoin("/plan", c.name, &joined, &why), c.ok) << c.name;
+    if (c.ok) EXPECT_EQ(joined, c.joined);
+    else EXPECT_FALSE(why.empty()) << c.name;
+  }
+}
+
+class FileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("kplatform-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(FileTest, EnsureFolderAndAtomicWrite) {
+  const std::string folder = (dir_ / "a" / "b").string();
+  ASSERT_TRUE(EnsureFolder(folder));
+  const std::string file = folder + "/work.xprj";
+  std::string why, back;
+  ASSERT_TRUE(WriteFileAtomic(file, "first", &why)) << why;
+  ASSERT_TRUE(WriteFileAtomic(file, "second", &why)) << why;
+  ASSERT_TRUE(ReadFile(file, &back));
+  EXPECT_EQ(back, "second");
+  EXPECT_FALSE(FileExists(file + ".tmp~"));
+  EXPECT_FALSE(WriteFileAtomic((dir_ / "missing" / "x").string(), "x", &why));
+  EXPECT_FALSE(why.empty());
+}
+
+TEST(TimeTest, ClockAdvancesAndAscTimeHasItsLayout) {
+  const long before = Clock();
+  Sleep(15);
+  EXPECT_GE(Clock() - before, 10);
+  std::tm t{};
+  t.tm_year = 126; t.tm_mon = 11; t.tm_mday = 9; t.tm_wday = 3;
+  t.tm_hour = 3; t.tm_min = 7; t.tm_sec = 5;
+  EXPECT_EQ(AscTime(t), "Wed Dec  9 03:07:05 2026\n");
+  EXPECT_EQ(AscTimeNow().back(), '\n');
+}
+
+}  // namespace

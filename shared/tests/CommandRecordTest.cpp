@@ -1,0 +1,161 @@
+#include "kshared/CommandRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <type_traits>
+
+using namespace kshared;
+
+namespace {
+
+TEST(WordBufferTest, AtRaisesCountUpToTheLastWordAndSpareLeavesItAlone) {
+  struct Case { int index; std::uint16_t countAfter; bool spare; };
+  const Case cases[] = {
+      {0, 1, false}, {5, 6, false}, {44, 45, false}, {45, 0, true}, {-1, 0, true}, {1000, 0, true},
+  };
+  for (const auto& c : cases) {
+    WordBuffer b;
+    std::uint16_t& w = b.At(c.index);
+    EXPECT_EQ(b.Count(), c.countAfter) << "index " << c.index;
+    w = 0xBEEF;
+    if (c.spare) {
+      EXPECT_EQ(&w, &b.At(45)) << "index " << c.index << " must land on the spare word";
+      for (int i = 0; i < kRecordWords; ++i) EXPECT_EQ(b.Peek(i), 0) << i;
+    } else {
+      EXPECT_EQ(b.Peek(c.index), 0xBEEF);
+    }
+  }
+}
+
+TEST(WordBufferTest, CountNeverGoesDown) {
+  WordBuffer b;
+  b.At(9);
+  b.At(2);
+  EXPECT_EQ(b.Count(), 10);
+}
+
+TEST(WordBufferTest, AssignmentCopiesWordsAndCountButNotTheSpare) {
+  WordBuffer a;
+  a.At(3) = 7;
+  a.At(45) = 99;
+  WordBuffer b;
+  b.At(10) = 1;
+  b = a;
+  EXPECT_EQ(b.Count(), 4);
+  EXPECT_EQ(b.Peek(3), 7);
+  EXPECT_EQ(b.Peek(10), 0);
+  EXPECT_EQ(b.Peek(45), 0);
+  b = b;  // self-assignment leaves it alone
+  EXPECT_EQ(b.Count(), 4);
+}
+
+TEST(CommandRecordTest, FreshRecordDefaults) {
+  CommandRecord r;
+  EXPECT_EQ(r.id, -1);
+  EXPECT_EQ(r.Command(), 0u);
+  EXPECT_EQ(r.buff.Count(), 0);
+  EXPECT_TRUE(r.name.empty() && r.dop_name.empty() && r.text3.empty() && r.tag.empty());
+  EXPECT_EQ(r.VALUE.Int, 0);
+  EXPECT_EQ(r.VALUE.Long, 0);
+  r.buff.At(5);
+  EXPECT_EQ(r.buff.Count(), 6);
+}
+
+CommandRecord Filled() {
+  CommandRecord r;
+  r.buff.At(0) = 1;
+  r.buff.At(7) = 0x1234;
+  r.buff.At(45) = 0x5555;
+  r.id = 3;
+  r.SetCommand(0x1214F101);
+  r.name = "имя";
+  r.dop_name = "dop";
+  r.text3 = "t3";
+  r.VALUE.Int = -5;
+  r.VALUE.Long = 0x7FFFFFFF;
+  const std::uint32_t snan = 0x7F800001u;  // signalling NaN
+  std::memcpy(&r.VALUE.Float, &snan, 4);
+  r.libStatus = 42;
+  r.tag = "MESSAGE";
+  return r;
+}
+
+void ExpectCopied(const CommandRecord& c) {
+  EXPECT_EQ(c.buff.Count(), 8);
+  EXPECT_EQ(c.buff.Peek(7), 0x1234);
+  EXPECT_EQ(c.buff.Peek(45), 0) << "spare word is not copied";
+  EXPECT_EQ(c.id, 3);
+  EXPECT_EQ(c.Command(), 0x1214F101u);
+  EXPECT_EQ(c.name, "имя");
+  EXPECT_EQ(c.dop_name, "dop");
+  EXPECT_EQ(c.text3, "t3");
+  EXPECT_EQ(c.VALUE.Int, -5);
+  EXPECT_EQ(c.VALUE.Long, 0x7FFFFFFF);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(c.VALUE.Float), 0x7F800001u) << "NaN bits kept";
+  EXPECT_EQ(c.tag, "MESSAGE");
+}
+
+TEST(CommandRecordTest, CopyConstructionAndAssignmentFollowTheCopyRules) {
+  const CommandRecord r = Filled();
+  const CommandRecord copy(r);
+  ExpectCopied(copy);
+  EXPECT_EQ(copy.libStatus, 0) << "library status is not copied";
+  CommandRecord assigned;
+  assigned.libStatus = 9;
+  assigned = r;
+  ExpectCopied(assigned);
+  EXPECT_EQ(assigned.libStatus, 9) << "assignment leaves the target's own status";
+  CommandRecord self = Filled();
+  self = self;
+  EXPECT_EQ(self.libStatus, 42);
+  EXPECT_EQ(self.name, "имя");
+}
+
+TEST(CommandRecordTest, FixedPartLayout) {
+  // The fixed part comes first and in this order on every deliverable.
+  EXPECT_EQ(RecordLayout::kBuff, 0u);
+  EXPECT_EQ(RecordLayout::kSpare, 90u);
+  EXPECT_EQ(RecordLayout::kCount, 92u);
+  EXPECT_EQ(RecordLayout::Id(), 96u);
+  EXPECT_EQ(RecordLayout::Command(), 100u);
+  EXPECT_EQ(RecordLayout::Name(), 104u);
+  EXPECT_EQ(RecordLayout::Value(), RecordLayout::Name() + 3 * sizeof(std::string));
+  EXPECT_EQ(RecordLayout::LibStatus(), RecordLayout::Value() + 12);
+  EXPECT_EQ(RecordLayout::Tag(), RecordLayout::LibStatus() + 4);
+  EXPECT_EQ(sizeof(CommandRecord), RecordLayout::Tag() + sizeof(std::string));
+}
+
+TEST(CommandWordTest, DecodesFieldsAndBuildsEngineWords) {
+  const CommandWord w(kChannelASelect);
+  EXPECT_EQ(w.Number(), 18u);
+  EXPECT_EQ(w.Qualifier(), 0x14u);
+  EXPECT_EQ(w.Instance(), 15u);
+  EXPECT_EQ(w.Destination(), Tester);
+  EXPECT_EQ(CommandWord::Make(33, PROCESSOR).Raw(), kStopRecordWord);
+  EXPECT_EQ(CommandWord::Make(20, Display).Raw(), kConsoleTextWord);
+  EXPECT_EQ(CommandWord::Make(19, Tester, 15).Raw(), kChannelBSelect);
+  EXPECT_STREQ(DestinationName(HANDLE), "HANDLE");
+  EXPECT_EQ(DestinationName(0x222), nullptr);
+}
+
+TEST(DeviceCodeTest, FieldsAndInstance) {
+  DeviceCode d = kTesterCode;
+  EXPECT_EQ(d.Kind(), 1u);
+  EXPECT_EQ(d.SubKind(), 1u);
+  EXPECT_EQ(d.Qualifier(), 0x14u);
+  d.SetInstance(static_cast<std::uint32_t>(-1));
+  EXPECT_EQ(d.Instance(), 15u);
+  EXPECT_EQ(d.Raw(), 0x0014F101u);
+  EXPECT_EQ(DeviceCode(0xFA14F101).Raw(), 0x0014F101u) << "bits 24-31 are never part of a device";
+}
+
+TEST(TextEncodingTest, LiteralsAreWindows1251Bytes) {
+  const char* s = "Ошибка";
+  const unsigned char expected[] = {0xCE, 0xF8, 0xE8, 0xE1, 0xEA, 0xE0};
+  ASSERT_EQ(std::strlen(s), sizeof expected);
+  EXPECT_EQ(std::memcmp(s, expected, sizeof expected), 0);
+}
+
+}  // namespace

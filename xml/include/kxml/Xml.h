@@ -1,0 +1,28 @@
+// The one way the engine and the loader read and write XML: TinyXML's DOM, with documents
+// parsed in legacy encoding so that Windows-1251 bytes pass through unchanged.
+#pragma once
+
+#include <tinyxml.h>
+
+#include <string>
+
+namespace kxml {
+
+// Loads a file (path in the operating system's form or with "\"). False with a reason
+// ("file not found", "no root element", or TinyXML's description with row and column).
+bool LoadFile(TiXmlDocument& doc, const std::string& path, std::string* why);
+bool Parse(TiXmlDocument& doc, const std::string& text, std::string* why);
+
+// The document as TinyXML prints it to a file: four-blank indent, "\n" line ends.
+std::string Print(const TiXmlDocument& doc);
+// Prints and writes the document through a temporary file renamed over path.
+bool SaveFile(const TiXmlDocument& doc, const std::string& path, std::string* why);
+
+// Text of the element's first child when that child is text, else "" (null element too).
+std::string TextOf(const TiXmlElement* element);
+// The attribute's value, or fallback when the element or attribute is missing.
+std::string AttributeOr(const TiXmlElement* element, const char* name, const char* fallback = "");
+// True with *value set when the attribute exists and reads as an integer.
+bool IntAttribute(const TiXmlElement* element, const char* name, int* value);
+
+}  // namespace kxml

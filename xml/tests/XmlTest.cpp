@@ -1,0 +1,71 @@
+#include "kxml/Xml.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(XmlTest, WhiteSpaceIsCondensedInText) {
+  TiXmlDocument doc;
+  ASSERT_TRUE(kxml::Parse(doc, "<DATA>  0x1   0x2\n\t 0x3  </DATA>", nullptr));
+  EXPECT_EQ(kxml::TextOf(doc.FirstChildElement("DATA")), "0x1 0x2 0x3");
+}
+
+TEST(XmlTest, AttributesKeepTheirOrderAndValues) {
+  TiXmlDocument doc;
+  ASSERT_TRUE(kxml::Parse(doc, "<TEST id=\"T1\" name=\"Тест\" n=\"-12\"/>", nullptr));
+  const TiXmlElement* e = doc.RootElement();
+  std::vector<std::string> names;
+  for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) names.push_back(a->Name());
+  EXPECT_EQ(names, (std::vector<std::string>{"id", "name", "n"}));
+  EXPECT_EQ(e->FirstAttribute()->Next()->Value(), std::string("Тест"));
+  int n = 0;
+  EXPECT_TRUE(kxml::IntAttribute(e, "n", &n));
+  EXPECT_EQ(n, -12);
+  EXPECT_FALSE(kxml::IntAttribute(e, "name", &n));
+  EXPECT_FALSE(kxml::IntAttribute(e, "absent", &n));
+  EXPECT_EQ(kxml::AttributeOr(e, "absent", "-"), "-");
+  EXPECT_EQ(kxml::AttributeOr(nullptr, "id"), "");
+}
+
+TEST(XmlTest, TextOfFirstChildOnly) {
+  TiXmlDocument doc;
+  ASSERT_TRUE(kxml::Parse(doc, "<A><B/>text</A><C>first<B/>second</C><D/>", nullptr));
+  EXPECT_EQ(kxml::TextOf(doc.FirstChildElement("A")), "") << "first child is an element";
+  EXPECT_EQ(kxml::TextOf(doc.FirstChildElement("C")), "first");
+  EXPECT_EQ(kxml::TextOf(doc.FirstChildElement("D")), "");
+  EXPECT_EQ(kxml::TextOf(nullptr), "");
+}
+
+TEST(XmlTest, Cp1251BytesCommentsCdataAndDeclarationSurviveARoundTrip) {
+  const std::string text =
+      "<?xml version=\"1.0\" encoding=\"windows-1251\" ?>\n"
+      "<!-- комментарий -->\n"
+      "<FILE_PROJECT name=\"Проект №1\">\n"
+      "    <NOTE>\n"
+      "        <![CDATA[a < b & c]]>\n"
+      "    </NOTE>\n"
+      "    <TEXT>Ёлка ё</TEXT>\n"
+      "</FILE_PROJECT>\n";
+  TiXmlDocument doc;
+  std::string why;
+  ASSERT_TRUE(kxml::Parse(doc, text, &why)) << why;
+  EXPECT_EQ(kxml::TextOf(doc.RootElement()->FirstChildElement("TEXT")), "Ёлка ё");
+  EXPECT_EQ(kxml::TextOf(doc.RootElement()->FirstChildElement("NOTE")), "a < b & c");
+  EXPECT_EQ(kxml::Print(doc), text);
+}
+
+TEST(XmlTest, TruncatedAndMissingFilesAreErrorsNotCrashes) {
+  TiXmlDocument doc;
+  std::string why;
+  for (const char* bad : {"<A><B></A>", "<A attr=\"\xCE", "<", "\xEF\xBB", ""}) {
+    EXPECT_FALSE(kxml::Parse(doc, bad, &why)) << bad;
+    EXPECT_FALSE(why.empty());
+  }
+  EXPECT_FALSE(kxml::LoadFile(doc, "/nonexistent/x.xprj", &why));
+  EXPECT_EQ(why, "file not found");
+}
+
+}  // namespace
