@@ -1,0 +1,130 @@
+#include "AnaliserRT.h"
+
+#include <tinyxml.h>
+
+#include "Keywords.h"
+#include "StatementTable.h"
+#include "kplatform/Text.h"
+
+namespace quillor {
+
+using kshared::CommandRecord;
+
+AnaliserRT::AnaliserRT() : scope_(std::make_shared<MacroScope>()) {}
+
+AnaliserRT::AnaliserRT(const AnaliserRT& parent, ForMacro)
+    : testFolder_(parent.testFolder_), scope_(parent.scope_) {}
+
+AnaliserRT::~AnaliserRT() = default;
+
+void AnaliserRT::SetBaseDirectory(std::string_view path) {
+  // "\" separates as well: the platform treats it as a separator, so a path written with
+  // backslashes must not become a folder name with the DIZ file's name inside it.
+  const auto last = path.find_last_of("/\\");
+  testFolder_ = last == std::string_view::npos ? std::string() : std::string(path.substr(0, last + 1));
+  const auto joint = testFolder_.rfind("//");
+  scope_->root = joint == std::string::npos ? testFolder_ : testFolder_.substr(0, joint + 2);
+}
+
+void AnaliserRT::Walk(RecordList& list, const TiXmlElement& element) {
+  OpenTag(list, element);
+  for (const TiXmlElement* child = element.FirstChildElement(); child;
+       child = child->NextSiblingElement()) {
+    Walk(list, *child);
+  }
+  CloseTag(list, element);
+}
+
+void AnaliserRT::OpenTag(RecordList& list, const TiXmlElement& element) {
+  const char* name = element.Value();
+  Statement s{*this, list, element, name, CommandRecord()};
+  s.work.tag = name;
+  const StatementEntry* entry = FindStatement(name);
+  if (entry && entry->open) {
+    entry->open(s);
+    return;
+  }
+  EmitError(list, std::string("Неизвестный тэг - <") + name + ">  ");
+}
+
+void AnaliserRT::CloseTag(RecordList& list, const TiXmlElement& element) {
+  const char* name = element.Value();
+  Statement s{*this, list, element, name, CommandRecord()};
+  s.work.tag = std::string("/") + name;
+  const StatementEntry* entry = FindStatement(name);
+  if (entry && entry->close) entry->close(s);
+}
+
+std::string AnaliserRT::GetAttribute(const TiXmlElement& element, const char* name) {
+  const char* value = element.Attribute(name);
+  return value ? value : "";
+}
+
+std::uint32_t AnaliserRT::PackCommand(std::uint32_t destination, std::uint32_t number) {
+  return ((number & 0xFFu) << 24) | (kshared::kQualifier << 16) | (destination & 0xFFFFu);
+}
+
+void AnaliserRT::EmitError(RecordList& list, std::string message) {
+  CommandRecord record;
+  record.SetCommand(PackCommand(kshared::PROCESSOR, kshared::kLoaderErrorNumber));
+  record.name = std::move(message);
+  list.push_back(std::move(record));
+}
+
+std::string AnaliserRT::AttributeErrorText(std::string_view element, std::string_view attribute,
+                                           std::string_view value) {
+  std::string text = "Тэг <";
+  text += element;
+  text += ">, атрибут \"";
+  text += attribute;
+  text += "\"=\"";
+  text += value;
+  text += "\".   ";
+  return text;
+}
+
+void AnaliserRT::ReportAttributeError(RecordList& list, std::string_view element,
+                                      std::string_view attribute, std::string_view value) {
+  EmitError(list, AttributeErrorText(element, attribute, value));
+}
+
+void AnaliserRT::EmitInsertVariable(RecordList& list, std::string_view variable,
+                                    std::uint16_t destination, std::uint16_t index) {
+  CommandRecord record;
+  record.buff.At(2) = static_cast<std::uint16_t>(1u << (index & 15u));
+  record.name = std::string(variable);
+  record.SetCommand(PackCommand(kshared::PROCESSOR, 40));
+  const std::uint32_t forward = PackCommand(destination, 51);
+  record.buff.At(0) = static_cast<std::uint16_t>(forward >> 16);
+  record.buff.At(1) = static_cast<std::uint16_t>(forward & 0xFFFFu);
+  record.tag = "insert variable";
+  list.push_back(std::move(record));
+}
+
+bool AnaliserRT::EmitSelectHandle(std::string_view type, std::string_view handle,
+                                  RecordList& list) {
+  if (type != "HANDLE" || handle.empty()) return false;
+  CommandRecord record;
+  record.SetCommand(PackCommand(kshared::PROCESSOR, 68));
+  record.name = std::string(handle);
+  list.push_back(std::move(record));
+  return true;
+}
+
+void AnaliserRT::EmitBlockEnd(RecordList& list) {
+  CommandRecord record;
+  record.SetCommand(PackCommand(kshared::PROCESSOR, 19));
+  list.push_back(std::move(record));
+}
+
+std::string AnaliserRT::MakeLabel() const { return currentGuid + "_0"; }
+
+std::uint16_t AnaliserRT::GetDeviceCode() {
+  parser_.Load(keywords::DeviceNoHandle);
+  if (parser_.Parse(deviceType) == ValueClass::Keyword) {
+    return static_cast<std::uint16_t>(parser_.IntValue());
+  }
+  return 0;
+}
+
+}  // namespace quillor

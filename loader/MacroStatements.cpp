@@ -1,0 +1,94 @@
+#include "MacroStatements.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "AnalysCommand.h"
+#include "kplatform/Path.h"
+#include "kxml/Xml.h"
+
+namespace quillor::macros {
+
+namespace {
+
+// Keeps the macro on the list of those being loaded while its body is walked.
+class ActiveMacro {
+ public:
+  ActiveMacro(MacroScope& scope, std::string key) : scope_(scope) {
+    scope_.active.push_back(std::move(key));
+  }
+  ~ActiveMacro() { scope_.active.pop_back(); }
+  ActiveMacro(const ActiveMacro&) = delete;
+  ActiveMacro& operator=(const ActiveMacro&) = delete;
+
+ private:
+  MacroScope& scope_;
+};
+
+// The macro file below the test folder, confined to the test-plan folder tree: no absolute
+// name, no ".." that climbs out of it. False with the reason on refusal.
+bool ResolveMacroFile(const AnaliserRT& analyser, MacroScope& scope, const std::string& file,
+                      std::string* path, std::string* why) {
+  if (!platform::ConfinedJoin(analyser.TestFolder(), file, path, why)) return false;
+  const std::string& folder = analyser.TestFolder();
+  const std::string below =
+      folder.compare(0, scope.root.size(), scope.root) == 0 ? folder.substr(scope.root.size()) : "";
+  std::string inTree;
+  return platform::ConfinedJoin(scope.root, below + file, &inTree, why);
+}
+
+}  // namespace
+
+void LoadMacro(Statement& s) {
+  const std::string file = s.Attr("file");
+  const std::string name = s.Attr("name");
+  if (file.empty()) return s.AttributeError("file", file);
+  if (name.empty()) return s.AttributeError("name", name);
+
+  MacroScope& scope = s.analyser.Scope();
+  std::string path;
+  std::string why;
+  if (!ResolveMacroFile(s.analyser, scope, file, &path, &why)) {
+    AnaliserRT::EmitError(s.list, AnaliserRT::AttributeErrorText(s.elementName, "file", file) +
+                                      "Файл макроса вне папки тестов.");
+    return;
+  }
+  // One spelling per file, so "a/../m.xml" and "m.xml" are the same macro.
+  std::string key = std::filesystem::path(path).lexically_normal().string() + '\n' + name;
+  if (std::find(scope.active.begin(), scope.active.end(), key) != scope.active.end()) {
+    AnaliserRT::EmitError(s.list, "Макрос загружает сам себя - " + name + "из файла - " + file);
+    return;
+  }
+  if (scope.active.size() >= kMaxMacroDepth) {
+    AnaliserRT::EmitError(s.list,
+                          "Слишком глубокая вложенность макросов - " + name + "из файла - " + file);
+    return;
+  }
+
+  if (scope.loads >= kMaxMacroLoads) {
+    AnaliserRT::EmitError(s.list, "Слишком много загрузок макросов - " + name + "из файла - " + file);
+    return;
+  }
+  ++scope.loads;
+
+  AnalysCommand finder;
+  AnaliserRT nested(s.analyser, AnaliserRT::ForMacro{});
+  try {
+    TiXmlDocument doc;
+    if (!kxml::LoadFile(doc, path, nullptr)) return s.AttributeError("file", file);
+    const TiXmlElement* macro = finder.FindMacro(doc, name);
+    if (!macro) return s.AttributeError("name", name);
+    ActiveMacro active(scope, std::move(key));
+    nested.Walk(s.list, *macro);
+  } catch (...) {
+    // Whatever the macro appended before the failure stays; the test goes on after it.
+    AnaliserRT::EmitError(s.list,
+                          "Исключение при загрузке макроса - " + name + "из файла - " + file);
+  }
+}
+
+void Macro(Statement&) {}
+
+}  // namespace quillor::macros

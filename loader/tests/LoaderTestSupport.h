@@ -1,0 +1,34 @@
+// Helpers of the loader tests: translating XML text, and folders of files on disk.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "AnaliserRT.h"
+
+namespace quillor::test {
+
+// Walks the root element of the XML text with a fresh analyser. An analyser may be passed to
+// see how its device context or GUID shapes the records.
+RecordList WalkXml(const std::string& xml, AnaliserRT* analyser = nullptr);
+
+// The words 0 .. count-1 of a record.
+std::vector<unsigned> Words(const kshared::CommandRecord& record);
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::string& Path() const { return path_; }
+  // Writes text (taken as bytes) to the file below the folder, creating subfolders.
+  std::string Write(const std::string& name, const std::string& text) const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace quillor::test
