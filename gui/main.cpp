@@ -1,0 +1,3 @@
+#include "KestrinApp.h"
+
+int main(int argc, char** argv) { return theApp.Run(argc, argv); }
