@@ -1,0 +1,5 @@
+#include "Project.h"
+
+Project::Project() : error("Проект (Project)") {}
+
+Project::~Project() = default;
