@@ -1,0 +1,43 @@
+// The one accessor through which mapped board windows are read and written.
+//
+// The driver hands out window addresses as 32-bit values inside byte-exact records. Here such
+// an address is a token: its high byte names a mapped window, its low 24 bits are the byte
+// offset in it. So nothing depends on where memory lies in a 64-bit process. On real hardware
+// the target would be a volatile access; in simulation it is a synchronous call into the board
+// model, so a write that starts work on the board has finished it when the call returns.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+
+class WindowTarget {
+ public:
+  virtual ~WindowTarget() = default;
+  // Offsets are bytes from the window's start, below the size it was mapped with.
+  virtual std::uint16_t Read16(std::uint32_t offset) = 0;
+  virtual void Write16(std::uint32_t offset, std::uint16_t value) = 0;
+  // Little-endian word pairs unless a target knows better (32-bit registers).
+  virtual std::uint32_t Read32(std::uint32_t offset);
+  virtual void Write32(std::uint32_t offset, std::uint32_t value);
+  virtual std::uint8_t Read8(std::uint32_t offset);
+};
+
+inline constexpr std::uint32_t kWindowSpan = 0x01000000u;  // bytes one token can reach
+
+// Maps the target over sizeBytes (at most kWindowSpan) and answers its token, 0 when no slot
+// is free. Accesses at or beyond the size read 0 and write nothing.
+std::uint32_t MapWindow(std::shared_ptr<WindowTarget> target, std::uint32_t sizeBytes);
+void UnmapWindow(std::uint32_t token);
+
+// Accesses through an address that no window covers read 0 and write nothing.
+std::uint8_t WindowRead8(std::uint32_t address);
+std::uint16_t WindowRead16(std::uint32_t address);
+void WindowWrite16(std::uint32_t address, std::uint16_t value);
+std::uint32_t WindowRead32(std::uint32_t address);
+void WindowWrite32(std::uint32_t address, std::uint32_t value);
+// Copies bytes out of a window (records that a driver keeps in a shared table).
+void WindowReadBytes(std::uint32_t address, void* destination, std::uint32_t count);
+
+}  // namespace platform

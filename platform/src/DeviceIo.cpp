@@ -1,0 +1,139 @@
+#include "kplatform/DeviceIo.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "HandleTable.h"
+#include "kplatform/DynamicLibrary.h"
+#include "kplatform/LastError.h"
+#include "kplatform/Path.h"
+
+namespace platform {
+
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+std::mutex gDriverMutex;
+std::map<std::string, std::shared_ptr<DeviceDriver>> gDrivers;
+
+std::mutex gBenchMutex;
+bool gBenchAttached = false;
+
+class DeviceFile : public detail::KernelObject {
+ public:
+  explicit DeviceFile(std::shared_ptr<DeviceSession> session) : session_(std::move(session)) {}
+  DeviceSession& Session() { return *session_; }
+  void OnClose() override { session_->Close(); }
+
+ private:
+  std::shared_ptr<DeviceSession> session_;
+};
+
+std::shared_ptr<DeviceDriver> FindDriver(const std::string& key) {
+  std::lock_guard lock(gDriverMutex);
+  const auto it = gDrivers.find(key);
+  return it == gDrivers.end() ? nullptr : it->second;
+}
+
+// Loads the bench library once it is found; it registers its drivers from its attach export.
+void AttachBench() {
+  std::lock_guard lock(gBenchMutex);
+  if (gBenchAttached) return;
+  const std::string path = BenchLibraryPath();
+  if (path.empty() || !FileExists(path)) return;
+  const std::uint32_t savedError = GetLastError();
+  ModuleHandle module = LoadLibrary(path);
+  if (module) {
+    using Attach = void (*)();
+    if (auto attach = GetProc<Attach>(module, "KestrinBenchAttach")) {
+      attach();
+      gBenchAttached = true;  // the library stays loaded for the life of the process
+    } else {
+      FreeLibrary(module);
+    }
+  }
+  SetLastError(savedError);
+}
+
+}  // namespace
+
+std::string BenchLibraryPath() {
+  if (const char* named = std::getenv("KESTRIN_BENCH_LIB"); named && *named) return named;
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&BenchLibraryPath), &info) == 0 || !info.dli_fname) {
+    return {};
+  }
+  std::string folder = FolderOf(info.dli_fname);
+  return (folder.empty() ? std::string(".") : folder) + "/libkbench.so";
+}
+
+void RegisterDeviceDriver(const std::string& deviceName, std::shared_ptr<DeviceDriver> driver) {
+  std::lock_guard lock(gDriverMutex);
+  gDrivers[Lower(deviceName)] = std::move(driver);
+}
+
+void UnregisterDeviceDriver(const std::string& deviceName) {
+  std::lock_guard lock(gDriverMutex);
+  gDrivers.erase(Lower(deviceName));
+}
+
+HANDLE CreateFileA(const char* name, std::uint32_t access, std::uint32_t /*shareMode*/,
+                   void* /*security*/, std::uint32_t disposition, std::uint32_t /*flags*/,
+                   HANDLE /*templateFile*/) {
+  if (!name || disposition != OPEN_EXISTING) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::string key = Lower(name);
+  std::shared_ptr<DeviceDriver> driver = FindDriver(key);
+  if (!driver && key.rfind("\\\\.\\", 0) == 0) {
+    AttachBench();
+    driver = FindDriver(key);
+  }
+  if (!driver) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  std::uint32_t error = ERROR_SUCCESS;
+  std::shared_ptr<DeviceSession> session = driver->Open(name, access, &error);
+  if (!session) {
+    SetLastError(error ? error : ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE handle = detail::AddHandle(std::make_shared<DeviceFile>(std::move(session)));
+  SetLastError(ERROR_SUCCESS);
+  return handle;
+}
+
+bool DeviceIoControl(HANDLE device, std::uint32_t code, const void* in, std::uint32_t inSize,
+                     void* out, std::uint32_t outSize, std::uint32_t* returned,
+                     void* overlapped) {
+  if (returned) *returned = 0;
+  auto file = detail::FindHandleAs<DeviceFile>(device);
+  if (!file) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  if (overlapped || (inSize && !in) || (outSize && !out)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  std::uint32_t written = 0;
+  const std::uint32_t error = file->Session().Control(code, in, inSize, out, outSize, &written);
+  if (returned) *returned = std::min(written, outSize);
+  SetLastError(error);
+  return error == ERROR_SUCCESS;
+}
+
+}  // namespace platform

@@ -1,0 +1,99 @@
+#include "kplatform/MemoryWindow.h"
+
+#include <array>
+#include <mutex>
+#include <shared_mutex>
+
+namespace platform {
+
+namespace {
+
+struct Slot {
+  std::shared_ptr<WindowTarget> target;
+  std::uint32_t size = 0;
+};
+
+std::shared_mutex gMutex;
+std::array<Slot, 256> gSlots;  // slot 0 stays empty so that token 0 never resolves
+
+struct Resolved {
+  std::shared_ptr<WindowTarget> target;
+  std::uint32_t offset = 0;
+};
+
+// A copy of the target is taken so that an unmap on another thread cannot pull it away mid-call.
+Resolved Resolve(std::uint32_t address, std::uint32_t width) {
+  const std::uint32_t slot = address >> 24;
+  const std::uint32_t offset = address & (kWindowSpan - 1);
+  std::shared_lock lock(gMutex);
+  const Slot& s = gSlots[slot];
+  if (!s.target || offset >= s.size || s.size - offset < width) return {};
+  return {s.target, offset};
+}
+
+}  // namespace
+
+std::uint32_t WindowTarget::Read32(std::uint32_t offset) {
+  return Read16(offset) | (static_cast<std::uint32_t>(Read16(offset + 2)) << 16);
+}
+
+void WindowTarget::Write32(std::uint32_t offset, std::uint32_t value) {
+  Write16(offset, static_cast<std::uint16_t>(value));
+  Write16(offset + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
+std::uint8_t WindowTarget::Read8(std::uint32_t offset) {
+  const std::uint16_t word = Read16(offset & ~1u);
+  return static_cast<std::uint8_t>((offset & 1u) ? word >> 8 : word);
+}
+
+std::uint32_t MapWindow(std::shared_ptr<WindowTarget> target, std::uint32_t sizeBytes) {
+  if (!target || sizeBytes == 0 || sizeBytes > kWindowSpan) return 0;
+  std::unique_lock lock(gMutex);
+  for (std::uint32_t slot = 1; slot < gSlots.size(); ++slot) {
+    if (!gSlots[slot].target) {
+      gSlots[slot] = {std::move(target), sizeBytes};
+      return slot << 24;
+    }
+  }
+  return 0;
+}
+
+void UnmapWindow(std::uint32_t token) {
+  const std::uint32_t slot = token >> 24;
+  if (slot == 0) return;
+  std::unique_lock lock(gMutex);
+  gSlots[slot] = {};
+}
+
+std::uint8_t WindowRead8(std::uint32_t address) {
+  Resolved r = Resolve(address, 1);
+  return r.target ? r.target->Read8(r.offset) : 0;
+}
+
+std::uint16_t WindowRead16(std::uint32_t address) {
+  Resolved r = Resolve(address, 2);
+  return r.target ? r.target->Read16(r.offset) : 0;
+}
+
+void WindowWrite16(std::uint32_t address, std::uint16_t value) {
+  Resolved r = Resolve(address, 2);
+  if (r.target) r.target->Write16(r.offset, value);
+}
+
+std::uint32_t WindowRead32(std::uint32_t address) {
+  Resolved r = Resolve(address, 4);
+  return r.target ? r.target->Read32(r.offset) : 0;
+}
+
+void WindowWrite32(std::uint32_t address, std::uint32_t value) {
+  Resolved r = Resolve(address, 4);
+  if (r.target) r.target->Write32(r.offset, value);
+}
+
+void WindowReadBytes(std::uint32_t address, void* destination, std::uint32_t count) {
+  auto* out = static_cast<std::uint8_t*>(destination);
+  for (std::uint32_t i = 0; i < count; ++i) out[i] = WindowRead8(address + i);
+}
+
+}  // namespace platform

@@ -1,0 +1,168 @@
+// The simulated bench as the adapter library meets it: bench file, board model and driver.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "bench/Bench.h"
+#include "driver/SimDriver.h"
+#include "kplatform/DeviceIo.h"
+#include "kplatform/LastError.h"
+#include "kplatform/MemoryWindow.h"
+#include "kplatform/NamedEvent.h"
+
+extern "C" int KestrinBenchReload(const char* benchFile);
+
+namespace kbench {
+namespace {
+
+TEST(BenchFile, KeepsEverySectionAndReadsBoards) {
+  const BenchFile file = ParseBenchText(
+      "; two boards\n"
+      "[board 1]\n"
+      "kind = 1\n"
+      "ids = 0x5A17, 0x0155, 0x5A17, 8   ; a comment\n"
+      "[terminal]\n"
+      "address = 5\n"
+      "[board 2]\n"
+      "Kind = 3\n"
+      "rt.busy = 1\n"
+      "bad line\n");
+  ASSERT_EQ(file.sections.size(), 3u);
+  EXPECT_EQ(file.problems.size(), 1u);
+  const BenchConfig config = BenchConfigFromFile(file);
+  ASSERT_EQ(config.boards.size(), 2u);
+  EXPECT_EQ(config.boards[0].identity.kind, 1);
+  EXPECT_EQ(config.boards[0].identity.ids[1], 0x0155);
+  EXPECT_EQ(config.boards[0].identity.ids[3], 8);
+  EXPECT_EQ(config.boards[0].geometry.testerWords, 0u);
+  ASSERT_EQ(config.boards[0].attached.size(), 1u);
+  EXPECT_EQ(*config.boards[0].attached[0].Find("address"), "5");
+  EXPECT_EQ(config.boards[1].identity.kind, 3);
+  EXPECT_EQ(*config.boards[1].section.Find("rt.busy"), "1");
+  EXPECT_EQ(config.boards[1].geometry.testerWords, 0x10000u);
+}
+
+TEST(BenchFile, RefusesValuesOutOfRange) {
+  const BenchConfig config =
+      BenchConfigFromFile(ParseBenchText("[board]\nkind = 9\nids = 1, 2, 3\nram_words = 0x7FFFFFFF\n"));
+  ASSERT_EQ(config.boards.size(), 1u);
+  EXPECT_EQ(config.boards[0].identity.kind, 3);  // the default stays
+  EXPECT_EQ(config.problems.size(), 3u);
+  EXPECT_LE(config.boards[0].geometry.ramWords, 0x40000u);
+}
+
+TEST(BenchFile, NoBoardSectionMeansTheBuiltInBoard) {
+  const BenchConfig config = BenchConfigFromFile(ParseBenchText("[terminal]\naddress = 3\n"));
+  ASSERT_EQ(config.boards.size(), 1u);
+  EXPECT_EQ(config.boards[0].identity.ids[3], 0x10);
+  ASSERT_EQ(config.boards[0].attached.size(), 1u);
+}
+
+TEST(BoardModel, KeepsReadOnlyBitsAndCallsTheCommandHook) {
+  BoardModel board(7, BoardIdentity{}, BoardGeometry{});
+  board.SetRegister(1, 0x0009);
+  board.WriteRegister(1, 0xF000);
+  EXPECT_EQ(board.ReadRegister(1), 0xF009);
+  board.WriteRegister(33, 0x0007);
+  EXPECT_EQ(board.ReadRegister(33), 0x0307);
+  std::uint16_t seen = 0;
+  board.SetCommandHook([&](BoardModel& b, std::uint16_t v) {
+    seen = v;
+    b.WriteRam(5, 0x1234);  // the hook may use the board freely
+  });
+  const std::uint32_t main = board.WindowToken(Window::Main);
+  platform::WindowWrite16(main + 2 * 3, 2);
+  EXPECT_EQ(seen, 2);
+  EXPECT_EQ(platform::WindowRead16(main + 0x40000 + 2 * 5), 0x1234);
+  platform::WindowWrite16(main + 0x60000 + 2 * 9, 0xBEEF);
+  EXPECT_EQ(board.ReadTester(9), 0xBEEF);
+  // Beyond the tester memory nothing is reached.
+  platform::WindowWrite16(main + 0x60000 + 2 * 0x10000, 1);
+  EXPECT_EQ(platform::WindowRead16(main + 0x60000 + 2 * 0x10000), 0);
+  EXPECT_EQ(platform::WindowRead16(board.WindowToken(Window::Extra) + 2), 0x0307);
+}
+
+class SimDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterSimulatedDriver();
+    Bench::Instance().Build(DefaultBenchConfig());
+    ResetSimulatedDriver();
+  }
+  static platform::HANDLE Open(const char* name) {
+    return platform::CreateFileA(name, platform::GENERIC_READ | platform::GENERIC_WRITE, 0,
+                                 nullptr, platform::OPEN_EXISTING,
+                                 platform::FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  static bool Ioctl(platform::HANDLE h, std::uint32_t code, std::uint32_t in, void* out,
+                    std::uint32_t outSize) {
+    std::uint32_t returned = 0;
+    return platform::DeviceIoControl(h, code, &in, 4, out, outSize, &returned, nullptr);
+  }
+};
+
+TEST_F(SimDriverTest, NtListOpenAndBusy) {
+  platform::HANDLE a = Open(kNtDeviceName);
+  platform::HANDLE b = Open("\\\\.\\durorirCTL");
+  ASSERT_NE(a, platform::INVALID_HANDLE_VALUE);
+  ASSERT_NE(b, platform::INVALID_HANDLE_VALUE);
+  std::uint8_t list[kDeviceListBytes];
+  std::uint32_t returned = 0;
+  ASSERT_TRUE(platform::DeviceIoControl(a, kIoctlDeviceList, nullptr, 0, list, sizeof list,
+                                        &returned, nullptr));
+  EXPECT_EQ(returned, 1476u);
+  EXPECT_EQ(list[0], 1);
+  EXPECT_EQ(list[4 + 16], 3);  // board kind
+  std::uint32_t windows[5];
+  ASSERT_TRUE(Ioctl(a, kIoctlOpen, 0, windows, sizeof windows));
+  EXPECT_NE(windows[1], 0u);
+  EXPECT_FALSE(Ioctl(b, kIoctlOpen, 0, windows, sizeof windows));
+  EXPECT_EQ(platform::GetLastError(), platform::ERROR_BUSY);
+  std::uint32_t openers = 0;
+  ASSERT_TRUE(Ioctl(b, kIoctlOpenerCount, 0, &openers, 4));
+  EXPECT_EQ(openers, 1u);
+  EXPECT_EQ(KestrinBenchReload(nullptr), -1);
+  // Closing a session releases what it held, as the end of a program does.
+  platform::CloseHandle(a);
+  EXPECT_TRUE(Ioctl(b, kIoctlOpen, 0, windows, sizeof windows));
+  platform::CloseHandle(b);
+}
+
+TEST_F(SimDriverTest, OlderDriverWaitsForTheInterruptOrItsSwitchOff) {
+  platform::HANDLE h = Open(kOlderDeviceName);
+  ASSERT_NE(h, platform::INVALID_HANDLE_VALUE);
+  std::uint32_t table = 0;
+  std::uint32_t returned = 0;
+  ASSERT_TRUE(platform::DeviceIoControl(h, kIoctlDeviceList, nullptr, 0, &table, 4, &returned,
+                                        nullptr));
+  EXPECT_EQ(platform::WindowRead16(table), 1);
+  ASSERT_TRUE(Ioctl(h, kIoctlOpen, 0, nullptr, 0));
+  EXPECT_EQ(platform::WindowRead8(table + 4 + 12), 1);  // openers, live
+  Bench::Instance().Board(0)->RaiseInterrupt();
+  EXPECT_TRUE(Ioctl(h, kIoctlWaitInterrupt, 0, nullptr, 0));  // latched, returns at once
+  std::thread off([h] { Ioctl(h, kIoctlInterruptOff, 0, nullptr, 0); });
+  EXPECT_FALSE(Ioctl(h, kIoctlWaitInterrupt, 0, nullptr, 0));
+  EXPECT_EQ(platform::GetLastError(), 1223u);
+  off.join();
+  platform::CloseHandle(h);
+}
+
+TEST(NamedEvent, OpensByNameAndWakesAWaiter) {
+  platform::HANDLE created = platform::CreateEventA(nullptr, false, false, "TEST_EVENT_X");
+  platform::HANDLE opened = platform::OpenEventA(platform::SYNCHRONIZE, false, "TEST_EVENT_X");
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(platform::OpenEventA(platform::SYNCHRONIZE, false, "NO_SUCH_EVENT"), nullptr);
+  EXPECT_EQ(platform::WaitForSingleObject(opened, 0), platform::WAIT_TIMEOUT);
+  platform::SetEvent(created);
+  EXPECT_EQ(platform::WaitForSingleObject(opened, platform::INFINITE), platform::WAIT_OBJECT_0);
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_EQ(platform::WaitForSingleObject(opened, platform::INFINITE, stop.get_token()),
+            platform::WAIT_STOP_REQUESTED);
+  platform::CloseHandle(created);
+  platform::CloseHandle(opened);
+  EXPECT_EQ(platform::OpenEventA(platform::SYNCHRONIZE, false, "TEST_EVENT_X"), nullptr);
+}
+
+}  // namespace
+}  // namespace kbench
