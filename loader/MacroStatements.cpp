@@ -29,14 +29,20 @@ class ActiveMacro {
 
 // The macro file below the test folder, confined to the test-plan folder tree: no absolute
 // name, no ".." that climbs out of it. False with the reason on refusal.
-bool ResolveMacroFile(const AnaliserRT& analyser, MacroScope& scope, const std::string& file,
+bool ResolveMacroFile(const AnaliserRT& analyser, const MacroScope& scope, const std::string& file,
                       std::string* path, std::string* why) {
-  if (!platform::ConfinedJoin(analyser.TestFolder(), file, path, why)) return false;
+  const bool absolute = file.front() == '/' || file.front() == '\\' ||
+                        (file.size() >= 2 && file[1] == ':');
+  if (absolute) {
+    *why = "absolute file name refused";
+    return false;
+  }
+  // Below the tree's root the test folder and the file name count together, so "../m.xml"
+  // beside a test in a subfolder stays inside while "../../m.xml" leaves.
   const std::string& folder = analyser.TestFolder();
   const std::string below =
       folder.compare(0, scope.root.size(), scope.root) == 0 ? folder.substr(scope.root.size()) : "";
-  std::string inTree;
-  return platform::ConfinedJoin(scope.root, below + file, &inTree, why);
+  return platform::ConfinedJoin(scope.root, below + file, path, why);
 }
 
 }  // namespace

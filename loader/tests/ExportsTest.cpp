@@ -1,1 +1,67 @@
+// The library as the program sees it: loaded at run time, reached through its five exports.
 #include <gtest/gtest.h>
+
+#include "LoaderTestSupport.h"
+#include "kplatform/DynamicLibrary.h"
+#include "kplatform/MessageBox.h"
+#include "quillor/Exports.h"
+
+namespace quillor {
+namespace {
+
+class ExportsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    module_ = platform::LoadLibrary(std::string(QUILLOR_LIBRARY_DIR) + "\\Quillor.dll");
+    ASSERT_NE(module_, nullptr) << platform::LastLoadMessage();
+    find_ = platform::GetProc<FindCommandsSetFn>(module_, "FindCommandsSet");
+    next_ = platform::GetProc<GetCommandFn>(module_, "GetCommand");
+    release_ = platform::GetProc<ReleaseCommandsSetFn>(module_, "ReleaseCommandsSet");
+    ASSERT_TRUE(find_ && next_ && release_);
+  }
+  void TearDown() override {
+    if (module_) platform::FreeLibrary(module_);
+  }
+
+  platform::ModuleHandle module_ = nullptr;
+  FindCommandsSetFn find_ = nullptr;
+  GetCommandFn next_ = nullptr;
+  ReleaseCommandsSetFn release_ = nullptr;
+};
+
+TEST_F(ExportsTest, DescriptionAndIdentity) {
+  const auto describe = platform::GetProc<GetLibraryDescriptionFn>(module_, "GetLibraryDescription");
+  ASSERT_NE(describe, nullptr);
+  EXPECT_STREQ(describe(), "Библиотека загрузчика (парсера) DIZ файлов.");
+  EXPECT_NE(platform::GetProcAddress(module_, "GetPassword"), nullptr);
+  EXPECT_EQ(platform::GetProcAddress(module_, "_ZN7quillor14TheCommandsSetEv"), nullptr)
+      << "nothing but the exports is visible";
+}
+
+TEST_F(ExportsTest, CursorWalksTheSetAndStopsAtItsEnd) {
+  platform::ScriptedPresenter boxes;
+  EXPECT_TRUE(release_());
+  EXPECT_EQ(next_(), nullptr);
+  test::TempFolder folder;
+  const std::string path = folder.Write(
+      "t.diz", "<D><TESTGROUP><TESTPARAGRAPH><TESTSUBGROUP><TEST><SUBTEST>"
+               "<UNDERTEST a=\"x\" id=\"ID\"/><UNDERTEST a=\"x\" id=\"ID\"><BREAK/></UNDERTEST>"
+               "</SUBTEST></TEST></TESTSUBGROUP></TESTPARAGRAPH></TESTGROUP></D>");
+  ASSERT_TRUE(find_("ID", path));
+  std::vector<std::uint32_t> commands;
+  for (const kshared::CommandRecord* r = next_(); r; r = next_()) commands.push_back(r->command);
+  EXPECT_EQ(commands.size(), 9u) << "the first test of the id wins";
+  EXPECT_EQ(next_(), nullptr) << "the cursor stays at the end";
+  EXPECT_TRUE(release_());
+  EXPECT_EQ(next_(), nullptr);
+
+  ASSERT_TRUE(find_("ID", path));
+  EXPECT_FALSE(find_("none", path)) << "a missing test";
+  EXPECT_EQ(next_(), nullptr) << "a false answer leaves the set empty";
+  EXPECT_FALSE(find_("ID", folder.Path() + "/missing.diz"));
+  EXPECT_FALSE(find_("ID", folder.Write("bad.diz", "<D><TESTGROUP></D>")));
+  EXPECT_EQ(boxes.Count(), 0u) << "files that do not load show no box";
+}
+
+}  // namespace
+}  // namespace quillor

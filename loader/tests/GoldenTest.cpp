@@ -1,1 +1,85 @@
+// Whole translations of the DIZ files in golden/ compared, record by record, with the dumps
+// checked in beside them. After a deliberate change of the translation, rewrite the dumps with
+//   KESTRIN_REGEN_GOLDEN=1 ctest --test-dir <build> -R Golden
+// and review the difference before committing it.
 #include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+
+#include "CommandsSet.h"
+#include "RecordDump.h"
+#include "kplatform/MessageBox.h"
+#include "kplatform/Path.h"
+
+namespace quillor {
+namespace {
+
+struct GoldenCase {
+  const char* file;  // below golden/
+  const char* test;
+  const char* dump;  // below golden/, the expected lines
+};
+
+const GoldenCase kCases[] = {
+    {"minimal.diz", "G1", "minimal-G1.dump"},
+    {"minimal.diz", "G2", "minimal-G2.dump"},
+    {"blocks.diz", "B1", "blocks-B1.dump"},
+    {"errors.diz", "E1", "errors-E1.dump"},
+    {"search.diz", "DUP", "search-DUP.dump"},
+    {"search.diz", "SECOND", "search-SECOND.dump"},
+    {"search.diz", "SHALLOW", "search-SHALLOW.dump"},
+    {"search.diz", "FIRSTONLY", "search-FIRSTONLY.dump"},
+    {"search.diz", "none", "search-none.dump"},
+    {"macros.diz", "M1", "macros-M1.dump"},
+    {"statements.diz", "S1", "statements-S1.dump"},
+    {"broken.diz", "X", "broken-X.dump"},
+};
+
+std::string Translate(const GoldenCase& c) {
+  platform::ScriptedPresenter boxes;
+  CommandsSet set;
+  const bool found = set.Find(c.test, std::string(QUILLOR_GOLDEN_DIR) + "/" + c.file);
+  std::string out = found ? dump::Lines(set.Records()) : "FindCommandsSet: false\n";
+  for (const auto& box : boxes.Shown()) out += "box: " + dump::Quoted(box.text) + "\n";
+  return out;
+}
+
+class GoldenTest : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenTest, TranslationMatchesTheDump) {
+  const GoldenCase& c = GetParam();
+  const std::string path = std::string(QUILLOR_GOLDEN_DIR) + "/" + c.dump;
+  const std::string actual = Translate(c);
+  const char* regen = std::getenv("KESTRIN_REGEN_GOLDEN");
+  if (regen && *regen && std::string(regen) != "0") {
+    std::string why;
+    ASSERT_TRUE(platform::WriteFileAtomic(path, actual, &why)) << why;
+    return;
+  }
+  std::string expected;
+  ASSERT_TRUE(platform::ReadFile(path, &expected)) << "no golden dump " << path;
+  // Line by line, so that a failure names the first record that differs.
+  std::istringstream want(expected), got(actual);
+  std::string w, g;
+  for (int line = 0;; ++line) {
+    const bool hasW = static_cast<bool>(std::getline(want, w));
+    const bool hasG = static_cast<bool>(std::getline(got, g));
+    if (!hasW && !hasG) break;
+    ASSERT_EQ(hasW ? w : "(end)", hasG ? g : "(end)") << c.dump << " line " << line + 1;
+  }
+}
+
+std::string CaseName(const ::testing::TestParamInfo<GoldenCase>& param) {
+  std::string name = param.param.dump;
+  for (char& ch : name) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dumps, GoldenTest, ::testing::ValuesIn(kCases), CaseName);
+
+}  // namespace
+}  // namespace quillor

@@ -1,1 +1,124 @@
 #include <gtest/gtest.h>
+
+#include "AnaliserRT.h"
+#include "CommandsSet.h"
+#include "LoaderTestSupport.h"
+
+namespace quillor {
+namespace {
+
+using test::TempFolder;
+
+std::string WrapTest(const std::string& body) {
+  return "<DIZ><TESTGROUP><TESTPARAGRAPH><TESTSUBGROUP><TEST><SUBTEST>"
+         "<UNDERTEST name=\"T\" GUID=\"G\">" + body +
+         "</UNDERTEST></SUBTEST></TEST></TESTSUBGROUP></TESTPARAGRAPH></TESTGROUP></DIZ>";
+}
+
+// The records between the test's four opening and five closing records.
+RecordList Body(const RecordList& all) {
+  if (all.size() < 9) return {};
+  return RecordList(all.begin() + 4, all.end() - 5);
+}
+
+class MacroTest : public ::testing::Test {
+ protected:
+  RecordList Translate(const std::string& body, const std::string& file = "plan/t.diz") {
+    const std::string path = folder_.Write(file, WrapTest(body));
+    CommandsSet set;
+    EXPECT_TRUE(set.Find("G", path));
+    return Body(set.Records());
+  }
+  TempFolder folder_;
+};
+
+TEST_F(MacroTest, MacroBodyStandsInPlaceOfTheStatement) {
+  folder_.Write("plan/m.xml",
+                R"(<LIB><MACRO name="A"><EXIT name="a"/></MACRO><MACRO name="B"><BREAK/></MACRO></LIB>)");
+  const RecordList list = Translate(R"(<LOAD_MACRO file="m.xml" name="B"><EXIT name="child"/></LOAD_MACRO>)");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].name, "BREAK");
+  EXPECT_EQ(list[1].name, "child") << "the statement's own children follow the macro";
+}
+
+TEST_F(MacroTest, MissingFileOrMacroGivesAnAttributeError) {
+  folder_.Write("plan/m.xml", R"(<LIB><MACRO name="A"><BREAK/></MACRO></LIB>)");
+  RecordList list = Translate(R"(<LOAD_MACRO file="none.xml" name="A"/><EXIT name="after"/>)");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].name, AnaliserRT::AttributeErrorText("LOAD_MACRO", "file", "none.xml"));
+  EXPECT_EQ(list[1].name, "after");
+  list = Translate(R"(<LOAD_MACRO file="m.xml" name="Z"/>)");
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, AnaliserRT::AttributeErrorText("LOAD_MACRO", "name", "Z"));
+  list = Translate(R"(<LOAD_MACRO name="Z"/>)");
+  EXPECT_EQ(list[0].name, AnaliserRT::AttributeErrorText("LOAD_MACRO", "file", ""));
+}
+
+TEST_F(MacroTest, MacroFilesStayInsideTheTestPlanTree) {
+  folder_.Write("plans/m.xml", R"(<LIB><MACRO name="A"><BREAK/></MACRO></LIB>)");
+  folder_.Write("outside.xml", R"(<LIB><MACRO name="A"><BREAK/></MACRO></LIB>)");
+  // The program joins the test-plan folder and the node's file name with "//".
+  const std::string path = folder_.Path() + "//plans//sub/t.diz";
+  const auto translate = [&](const std::string& body) {
+    folder_.Write("plans/sub/t.diz", WrapTest(body));
+    CommandsSet set;
+    EXPECT_TRUE(set.Find("G", path));
+    return Body(set.Records());
+  };
+  EXPECT_EQ(translate(R"(<LOAD_MACRO file="../m.xml" name="A"/>)")[0].name, "BREAK");
+  for (const std::string file : {"../../outside.xml", "/etc/passwd", "..\\..\\outside.xml",
+                                 "C:\\m.xml"}) {
+    const RecordList list = translate(R"(<LOAD_MACRO file=")" + file + R"(" name="A"/>)");
+    ASSERT_EQ(list.size(), 1u) << file;
+    EXPECT_EQ(list[0].command, 0x6414010Au) << file;
+    EXPECT_EQ(list[0].name.rfind(AnaliserRT::AttributeErrorText("LOAD_MACRO", "file", file), 0), 0u)
+        << file;
+  }
+}
+
+TEST_F(MacroTest, NestedMacrosAreLookedUpBesideTheTest) {
+  folder_.Write("plan/a.xml", R"(<LIB><MACRO name="A"><LOAD_MACRO file="b.xml" name="B"/></MACRO></LIB>)");
+  folder_.Write("plan/b.xml", R"(<LIB><MACRO name="B"><EXIT name="b"/></MACRO></LIB>)");
+  const RecordList list = Translate(R"(<LOAD_MACRO file="a.xml" name="A"/>)");
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "b");
+}
+
+TEST_F(MacroTest, MacroThatLoadsItselfIsRefused) {
+  folder_.Write("plan/r.xml",
+                R"(<LIB><MACRO name="Self"><BREAK/><LOAD_MACRO file="./r.xml" name="Self"/></MACRO>)"
+                R"(<MACRO name="P"><LOAD_MACRO file="r.xml" name="Q"/></MACRO>)"
+                R"(<MACRO name="Q"><LOAD_MACRO file="sub/../r.xml" name="P"/></MACRO></LIB>)");
+  RecordList list = Translate(R"(<LOAD_MACRO file="r.xml" name="Self"/>)");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].name, "BREAK");
+  EXPECT_EQ(list[1].name, "Макрос загружает сам себя - Selfиз файла - ./r.xml");
+  list = Translate(R"(<LOAD_MACRO file="r.xml" name="P"/>)");
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "Макрос загружает сам себя - Pиз файла - sub/../r.xml");
+}
+
+TEST_F(MacroTest, NestingDeeperThanTheLimitIsRefused) {
+  // M0 loads M1 loads M2 ... each a different macro, so only the depth limit stops them.
+  std::string lib = "<LIB>";
+  for (std::size_t i = 0; i <= kMaxMacroDepth + 2; ++i) {
+    lib += "<MACRO name=\"M" + std::to_string(i) + "\"><LOAD_MACRO file=\"d.xml\" name=\"M" +
+           std::to_string(i + 1) + "\"/></MACRO>";
+  }
+  folder_.Write("plan/d.xml", lib + "</LIB>");
+  const RecordList list = Translate(R"(<LOAD_MACRO file="d.xml" name="M0"/>)");
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "Слишком глубокая вложенность макросов - M" +
+                              std::to_string(kMaxMacroDepth) + "из файла - d.xml");
+}
+
+TEST_F(MacroTest, MacroSeesItsOwnDeviceContextAndGuid) {
+  folder_.Write("plan/w.xml", R"(<LIB><MACRO name="W"><WHILE var="TRUE"/></MACRO></LIB>)");
+  const RecordList list = Translate(R"(<LOAD_MACRO file="w.xml" name="W"/><WHILE var="TRUE"/>)");
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0].name, "_0") << "the macro's analyser starts with no GUID";
+  EXPECT_EQ(list[2].name, "G_0");
+}
+
+}  // namespace
+}  // namespace quillor

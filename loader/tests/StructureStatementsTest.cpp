@@ -1,1 +1,182 @@
 #include <gtest/gtest.h>
+
+#include "AnaliserRT.h"
+#include "LoaderTestSupport.h"
+
+namespace quillor {
+namespace {
+
+using test::WalkXml;
+using test::Words;
+using W = std::vector<unsigned>;
+
+std::string AttrError(const char* element, const char* attribute, const char* value) {
+  return AnaliserRT::AttributeErrorText(element, attribute, value);
+}
+
+TEST(StructureTest, UndertestFrameIsFourRecordsAndFive) {
+  for (const char* xml : {R"(<UNDERTEST/>)",
+                          R"(<UNDERTEST name="T" GUID="G" fileout="f" errors="e" x="1"/>)"}) {
+    const RecordList list = WalkXml(xml);
+    ASSERT_EQ(list.size(), 9u) << xml;
+    const unsigned commands[] = {0x0114010A, 0x0D140101, 0x0F140101, 0x43140101, 0x0E140101,
+                                 0x10140101, 0x44140101, 0x0214010A, 0x1614030A};
+    for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ(list[i].command, commands[i]) << xml << i;
+  }
+  const RecordList list = WalkXml(R"(<UNDERTEST name="T" GUID="G" fileout="f" errors="e"/>)");
+  EXPECT_EQ(list[1].dop_name, "f");
+  EXPECT_EQ(list[2].dop_name, "e");
+  EXPECT_EQ(list[3].dop_name, "e") << "the working record keeps errors for command 67";
+  EXPECT_EQ(list[3].name, "T");
+  for (std::size_t i = 4; i < 9; ++i) {
+    EXPECT_EQ(list[i].tag, "/UNDERTEST");
+    EXPECT_EQ(list[i].name, "");
+  }
+}
+
+TEST(StructureTest, StepMaskFromConfig) {
+  const struct {
+    const char* config;
+    unsigned mask;
+  } cases[] = {{R"(config="VALID|LEGAL")", 5}, {R"(config="511")", 0}, {R"(config="ALL")", 511},
+               {"", 0}, {R"(config="VALID|XX")", 0}, {R"(config="PROHIBITED")", 0}};
+  for (const auto& c : cases) {
+    const RecordList list = WalkXml(std::string("<STEP GUID=\"S\" name=\"N\" ") + c.config + "/>");
+    ASSERT_EQ(list.size(), 4u) << c.config;
+    EXPECT_EQ(Words(list[1]), W{c.mask}) << c.config;
+    EXPECT_EQ(Words(list[2]), W{c.mask}) << c.config;
+    EXPECT_EQ(list[2].command, 0x0A140101u);
+    EXPECT_EQ(list[2].name, "N");
+  }
+}
+
+TEST(StructureTest, IfWithConstantVariableOrNoComparison) {
+  RecordList list = WalkXml(R"(<IF var="X" code="GR" value="100000"/>)");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(Words(list[0]), (W{1, 21, 0, 0x0001, 0x86A0}));
+  EXPECT_EQ(list[1].command, 0x1314010Au);
+
+  list = WalkXml(R"(<IF var="X" code="GR" value="Limit"/>)");
+  EXPECT_EQ(Words(list[0]), (W{1, 21, 1, 0, 0}));
+  EXPECT_EQ(list[0].dop_name, "Limit");
+
+  list = WalkXml(R"(<IF var="X" value="1"/>)");
+  EXPECT_EQ(Words(list[0]), W{0});
+
+  list = WalkXml(R"(<IF var="X" code="EQU" value="|"/>)");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].name, AttrError("IF", "value", "|"));
+}
+
+TEST(StructureTest, WhileConstantTakesTheLabelOfTheCurrentGuid) {
+  RecordList list = WalkXml(R"(<UNDERTEST name="T" GUID="G"><WHILE var="TRUE"/></UNDERTEST>)");
+  ASSERT_EQ(list.size(), 11u);
+  EXPECT_EQ(list[4].command, 0x1514010Au);
+  EXPECT_EQ(list[4].name, "G_0");
+  EXPECT_EQ(Words(list[4]), W{1});
+  list = WalkXml(R"(<WHILE var="Going"/>)");
+  EXPECT_EQ(list[0].name, "Going");
+  EXPECT_EQ(Words(list[0]), W{1});
+  list = WalkXml(R"(<WHILE var="TRUE|X"/>)");
+  EXPECT_EQ(list[0].name, AttrError("WHILE", "var", "TRUE|X"));
+}
+
+TEST(StructureTest, CycleUnderWithVariablesAndConstants) {
+  RecordList list = WalkXml(R"(<CYCLE_UNDER var="I" begin="N" end="10" step="2"/>)");
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].name, "N");
+  EXPECT_EQ(Words(list[0]), (W{0x3314, 0x010A, 0x0001}));
+  EXPECT_EQ(list[1].command, 0x2014010Au);
+  EXPECT_EQ(list[1].name, "I");
+  EXPECT_EQ(Words(list[1]), (W{1, 0, 0, 0, 10, 0}));
+  EXPECT_EQ(list[1].VALUE.Int, 2);
+  EXPECT_EQ(list[2].command, 0x1314010Au);
+
+  list = WalkXml(R"(<CYCLE_UNDER var="I" begin="70000" end="E" step="S" step_decrement="YES"/>)");
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(Words(list[0]), (W{0x3314, 0x010A, 0x0002}));
+  EXPECT_EQ(Words(list[1]), (W{0x3314, 0x010A, 0x0004}));
+  EXPECT_EQ(Words(list[2]), (W{6, 1, 0x1170, 0, 0, 1}));
+  EXPECT_EQ(list[2].VALUE.Int, 0);
+
+  list = WalkXml(R"(<CYCLE_UNDER var="I" begin="0" end="1" step="70000"/>)");
+  EXPECT_EQ(list[0].VALUE.Int, 70000 & 0xFFFF) << "the step is a 16-bit number";
+}
+
+TEST(StructureTest, CycleUnderErrors) {
+  RecordList list = WalkXml(R"(<CYCLE_UNDER var="I" begin="N"/>)");
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].command, 0x2814010Au);
+  EXPECT_EQ(list[1].name, AttrError("CYCLE_UNDER", "end", ""));
+  EXPECT_EQ(list[2].command, 0x1314010Au);
+  list = WalkXml(R"(<CYCLE_UNDER var="5" begin="1" end="2" step="1"/>)");
+  EXPECT_EQ(list[0].name, AttrError("CYCLE_UNDER", "var", "5"));
+}
+
+TEST(StructureTest, SmallStatements) {
+  RecordList list = WalkXml(R"(<BREAK/>)");
+  EXPECT_EQ(list[0].command, 0x2614010Au);
+  EXPECT_EQ(list[0].name, "BREAK");
+
+  list = WalkXml(R"(<STEP_LOG active="OFF"/>)");
+  EXPECT_EQ(list[0].command, 0x0614010Au);
+  EXPECT_EQ(list[0].name, "OFF");
+  list = WalkXml(R"(<STEP_LOG active="ON|OFF"/>)");
+  EXPECT_EQ(list[0].name, AttrError("STEP_LOG", "active", "ON|OFF"));
+
+  list = WalkXml(R"(<EXECUTE name="prog.exe" result="R" out="DISPLAY_REDIR"/>)");
+  EXPECT_EQ(list[0].command, 0x3614010Au);
+  EXPECT_EQ(list[0].name, "prog.exe ");
+  EXPECT_EQ(list[0].dop_name, "R");
+  EXPECT_EQ(Words(list[0]), W{1});
+  list = WalkXml(R"(<EXECUTE name="prog.exe"/>)");
+  EXPECT_EQ(list[0].name, AttrError("EXECUTE", "result", ""));
+
+  list = WalkXml(R"(<PRAGMA param="ERROR_REDECLARE" value="OFF"/>)");
+  EXPECT_EQ(list[0].command, 0x3E14010Au);
+  EXPECT_EQ(Words(list[0]), (W{1, 0}));
+  list = WalkXml(R"(<PRAGMA param="ERROR_REDECLARE"/>)");
+  EXPECT_EQ(list[0].name, AttrError("PRAGMA", "value", ""));
+  list = WalkXml(R"(<PRAGMA param="OTHER" value="ON"/>)");
+  EXPECT_EQ(list[0].name, AttrError("PRAGMA", "param", "OTHER"));
+}
+
+TEST(StructureTest, TimerWords) {
+  RecordList list = WalkXml(R"(<TIMER name="TIMER3" command="GET" value="T"/>)");
+  EXPECT_EQ(list[0].command, 0x3814010Au);
+  EXPECT_EQ(Words(list[0]), (W{3, 1, 1}));
+  EXPECT_EQ(list[0].name, "T");
+  list = WalkXml(R"(<TIMER name="TIMER10" command="WAIT" value="SEC"/>)");
+  EXPECT_EQ(Words(list[0]), (W{10, 4, 1}));
+  list = WalkXml(R"(<TIMER name="TIMER11" command="WAIT"/>)");
+  EXPECT_EQ(list[0].name, AttrError("TIMER", "name", "TIMER11"));
+  list = WalkXml(R"(<TIMER name="TIMER11"/>)");
+  EXPECT_EQ(list[0].name, AttrError("TIMER", "command", "")) << "both emptiness tests come first";
+}
+
+TEST(StructureTest, BuiltinInstructionThroughAHandle) {
+  RecordList list =
+      WalkXml(R"(<BUILTINSTRUCTION type="HANDLE" handle="H1" name="I" code="7" word1="STAT2" word2="V"/>)");
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0].command, 0x4414010Au);
+  EXPECT_EQ(list[1].command, 0x2814010Au);
+  EXPECT_EQ(Words(list[1]), (W{0x3314, 0x0109, 1}));
+  EXPECT_EQ(list[2].command, 0x4414010Au);
+  EXPECT_EQ(list[3].command, 0xFE140109u);
+  EXPECT_EQ(Words(list[3]), (W{7, 36, 0xFFFF}));
+  EXPECT_EQ(list[3].dop_name, "7");
+  EXPECT_EQ(list[3].text3, "V");
+
+  list = WalkXml(R"(<BUILTINSTRUCTION type="HANDLE" code="0x10" word2="5"/>)");
+  ASSERT_EQ(list.size(), 1u) << "an empty handle selects nothing";
+  EXPECT_EQ(list[0].command, 0xFE140109u);
+  EXPECT_EQ(Words(list[0]), (W{16, 16, 5}));
+
+  list = WalkXml(R"(<BUILTINSTRUCTION type="Monitor" code="1" word1="STAT1" word2="2"/>)");
+  EXPECT_EQ(list[0].command, 0xFE140104u);
+  list = WalkXml(R"(<BUILTINSTRUCTION type="Printer"/>)");
+  EXPECT_EQ(list[0].name, AttrError("BUILTINSTRUCTION", "type", "Printer"));
+}
+
+}  // namespace
+}  // namespace quillor
