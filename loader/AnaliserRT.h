@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,7 +16,9 @@ class TiXmlElement;
 
 namespace quillor {
 
-using RecordList = std::vector<kshared::CommandRecord>;
+// A deque: appending never moves the records already made (a record has no move, so a growing
+// vector would copy every record and its texts again), and handed-out pointers stay put.
+using RecordList = std::deque<kshared::CommandRecord>;
 
 // What the analysers of one translation share: the folder tree that macro files must stay in,
 // and the macros being loaded right now (to refuse a macro that loads itself).

@@ -42,7 +42,7 @@ std::string Line(std::size_t index, const kshared::CommandRecord& record) {
   return line;
 }
 
-std::string Lines(const std::vector<kshared::CommandRecord>& records) {
+std::string Lines(const std::deque<kshared::CommandRecord>& records) {
   std::string out;
   for (std::size_t i = 0; i < records.size(); ++i) out += Line(i, records[i]) + "\n";
   return out;

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <string>
-#include <vector>
 
 #include "kshared/CommandRecord.h"
 
@@ -13,7 +13,7 @@ namespace quillor::dump {
 // text3=\"\" int=0 float=0 long=0": texts as UTF-8 in double quotes with \", \\ and \xNN
 // escapes, words in hex, VALUE int signed, float exact (%.9g), long unsigned.
 std::string Line(std::size_t index, const kshared::CommandRecord& record);
-std::string Lines(const std::vector<kshared::CommandRecord>& records);
+std::string Lines(const std::deque<kshared::CommandRecord>& records);
 
 // A Windows-1251 text as an escaped UTF-8 text in double quotes.
 std::string Quoted(const std::string& cp1251);

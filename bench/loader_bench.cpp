@@ -1,0 +1,102 @@
+// Translation of a DIZ test of 20,000 statements, next to TinyXML's bare parse of the same file.
+// The translation should cost less than the parse: BM_WalkOnly against BM_TinyXmlParse.
+#include <benchmark/benchmark.h>
+#include <tinyxml.h>
+
+#include <filesystem>
+#include <string>
+
+#include "AnaliserRT.h"
+#include "AnalysCommand.h"
+#include "CommandsSet.h"
+#include "kplatform/Path.h"
+#include "kxml/Xml.h"
+
+namespace {
+
+constexpr int kStatements = 20000;
+
+// Steps of 20 statements each (the STEP counted), covering blocks, loops, insert variables,
+// handle selection and an unknown element.
+std::string MakeDiz() {
+  std::string body;
+  int count = 0;
+  for (int step = 0; count < kStatements; ++step) {
+    const std::string n = std::to_string(step);
+    body += "<STEP GUID=\"S" + n + "\" name=\"Шаг " + n + "\" config=\"VALID|LEGAL|BROADCAST\">\n";
+    body += " <CYCLE_UNDER var=\"I\" begin=\"N\" end=\"100\" step=\"1\">\n";
+    body += "  <IF var=\"I\" code=\"GREQ\" value=\"Limit\"><BREAK/></IF>\n";
+    body += "  <ELSE><WHILE var=\"TRUE\"><TIMER name=\"TIMER1\" command=\"WAIT\" value=\"MS\"/>"
+            "<BREAK/></WHILE></ELSE>\n";
+    body += " </CYCLE_UNDER>\n";
+    body += " <IF var=\"X\" code=\"EQU\" value=\"100000\"><EXIT name=\"Выход\"/></IF>\n";
+    body += " <TIMER name=\"TIMER3\" command=\"GET\" value=\"T\"/>\n";
+    body += " <PRAGMA param=\"ERROR_REDECLARE\" value=\"ON\"/>\n";
+    body += " <STEP_LOG active=\"ON\"/>\n";
+    body += " <EXECUTE name=\"report.sh\" param=\"-q\" result=\"Rc\"/>\n";
+    body += " <BUILTINSTRUCTION type=\"HANDLE\" handle=\"H1\" name=\"I\" code=\"7\" word1=\"STAT2\""
+            " word2=\"V\"/>\n";
+    body += " <WHILE var=\"Flag\"><IF var=\"Y\" code=\"LS\" value=\"5\"/></WHILE>\n";
+    body += " <CYCLE_UNDER var=\"J\" begin=\"0\" end=\"E\" step=\"S\" step_decrement=\"YES\"/>\n";
+    body += " <ZZZ/>\n";
+    body += "</STEP>\n";
+    count += 20;
+  }
+  return "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<DIZ><TESTGROUP><TESTPARAGRAPH>"
+         "<TESTSUBGROUP><TEST><SUBTEST>\n<UNDERTEST name=\"Нагрузка\" GUID=\"BENCH\">\n" + body +
+         "</UNDERTEST>\n</SUBTEST></TEST></TESTSUBGROUP></TESTPARAGRAPH></TESTGROUP></DIZ>\n";
+}
+
+const std::string& DizPath() {
+  static const std::string path = [] {
+    const std::string p =
+        (std::filesystem::temp_directory_path() / "kestrin-loader-bench.diz").string();
+    std::string why;
+    if (!platform::WriteFileAtomic(p, MakeDiz(), &why)) throw std::runtime_error(why);
+    return p;
+  }();
+  return path;
+}
+
+void BM_TinyXmlParse(benchmark::State& state) {
+  for (auto _ : state) {
+    TiXmlDocument doc;
+    benchmark::DoNotOptimize(kxml::LoadFile(doc, DizPath(), nullptr));
+  }
+  state.SetItemsProcessed(state.iterations() * kStatements);
+}
+BENCHMARK(BM_TinyXmlParse)->Unit(benchmark::kMillisecond);
+
+// The analyser's walk over the parsed test: the translation proper.
+void BM_WalkOnly(benchmark::State& state) {
+  TiXmlDocument doc;
+  if (!kxml::LoadFile(doc, DizPath(), nullptr)) {
+    state.SkipWithError("no DIZ file");
+    return;
+  }
+  quillor::AnalysCommand finder;
+  const TiXmlElement* test = finder.FindTest(doc, "BENCH");
+  std::size_t records = 0;
+  for (auto _ : state) {
+    quillor::AnaliserRT analyser;
+    quillor::RecordList list;
+    analyser.Walk(list, *test);
+    records = list.size();
+    benchmark::DoNotOptimize(&list);
+  }
+  state.counters["records"] = static_cast<double>(records);
+  state.SetItemsProcessed(state.iterations() * kStatements);
+}
+BENCHMARK(BM_WalkOnly)->Unit(benchmark::kMillisecond);
+
+// What the program pays per test: load, parse, find and translate.
+void BM_FindCommandsSet(benchmark::State& state) {
+  quillor::CommandsSet set;
+  for (auto _ : state) benchmark::DoNotOptimize(set.Find("BENCH", DizPath()));
+  state.SetItemsProcessed(state.iterations() * kStatements);
+}
+BENCHMARK(BM_FindCommandsSet)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
