@@ -9,6 +9,12 @@
 namespace quillor {
 
 bool CommandsSet::Find(const std::string& testId, const std::string& path) {
+  return Find(testId, path, [](AnaliserRT& analyser, RecordList& list, const TiXmlElement& test) {
+    analyser.Walk(list, test);
+  });
+}
+
+bool CommandsSet::Find(const std::string& testId, const std::string& path, const Walker& walk) {
   AnalysCommand finder;
   AnaliserRT analyser;
   analyser.SetBaseDirectory(path);
@@ -20,7 +26,7 @@ bool CommandsSet::Find(const std::string& testId, const std::string& path) {
     if (!kxml::LoadFile(doc, path, nullptr)) return false;
     const TiXmlElement* test = finder.FindTest(doc, testId);
     if (!test) return false;
-    analyser.Walk(records_, *test);
+    walk(analyser, records_, *test);
     if (records_.empty()) {
       platform::MessageBoxA(nullptr, "Analizer error", "dll", platform::MB_OK | platform::MB_ICONERROR);
       return false;

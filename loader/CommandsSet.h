@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "AnaliserRT.h"
@@ -15,6 +16,10 @@ class CommandsSet {
   // file does not load, the test is not in it, the translation gave no record, or the
   // translation failed half-way (a truncated program is never handed out as a good one).
   bool Find(const std::string& testId, const std::string& path);
+
+  // The translation step, replaceable so that tests can make it fail half-way.
+  using Walker = std::function<void(AnaliserRT&, RecordList&, const TiXmlElement&)>;
+  bool Find(const std::string& testId, const std::string& path, const Walker& walk);
   kshared::CommandRecord* Next();
   bool Release();
 

@@ -1,6 +1,9 @@
 // The library as the program sees it: loaded at run time, reached through its five exports.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "CommandsSet.h"
 #include "LoaderTestSupport.h"
 #include "kplatform/DynamicLibrary.h"
 #include "kplatform/MessageBox.h"
@@ -61,6 +64,49 @@ TEST_F(ExportsTest, CursorWalksTheSetAndStopsAtItsEnd) {
   EXPECT_FALSE(find_("ID", folder.Path() + "/missing.diz"));
   EXPECT_FALSE(find_("ID", folder.Write("bad.diz", "<D><TESTGROUP></D>")));
   EXPECT_EQ(boxes.Count(), 0u) << "files that do not load show no box";
+}
+
+}  // namespace
+}  // namespace quillor
+
+namespace quillor {
+namespace {
+
+class CommandsSetFailureTest : public ::testing::Test {
+ protected:
+  test::TempFolder folder_;
+  std::string path_ = folder_.Write(
+      "t.diz", "<D><TESTGROUP><TESTPARAGRAPH><TESTSUBGROUP><TEST><SUBTEST><UNDERTEST a=\"x\" "
+               "id=\"ID\"/></SUBTEST></TEST></TESTSUBGROUP></TESTPARAGRAPH></TESTGROUP></D>");
+  platform::ScriptedPresenter boxes_;
+  CommandsSet set_;
+};
+
+// A failure half-way leaves a program cut off at some statement with its blocks open: the set
+// answers false and holds nothing, so no part of it can run.
+TEST_F(CommandsSetFailureTest, ExceptionDuringTranslationHandsOutNothing) {
+  ASSERT_TRUE(set_.Find("ID", path_));
+  const bool found = set_.Find("ID", path_, [](AnaliserRT&, RecordList& list, const TiXmlElement&) {
+    list.emplace_back();
+    list.emplace_back();
+    throw std::runtime_error("half-way");
+  });
+  EXPECT_FALSE(found);
+  EXPECT_TRUE(set_.Records().empty());
+  EXPECT_EQ(set_.Next(), nullptr);
+  ASSERT_EQ(boxes_.Count(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "Exception!!!");
+  EXPECT_EQ(boxes_.Shown()[0].caption, "Quillor.dll");
+  EXPECT_EQ(boxes_.Shown()[0].type, platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+TEST_F(CommandsSetFailureTest, EmptyTranslationIsAnAnalyserError) {
+  EXPECT_FALSE(set_.Find("ID", path_, [](AnaliserRT&, RecordList&, const TiXmlElement&) {}));
+  ASSERT_EQ(boxes_.Count(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "Analizer error");
+  EXPECT_EQ(boxes_.Shown()[0].caption, "dll");
+  EXPECT_EQ(boxes_.Shown()[0].type, platform::MB_OK | platform::MB_ICONERROR);
+  EXPECT_EQ(set_.Next(), nullptr);
 }
 
 }  // namespace
