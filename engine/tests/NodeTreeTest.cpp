@@ -1,0 +1,142 @@
+// The test tree: child iteration, group states, channel switching, search and texts.
+#include <gtest/gtest.h>
+
+#include "NodeTree.h"
+
+namespace {
+
+NodeTree Node(const std::string& guid, int level, int stateA = 0) {
+  NodeTree n;
+  n.guid = guid;
+  n.level = level;
+  n.result.stateA = stateA;
+  return n;
+}
+
+NodeTree Group(std::initializer_list<int> childStatesA) {
+  NodeTree g = Node("G", NodeTree::kHierarchy);
+  int i = 0;
+  for (int s : childStatesA) g.children.push_back(Node("T" + std::to_string(i++), NodeTree::kUndertest, s));
+  return g;
+}
+
+TEST(NodeTree, NewNodeDefaults) {
+  NodeTree n;
+  EXPECT_EQ(n.kind, 0);
+  EXPECT_EQ(n.unitKind, 0);
+  EXPECT_EQ(n.level, 0);
+  EXPECT_FALSE(n.enabled);
+  EXPECT_EQ(n.FirstChild(), nullptr);
+  EXPECT_EQ(n.NextChild(), nullptr);
+}
+
+TEST(NodeTree, ChildIteration) {
+  NodeTree g = Group({0, 0, 0});
+  // A new node's cursor stands before the first child.
+  EXPECT_EQ(g.NextChild(), &g.children[0]);
+  EXPECT_EQ(g.FirstChild(), &g.children[0]);
+  EXPECT_EQ(g.NextChild(), &g.children[1]);
+  EXPECT_EQ(g.NextChild(), &g.children[2]);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(g.NextChild(), nullptr);
+  EXPECT_EQ(g.FirstChild(), &g.children[0]);
+}
+
+TEST(NodeTree, GroupStateDependsOnTheChildrenAndTheirOrder) {
+  struct Case {
+    std::vector<int> children;
+    int state;
+  };
+  const Case cases[] = {
+      {{1, 3, 0}, 0}, {{1, 0, 3}, 4}, {{1, 1}, 1},    {{1, 2, 1}, 2}, {{3, 3}, 3},
+      {{0, 0}, 0},    {{5, 1}, 1},    {{1, 5}, 5},    {{4, 0}, 0},    {{3, 1}, 4},
+      {{2, 5}, 2},    {{9}, 9},       {{1, 9}, 9},    {{2, 9}, 2},    {{0, 4, 1}, 4},
+  };
+  for (const Case& c : cases) {
+    NodeTree g = Node("G", NodeTree::kHierarchy, 7);
+    for (int s : c.children) g.children.push_back(Node("T", NodeTree::kUndertest, s));
+    EXPECT_EQ(g.ComputeState(true), c.state) << ::testing::PrintToString(c.children);
+    EXPECT_EQ(g.result.stateA, c.state);
+    EXPECT_EQ(g.result.stateB, 0) << "the other channel is not touched";
+  }
+  // A test answers its own state; a group without children keeps its state.
+  NodeTree test = Node("T", NodeTree::kUndertest, 2);
+  test.children.push_back(Node("S", NodeTree::kStep, 1));
+  EXPECT_EQ(test.ComputeState(true), 2);
+  NodeTree empty = Node("G", NodeTree::kHierarchy, 5);
+  EXPECT_EQ(empty.ComputeState(true), 5);
+}
+
+TEST(NodeTree, NestedGroupsAreComputedFromTheLeaves) {
+  NodeTree root = Node("R", NodeTree::kHierarchy);
+  NodeTree inner = Group({1, 2});
+  inner.result.stateA = 0;  // stale: the first child's state is taken as it stands
+  root.children.push_back(inner);
+  root.children.push_back(Node("T", NodeTree::kUndertest, 1));
+  EXPECT_EQ(root.ComputeState(true), 2);
+  EXPECT_EQ(root.children[0].result.stateA, 2);
+}
+
+TEST(NodeTree, SwitchingAChannelOffAndOnWalksTheSubtree) {
+  NodeTree root = Group({1, 2});
+  root.children[1].result.SetInitial("Откл.", true, 3);
+  root.children[1].children.push_back(Node("S", NodeTree::kUndertest, 1));
+  root.SetChannelOff(true);
+  for (const NodeTree* n : {&root, &root.children[0], &root.children[1], &root.children[1].children[0]}) {
+    EXPECT_EQ(n->result.stateA, 3);
+    EXPECT_EQ(n->result.textA, "Откл.");
+    EXPECT_EQ(n->result.stateB, 0);
+  }
+  root.SetChannelOn(true);
+  EXPECT_EQ(root.result.stateA, 0);
+  EXPECT_EQ(root.result.textA, "Вкл.");
+  EXPECT_EQ(root.children[1].result.stateA, 3) << "initially excluded: back to the initial state";
+  EXPECT_EQ(root.children[1].result.textA, "Откл.");
+  EXPECT_EQ(root.children[1].children[0].result.textA, "Вкл.");
+
+  root.children[0].result.itemsA.resize(2);
+  root.children[0].result.stateA = 2;
+  root.ResetResults(true);
+  EXPECT_TRUE(root.children[0].result.itemsA.empty());
+  EXPECT_EQ(root.children[0].result.stateA, 0);
+  EXPECT_EQ(root.children[1].result.stateA, 3);
+}
+
+TEST(NodeTree, FindByIdIsDepthFirstPreOrder) {
+  NodeTree root = Node("X", NodeTree::kHierarchy);
+  NodeTree a = Node("A", NodeTree::kHierarchy);
+  a.children.push_back(Node("X", NodeTree::kUndertest));
+  a.children.push_back(Node("D", NodeTree::kUndertest, 1));
+  root.children.push_back(a);
+  root.children.push_back(Node("D", NodeTree::kUndertest, 2));
+  EXPECT_EQ(root.FindById("X"), &root) << "the node itself first";
+  EXPECT_EQ(root.FindById("D"), &root.children[0].children[1]);
+  EXPECT_EQ(root.FindById("d"), nullptr) << "exact match only";
+  EXPECT_EQ(root.FindById("Z"), nullptr);
+}
+
+TEST(NodeTree, NamesAndTexts) {
+  EXPECT_EQ(NodeTree::LevelName(2), "undertest");
+  EXPECT_EQ(NodeTree::LevelName(0), "");
+  EXPECT_EQ(NodeTree::KindName(5), "EXCLUDE");
+  EXPECT_EQ(NodeTree::KindName(-1), "");
+  EXPECT_EQ(NodeTree::KindText(3), "ШУМОВОЙ");
+  EXPECT_EQ(NodeTree::KindText(5), "-ИСКЛЮЧЁННЫЙ-");
+  EXPECT_EQ(NodeTree::UnitKindName(4), "CALIBRATE");
+  struct Case {
+    int state;
+    const char* group;
+    const char* other;
+  };
+  const Case cases[] = {{0, " - ", " - "},        {1, "НОРМА", "Норма"}, {2, "СБОЙ", "Сбой"},
+                        {3, "ИСКЛ.", "Искл."},    {4, "ЧАСТ.", "?"},     {5, "PR_ERR", "PR_ERR"},
+                        {8, "???", "???"}};
+  for (const Case& c : cases) {
+    NodeTree g = Node("G", NodeTree::kHierarchy);
+    NodeTree t = Node("T", NodeTree::kUndertest);
+    g.result.stateB = t.result.stateB = c.state;
+    EXPECT_EQ(g.ShortStateText(false), c.group) << c.state;
+    EXPECT_EQ(t.ShortStateText(false), c.other) << c.state;
+  }
+}
+
+}  // namespace

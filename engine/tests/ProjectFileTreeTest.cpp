@@ -1,0 +1,168 @@
+// The NODE elements of the project file: what is written and how partial nodes read back.
+#include <gtest/gtest.h>
+
+#include "ProjectFileTree.h"
+#include "kxml/Xml.h"
+
+namespace {
+
+NodeTree Read(const std::string& text) {
+  TiXmlDocument doc;
+  EXPECT_TRUE(kxml::Parse(doc, text, nullptr)) << text;
+  NodeTree node;
+  projectfile::ReadNode(doc.RootElement(), node);
+  return node;
+}
+
+std::string Written(const NodeTree& node) {
+  TiXmlDocument doc;
+  auto* tree = new TiXmlElement("TREE_TESTS");
+  doc.LinkEndChild(tree);
+  projectfile::WriteNode(tree, node);
+  return kxml::Print(doc);
+}
+
+TEST(ProjectFileTree, StepsAreNotWritten) {
+  NodeTree test;
+  test.level = NodeTree::kUndertest;
+  test.guid = "T1";
+  NodeTree step;
+  step.level = NodeTree::kStep;
+  step.guid = "S1";
+  step.children.push_back(NodeTree());
+  test.children.push_back(step);
+  const std::string text = Written(test);
+  EXPECT_NE(text.find("GUID=\"T1\""), std::string::npos);
+  EXPECT_EQ(text.find("S1"), std::string::npos);
+  EXPECT_EQ(text.find("<NODE type=\"\""), std::string::npos);
+  EXPECT_EQ(Written(step), "<TREE_TESTS />\n");
+}
+
+TEST(ProjectFileTree, PartialNodesStopReadingWhereTheirDataEnds) {
+  // Without type_of_tm: name, file name and kind only, no children.
+  NodeTree a = Read(
+      "<NODE type=\"hierarchy\" GUID=\"G\" name=\"Группа\" filename=\"f.diz\" type_of_test=\"NOISE\" "
+      "execution=\"yes\"><RESULT chA=\"OK\"/><NODE name=\"child\" type_of_tm=\"RT\"/></NODE>");
+  EXPECT_EQ(a.name, "Группа");
+  EXPECT_EQ(a.fileName, "f.diz");
+  EXPECT_EQ(a.kind, NodeTree::kNoise);
+  EXPECT_EQ(a.level, 0);
+  EXPECT_EQ(a.guid, "");
+  EXPECT_FALSE(a.enabled);
+  EXPECT_EQ(a.result.stateA, 0);
+  EXPECT_TRUE(a.children.empty());
+
+  // Without RESULT: the attributes, but no children.
+  NodeTree b = Read(
+      "<NODE type=\"hierarchy\" GUID=\"G\" name=\"n\" type_of_test=\"odd\" type_of_tm=\"MT\" "
+      "execution=\"yes\"><NODE name=\"child\" type_of_tm=\"RT\"/></NODE>");
+  EXPECT_EQ(b.kind, -1);
+  EXPECT_EQ(b.unitKind, NodeTree::kMT);
+  EXPECT_EQ(b.level, NodeTree::kHierarchy);
+  EXPECT_TRUE(b.enabled);
+  EXPECT_EQ(b.guid, "G");
+  EXPECT_TRUE(b.children.empty());
+
+  // A disabled test is excluded whatever its kind says; an unknown level is -1.
+  NodeTree c = Read("<NODE type=\"undertest\" type_of_test=\"PROTOCOL\" type_of_tm=\"x\" execution=\"no\"/>");
+  EXPECT_EQ(c.kind, NodeTree::kExclude);
+  EXPECT_EQ(c.unitKind, -1);
+  NodeTree d = Read("<NODE type=\"leaf\" type_of_test=\"PROTOCOL\" type_of_tm=\"RT\"/>");
+  EXPECT_EQ(d.level, -1);
+  EXPECT_EQ(d.kind, NodeTree::kProtocol);
+}
+
+TEST(ProjectFileTree, StatesReadThroughOneWorkingText) {
+  struct Case {
+    const char* attributes;
+    int a, b, initialA, initialB;
+  };
+  const Case cases[] = {
+      {"chA=\"OK\" chB=\"ERROR\" begin_chA=\"EXCLUDE\" begin_chB=\"?\" begin_str_A=\"x\" begin_str_B=\"y\"", 1, 2, 3, 0},
+      // Without begin_chA and begin_chB both initial states come from the chB text.
+      {"chA=\"OK\" chB=\"EXCLUDE\" begin_str_A=\"x\" begin_str_B=\"y\"", 1, 3, 3, 3},
+      // Without begin_chB the initial B state reuses what begin_chA left.
+      {"chA=\"OK\" chB=\"ERROR\" begin_chA=\"?\" begin_str_A=\"x\" begin_str_B=\"y\"", 1, 2, 0, 0},
+      {"chA=\"FAIL\" chB=\"rubbish\" begin_chA=\"OK\" begin_chB=\"OK\" begin_str_A=\"x\" begin_str_B=\"y\"", 5, 5, 1, 1},
+      // Absent state codes read as not run.
+      {"begin_str_A=\"x\" begin_str_B=\"y\"", 0, 0, 0, 0},
+      // An empty initial text takes the current state and text.
+      {"chA=\"ERROR\" chB=\"OK\" begin_chA=\"?\" begin_chB=\"?\"", 2, 1, 2, 1},
+  };
+  for (const Case& t : cases) {
+    const NodeTree n = Read(std::string("<NODE type=\"undertest\" type_of_tm=\"RT\" execution=\"yes\"><RESULT ") +
+                            t.attributes + " str_A=\"tA\" str_B=\"tB\"/></NODE>");
+    EXPECT_EQ(n.result.stateA, t.a) << t.attributes;
+    EXPECT_EQ(n.result.stateB, t.b) << t.attributes;
+    EXPECT_EQ(n.result.initialStateA, t.initialA) << t.attributes;
+    EXPECT_EQ(n.result.initialStateB, t.initialB) << t.attributes;
+  }
+}
+
+TEST(ProjectFileTree, SwitchedOffChannelStaysExcludedAfterReloadAndClear) {
+  NodeTree n;
+  n.level = NodeTree::kUndertest;
+  n.unitKind = NodeTree::kRT;
+  n.enabled = true;
+  n.SetChannelOff(false);
+  n.result.stateA = ResultState::PassedWithExcluded;
+  const std::string text = Written(n);
+  EXPECT_NE(text.find("chA=\"EXCLUDE\" chB=\"EXCLUDE\" str_A=\"\" str_B=\"Откл.\""), std::string::npos)
+      << text;
+  TiXmlDocument doc;
+  ASSERT_TRUE(kxml::Parse(doc, text, nullptr));
+  NodeTree back;
+  projectfile::ReadNode(doc.RootElement()->FirstChildElement("NODE"), back);
+  EXPECT_EQ(back.result.stateA, ResultState::Excluded) << "4 is written as EXCLUDE and reads as 3";
+  back.ResetResults(false);
+  EXPECT_EQ(back.result.stateB, ResultState::Excluded);
+  EXPECT_EQ(back.result.textB, "Откл.");
+}
+
+TEST(ProjectFileTree, ItemsPerChannelAndMissingItemAttributes) {
+  const NodeTree n = Read(
+      "<NODE type=\"undertest\" type_of_tm=\"RT\" execution=\"yes\"><RESULT chA=\"OK\" chB=\"OK\">"
+      "<RES_B config=\"7\" name_mess=\"b\" result=\"1\"/>"
+      "<RES_A config=\"165\" crit=\"3\" pn_total=\"4\" pn_error=\"1\" pn_busy=\"2\" result=\"0\" it_info=\"1\" "
+      "name_mess=\"first\" el_val=\"1,2\"/>"
+      "<RES_A name_mess=\"second\" it_info=\"0\" electro=\"5\"/>"
+      "</RESULT></NODE>");
+  ASSERT_EQ(n.result.itemsA.size(), 2u);
+  ASSERT_EQ(n.result.itemsB.size(), 1u);
+  const ResultItem& second = n.result.itemsA[1];
+  EXPECT_EQ(second.config, 165) << "absent integers keep the previous item's";
+  EXPECT_EQ(second.crit, 3);
+  EXPECT_EQ(second.total, 4);
+  EXPECT_EQ(second.errors, 1);
+  EXPECT_EQ(second.busy, 2);
+  EXPECT_FALSE(second.information);
+  EXPECT_TRUE(second.electrical);
+  EXPECT_EQ(second.messageName, "second");
+  EXPECT_EQ(second.value, "") << "absent texts are empty";
+  EXPECT_EQ(n.result.itemsB[0].config, 7);
+  EXPECT_EQ(n.result.itemsB[0].result, 1);
+}
+
+TEST(ProjectFileTree, NumberFormats) {
+  long long v = 0;
+  EXPECT_TRUE(projectfile::ParseInteger(" 42x", &v));
+  EXPECT_EQ(v, 42);
+  EXPECT_TRUE(projectfile::ParseInteger("+7", &v));
+  EXPECT_EQ(v, 7);
+  EXPECT_FALSE(projectfile::ParseInteger("", &v));
+  EXPECT_FALSE(projectfile::ParseInteger("-", &v));
+  EXPECT_FALSE(projectfile::ParseInteger(nullptr, &v));
+  EXPECT_FALSE(projectfile::ParseInteger("999999999999999999999", &v));
+  std::uint32_t code = 0;
+  EXPECT_TRUE(projectfile::ParseDeviceCode("0x00140101", &code));
+  EXPECT_EQ(code, 0x140101u);
+  EXPECT_TRUE(projectfile::ParseDeviceCode("0xFFFFFFFF", &code));
+  EXPECT_EQ(code, 0xFFFFFFFFu);
+  EXPECT_TRUE(projectfile::ParseDeviceCode("257", &code));
+  EXPECT_EQ(code, 257u);
+  EXPECT_FALSE(projectfile::ParseDeviceCode("0x100000000", &code));
+  EXPECT_FALSE(projectfile::ParseDeviceCode("0x", &code));
+  EXPECT_FALSE(projectfile::ParseDeviceCode("-1", &code));
+}
+
+}  // namespace
