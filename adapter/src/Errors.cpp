@@ -1,0 +1,66 @@
+#include "zevl2/Errors.h"
+
+#include <cstring>
+
+#include "kplatform/LastError.h"
+
+namespace zevl2 {
+
+namespace {
+// One set per process, not locked: the library is called from one thread at a time.
+std::int32_t lastError = 0;
+std::int32_t firstError = 0;
+std::int32_t driverStatus = 0;
+}  // namespace
+
+std::int32_t SetErrorCode(std::int32_t n) {
+  lastError = n;
+  if (n != 0 && firstError == 0) firstError = n;
+  return n;
+}
+
+void ClearLastError() { lastError = 0; }
+std::int32_t GetLastErrorCode() { return lastError; }
+
+std::int32_t TakeFirstError() {
+  const std::int32_t n = firstError;
+  firstError = 0;
+  return n;
+}
+
+void SetLastErrorCode(std::int32_t n) { SetErrorCode(n); }
+std::int32_t GetSystemError() { return static_cast<std::int32_t>(platform::GetLastError()); }
+std::int32_t GetDriverStatus() { return driverStatus; }
+void SetDriverStatus(std::int32_t n) { driverStatus = n; }
+
+std::uint16_t* FillWords(std::uint16_t* buffer, std::uint16_t value, std::uint32_t count) {
+  for (std::uint32_t i = 0; i < count; ++i) buffer[i] = value;
+  return buffer;
+}
+
+std::uint16_t* CopyWords(std::uint16_t* destination, const std::uint16_t* source,
+                         std::uint32_t count) {
+  if (count) std::memmove(destination, source, count * sizeof(std::uint16_t));
+  return destination;
+}
+
+void* FillBytes(void* buffer, std::uint8_t value, std::uint32_t count) {
+  if (count) std::memset(buffer, value, count);
+  return buffer;
+}
+
+void* CopyBytes(void* destination, const void* source, std::uint32_t count) {
+  if (count) std::memmove(destination, source, count);
+  return destination;
+}
+
+std::uint32_t MakeAddressCode(std::uint8_t byte, std::uint32_t n) {
+  return (static_cast<std::uint32_t>(byte) << 16) | ((n & 0x1Fu) << 11);
+}
+
+void SplitAddressCode(std::uint32_t code, std::uint8_t* byte, std::uint32_t* n) {
+  if (byte) *byte = static_cast<std::uint8_t>(code >> 16);
+  if (n) *n = (code >> 11) & 0x1Fu;
+}
+
+}  // namespace zevl2

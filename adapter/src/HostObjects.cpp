@@ -1,0 +1,106 @@
+#include "zevl2/HostObjects.h"
+
+#include <new>
+
+#include "zevl2/Core.h"
+#include "zevl2/Errors.h"
+
+namespace zevl2 {
+
+namespace {
+HostObject* head = nullptr;
+HostObject* tail = nullptr;
+std::int32_t count = 0;
+bool initialised = false;
+}  // namespace
+
+void InitHostObjects() {
+  if (initialised) return;
+  head = tail = nullptr;
+  count = 0;
+  initialised = true;
+}
+
+void* AllocHostObject(AdapterHandle* owner, std::uint32_t size, std::uint32_t kind) {
+  if (!initialised) {
+    SetErrorCode(kErrNotReady);
+    return nullptr;
+  }
+  if (!IsHandle(owner)) {
+    SetErrorCode(kErrBadHandle);
+    return nullptr;
+  }
+  auto* node = new (std::nothrow) HostObject{};
+  if (!node) {
+    SetErrorCode(kErrNoMemory);
+    return nullptr;
+  }
+  void* memory = ::operator new(size ? size : 1, std::nothrow);
+  if (!memory) {
+    delete node;
+    SetErrorCode(kErrNoMemory);
+    return nullptr;
+  }
+  node->owner = owner;
+  node->kind = kind;
+  node->size = size;
+  node->memory = memory;
+  node->next = nullptr;
+  node->previous = tail;
+  if (tail) tail->next = node;
+  else head = node;
+  tail = node;
+  ++count;
+  return memory;
+}
+
+std::int32_t FreeHostObject(void** block) {
+  if (!block || !*block || !head) return SetErrorCode(kErrBadArgument);
+  for (HostObject* node = head; node; node = node->next) {
+    if (node->memory != *block) continue;
+    ::operator delete(node->memory);
+    if (node->previous) node->previous->next = node->next;
+    else head = node->next;
+    if (node->next) node->next->previous = node->previous;
+    else tail = node->previous;
+    delete node;
+    --count;
+    return kOk;
+  }
+  return SetErrorCode(kErrBadArgument);
+}
+
+std::int32_t FreeHandleObjects(AdapterHandle* owner) {
+  if (!initialised) return SetErrorCode(kErrNotReady);
+  if (!IsHandle(owner)) return SetErrorCode(kErrBadHandle);
+  for (HostObject* node = head; node;) {
+    HostObject* next = node->next;
+    if (node->owner == owner) {
+      void* memory = node->memory;
+      FreeHostObject(&memory);
+    }
+    node = next;
+  }
+  return kOk;
+}
+
+std::int32_t HostObjectCount() {
+  if (!initialised) return SetErrorCode(kErrNotReady);
+  return count;
+}
+
+const HostObject* HostObjectAt(std::int32_t i) {
+  if (!initialised) {
+    SetErrorCode(kErrNotReady);
+    return nullptr;
+  }
+  if (i < 0 || i >= count) {
+    SetErrorCode(kErrBadArgument);
+    return nullptr;
+  }
+  HostObject* node = head;
+  while (i-- > 0) node = node->next;
+  return node;
+}
+
+}  // namespace zevl2

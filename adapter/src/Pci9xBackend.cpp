@@ -1,0 +1,160 @@
+// The PCI backend of the older Windows platform: the driver's device table is read in place,
+// and the interrupt is a blocking wait request that the switch-off request releases.
+#include "PciDriverProtocol.h"
+#include "kplatform/DeviceIo.h"
+#include "kplatform/LastError.h"
+#include "kplatform/MemoryWindow.h"
+#include "zevl2/Errors.h"
+#include "zevl2/PciBackend.h"
+
+namespace zevl2 {
+
+namespace {
+
+using namespace pci;
+
+platform::HANDLE pciDevice = platform::INVALID_HANDLE_VALUE;
+std::uint32_t pciTable = 0;  // window token of the driver's table
+
+std::int32_t TableCount() { return platform::WindowRead16(pciTable); }
+bool ValidIndex(std::int32_t i) { return i >= 0 && i < TableCount(); }
+
+void ReadRecord(std::int32_t i, std::uint8_t* record) {
+  platform::WindowReadBytes(pciTable + 4 + kRecordBytes * static_cast<std::uint32_t>(i), record,
+                            kRecordBytes);
+}
+
+bool Request(std::uint32_t code, std::uint32_t in) {
+  std::uint32_t returned = 0;
+  return platform::DeviceIoControl(pciDevice, code, &in, sizeof in, nullptr, 0, &returned,
+                                   nullptr);
+}
+
+std::int32_t Pci9xInit() {
+  pciDevice = platform::CreateFileA(kOlderDeviceFile,
+                                    platform::GENERIC_READ | platform::GENERIC_WRITE, 0, nullptr,
+                                    platform::OPEN_EXISTING, platform::FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
+  if (pciDevice == platform::INVALID_HANDLE_VALUE) return SetErrorCode(kErrDriver);
+  std::uint8_t answer[4] = {};
+  std::uint32_t returned = 0;
+  if (!platform::DeviceIoControl(pciDevice, kIoctlDeviceList, nullptr, 0, answer, sizeof answer,
+                                 &returned, nullptr) ||
+      returned < sizeof answer) {
+    platform::CloseHandle(pciDevice);
+    pciDevice = platform::INVALID_HANDLE_VALUE;
+    return SetErrorCode(kErrRequest);
+  }
+  pciTable = Get32(answer);
+  return kOk;
+}
+
+std::int32_t Pci9xShutdown() {
+  const bool closed = platform::CloseHandle(pciDevice);
+  pciDevice = platform::INVALID_HANDLE_VALUE;
+  pciTable = 0;
+  return closed ? kOk : SetErrorCode(kErrDriver);
+}
+
+std::int32_t Pci9xGetCount() { return TableCount(); }
+
+std::int32_t Pci9xGetInfo(std::int32_t i, DeviceInfo* info) {
+  if (!ValidIndex(i)) return SetErrorCode(kErrBadArgument);
+  std::uint8_t r[kRecordBytes];
+  ReadRecord(i, r);
+  for (int k = 0; k < 4; ++k) info->ids[k] = Get16(r + kOffIds + 2 * k);
+  info->driverWord = Get32(r + kOffDriverWord);
+  // The board kind is the high byte of register 33, read from the board itself.
+  info->boardKind = platform::WindowRead8(Get32(r + kOffMapped + 4 * 4) + 3);
+  info->busClass = 1;
+  info->backendType = 1;
+  info->openers = Get32(r + kOffOpeners);
+  info->inUse = info->openers != 0 ? 1 : 0;
+  return kOk;
+}
+
+std::int32_t Pci9xOpen(std::int32_t i, std::uint32_t shared, AdapterHandle*) {
+  if (!ValidIndex(i)) return SetErrorCode(kErrBadArgument);
+  if (shared) return kOk;
+  if (!Request(kIoctlOpen, static_cast<std::uint32_t>(i))) {
+    return SetErrorCode(platform::GetLastError() == kSystemErrorBusy ? kErrBusy : kErrDriver);
+  }
+  return kOk;
+}
+
+std::int32_t Pci9xClose(AdapterHandle* h) {
+  if (h->sharedOpen) return kOk;
+  if (!Request(kIoctlClose, static_cast<std::uint32_t>(h->localIndex))) {
+    return SetErrorCode(kErrRequest);
+  }
+  return kOk;
+}
+
+std::int32_t Pci9xGetResources(std::int32_t i, BoardResources* resources) {
+  if (!ValidIndex(i)) {
+    *resources = BoardResources{};
+    return 0;
+  }
+  std::uint8_t r[kRecordBytes];
+  ReadRecord(i, r);
+  return CopyResources(r, resources);
+}
+
+// Answers 0 when the board interrupted, else the library's number for the failure (unrecorded).
+std::int32_t Pci9xWaitInterrupt(AdapterHandle* h) {
+  if (Request(kIoctlWaitInterrupt, static_cast<std::uint32_t>(h->localIndex))) return 0;
+  switch (platform::GetLastError()) {
+    case kSystemErrorPipe:
+      return kErrWaitRefused;
+    case kSystemErrorBusy:
+      return kErrBusy;
+    case kSystemErrorCancelled:
+      return kErrWaitCancelled;
+    default:
+      return kErrDriver;
+  }
+}
+
+std::uint32_t Pci9xInterruptRoutine(AdapterHandle* h, std::stop_token stop) {
+  while (!stop.stop_requested()) {
+    const std::int32_t e = Pci9xWaitInterrupt(h);
+    // A stop releases the wait through the switch-off request; that is no failure.
+    if (stop.stop_requested()) break;
+    if (e != 0) return static_cast<std::uint32_t>(e);
+    if (InterruptHandler handler = h->interruptHandler) handler(h);
+  }
+  return 0;
+}
+
+std::int32_t Pci9xEnableInterrupt(AdapterHandle* h, std::int32_t on) {
+  if (on == 0) {
+    Request(kIoctlInterruptOff, static_cast<std::uint32_t>(h->localIndex));
+    return kOk;
+  }
+  if (on == 1) return kOk;
+  return SetErrorCode(kErrBadArgument);
+}
+
+}  // namespace
+
+const BackendDescriptor* GetPci9xBackend() {
+  static BackendDescriptor d{};
+  d.type = 1;
+  d.busClass = 1;
+  d.ops = GetPciDeviceOps();
+  d.init = Pci9xInit;
+  d.shutdown = Pci9xShutdown;
+  d.count = Pci9xGetCount;
+  d.info = Pci9xGetInfo;
+  d.open = Pci9xOpen;
+  d.resources = Pci9xGetResources;
+  d.close = Pci9xClose;
+  d.enableInterrupt = Pci9xEnableInterrupt;
+  d.interruptRoutine = Pci9xInterruptRoutine;
+  d.hasUpdateSource = 0;
+  d.updateSource = nullptr;
+  d.attach = nullptr;
+  return &d;
+}
+
+}  // namespace zevl2

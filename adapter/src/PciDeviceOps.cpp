@@ -1,0 +1,225 @@
+// The memory-mapped DeviceOps shared by both PCI backends. Accesses go through the platform's
+// window accessor; in bus-lock mode the installed callback runs before the accesses the
+// driver's protocol marks, with the repeated and shifted reads that the boards expect.
+#include "kplatform/MemoryWindow.h"
+#include "zevl2/Core.h"
+#include "zevl2/Errors.h"
+#include "zevl2/PciBackend.h"
+
+namespace zevl2 {
+
+namespace {
+
+using platform::WindowRead16;
+using platform::WindowRead32;
+using platform::WindowWrite16;
+using platform::WindowWrite32;
+
+std::uint16_t Flags(const AdapterHandle* h) { return *h->accessFlagsRef; }
+bool BusLock(const AdapterHandle* h) { return (Flags(h) & 0x09) == 0; }
+
+void Callback(AdapterHandle* h) {
+  if (BusLockCallback cb = CurrentBusLockCallback()) cb(h, CurrentBusLockContext());
+}
+
+void Flush(AdapterHandle* h) {
+  if (Flags(h) & 1) {
+    (void)WindowRead32(h->bankWindow);
+    (void)WindowRead32(h->bankWindow);
+  }
+}
+
+std::uint32_t RamWord(const AdapterHandle* h, std::uint32_t a) { return h->ramWindow + 2 * a; }
+std::uint32_t TesterWord(const AdapterHandle* h, std::uint32_t a) {
+  return h->testerMemoryWindow + 2 * a;
+}
+
+std::uint16_t PciReadRegister(AdapterHandle* h, std::uint8_t r) {
+  ClearLastError();
+  if (r >= 32) {
+    if (r == 34 && h->boardKind == 0) return 0;
+    return WindowRead16(h->extraRegisterWindow + 2u * (r - 32u));
+  }
+  const std::uint32_t address = h->registerWindow + 2u * r;
+  if (BusLock(h)) {
+    Callback(h);
+    (void)WindowRead16(address);
+    Callback(h);
+  }
+  return WindowRead16(address);
+}
+
+std::int32_t PciWriteRegister(AdapterHandle* h, std::uint8_t r, std::uint16_t v) {
+  Flush(h);
+  if (r == 32 || r == 33) {
+    WindowWrite16(h->extraRegisterWindow + 2u * (r - 32u), v);
+  } else if (r == 34) {
+    if (h->boardKind != 0) WindowWrite16(h->extraRegisterWindow + 4u, v);
+  } else {
+    if (BusLock(h)) Callback(h);
+    WindowWrite16(h->registerWindow + 2u * r, v);
+  }
+  ClearLastError();
+  return kOk;
+}
+
+std::uint16_t PciReadRam(AdapterHandle* h, std::uint16_t a) {
+  ClearLastError();
+  if (BusLock(h)) {
+    Callback(h);
+    (void)WindowRead16(RamWord(h, a));
+    Callback(h);
+  }
+  return WindowRead16(RamWord(h, a));
+}
+
+std::int32_t PciWriteRam(AdapterHandle* h, std::uint16_t a, std::uint16_t v) {
+  WindowWrite16(RamWord(h, a), v);
+  ClearLastError();
+  return kOk;
+}
+
+std::uint32_t PciReadRam32(AdapterHandle* h, std::uint16_t a) {
+  ClearLastError();
+  if (BusLock(h)) {
+    Callback(h);
+    (void)WindowRead16(RamWord(h, a));
+    Callback(h);
+    const std::uint16_t low = WindowRead16(RamWord(h, a + 1u));
+    Callback(h);
+    const std::uint16_t high = WindowRead16(RamWord(h, a + 1u));
+    return low | (static_cast<std::uint32_t>(high) << 16);
+  }
+  return WindowRead16(RamWord(h, a)) |
+         (static_cast<std::uint32_t>(WindowRead16(RamWord(h, a + 1u))) << 16);
+}
+
+std::int32_t PciWriteRam32(AdapterHandle* h, std::uint16_t a, std::uint32_t v) {
+  const bool lock = BusLock(h);
+  if (lock) Callback(h);
+  WindowWrite16(RamWord(h, a), static_cast<std::uint16_t>(v));
+  if (lock) Callback(h);
+  WindowWrite16(RamWord(h, a + 1u), static_cast<std::uint16_t>(v >> 16));
+  ClearLastError();
+  return kOk;
+}
+
+std::int32_t PciReadRamBlock(AdapterHandle* h, std::uint16_t a, std::uint16_t* buffer,
+                             std::uint16_t n) {
+  if (BusLock(h)) {
+    Callback(h);
+    (void)WindowRead16(RamWord(h, a));
+    for (std::uint32_t k = 0; k < n; ++k) {
+      Callback(h);
+      buffer[k] = WindowRead16(RamWord(h, a + 1u + k));
+    }
+  } else {
+    for (std::uint32_t k = 0; k < n; ++k) buffer[k] = WindowRead16(RamWord(h, a + k));
+  }
+  ClearLastError();
+  return kOk;
+}
+
+std::int32_t PciWriteRamBlock(AdapterHandle* h, std::uint16_t a, const std::uint16_t* buffer,
+                              std::uint16_t n) {
+  const bool lock = BusLock(h);
+  for (std::uint32_t k = 0; k < n; ++k) {
+    if (lock) Callback(h);
+    else Flush(h);
+    WindowWrite16(RamWord(h, a + k), buffer[k]);
+  }
+  ClearLastError();
+  return kOk;
+}
+
+std::int32_t PciFillRam(AdapterHandle* h, std::uint16_t a, std::uint16_t v, std::uint16_t n) {
+  const bool lock = BusLock(h);
+  for (std::uint32_t k = 0; k < n; ++k) {
+    if (lock) Callback(h);
+    else Flush(h);
+    WindowWrite16(RamWord(h, a + k), v);
+  }
+  ClearLastError();
+  return kOk;
+}
+
+std::uint32_t PciReadBank(AdapterHandle* h, std::int32_t bank, std::uint8_t r) {
+  if (bank != 1) {
+    SetErrorCode(kErrBadArgument);
+    return 0;
+  }
+  ClearLastError();
+  return WindowRead32(h->bankWindow + 4u * r);
+}
+
+std::int32_t PciWriteBank(AdapterHandle* h, std::int32_t bank, std::uint8_t r, std::uint32_t v) {
+  if (bank != 1) return SetErrorCode(kErrBadArgument);
+  WindowWrite32(h->bankWindow + 4u * r, v);
+  ClearLastError();
+  return kOk;
+}
+
+std::uint16_t PciReadTester(AdapterHandle* h, std::uint32_t a) {
+  ClearLastError();
+  return WindowRead16(TesterWord(h, a));
+}
+
+std::int32_t PciWriteTester(AdapterHandle* h, std::uint32_t a, std::uint16_t v) {
+  Flush(h);
+  WindowWrite16(TesterWord(h, a), v);
+  ClearLastError();
+  return kOk;
+}
+
+std::uint32_t PciReadTester32(AdapterHandle* h, std::uint32_t a) {
+  ClearLastError();
+  return WindowRead16(TesterWord(h, a)) |
+         (static_cast<std::uint32_t>(WindowRead16(TesterWord(h, a + 1))) << 16);
+}
+
+std::int32_t PciWriteTester32(AdapterHandle* h, std::uint32_t a, std::uint32_t v) {
+  Flush(h);
+  WindowWrite16(TesterWord(h, a), static_cast<std::uint16_t>(v));
+  WindowWrite16(TesterWord(h, a + 1), static_cast<std::uint16_t>(v >> 16));
+  ClearLastError();
+  return kOk;
+}
+
+std::int32_t PciReadTesterBlock(AdapterHandle* h, std::uint32_t a, std::uint16_t* buffer,
+                                std::uint32_t n) {
+  for (std::uint32_t k = 0; k < n; ++k) buffer[k] = WindowRead16(TesterWord(h, a + k));
+  ClearLastError();
+  return kOk;
+}
+
+std::int32_t PciWriteTesterBlock(AdapterHandle* h, std::uint32_t a, const std::uint16_t* buffer,
+                                 std::uint32_t n) {
+  for (std::uint32_t k = 0; k < n; ++k) {
+    Flush(h);
+    WindowWrite16(TesterWord(h, a + k), buffer[k]);
+  }
+  ClearLastError();
+  return kOk;
+}
+
+std::int32_t PciFillTester(AdapterHandle* h, std::uint32_t a, std::uint16_t v, std::uint32_t n) {
+  for (std::uint32_t k = 0; k < n; ++k) {
+    Flush(h);
+    WindowWrite16(TesterWord(h, a + k), v);
+  }
+  ClearLastError();
+  return kOk;
+}
+
+const DeviceOps kPciOps = {
+    PciReadRegister,    PciWriteRegister,    PciReadRam,     PciWriteRam,   PciReadRam32,
+    PciWriteRam32,      PciReadRamBlock,     PciWriteRamBlock, PciFillRam,  PciReadBank,
+    PciWriteBank,       PciReadTester,       PciWriteTester, PciReadTester32, PciWriteTester32,
+    PciReadTesterBlock, PciWriteTesterBlock, PciFillTester,
+};
+
+}  // namespace
+
+const DeviceOps* GetPciDeviceOps() { return &kPciOps; }
+
+}  // namespace zevl2
