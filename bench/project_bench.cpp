@@ -1,0 +1,140 @@
+// Load and save of a project with 5,000 test nodes with results, next to TinyXML's own parse
+// and print of the same file. What counts is the ratio: the model's share of a load (load
+// minus parse) and of a save (save minus parse, print and write) should stay below the XML
+// library's own cost.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "Project.h"
+#include "kplatform/Path.h"
+#include "kxml/Xml.h"
+
+namespace {
+
+constexpr int kGroups = 50;
+constexpr int kTestsPerGroup = 99;  // with the groups and the root: 5,001 nodes
+
+ResultItem Item(int i, int mark) {
+  ResultItem item;
+  item.config = 165;
+  item.messageName = "КШ-ОУ ПА" + std::to_string(i % 30 + 1) + " СД32";
+  item.messageText = "Приём 32 слов данных";
+  item.result = mark;
+  item.crit = 3;
+  item.total = 10;
+  item.errors = mark;
+  return item;
+}
+
+const std::string& ProjectPath() {
+  static const std::string path = [] {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("kestrin_project_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    Project p;
+    p.name = "Проект для замера";
+    p.configuration.folders[Configuration::kTotal] = "TOTAL";
+    p.obligatoryDevices.push_back(0x00140101);
+    p.libraryMap.AddLibrary(0x00140101, "veskdevices.dll");
+    p.tree.level = NodeTree::kHierarchy;
+    p.tree.unitKind = NodeTree::kRT;
+    p.tree.guid = "ROOT";
+    p.tree.name = "Испытания";
+    for (int g = 0; g < kGroups; ++g) {
+      NodeTree group;
+      group.level = NodeTree::kHierarchy;
+      group.unitKind = NodeTree::kRT;
+      group.kind = NodeTree::kProtocol;
+      group.guid = "G" + std::to_string(g);
+      group.name = "Группа испытаний " + std::to_string(g);
+      group.enabled = true;
+      for (int t = 0; t < kTestsPerGroup; ++t) {
+        NodeTree test;
+        test.level = NodeTree::kUndertest;
+        test.unitKind = NodeTree::kRT;
+        test.kind = NodeTree::kProtocol;
+        test.enabled = true;
+        test.guid = group.guid + "-T" + std::to_string(t);
+        test.name = "Проверка приёма и передачи данных " + std::to_string(t);
+        test.fileName = "protocol//test" + std::to_string(g) + ".diz";
+        test.result.stateA = ResultState::Passed;
+        test.result.textA = "Норма";
+        test.result.stateB = ResultState::Failed;
+        test.result.textB = "Сбой";
+        test.result.itemsA = {Item(t, 0), Item(t + 1, 0)};
+        test.result.itemsB = {Item(t, 1)};
+        group.children.push_back(std::move(test));
+      }
+      p.tree.children.push_back(std::move(group));
+    }
+    const std::string file = (dir / "bench.xprj").string();
+    p.Save(file);
+    return file;
+  }();
+  return path;
+}
+
+void BM_ProjectLoad(benchmark::State& state) {
+  const std::string& path = ProjectPath();
+  for (auto _ : state) {
+    Project p;
+    p.Load(path);
+    benchmark::DoNotOptimize(p.tree.children.size());
+  }
+  state.counters["file_kB"] = static_cast<double>(std::filesystem::file_size(path)) / 1024.0;
+}
+BENCHMARK(BM_ProjectLoad)->Unit(benchmark::kMillisecond);
+
+void BM_TinyXmlLoadFile(benchmark::State& state) {
+  const std::string& path = ProjectPath();
+  for (auto _ : state) {
+    TiXmlDocument doc;
+    kxml::LoadFile(doc, path, nullptr);
+    benchmark::DoNotOptimize(doc.RootElement());
+  }
+}
+BENCHMARK(BM_TinyXmlLoadFile)->Unit(benchmark::kMillisecond);
+
+// A save over the existing project file: parse it (to keep what lies outside the project),
+// rebuild, print and write atomically.
+void BM_ProjectSave(benchmark::State& state) {
+  const std::string& path = ProjectPath();
+  const std::string target = path + ".save";
+  Project p;
+  p.Load(path);
+  p.Save(target);
+  for (auto _ : state) benchmark::DoNotOptimize(p.Save(target));
+}
+BENCHMARK(BM_ProjectSave)->Unit(benchmark::kMillisecond);
+
+// What TinyXML itself costs for the same save: parse, print and the atomic write.
+void BM_TinyXmlParsePrintSave(benchmark::State& state) {
+  const std::string& path = ProjectPath();
+  const std::string target = path + ".tiny";
+  for (auto _ : state) {
+    TiXmlDocument doc;
+    kxml::LoadFile(doc, path, nullptr);
+    benchmark::DoNotOptimize(kxml::SaveFile(doc, target, nullptr));
+  }
+}
+BENCHMARK(BM_TinyXmlParsePrintSave)->Unit(benchmark::kMillisecond);
+
+void BM_TinyXmlPrint(benchmark::State& state) {
+  TiXmlDocument doc;
+  kxml::LoadFile(doc, ProjectPath(), nullptr);
+  for (auto _ : state) benchmark::DoNotOptimize(kxml::Print(doc).size());
+}
+BENCHMARK(BM_TinyXmlPrint)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(std::filesystem::path(ProjectPath()).parent_path());
+  return 0;
+}
