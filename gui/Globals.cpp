@@ -1,5 +1,12 @@
 // The program's global objects, in one translation unit so that they are built in this order
 // before main() and destroyed in the reverse order after it.
+#include "AppContext.h"
 #include "AppSettings.h"
+#include "KestrinApp.h"
 
+CKestrinApp theApp;
 AppSettings theSettings;
+AppContext theContext;
+
+AppContext::AppContext() : manager(std::make_unique<kgui::ProjectOnlyRunControl>()) {}
+AppContext::~AppContext() = default;

@@ -1,0 +1,707 @@
+#include "CKestrinDlg.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <ctime>
+
+#include "AppContext.h"
+#include "AppSettings.h"
+#include "CTreeListCtrl.h"
+#include "Cp1251.h"
+#include "Dialogs.h"
+#include "EventText.h"
+#include "ExeTests.h"
+#include "GuiBridge.h"
+#include "Icons.h"
+#include "ModalHook.h"
+#include "Project.h"
+#include "Register.h"
+#include "kplatform/MessageBox.h"
+#include "kplatform/Path.h"
+#include "kplatform/Text.h"
+
+using kgui::FromQt;
+using kgui::GuiBridge;
+using kgui::ToQt;
+using namespace platform;
+
+namespace {
+
+std::int32_t gLastAnswer = 0;  // of the last message box of a test; worker thread only
+
+QPushButton* MakeButton(QWidget* parent, int id, const char* caption) {
+  auto* button = new QPushButton(ToQt(caption), parent);
+  button->setObjectName(QStringLiteral("id%1").arg(id));
+  button->setAutoDefault(false);
+  return button;
+}
+
+std::tm LocalNow(std::int64_t* seconds = nullptr) {
+  const std::time_t now = std::time(nullptr);
+  if (seconds) *seconds = now;
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+std::string ClockText(const std::tm& t) {
+  return Format("%2.2d:%2.2d:%2.2d", t.tm_hour, t.tm_min, t.tm_sec);
+}
+
+std::string DateText(const std::tm& t) {
+  return Format("%2.2d-%2.2d-%4.4d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900);
+}
+
+std::string DurationText(std::int64_t elapsed) {
+  return Format("%2.2d:%2.2d:%2.2d", static_cast<int>((elapsed / 3600) % 24),
+                static_cast<int>((elapsed / 60) % 60), static_cast<int>(elapsed % 60));
+}
+
+const char* const kSaveFailed =
+    "Ошибка при сохранении файла проекта.\nВозможно выбранный файл с атрибутом \"только для "
+    "чтения\".";
+
+QString ProjectFilter() { return ToQt(" (*.xprj)") + QStringLiteral(";;All files (*.*)"); }
+
+}  // namespace
+
+CKestrinDlg::CKestrinDlg(QWidget* parent) : QDialog(parent), startFolder_(CurrentFolder()) {
+  setObjectName(QStringLiteral("CKestrinDlg"));
+  setWindowTitle(QStringLiteral("Kestrin"));
+  setAcceptDrops(true);
+  BuildControls();
+}
+
+CKestrinDlg::~CKestrinDlg() {
+  if (theContext.mainWindow.load() == this) {
+    theContext.mainWindow = nullptr;
+    theContext.progress = nullptr;
+  }
+}
+
+void CKestrinDlg::BuildControls() {
+  auto* layout = new QGridLayout(this);
+
+  auto* projectGroup = new QGroupBox(ToQt("Проект"), this);
+  auto* projectLayout = new QGridLayout(projectGroup);
+  project_ = new QTextEdit(projectGroup);
+  project_->setObjectName(QStringLiteral("id1003"));
+  project_->setReadOnly(true);
+  project_->setMaximumHeight(70);
+  projectLayout->addWidget(project_, 0, 0, 1, 5);
+  load_ = MakeButton(projectGroup, 1029, "Загрузить");
+  save_ = MakeButton(projectGroup, 1030, "Сохранить");
+  projectLayout->addWidget(load_, 1, 0);
+  projectLayout->addWidget(save_, 1, 1);
+  layout->addWidget(projectGroup, 0, 0);
+
+  auto* setupGroup = new QGroupBox(ToQt("Настройки"), this);
+  auto* setupLayout = new QVBoxLayout(setupGroup);
+  projectFile_ = MakeButton(setupGroup, 1028, "Файл проекта");
+  dut_ = MakeButton(setupGroup, 1005, "ТМ");
+  devices_ = MakeButton(setupGroup, 1006, "Устройства");
+  setupLayout->addWidget(projectFile_);
+  setupLayout->addWidget(dut_);
+  setupLayout->addWidget(devices_);
+  layout->addWidget(setupGroup, 0, 1);
+
+  tree_ = new CTreeListCtrl(this);
+  tree_->SetRunActive([this] { return RunActive(); });
+  tree_->setMinimumSize(700, 300);
+  layout->addWidget(tree_, 1, 0);
+
+  auto* control = new QGroupBox(ToQt("Управление"), this);
+  auto* controlLayout = new QGridLayout(control);
+  controlLayout->addWidget(new QLabel(ToQt("Запуск тестов : "), control), 0, 0, 1, 3);
+  start_ = MakeButton(control, 1, "Запуск");
+  start_->setDefault(true);
+  start_->setIcon(QIcon(kgui::RunStateIcon(kgui::RunIcon::Running)));
+  pause_ = MakeButton(control, 1056, "");
+  pause_->setCheckable(true);
+  pause_->setIcon(QIcon(kgui::RunStateIcon(kgui::RunIcon::Paused)));
+  stop_ = MakeButton(control, 1057, "Stop");
+  stop_->setIcon(QIcon(kgui::RunStateIcon(kgui::RunIcon::Idle)));
+  controlLayout->addWidget(new QLabel(ToQt("Старт"), control), 1, 0);
+  controlLayout->addWidget(new QLabel(ToQt("Пауза"), control), 1, 1);
+  controlLayout->addWidget(new QLabel(ToQt("Стоп"), control), 1, 2);
+  controlLayout->addWidget(start_, 2, 0);
+  controlLayout->addWidget(pause_, 2, 1);
+  controlLayout->addWidget(stop_, 2, 2);
+  controlLayout->addWidget(new QLabel(ToQt("Канал :"), control), 3, 0);
+  checkA_ = new QCheckBox(ToQt("А"), control);
+  checkA_->setObjectName(QStringLiteral("id1031"));
+  checkB_ = new QCheckBox(ToQt("Б"), control);
+  checkB_->setObjectName(QStringLiteral("id1032"));
+  controlLayout->addWidget(checkA_, 3, 1);
+  controlLayout->addWidget(checkB_, 3, 2);
+  modeAll_ = new QRadioButton(ToQt("Всех"), control);
+  modeAll_->setObjectName(QStringLiteral("id1033"));
+  modeAfter_ = new QRadioButton(ToQt("Всех после выделенного"), control);
+  modeAfter_->setObjectName(QStringLiteral("id1009"));
+  modeSelected_ = new QRadioButton(ToQt("Только выделенного"), control);
+  modeSelected_->setObjectName(QStringLiteral("id1010"));
+  // Only the selected node's run exists.
+  modeAll_->setEnabled(false);
+  modeAfter_->setEnabled(false);
+  controlLayout->addWidget(modeAll_, 4, 0, 1, 3);
+  controlLayout->addWidget(modeAfter_, 5, 0, 1, 3);
+  controlLayout->addWidget(modeSelected_, 6, 0, 1, 3);
+  stateIcon_ = new QLabel(control);
+  stateIcon_->setObjectName(QStringLiteral("id1141"));
+  stateIcon_->setPixmap(kgui::RunStateIcon(kgui::RunIcon::Idle));
+  controlLayout->addWidget(stateIcon_, 7, 0);
+  date_ = new QLabel(ToQt("Дата:"), control);
+  date_->setObjectName(QStringLiteral("id1156"));
+  controlLayout->addWidget(date_, 7, 1, 1, 2);
+  clock_ = new QLabel(ToQt("00:00:00"), control);
+  clock_->setObjectName(QStringLiteral("id1161"));
+  QFont clockFont(QStringLiteral("Courier"));
+  clockFont.setPixelSize(20);
+  clockFont.setBold(true);
+  clockFont.setItalic(true);
+  clockFont.setStyleHint(QFont::TypeWriter);
+  clock_->setFont(clockFont);
+  controlLayout->addWidget(clock_, 8, 0, 1, 3);
+  controlLayout->addWidget(new QLabel(ToQt("от запуска : "), control), 9, 0);
+  elapsedText_ = new QLabel(ToQt("Static"), control);
+  elapsedText_->setObjectName(QStringLiteral("id1202"));
+  controlLayout->addWidget(elapsedText_, 9, 1, 1, 2);
+  progress_ = new QProgressBar(control);
+  progress_->setObjectName(QStringLiteral("id1178"));
+  progress_->setTextVisible(false);
+  controlLayout->addWidget(progress_, 10, 0, 1, 3);
+  controlLayout->addWidget(new QLabel(ToQt("Отчёт о тестировании : "), control), 11, 0, 1, 3);
+  print_ = MakeButton(control, 1039, "Печать");
+  controlLayout->addWidget(print_, 12, 0, 1, 2);
+  auto* preview = MakeButton(control, 1158, "Просмотр");
+  preview->setEnabled(false);
+  preview->hide();
+  auto* help = MakeButton(control, 57670, "&Справка");
+  help->setEnabled(false);
+  help->hide();
+  exit_ = MakeButton(control, 2, "Выход");
+  controlLayout->addWidget(exit_, 13, 0, 1, 3);
+  controlLayout->setRowStretch(14, 1);
+  layout->addWidget(control, 1, 1, 2, 1);
+
+  auto* eventsGroup = new QGroupBox(ToQt("Окно отображения событий"), this);
+  auto* eventsLayout = new QVBoxLayout(eventsGroup);
+  events_ = new QListWidget(eventsGroup);
+  events_->setObjectName(QStringLiteral("id1047"));
+  events_->setSelectionMode(QAbstractItemView::NoSelection);
+  events_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  events_->setMinimumHeight(160);
+  eventsLayout->addWidget(events_);
+  layout->addWidget(eventsGroup, 2, 0);
+  layout->setRowStretch(1, 1);
+
+  connect(start_, &QPushButton::clicked, this, &CKestrinDlg::OnOK);
+  connect(pause_, &QPushButton::clicked, this, &CKestrinDlg::OnPause);
+  connect(stop_, &QPushButton::clicked, this, &CKestrinDlg::OnStop);
+  connect(exit_, &QPushButton::clicked, this, &CKestrinDlg::OnCancel);
+  connect(load_, &QPushButton::clicked, this, &CKestrinDlg::OnLoadProject);
+  connect(save_, &QPushButton::clicked, this, &CKestrinDlg::OnSaveProject);
+  timer_ = new QTimer(this);
+  connect(timer_, &QTimer::timeout, this, &CKestrinDlg::OnTimer);
+}
+
+int CKestrinDlg::exec() {
+  if (!initialised_) OnInitDialog();
+  return QDialog::exec();
+}
+
+void CKestrinDlg::OnInitDialog() {
+  initialised_ = true;
+  resize(1000, 720);
+
+  static const char* const kMonths[] = {"января", "февраля", "марта",    "апреля",
+                                        "мая",    "июня",    "июля",     "августа",
+                                        "сентября", "октября", "ноября", "декабря"};
+  const std::tm today = LocalNow();
+  const bool monthKnown = today.tm_mon >= 0 && today.tm_mon < 12;
+  date_->setText(ToQt(Format(" %d %s %4d г.", today.tm_mday,
+                             monthKnown ? kMonths[today.tm_mon] : "???", today.tm_year + 1900)));
+  timer_->start(1000);
+  stateIcon_->setPixmap(kgui::RunStateIcon(kgui::RunIcon::Idle));
+  SetRunButtons(false);
+  UpdateData(false);
+
+  if (!SettingsService().LoadSettingsFile(kSettingsFileName)) {
+    MessageBox("Ошибка при загрузке установочного файла", "Ошибка", MB_OK | MB_ICONERROR);
+    return;
+  }
+  setWindowTitle(ToQt(theSettings.Caption));
+  theContext.manager->SetWorkFolder(CurrentFolder());
+  theContext.mainWindow = this;
+  theContext.progress = progress_;
+  Register::Instance().journal.SetListener(&CKestrinDlg::LogCallback);
+
+  const std::string path = theSettings.LoadCurrent ? theSettings.Current : theSettings.Default;
+  try {
+    const int code = theContext.manager->LoadProject(path);
+    if (code == 0) {
+      ShowLoaded(path);
+      return;
+    }
+    FailureProject failure(this);
+    failure.reason = GetLoadStatusText(code);
+    const int choice = kgui::ExecModal(failure);
+    if (choice == FailureProject::kDemo) {
+      const int demo = theContext.manager->LoadProject(theSettings.Demo);
+      if (demo == 0)
+        ShowLoaded(theSettings.Demo);
+      else
+        MessageBox(GetLoadStatusText(demo), "Ошибка загрузки демо-проекта! ", MB_OK | MB_ICONERROR);
+    } else if (choice == FailureProject::kPrint) {
+      // The project document alone, without devices or loader, so that its report can print.
+      if (!theContext.manager->LoadDocument(path))
+        MessageBox("Файл проекта отсутствует или поврежден! ", "Ошибка загрузки проекта ",
+                   MB_OK | MB_ICONERROR);
+    }
+  } catch (...) {
+    MessageBox("Сбой загрузки/инициализации.\nПроверьте наличие всех файлов и перезапустите программу.",
+               "Ошибка!", MB_OK | MB_ICONERROR);
+  }
+}
+
+void CKestrinDlg::ShowLoaded(const std::string& path) {
+  UpdateData(false);
+  ShowProjectInfo(path);
+  FillTree();
+  LogDevices();
+  UpdateData(false);
+}
+
+std::string CKestrinDlg::GetLoadStatusText(int code) {
+  switch (code) {
+    case 0: return "Проект успешно загружен!";
+    case 1: return "Файл отсутствует, поврежден или произошла неустранимая ошибка при разборе файла проекта!";
+    case 2: return "Ошибка инициализации модуля процессора!";
+    case 3: return "Обязательные устройства не найдены или заняты (одно или несколько).";
+    case 4: return "Ошибка инициализации модуля загрузки тестов!";
+    case 5: return "Выброшено исключение (для детализации см. файл журнала).";
+    default: return "неопределённый возврат";
+  }
+}
+
+bool CKestrinDlg::LoadProject(const std::string& path) {
+  if (RunActive()) return false;
+  const int code = theContext.manager->LoadProject(path);
+  if (code != 0) {
+    tree_->DeleteAllRows();
+    projectText_ = "Проект не загружен";
+    UpdateData(false);
+    MessageBox(GetLoadStatusText(code), "Ошибка", MB_OK | MB_ICONERROR);
+    return false;
+  }
+  theSettings.Default = path;
+  UpdateData(false);
+  FillTree();
+  ShowProjectInfo(path);
+  LogDevices();
+  UpdateData(false);
+  return true;
+}
+
+void CKestrinDlg::ShowProjectInfo(const std::string& path) {
+  Project* project = Register::Instance().GetProject();
+  if (!project) return;
+  theContext.dut = DutParams{project->deviceName, project->deviceMaker, project->chip,
+                             project->trd, project->persons};
+  theSettings.ProjectName = project->name;
+  theSettings.ProjectDate = project->date;
+  theSettings.ProjectDescription = project->description;
+  projectText_ = FormatN(8192, "Имя проекта : %s. (Дата создания : %s) \r\nФайл : %s\r\nДоп. информация : %s",
+                         project->name.c_str(), project->date.c_str(), path.c_str(),
+                         project->description.c_str());
+  UpdateData(false);
+  AppendEvent(FormatN(8192, " - Проект \"%s\" загружен", project->name.c_str()));
+}
+
+void CKestrinDlg::FillTree() {
+  tree_->DeleteAllRows();
+  if (Project* project = Register::Instance().GetProject()) InsertNodeRecursive(&project->tree, 0);
+}
+
+void CKestrinDlg::InsertNodeRecursive(NodeTree* node, int depth) {
+  if (node->level == NodeTree::kStep) return;
+  tree_->AddNode(node->name, depth, node);
+  for (NodeTree& child : node->children) InsertNodeRecursive(&child, depth + 1);
+}
+
+void CKestrinDlg::LogDevices() {
+  Project* project = Register::Instance().GetProject();
+  if (!project) return;
+  const std::string rule(94, '-');
+  AppendEvent(rule);
+  AppendEvent(std::string(31, ' ') + "Подключено устройств по сигнатурам :");
+  auto list = [this](const std::vector<std::uint32_t>& codes) {
+    for (std::uint32_t code : codes) {
+      std::string library;
+      const bool found = theContext.manager->FindOpenedDevice(code, 0, &library);
+      AppendEvent(FormatN(8192, "- %s (сигнатура: 0х%8.8X) - %s",
+                          theContext.manager->DeviceTypeName(code).c_str(), code,
+                          found ? "найдено!" : "отсутствует"));
+      if (found) AppendEvent(FormatN(8192, "    - библиотека: %s ", library.c_str()));
+    }
+  };
+  AppendEvent("       \"Обязательных\" :");
+  list(project->obligatoryDevices);
+  AppendEvent("");
+  AppendEvent("       \"Дополнительных\" :");
+  list(project->optionalDevices);
+  AppendEvent(rule);
+}
+
+void CKestrinDlg::StoreDutParams() {
+  Project* project = Register::Instance().GetProject();
+  if (!project) return;
+  project->deviceName = theContext.dut.name;
+  project->deviceMaker = theContext.dut.maker;
+  project->chip = theContext.dut.chip;
+  project->trd = theContext.dut.transceiver;
+  project->persons.clear();
+  for (const std::string& person : theContext.dut.personnel) project->persons.push_back(person);
+}
+
+void CKestrinDlg::RefreshNode(NodeTree* node) {
+  GuiBridge::Call([&] { tree_->RefreshNode(node); });
+}
+
+void CKestrinDlg::UpdateData(bool fromControls) {
+  if (fromControls) {
+    channelA_ = checkA_->isChecked();
+    channelB_ = checkB_->isChecked();
+    runMode_ = modeAll_->isChecked() ? 0 : modeAfter_->isChecked() ? 1 : 2;
+    return;
+  }
+  project_->setPlainText(ToQt(projectText_));
+  checkA_->setChecked(channelA_);
+  checkB_->setChecked(channelB_);
+  (runMode_ == 0 ? modeAll_ : runMode_ == 1 ? modeAfter_ : modeSelected_)->setChecked(true);
+}
+
+void CKestrinDlg::SetRunButtons(bool running) {
+  start_->setEnabled(!running);
+  stop_->setEnabled(running);
+  pause_->setEnabled(running);
+  if (!running) pause_->setChecked(false);
+}
+
+void CKestrinDlg::UpdateRunButtons() {
+  const bool busy = RunActive() || theContext.manager->GetStatus() == kgui::kRunning;
+  for (QPushButton* button : {dut_, projectFile_, devices_, print_, load_, save_})
+    button->setEnabled(!busy);
+}
+
+void CKestrinDlg::OnTimer() {
+  UpdateData(true);
+  std::int64_t now = 0;
+  const std::tm local = LocalNow(&now);
+  clock_->setText(ToQt(ClockText(local)));
+  elapsed_ = now - startTime_;
+  switch (theContext.manager->GetStatus()) {
+    case kgui::kRunning:
+      stateIcon_->setPixmap(kgui::RunStateIcon(kgui::RunIcon::Running));
+      elapsedText_->setText(ToQt(DurationText(elapsed_)));
+      break;
+    case kgui::kPaused:
+      stateIcon_->setPixmap(kgui::RunStateIcon(kgui::RunIcon::Paused));
+      elapsedText_->setText(QStringLiteral("PAUSE"));
+      break;
+    default:
+      stateIcon_->setPixmap(kgui::RunStateIcon(kgui::RunIcon::Idle));
+      elapsedText_->setText(ToQt("  -     -     - "));
+      break;
+  }
+  UpdateRunButtons();
+  // Drop the sequencer of a run that has ended (its thread has returned by now).
+  if (!RunActive()) finishedRun_.reset();
+}
+
+void CKestrinDlg::OnOK() {
+  if (RunActive()) return;
+  std::int64_t now = 0;
+  const std::tm local = LocalNow(&now);
+  UpdateData(true);
+  NodeTree* node = tree_->GetSelectedNode();
+  if (!node) {
+    MessageBox("Тест не выбран!  ", "Предупреждение", MB_OK | MB_ICONWARNING);
+    return;
+  }
+  if (node->guid.empty()) {
+    OnTestsFinished();
+    MessageBox("В выбранном фрагменте нет исполняемого теста  ", "Предупреждение",
+               MB_OK | MB_ICONWARNING);
+    return;
+  }
+  theContext.manager->SetConsoleOutput(&CKestrinDlg::OperatorCallback);
+  finishedRun_.reset();
+  auto run = std::make_unique<ExeTests>(node->guid, node->name, runMode_, channelA_, channelB_, this);
+  ExeTests* raw = run.get();
+  exeTests_ = raw;
+  finishedRun_ = std::move(run);
+  modified_ = true;
+  startTime_ = now;
+  SetRunButtons(true);
+  // At once, not at the next tick: nothing may replace the project under the run.
+  UpdateRunButtons();
+  AppendEvent(std::string(98, '-'));
+  AppendEvent(FormatN(8192, "(*) ЗАПУСК тестирования в %s (%s)", ClockText(local).c_str(),
+                      DateText(local).c_str()));
+  if (!raw->Start()) {
+    exeTests_ = nullptr;
+    OnTestsFinished();
+  }
+}
+
+void CKestrinDlg::OnTestsFinished() {
+  GuiBridge::Call([this] {
+    std::int64_t now = 0;
+    const std::tm local = LocalNow(&now);
+    // The sequencer object itself is freed by the next Start or timer tick, off its thread.
+    exeTests_ = nullptr;
+    SetRunButtons(false);
+    UpdateRunButtons();
+    // The total time of this run, measured now rather than taken from the last tick.
+    const std::int64_t total = startTime_ ? now - startTime_ : 0;
+    elapsed_ = total;
+    AppendEvent(FormatN(8192, "(*) ОСТАНОВ тестирования в %s", ClockText(local).c_str()));
+    AppendEvent(FormatN(8192, "(*) Общее время тестирования : %s ", DurationText(total).c_str()));
+    Register::Instance().journal.Save(JournalPath(), true);
+  });
+}
+
+void CKestrinDlg::OnPause() {
+  const char* text = theContext.manager->GetStatus() == kgui::kPaused
+                         ? " - Возобновление работы в "
+                         : " - Пауза тестирования в ";
+  theContext.manager->Pause();
+  AppendEvent(std::string(text) + "  " + ClockText(LocalNow()));
+}
+
+void CKestrinDlg::OnStop() {
+  theContext.manager->Stop();
+  progress_->setValue(0);
+}
+
+void CKestrinDlg::OnLoadProject() {
+  const QString path = QFileDialog::getOpenFileName(this, ToQt("Загрузить файл проекта"),
+                                                    QString(), ProjectFilter());
+  if (!path.isEmpty()) LoadProject(FromQt(path));
+}
+
+void CKestrinDlg::OnSaveProject() {
+  if (!Register::Instance().GetProject()) return;
+  QFileDialog dialog(this, ToQt("Сохранить файл проекта"), QString(), ProjectFilter());
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(QStringLiteral("xprj"));
+  if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  bool saved = false;
+  try {
+    saved = theContext.manager->SaveProject(FromQt(dialog.selectedFiles().front()));
+  } catch (const std::exception&) {
+    saved = false;
+  }
+  if (!saved) MessageBox(kSaveFailed, "Ошибка", MB_OK | MB_ICONERROR);
+}
+
+std::string CKestrinDlg::JournalPath() const {
+  // Never outside the working folder: without one (the settings failed) the start-up folder
+  // is the folder the program works in.
+  std::string folder = theContext.manager->GetWorkFolder();
+  if (folder.empty()) folder = startFolder_;
+  return JoinBackslash({folder, "Logger.txt"});
+}
+
+void CKestrinDlg::OnCancel() {
+  if (RunActive()) {
+    MessageBox("Выполняется операция тестирования!\nДля выхода из программы, сначала остановите исполнение тестов!",
+               "Внимание!", MB_OK | MB_ICONWARNING);
+    return;
+  }
+  Project* project = Register::Instance().GetProject();
+  if (modified_ && project) {
+    if (MessageBox("Были сделаны изменения в конфигурации. Сохранить?   ", "Внимание",
+                   MB_YESNO | MB_ICONWARNING) == IDYES) {
+      PrjParam params(this);
+      params.name = project->name;
+      params.description = project->description;
+      params.date = project->date;
+      params.dateModification = project->modificationDate;
+      if (kgui::ExecModal(params) != QDialog::Accepted) return;
+      project->name = params.name;
+      project->description = params.description;
+      project->date = params.date;
+      project->modificationDate = params.dateModification;
+      QFileDialog dialog(this, ToQt("Сохранить файл проекта как"), QString(), ProjectFilter());
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      dialog.setDefaultSuffix(QStringLiteral("xprj"));
+      if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+      bool saved = false;
+      try {
+        saved = project->Save(FromQt(dialog.selectedFiles().front()));
+      } catch (const std::exception&) {
+        saved = false;
+      }
+      // The results would be lost: say so, and let the operator stay.
+      if (!saved && MessageBox(std::string(kSaveFailed) + "\n\nВыйти без сохранения?", "Ошибка",
+                               MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2) != IDYES)
+        return;
+    }
+  }
+  Register::Instance().journal.Save(JournalPath(), true);
+  closing_ = true;
+  timer_->stop();
+  GuiBridge::SetClosing(true);
+  if (theContext.mainWindow.load() == this) {
+    theContext.mainWindow = nullptr;
+    theContext.progress = nullptr;
+  }
+  done(QDialog::Rejected);
+}
+
+void CKestrinDlg::closeEvent(QCloseEvent* event) {
+  if (closing_) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  OnCancel();
+}
+
+void CKestrinDlg::OnDropFiles(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  std::string first = paths.front();
+  if (first.size() > 1024) first.resize(1024);
+  LoadProject(first);
+}
+
+void CKestrinDlg::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CKestrinDlg::dropEvent(QDropEvent* event) {
+  std::vector<std::string> paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths.push_back(FromQt(url.toLocalFile()));
+  OnDropFiles(paths);
+  event->acceptProposedAction();
+}
+
+void CKestrinDlg::AppendEvent(const std::string& text) {
+  const std::vector<std::string> rows = kgui::WrapEventText(text);
+  GuiBridge::Call([&] {
+    for (const std::string& row : rows) events_->addItem(ToQt(row));
+    events_->scrollToBottom();
+  });
+}
+
+void CKestrinDlg::LogCallback(std::string line) {
+  if (CKestrinDlg* window = theContext.mainWindow.load()) window->AppendEvent(line);
+}
+
+std::string CKestrinDlg::ChannelCaption() {
+  const Project* project = Register::Instance().GetProject();
+  return !project || project->configuration.currentChannel ? "канал А" : "Канал Б";
+}
+
+int CKestrinDlg::OperatorCallback(kshared::CommandRecord* record) {
+  if (!record) return 1;
+  const std::string name = theContext.manager->GetCurrentName();
+  switch (record->Command() >> 24) {
+    case 1: {
+      const unsigned type = record->buff.At(0);
+      gLastAnswer = MessageBox(name + "\n\n" + record->name + "     ", ChannelCaption(), type);
+      return 1;
+    }
+    case 7: {
+      struct Entry {
+        float value = 0.0f;
+        bool exclude = false;
+        bool accepted = false;
+      };
+      const std::string prompt = record->name;
+      const bool allowExclude = !record->text3.empty();
+      const std::string caption = ChannelCaption();
+      // Closing: the entry counts as cancelled, so the engine ends the test.
+      const Entry entry = GuiBridge::Invoke(
+          [&] {
+            Input input(caption, name, theContext.mainWindow.load());
+            input.prompt = prompt;
+            input.allowExclude = allowExclude;
+            Entry e;
+            e.accepted = kgui::ExecModal(input) == QDialog::Accepted;
+            e.value = input.value;
+            e.exclude = input.exclude;
+            return e;
+          },
+          Entry{});
+      record->VALUE.Float = entry.value;
+      record->VALUE.Int = static_cast<std::int32_t>(entry.value);
+      record->buff.At(1) = entry.exclude ? 1 : 0;
+      return entry.accepted ? 1 : 0;
+    }
+    case 15: {
+      record->buff.At(1);
+      std::string line;
+      switch (record->buff.At(1)) {
+        case 1:
+          line = record->buff.At(0) ? FormatN(8192, "%s = 0x%x", record->name.c_str(), record->VALUE.Int)
+                                    : FormatN(8192, "%s = %d", record->name.c_str(), record->VALUE.Int);
+          break;
+        case 2: line = FormatN(8192, "%s = %f", record->name.c_str(), static_cast<double>(record->VALUE.Float)); break;
+        case 4: line = FormatN(8192, "%s = %s", record->name.c_str(), record->text3.c_str()); break;
+        default: break;
+      }
+      MessageBox(name + "\n\n" + record->dop_name + "\n" + line, "DEBUG :  " + ChannelCaption(), MB_OK);
+      return 1;
+    }
+    case 16:
+      record->VALUE.Int = gLastAnswer;
+      return 1;
+    case 20:
+      if (CKestrinDlg* window = theContext.mainWindow.load()) window->AppendEvent(record->name);
+      return 1;
+    case 21: {
+      const int range = record->VALUE.Int & 0xFFFF;
+      GuiBridge::Call([range] {
+        if (QProgressBar* bar = theContext.progress.load()) {
+          bar->setRange(0, range);
+          bar->setValue(0);
+        }
+      });
+      return 1;
+    }
+    case 22: {
+      const int position = record->VALUE.Int;
+      GuiBridge::Call([position] {
+        if (QProgressBar* bar = theContext.progress.load()) {
+          bar->setValue(position);
+          bar->repaint();
+        }
+      });
+      return 1;
+    }
+    default:
+      return 1;
+  }
+}

@@ -1,0 +1,117 @@
+// The main window: project, test tree, run control, clock and the event window.
+#pragma once
+
+#include <QDialog>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "kshared/CommandRecord.h"
+
+class CTreeListCtrl;
+class ExeTests;
+class NodeTree;
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTextEdit;
+class QTimer;
+
+class CKestrinDlg : public QDialog {
+  Q_OBJECT
+ public:
+  explicit CKestrinDlg(QWidget* parent = nullptr);
+  ~CKestrinDlg() override;
+
+  // The start-up sequence; exec() runs it before the window shows.
+  void OnInitDialog();
+  int exec() override;
+
+  bool LoadProject(const std::string& path);
+  static std::string GetLoadStatusText(int code);
+  void ShowProjectInfo(const std::string& path);
+  void FillTree();
+  void InsertNodeRecursive(NodeTree* node, int depth);
+  void LogDevices();
+  void StoreDutParams();
+  void RefreshNode(NodeTree* node);
+
+  void OnOK();       // Start
+  void OnCancel();   // Exit
+  void OnPause();
+  void OnStop();
+  void OnLoadProject();
+  void OnSaveProject();
+  void OnTimer();
+  void OnDropFiles(const std::vector<std::string>& paths);
+  void OnTestsFinished();
+
+  // Adds a Windows-1251 text to the event window; any thread.
+  void AppendEvent(const std::string& text);
+  // The engine's journal listener and operator callback.
+  static void LogCallback(std::string line);
+  static int OperatorCallback(kshared::CommandRecord* record);
+
+  bool RunActive() const { return exeTests_.load() != nullptr; }
+  bool Modified() const { return modified_; }
+  CTreeListCtrl* Tree() const { return tree_; }
+  QListWidget* Events() const { return events_; }
+  // The folder the journal goes to: the engine's working folder, or the start-up folder.
+  std::string JournalPath() const;
+
+ protected:
+  void reject() override { OnCancel(); }
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void BuildControls();
+  void UpdateData(bool fromControls);
+  void UpdateRunButtons();
+  void SetRunButtons(bool running);
+  void ShowLoaded(const std::string& path);
+  static std::string ChannelCaption();
+
+  std::atomic<ExeTests*> exeTests_{nullptr};
+  std::unique_ptr<ExeTests> finishedRun_;  // joined and freed after the run thread has ended
+  bool modified_ = false;
+  std::int64_t startTime_ = 0;
+  std::atomic<std::int64_t> elapsed_{0};
+  std::string projectText_ = "Проект не загружен";
+  bool channelA_ = true;
+  bool channelB_ = true;
+  int runMode_ = 2;
+  std::string startFolder_;
+  bool initialised_ = false;
+  bool closing_ = false;
+
+  QPushButton* start_;
+  QPushButton* pause_;
+  QPushButton* stop_;
+  QPushButton* exit_;
+  QPushButton* load_;
+  QPushButton* save_;
+  QPushButton* projectFile_;
+  QPushButton* dut_;
+  QPushButton* devices_;
+  QPushButton* print_;
+  QTextEdit* project_;
+  QCheckBox* checkA_;
+  QCheckBox* checkB_;
+  QRadioButton* modeAll_;
+  QRadioButton* modeAfter_;
+  QRadioButton* modeSelected_;
+  QListWidget* events_;
+  QLabel* stateIcon_;
+  QLabel* date_;
+  QLabel* clock_;
+  QLabel* elapsedText_;
+  QProgressBar* progress_;
+  CTreeListCtrl* tree_;
+  QTimer* timer_;
+};

@@ -1,0 +1,75 @@
+#include "ExeTests.h"
+
+#include <utility>
+
+#include "AppContext.h"
+#include "CKestrinDlg.h"
+#include "Project.h"
+#include "Register.h"
+#include "kplatform/MessageBox.h"
+#include "kplatform/Text.h"
+
+namespace {
+// The sequencer's abort codes.
+constexpr int kAbortError = 1;
+constexpr int kAbortStopped = 4;
+}  // namespace
+
+ExeTests::ExeTests(std::string testId, std::string nodeName, int mode, bool channelA,
+                   bool channelB, CKestrinDlg* window)
+    : channelB_(channelB),
+      channelA_(channelA),
+      mode_(mode),
+      testId_(std::move(testId)),
+      nodeName_(std::move(nodeName)),
+      window_(window) {}
+
+ExeTests::~ExeTests() { thread_.Join(); }
+
+bool ExeTests::Start() {
+  return thread_.Start([this](std::stop_token) {
+    InitInstance();
+    return 0u;
+  });
+}
+
+void ExeTests::InitInstance() {
+  Project* project = Register::Instance().GetProject();
+  NodeTree* node = project ? project->tree.FindById(testId_) : nullptr;
+  if (!node) {
+    const std::string rootName = project ? project->tree.name : std::string();
+    const std::string rootFile = project ? project->tree.fileName : std::string();
+    platform::MessageBox(
+        "Тест не найден!\n" +
+            platform::FormatN(4096,
+                              "Узла c тестом : %s \n(GUID = %s)\nнет!\nКорневой узел : %s\nИмя "
+                              "файла : %s",
+                              nodeName_.c_str(), testId_.c_str(), rootName.c_str(),
+                              rootFile.c_str()),
+        "Ошибка", platform::MB_OK | platform::MB_ICONERROR);
+  } else if (mode_ == 2) {
+    try {
+      if (channelA_) RunNode(node, 1);
+      if (channelB_) RunNode(node, 0);
+    } catch (int code) {
+      const char* text = code == kAbortError     ? "Произошла ошибка при исполнении теста. "
+                         : code == kAbortStopped ? "Остановлено пользователем! "
+                                                 : "";
+      platform::MessageBox(text, "Внимание!", platform::MB_OK | platform::MB_ICONWARNING);
+    }
+  }
+  window_->OnTestsFinished();
+}
+
+void ExeTests::RunNode(NodeTree* node, int channel) {
+  kgui::RunControl& manager = *theContext.manager;
+  if (manager.GetStatus() == kgui::kStopped) throw kAbortStopped;
+  if (Project* project = Register::Instance().GetProject())
+    project->configuration.currentChannel = channel == 1;
+  if (node->level != NodeTree::kUndertest) window_->AppendEvent(node->name);
+  if (manager.RunNode(node) == kgui::kStoppedByOperator) throw kAbortStopped;
+  // By index, not with the node's child cursor: refreshing a child recomputes its visible
+  // ancestors, which walks (and moves) this node's cursor.
+  for (std::size_t i = 0; i < node->children.size(); ++i) RunNode(&node->children[i], channel);
+  window_->RefreshNode(node);
+}

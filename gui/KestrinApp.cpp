@@ -1,0 +1,32 @@
+#include "KestrinApp.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "CKestrinDlg.h"
+#include "GuiBridge.h"
+#include "QtMessagePresenter.h"
+
+int CKestrinApp::Run(int argc, char** argv) {
+  const char* platformName = std::getenv("QT_QPA_PLATFORM");
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+      (!platformName || !*platformName)) {
+    std::fprintf(stderr,
+                 "Kestrin: no display found (DISPLAY and WAYLAND_DISPLAY are unset).\n"
+                 "Run it on a desktop, or without a screen: QT_QPA_PLATFORM=offscreen Kestrin\n");
+    return 1;
+  }
+  QApplication app(argc, argv);
+  kgui::InstallQtMessagePresenter();
+  int result = 0;
+  {
+    CKestrinDlg dialog;
+    dialog.exec();
+    result = dialog.result();
+  }
+  kgui::GuiBridge::SetClosing(true);
+  kgui::RemoveQtMessagePresenter();
+  (void)result;
+  return 0;
+}

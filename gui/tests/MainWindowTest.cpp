@@ -1,0 +1,345 @@
+// The main window end to end on a scripted run controller: start-up from a settings file, the
+// tree, a run on both channels with operator questions, pause, stop, drop and exit.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "AppContext.h"
+#include "AppSettings.h"
+#include "CKestrinDlg.h"
+#include "CTreeListCtrl.h"
+#include "Cp1251.h"
+#include "Dialogs.h"
+#include "GuiBridge.h"
+#include "ModalHook.h"
+#include "Project.h"
+#include "QtMessagePresenter.h"
+#include "Register.h"
+#include "kplatform/Path.h"
+#include "kshared/CommandWord.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kgui::ToQt;
+
+// Runs each node as a test would: on a worker thread of its own it sends a description, asks
+// a question, reads the answer back and records a verdict on the current channel.
+class ScriptedRun : public kgui::ProjectOnlyRunControl {
+ public:
+  int GetStatus() const override {
+    if (running_) return pause_ ? kgui::kPaused : kgui::kRunning;
+    return stop_ ? kgui::kStopped : kgui::kIdle;
+  }
+  void Pause() override { pause_ = !pause_; }
+  void Stop() override {
+    stop_ = true;
+    pause_ = false;
+  }
+  std::string GetCurrentName() const override {
+    std::lock_guard lock(mutex_);
+    return currentName_;
+  }
+
+  int RunNode(NodeTree* node) override {
+    if (stop_) {
+      stop_ = false;
+      return kgui::kStoppedByOperator;
+    }
+    if (node->level != NodeTree::kUndertest || !node->enabled) return kgui::kNotRunnable;
+    {
+      std::lock_guard lock(mutex_);
+      currentName_ = node->name;
+    }
+    running_ = true;
+    const bool channel = Register::Instance().GetProject()->configuration.currentChannel;
+    std::thread worker([&] {
+      auto send = [&](unsigned request, auto fill) {
+        kshared::CommandRecord record;
+        record.SetCommand((request << 24) | 0x0014030Au);
+        fill(record);
+        return output_(&record);
+      };
+      send(20, [&](kshared::CommandRecord& r) { r.name = "Описание: " + node->name; });
+      send(1, [](kshared::CommandRecord& r) {
+        r.name = "Подать питание?";
+        r.buff.At(0) = 0x24;  // MB_YESNO | MB_ICONQUESTION
+      });
+      kshared::CommandRecord answer;
+      answer.SetCommand((16u << 24) | 0x0014030Au);
+      output_(&answer);
+      answers.push_back(answer.VALUE.Int);
+      while (!stop_ && (pause_ || (holdInA_ && channel))) {
+        ++ticksHeld;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      node->result.State(channel) = stop_ ? 0 : 1;
+      node->result.Text(channel) = stop_ ? "" : "Норма";
+    });
+    worker.join();
+    running_ = false;
+    ++runs;
+    if (stop_) {
+      stop_ = false;
+      return kgui::kStoppedByOperator;
+    }
+    return kgui::kDone;
+  }
+
+  std::atomic<bool> holdInA_{false};
+  std::atomic<int> ticksHeld{0};
+  std::atomic<int> runs{0};
+  std::vector<int> answers;  // worker threads, read after the run
+
+ private:
+  mutable std::mutex mutex_;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> pause_{false};
+  std::atomic<bool> stop_{false};
+};
+
+class MainWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    folder_ = fs::temp_directory_path() /
+              ("kgui-main-" + std::to_string(::getpid()) + "-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    fs::copy_file(KGUI_TEST_DATA_DIR "/project.xprj", folder_ / "demo.xprj");
+    fs::current_path(folder_);
+    Register::Instance().ReplaceProject(nullptr);
+    auto run = std::make_unique<ScriptedRun>();
+    run_ = run.get();
+    theContext.manager = std::move(run);
+    theSettings = AppSettings{};
+    kgui::GuiBridge::SetClosing(false);
+    kgui::InstallQtMessagePresenter();
+    // Message boxes: note them and answer Yes (or their default); value entries: type 2,5.
+    kgui::SetModalHook([this](QDialog* dialog) {
+      if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+        boxes_.push_back(box->windowTitle() + QStringLiteral(" | ") + box->text());
+        for (QAbstractButton* b : box->buttons())
+          if (box->buttonRole(b) == QMessageBox::YesRole) return b->click();
+        if (box->defaultButton()) return box->defaultButton()->click();
+        return box->buttons().front()->click();
+      }
+      if (auto* failure = qobject_cast<FailureProject*>(dialog)) return failure->done(failureChoice_);
+      dialog->reject();
+    });
+  }
+
+  void TearDown() override {
+    kgui::SetModalHook(nullptr);
+    kgui::RemoveQtMessagePresenter();
+    kgui::GuiBridge::SetClosing(false);
+    Register::Instance().ReplaceProject(nullptr);
+    Register::Instance().journal.SetListener(nullptr);
+    theContext.manager = std::make_unique<kgui::ProjectOnlyRunControl>();
+    fs::current_path(previous_);
+    fs::remove_all(folder_);
+  }
+
+  void WriteSettings(const std::string& main, const std::string& project) {
+    AppSettings s;
+    s.VersionMain = 4;
+    s.Caption = "Kestrin - проверка ОУ";
+    s.Default = project;
+    s.Demo = "demo.xprj";
+    std::string text = SettingsService::Format(s);
+    text.replace(text.find("Main = 4"), 8, "Main = " + main);
+    ASSERT_TRUE(platform::WriteFileAtomic("vodarozuvu.ini", text, nullptr));
+  }
+
+  static void PumpUntil(const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < limit)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+
+  static QStringList Events(const CKestrinDlg& dlg) {
+    QStringList rows;
+    for (int i = 0; i < dlg.Events()->count(); ++i) rows << dlg.Events()->item(i)->text();
+    return rows;
+  }
+
+  static bool Has(const QStringList& rows, const char* cp1251Start) {
+    const QString start = ToQt(cp1251Start);
+    for (const QString& row : rows)
+      if (row.startsWith(start)) return true;
+    return false;
+  }
+
+  // Expands the root and selects the row showing the node with this GUID.
+  static void Select(CKestrinDlg& dlg, const std::string& guid) {
+    CTreeListCtrl* tree = dlg.Tree();
+    if (tree->Rows().Row(0).collapsed) tree->ClickAt(0, tree->GlyphCentre(0));
+    for (int item = 0; item < tree->Rows().ItemCount(); ++item)
+      if (tree->Rows().Row(tree->Rows().RowOfItem(item)).node->guid == guid) {
+        tree->setCurrentItem(tree->topLevelItem(item));
+        return;
+      }
+    FAIL() << "no row for " << guid;
+  }
+
+  fs::path previous_;
+  fs::path folder_;
+  ScriptedRun* run_ = nullptr;
+  QStringList boxes_;
+  int failureChoice_ = FailureProject::kCancel;
+};
+
+TEST_F(MainWindowTest, StartUpLoadsTheProjectIntoTheWindowAndTheTree) {
+  WriteSettings("4", "demo.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  EXPECT_EQ(dlg.windowTitle(), ToQt("Kestrin - проверка ОУ"));
+  ASSERT_NE(Register::Instance().GetProject(), nullptr);
+  CTreeListCtrl* tree = dlg.Tree();
+  ASSERT_EQ(tree->topLevelItemCount(), 1);  // only the root, collapsed
+  EXPECT_EQ(tree->topLevelItem(0)->text(0), ToQt("Испытания ОУ"));
+  tree->ClickAt(0, tree->GlyphCentre(0) + 40);  // on the name: selects only
+  EXPECT_EQ(tree->topLevelItemCount(), 1);
+  tree->ClickAt(0, tree->GlyphCentre(0));
+  EXPECT_EQ(tree->topLevelItemCount(), 9);
+  EXPECT_EQ(tree->topLevelItem(3)->text(0), ToQt("Протокольные испытания"));
+  EXPECT_EQ(tree->topLevelItem(4)->text(1), ToQt("Сбой"));
+  EXPECT_TRUE(dlg.findChild<QWidget*>(QStringLiteral("id1003"))
+                  ->property("plainText").toString().startsWith(ToQt("Имя проекта : Проверка ОУ")));
+  const QStringList rows = Events(dlg);
+  EXPECT_TRUE(Has(rows, " - Проект \"Проверка ОУ изделия «Волна»\" загружен"));
+  EXPECT_TRUE(Has(rows, std::string(94, '-').c_str()));
+  for (int id : {1, 1056, 1057, 2, 1029, 1030, 1028, 1005, 1006, 1039, 1003, 1031, 1032, 1033,
+                 1009, 1010, 1047, 1141, 1156, 1161, 1202, 1178, 112, 57670, 1158})
+    EXPECT_NE(dlg.findChild<QWidget*>(QStringLiteral("id%1").arg(id)), nullptr) << id;
+  EXPECT_TRUE(dlg.findChild<QPushButton*>(QStringLiteral("id1"))->isEnabled());
+  EXPECT_FALSE(dlg.findChild<QPushButton*>(QStringLiteral("id1057"))->isEnabled());
+}
+
+TEST_F(MainWindowTest, WrongSettingsVersionShowsTheBoxAndLeavesTheTreeEmpty) {
+  WriteSettings("3", "demo.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  ASSERT_EQ(boxes_.size(), 1);
+  EXPECT_EQ(boxes_[0], ToQt("Ошибка | Ошибка при загрузке установочного файла"));
+  EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 0);
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Kestrin"));
+  EXPECT_EQ(Register::Instance().GetProject(), nullptr);
+}
+
+TEST_F(MainWindowTest, FailedStartUpOffersTheDemoAndADroppedFileLoads) {
+  WriteSettings("4", "absent.xprj");
+  failureChoice_ = FailureProject::kDemo;
+  {
+    CKestrinDlg dlg;
+    dlg.OnInitDialog();
+    EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(theSettings.Default, "absent.xprj");  // the demo does not replace Default
+  }
+  failureChoice_ = FailureProject::kCancel;
+  Register::Instance().ReplaceProject(nullptr);
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 0);
+  const std::string dropped = (folder_ / "demo.xprj").string();
+  dlg.OnDropFiles({dropped, "second-is-ignored.xprj"});
+  EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 1);
+  EXPECT_EQ(theSettings.Default, dropped);
+  boxes_.clear();
+  dlg.OnDropFiles({"absent.xprj"});
+  EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 0);
+  ASSERT_EQ(boxes_.size(), 1);
+  EXPECT_TRUE(boxes_[0].startsWith(ToQt("Ошибка | Файл отсутствует")));
+}
+
+TEST_F(MainWindowTest, RunOnBothChannelsAnswersQuestionsAndWritesTheVerdicts) {
+  WriteSettings("4", "demo.xprj");
+  CKestrinDlg dlg;
+  dlg.resize(1000, 720);
+  dlg.OnInitDialog();
+  dlg.show();
+  Select(dlg, "G-PROTOCOL");
+  dlg.OnOK();
+  // The project's buttons go off with Start, not a tick later.
+  EXPECT_FALSE(dlg.findChild<QPushButton*>(QStringLiteral("id1029"))->isEnabled());
+  EXPECT_FALSE(dlg.findChild<QPushButton*>(QStringLiteral("id1"))->isEnabled());
+  PumpUntil([&] { return !dlg.RunActive(); });
+  ASSERT_FALSE(dlg.RunActive());
+  // P-5.2 and P-5.2.1 and P-5.3 on A and B; P-5.2.2 is disabled.
+  EXPECT_EQ(run_->runs, 6);
+  EXPECT_EQ(run_->answers, std::vector<int>(6, 6));  // IDYES came back through request 16
+  const QStringList rows = Events(dlg);
+  EXPECT_TRUE(Has(rows, "(*) ЗАПУСК тестирования в "));
+  EXPECT_TRUE(Has(rows, "(*) ОСТАНОВ тестирования в "));
+  EXPECT_TRUE(Has(rows, "(*) Общее время тестирования : 00:00:0"));
+  EXPECT_TRUE(Has(rows, "Описание: Недопустимые команды")) << rows.join(QStringLiteral("\n")).toStdString();
+  EXPECT_TRUE(Has(rows, "Протокольные испытания"));  // the group's heading
+  EXPECT_TRUE(fs::exists(folder_ / "Logger.txt"));
+  ASSERT_GE(boxes_.size(), 6);
+  EXPECT_TRUE(boxes_[0].startsWith(ToQt("канал А | Приём и передача данных\n\nПодать питание?")));
+  EXPECT_TRUE(boxes_.back().startsWith(ToQt("Канал Б | ")));
+  CTreeListCtrl* tree = dlg.Tree();
+  EXPECT_EQ(tree->topLevelItem(7)->text(0), ToQt("Недопустимые команды"));
+  EXPECT_EQ(tree->topLevelItem(7)->text(1), ToQt("Норма"));
+  EXPECT_EQ(tree->topLevelItem(7)->text(2), ToQt("Норма"));
+  EXPECT_TRUE(dlg.findChild<QPushButton*>(QStringLiteral("id1"))->isEnabled());
+  EXPECT_TRUE(dlg.Modified());
+  dlg.OnTimer();
+  EXPECT_TRUE(dlg.findChild<QPushButton*>(QStringLiteral("id1029"))->isEnabled());
+  const QString shot = QStringLiteral(KGUI_TEST_OUTPUT_DIR "/kestrin-main-window.png");
+  EXPECT_TRUE(dlg.grab().save(shot));
+}
+
+TEST_F(MainWindowTest, PauseTwiceAndStopDuringChannelA) {
+  WriteSettings("4", "demo.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  Select(dlg, "P-5.3");
+  run_->holdInA_ = true;
+  dlg.OnOK();
+  PumpUntil([&] { return run_->ticksHeld > 0; });
+  dlg.OnPause();
+  dlg.OnPause();
+  dlg.OnStop();
+  PumpUntil([&] { return !dlg.RunActive(); });
+  const QStringList rows = Events(dlg);
+  EXPECT_TRUE(Has(rows, " - Пауза тестирования в   "));
+  EXPECT_TRUE(Has(rows, " - Возобновление работы в   "));
+  EXPECT_TRUE(boxes_.contains(ToQt("Внимание! | Остановлено пользователем! ")));
+  EXPECT_EQ(run_->runs, 1);  // channel B never ran
+  EXPECT_TRUE(Has(rows, "(*) ОСТАНОВ тестирования в "));
+}
+
+TEST_F(MainWindowTest, ExitDuringARunIsRefusedAndAfterItAsksToSave) {
+  WriteSettings("4", "demo.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  Select(dlg, "P-5.3");
+  run_->holdInA_ = true;
+  dlg.OnOK();
+  PumpUntil([&] { return run_->ticksHeld > 0; });
+  dlg.OnCancel();
+  EXPECT_TRUE(boxes_.back().startsWith(ToQt("Внимание! | Выполняется операция тестирования!")));
+  EXPECT_TRUE(dlg.RunActive());
+  run_->holdInA_ = false;
+  PumpUntil([&] { return !dlg.RunActive(); });
+  // Yes to saving; the project dialog is cancelled by the hook, so the window stays.
+  dlg.show();
+  dlg.OnCancel();
+  EXPECT_TRUE(boxes_.back().startsWith(ToQt("Внимание | Были сделаны изменения")));
+  EXPECT_TRUE(dlg.isVisible());
+}
+
+}  // namespace
