@@ -1,0 +1,203 @@
+#include "tester/ProtocolTester.h"
+
+#include <algorithm>
+
+namespace kbench {
+
+using wire::BusWord;
+using wire::Sync;
+using wire::Tick;
+
+namespace {
+
+constexpr Tick kTicksPerQuarterUs = wire::kTicksPerMicrosecond / 4;
+constexpr Tick kDefaultWindow = 14 * wire::kTicksPerMicrosecond;
+// The first word of an answer must start this soon after the wait begins (the bus standard's
+// no-response time-out), each further word this soon after the word before it ends.
+constexpr Tick kNoResponse = 14 * wire::kTicksPerMicrosecond;
+// Between starting a word and acting on the next entry the tester needs this long (a word with
+// a parameter word is read ahead, so it needs less).
+constexpr Tick kLatency = 60;
+constexpr Tick kLatencyWithParameter = 48;
+// A response time within 4 to 12 us, with the receiver's tolerance, is reported in the status.
+constexpr Tick kResponseMin = 4 * wire::kTicksPerMicrosecond - wire::kEdgeTolerance;
+constexpr Tick kResponseMax = 12 * wire::kTicksPerMicrosecond + wire::kEdgeTolerance;
+
+constexpr std::uint16_t kControlMarker = 0x13;
+constexpr std::uint16_t kControlMarker2 = 0x30;
+constexpr std::uint16_t kControlStop = 0xFFD0;
+
+std::uint16_t SyncBits(const BusWord& w) {
+  return w.sync == Sync::Command ? ProtocolTester::kStatusCommandSync
+                                 : ProtocolTester::kStatusDataSync;
+}
+
+}  // namespace
+
+ProtocolTester::ProtocolTester(BoardModel& board, const std::vector<TerminalConfig>& terminals)
+    : board_(board) {
+  const std::uint32_t ram = std::min<std::uint32_t>(board.Geometry().ramWords, 0x10000);
+  monitorWords_ = ram / 4;
+  responseBase_ = ram / 4;
+  responseEnd_ = ram >= 2 ? ram - 2 : 0;
+  int source = Bus::kTesterSource;
+  for (const TerminalConfig& c : terminals) {
+    terminals_.push_back(std::make_unique<RemoteTerminal>(c, ++source));
+    bus_.AddTerminal(terminals_.back().get());
+  }
+  bus_.SetObserver([this](const BusWord& w) { Observe(w); });
+}
+
+void ProtocolTester::OnCommand(std::uint16_t value) {
+  if (value == 1) Reset();
+  else if (value == 2) Run();
+}
+
+void ProtocolTester::Reset() {
+  bus_.Clear();
+  waiting_ = false;
+  board_.SetRegister(1, static_cast<std::uint16_t>(board_.ReadRegister(1) & ~kBusyBits));
+  board_.SetRegister(10, 0);
+}
+
+void ProtocolTester::Run() {
+  stats_ = RunStats{};
+  bus_.Clear();
+  cursor_ = 0;
+  afterWord_ = false;
+  monitorUsed_ = 0;
+  monitorLastEnd_ = 0;
+  previousEnd_ = 0;
+  responseNext_ = responseBase_;
+  overflow_ = false;
+  board_.SetRegister(1, static_cast<std::uint16_t>(board_.ReadRegister(1) | 1));
+  board_.SetRegister(10, 0);
+  board_.WriteRam(responseEnd_, 0);
+  board_.WriteRam(responseEnd_ + 1, 0);
+
+  const std::uint32_t size = board_.Geometry().testerWords;
+  std::uint32_t a = board_.ReadRegister(4);
+  auto at = [&](std::uint32_t i) { return board_.ReadTester(i); };
+  while (a < size) {
+    const std::uint16_t code = at(a);
+    if (code == kEndMark) {
+      stats_.ended = true;
+      break;
+    }
+    ++stats_.entries;
+    if ((code & 7) == 7) {
+      Wait(static_cast<Tick>(at(a + 1)) * kTicksPerQuarterUs, a + 2);
+      a += 3;
+    } else if ((code & 7) == 1) {
+      Wait(kDefaultWindow, a + 1);
+      a += 2;
+    } else if (code == kControlMarker || code == kControlMarker2 || code == kControlStop) {
+      a += 2;
+      if (code == kControlStop) {
+        stats_.ended = true;
+        break;
+      }
+    } else {
+      const bool hasParameter = (code & 0x10) == 0;
+      const std::uint16_t parameter = hasParameter ? at(a + 1) : 0;
+      const std::uint16_t value = at(a + (hasParameter ? 2 : 1));
+      Word(code, parameter, value, hasParameter);
+      a += hasParameter ? 3 : 2;
+    }
+  }
+  bus_.Drain();
+  stats_.busTicks = std::max(cursor_, bus_.LastEnd());
+  stats_.words = bus_.WordCount();
+  // Without an end mark the tester runs on past its memory, as the board would: it stays busy
+  // until it is reset.
+  if (stats_.ended)
+    board_.SetRegister(1, static_cast<std::uint16_t>(board_.ReadRegister(1) & ~kBusyBits));
+}
+
+void ProtocolTester::Word(std::uint16_t code, std::uint16_t parameter, std::uint16_t value,
+                          bool hasParameter) {
+  wire::Outgoing o;
+  o.value = value;
+  o.sync = (code & 0x8) ? Sync::Command : Sync::Data;
+  o.channel = (code & 0x4) ? wire::kChannelB : wire::kChannelA;
+  o.injection = hasParameter ? parameter : 0;
+  const Tick gap = static_cast<Tick>(code >> 6) * kTicksPerQuarterUs;
+  Tick base = std::max(cursor_, bus_.BusyUntil(o.channel));
+  if (afterWord_)
+    base = std::max(cursor_ + (hasParameter ? kLatencyWithParameter : kLatency),
+                    bus_.BusyUntil(o.channel));
+  const Tick start = base + gap;
+  bus_.DeliverUntil(start);
+  const BusWord sent = bus_.Transmit(Bus::kTesterSource, o, start);
+  cursor_ = start;
+  afterWord_ = true;
+  lastTesterEnd_ = sent.end;
+}
+
+void ProtocolTester::Wait(Tick window, std::uint32_t resultWord) {
+  const Tick from = afterWord_ ? std::max(cursor_, lastTesterEnd_) : cursor_;
+  const std::uint32_t listStart = responseNext_;
+  stored_ = responseNext_ + 2 <= responseEnd_;
+  waiting_ = true;
+  waitFrom_ = from;
+  waitLimit_ = from + std::min(window, kNoResponse);
+  lastTakenEnd_ = from;
+  while (bus_.DeliverOneStartingBefore(waitLimit_)) {
+  }
+  waiting_ = false;
+  if (stored_) {
+    board_.WriteRam(responseNext_, 0);
+    board_.WriteRam(responseNext_ + 1, 0);
+    responseNext_ += 2;
+  } else {
+    overflow_ = true;
+  }
+  board_.WriteTester(resultWord, static_cast<std::uint16_t>(stored_ ? listStart : responseEnd_));
+  // The tester waits out its window, or the answer when that runs longer.
+  cursor_ = std::max(from + window, lastTakenEnd_);
+  afterWord_ = false;
+}
+
+void ProtocolTester::Observe(const BusWord& w) {
+  const std::uint16_t common = static_cast<std::uint16_t>(
+      SyncBits(w) | (w.channel == wire::kChannelB ? kStatusChannelB : 0) |
+      (w.Valid() ? 0 : kStatusError));
+  if (monitorUsed_ + 2 <= monitorWords_) {
+    const Tick dead = std::clamp<Tick>((w.start - monitorLastEnd_) / wire::kTicksPerMicrosecond,
+                                       0, 63);
+    board_.WriteRam(monitorUsed_, w.value);
+    board_.WriteRam(monitorUsed_ + 1, static_cast<std::uint16_t>(common | dead << 10));
+    monitorUsed_ += 2;
+    board_.SetRegister(10, static_cast<std::uint16_t>(monitorUsed_));
+  }
+  monitorLastEnd_ = std::max(monitorLastEnd_, w.end);
+
+  if (waiting_ && w.source != Bus::kTesterSource && w.start >= waitFrom_ && w.start < waitLimit_) {
+    std::uint16_t status = common;
+    if (w.sync == Sync::Command && w.Valid()) {
+      // Middle of the previous word's parity bit to the middle of this word's sync.
+      const Tick response = (w.start + 36) - (previousEnd_ - 12);
+      if (response >= kResponseMin && response <= kResponseMax) {
+        const Tick us = std::clamp<Tick>((response + 12) / wire::kTicksPerMicrosecond, 1, 63);
+        status = static_cast<std::uint16_t>(status | us << 10);
+      }
+    }
+    PutPair(w.value, status);
+    lastTakenEnd_ = w.end;
+    waitLimit_ = w.end + kNoResponse;
+  }
+  previousEnd_ = w.end;
+}
+
+void ProtocolTester::PutPair(std::uint16_t value, std::uint16_t status) {
+  // The last two words of the list's room stay for its (0, 0) end.
+  if (!stored_ || responseNext_ + 4 > responseEnd_) {
+    overflow_ = true;
+    return;
+  }
+  board_.WriteRam(responseNext_, value);
+  board_.WriteRam(responseNext_ + 1, status);
+  responseNext_ += 2;
+}
+
+}  // namespace kbench

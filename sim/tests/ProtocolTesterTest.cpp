@@ -1,0 +1,130 @@
+// The board's protocol tester running hand-written tester programs against simulated terminals.
+#include <gtest/gtest.h>
+
+#include "board/BoardModel.h"
+#include "tester/ProtocolTester.h"
+
+namespace kbench {
+namespace {
+
+constexpr std::uint16_t kEnd = ProtocolTester::kEndMark;
+
+class TesterFixture : public ::testing::Test {
+ protected:
+  void Make(std::vector<TerminalConfig> terminals = {TerminalConfig{}}) {
+    board_ = std::make_unique<BoardModel>(0, BoardIdentity{}, BoardGeometry{});
+    tester_ = std::make_unique<ProtocolTester>(*board_, terminals);
+    board_->SetCommandHook([this](BoardModel&, std::uint16_t v) { tester_->OnCommand(v); });
+  }
+  // Loads the program at tester address 0 and starts it as the host does.
+  void Run(const std::vector<std::uint16_t>& program) {
+    for (std::size_t i = 0; i < program.size(); ++i)
+      board_->WriteTester(static_cast<std::uint32_t>(i), program[i]);
+    board_->WriteRegister(4, 0);
+    board_->WriteRegister(3, 2);
+  }
+  std::uint16_t Ram(std::uint32_t a) const { return board_->ReadRam(a); }
+  // The (value, status) pairs of the list that the result word at tester address r points at.
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> List(std::uint32_t r) const {
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> pairs;
+    for (std::uint32_t a = board_->ReadTester(r);; a += 2) {
+      if (Ram(a) == 0 && Ram(a + 1) == 0) return pairs;
+      pairs.emplace_back(Ram(a), Ram(a + 1));
+    }
+  }
+  std::uint16_t Monitored() const { return board_->ReadRegister(10); }
+
+  std::unique_ptr<BoardModel> board_;
+  std::unique_ptr<ProtocolTester> tester_;
+};
+
+TEST_F(TesterFixture, ReceiveMessageLeavesTheStatusInItsListAndEveryWordInTheMonitor) {
+  Make();
+  Run({0x218, 0x0842, 0x12, 0x1111, 0x12, 0x2222, 7, 136, 0, kEnd});
+  ASSERT_TRUE(tester_->LastRun().ended);
+  EXPECT_EQ(board_->ReadRegister(1) & ProtocolTester::kBusyBits, 0);
+  const auto list = List(8);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].first, 0x0800);
+  EXPECT_EQ(list[0].second, 0x8 | 8 << 10);  // command/status sync, answered in 8 us
+  EXPECT_GE(board_->ReadTester(8), tester_->ResponseBase());
+
+  ASSERT_EQ(Monitored(), 8);
+  EXPECT_EQ(Ram(0), 0x0842);
+  EXPECT_EQ(Ram(1), 0x8 | 2 << 10);  // 2 us after the start
+  EXPECT_EQ(Ram(2), 0x1111);
+  EXPECT_EQ(Ram(3), 0x2);  // data sync, contiguous
+  EXPECT_EQ(Ram(6), 0x0800);
+  EXPECT_EQ(Ram(7), 0x8 | 6 << 10);  // 6 us dead time
+  EXPECT_EQ(tester_->Terminals()[0]->Data(2)[1], 0x2222);
+}
+
+TEST_F(TesterFixture, TransmitMessageOnChannelBAnswersStatusAndDataThere) {
+  Make();
+  Run({0x21C, 0x0C42, 7, 3 * 80 + 56, 0, kEnd});
+  const auto list = List(4);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].second, 0x8 | 0x4 | 8 << 10);
+  EXPECT_EQ(list[1].first, 0x0200);
+  EXPECT_EQ(list[1].second, 0x2 | 0x4);
+  EXPECT_EQ(list[2].first, 0x0201);
+}
+
+TEST_F(TesterFixture, TwoMessagesKeepTheirOwnLists) {
+  Make();
+  Run({0x218, 0x0841, 0x12, 0xAAAA, 7, 136, 0, 0x218, 0x0C41, 7, 216, 0, kEnd});
+  EXPECT_EQ(List(6).size(), 1u);
+  const auto second = List(11);
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(second[1].first, 0xAAAA);  // the terminal sends back what it took
+}
+
+TEST_F(TesterFixture, InjectedErrorInTheCommandLeavesTheTerminalSilent) {
+  Make();
+  Run({0x208, 0x4626, 0x0C41, 7, 216, 0, kEnd});  // command word with its parity inverted
+  EXPECT_TRUE(List(5).empty());
+  ASSERT_EQ(Monitored(), 2);
+  EXPECT_EQ(Ram(1) & 0x1F, 0x8 | 0x10);
+}
+
+TEST_F(TesterFixture, ResponseTimeOutsideTheLimitsIsFlaggedOrMissed) {
+  TerminalConfig late;
+  late.responseUs = 13;
+  Make({late});
+  Run({0x218, 0x0C41, 7, 216, 0, kEnd});
+  auto list = List(4);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].second, 0x8);  // no response time: out of limits
+
+  late.responseUs = 30;
+  Make({late});
+  Run({0x218, 0x0C41, 7, 216, 0, kEnd});
+  EXPECT_TRUE(List(4).empty());
+  EXPECT_EQ(Monitored(), 6);  // the late answer is still on the bus
+}
+
+TEST_F(TesterFixture, TesterPlaysTheTransmittingTerminalOfATransferToTheUnit) {
+  Make();
+  // CW1 receive to 1, CW2 transmit from 5, then terminal 5's status and data from the tester.
+  Run({0x218, 0x0842, 26, 0x2C42, 0x218, 0x2800, 0x12, 0x5, 0x12, 0x6, 7, 136, 0, kEnd});
+  const auto list = List(12);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].first, 0x0800);
+  EXPECT_EQ(tester_->Terminals()[0]->Data(2)[1], 0x6);
+}
+
+TEST_F(TesterFixture, PausesTakeTheirTimeAndAProgramWithoutEndStaysBusy) {
+  Make({});
+  Run({7, 20, 0, 7, 20, 0, kEnd});
+  EXPECT_EQ(tester_->LastRun().busTicks, 2 * 20 * 6);
+  for (std::uint32_t a = 0; a < 0x10000; ++a) board_->WriteTester(a, 0x12);  // no end mark
+  board_->WriteRegister(4, 0);
+  board_->WriteRegister(3, 2);
+  EXPECT_FALSE(tester_->LastRun().ended);
+  EXPECT_NE(board_->ReadRegister(1) & 1, 0);
+  board_->WriteRegister(3, 1);
+  EXPECT_EQ(board_->ReadRegister(1) & ProtocolTester::kBusyBits, 0);
+}
+
+}  // namespace
+}  // namespace kbench

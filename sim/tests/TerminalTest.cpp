@@ -1,0 +1,255 @@
+// The remote-terminal model: what it answers, fed word by word as the bus delivers them.
+#include <gtest/gtest.h>
+
+#include "terminal/RemoteTerminal.h"
+
+namespace kbench {
+namespace {
+
+using wire::BusWord;
+using wire::Outgoing;
+using wire::Sync;
+using wire::Tick;
+
+constexpr int kFrom = 0;  // the bus controller
+
+class TerminalFixture : public ::testing::Test {
+ protected:
+  void Make(TerminalConfig c = {}) { rt_ = std::make_unique<RemoteTerminal>(c, 1); }
+
+  // A word that starts gap ticks after the previous one ended; answers what the terminal sent.
+  std::vector<Outgoing> Put(std::uint16_t value, Sync sync, Tick gap = 0, int channel = 0,
+                            wire::WordError error = wire::WordError::None) {
+    BusWord w;
+    w.value = value;
+    w.sync = sync;
+    w.channel = channel;
+    w.error = error;
+    w.start = t_ + gap;
+    w.end = w.start + wire::kTicksPerWord;
+    w.source = kFrom;
+    t_ = w.end;
+    std::vector<Outgoing> out;
+    rt_->OnWord(w, out);
+    return out;
+  }
+  std::vector<Outgoing> Cmd(std::uint16_t cw, int channel = 0) {
+    return Put(cw, Sync::Command, 10 * wire::kTicksPerMicrosecond, channel);
+  }
+  std::vector<Outgoing> Data(std::uint16_t v) { return Put(v, Sync::Data); }
+  // The answer to a transmit-status mode code.
+  std::uint16_t StatusNow() {
+    auto out = Cmd(0x0C02);
+    return out.empty() ? 0xFFFF : out[0].value;
+  }
+
+  std::unique_ptr<RemoteTerminal> rt_;
+  Tick t_ = 0;
+};
+
+TEST_F(TerminalFixture, ReceiveCommandTakesItsDataAndAnswersStatusAfterItsResponseTime) {
+  Make();
+  EXPECT_TRUE(Cmd(0x0842).empty());  // address 1, receive, subaddress 2, two words
+  EXPECT_TRUE(Data(0x1111).empty());
+  auto out = Data(0x2222);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].value, 0x0800);
+  EXPECT_EQ(out[0].sync, Sync::Command);
+  EXPECT_EQ(out[0].channel, 0);
+  EXPECT_EQ(out[0].start, t_ + 6 * wire::kTicksPerMicrosecond);  // 8 us response: 6 us dead
+  EXPECT_EQ(rt_->Data(2)[0], 0x1111);
+  EXPECT_EQ(rt_->Data(2)[1], 0x2222);
+}
+
+TEST_F(TerminalFixture, TransmitCommandAnswersStatusThenItsDataContiguously) {
+  TerminalConfig c;
+  c.data[3][0] = 0xAAAA;
+  c.data[3][1] = 0xBBBB;
+  Make(c);
+  auto out = Cmd(0x0C62, 1);  // transmit, subaddress 3, two words, on channel B
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].value, 0x0800);
+  EXPECT_EQ(out[0].channel, 1);
+  EXPECT_EQ(out[1].value, 0xAAAA);
+  EXPECT_EQ(out[1].sync, Sync::Data);
+  EXPECT_TRUE(out[1].followsPrevious);
+  EXPECT_EQ(out[2].value, 0xBBBB);
+}
+
+TEST_F(TerminalFixture, BroadcastIsNotAnsweredAndShowsAsBcrUntilTheNextCommand) {
+  Make();
+  EXPECT_TRUE(Cmd(0xF841).empty());
+  EXPECT_TRUE(Data(0x1234).empty());
+  EXPECT_EQ(rt_->Data(2)[0], 0x1234);
+  EXPECT_EQ(StatusNow(), 0x0800 | RemoteTerminal::kBCR);
+  EXPECT_EQ(StatusNow(), 0x0800 | RemoteTerminal::kBCR);  // transmit status keeps it
+  Cmd(0x0C41);                                             // an ordinary command clears it
+  EXPECT_EQ(StatusNow(), 0x0800);
+}
+
+TEST_F(TerminalFixture, IllegalCommandsAnswerWithMessageErrorAndNoData) {
+  TerminalConfig c;
+  c.rxSubaddresses = 0x7FE;  // 1-10
+  c.txCounts[4] = 1ull << 2;  // subaddress 4 transmits two words only
+  Make(c);
+  Cmd(0x0981);  // receive at subaddress 12, one word
+  auto out = Data(0x5555);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].value, 0x0800 | RemoteTerminal::kME);
+  EXPECT_NE(rt_->Data(12)[0], 0x5555);
+  out = Cmd(0x0C83);  // transmit three words from subaddress 4
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].value, 0x0800 | RemoteTerminal::kME);
+  out = Cmd(0x0C00 | 9);  // mode code 9 is not carried out
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].value, 0x0800 | RemoteTerminal::kME);
+  out = Cmd(0x0800 | 1);  // synchronize given as a receive command: wrong direction
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].value, 0x0800 | RemoteTerminal::kME);
+  EXPECT_EQ(Cmd(0x0C42).size(), 3u);  // a legal command clears ME again
+}
+
+TEST_F(TerminalFixture, InvalidWordsAreNotAnswered) {
+  Make();
+  EXPECT_TRUE(Put(0x0C41, Sync::Command, 200, 0, wire::WordError::Parity).empty());
+  EXPECT_EQ(StatusNow(), 0x0800);  // an invalid command is not even seen as one
+  Cmd(0x0842);
+  Data(0x1);
+  EXPECT_TRUE(Put(0x2, Sync::Data, 0, 0, wire::WordError::Manchester).empty());
+  EXPECT_EQ(StatusNow(), 0x0800 | RemoteTerminal::kME);
+  Cmd(0x0842);
+  Data(0x1);
+  EXPECT_TRUE(Put(0x2, Sync::Data, 3 * wire::kTicksPerMicrosecond).empty());  // not contiguous
+  EXPECT_EQ(StatusNow(), 0x0800 | RemoteTerminal::kME);
+  Cmd(0x0842);
+  EXPECT_TRUE(Put(0x1, Sync::Command).empty());  // a command where data belong
+  EXPECT_EQ(StatusNow(), 0x0800 | RemoteTerminal::kME);
+}
+
+TEST_F(TerminalFixture, TerminalToTerminalInBothRoles) {
+  Make();
+  // Receiving: CW1 to us, CW2 to terminal 5, its status and the data, then our status.
+  EXPECT_TRUE(Cmd(0x0862).empty());
+  EXPECT_TRUE(Put(0x2C62, Sync::Command).empty());
+  EXPECT_TRUE(Put(0x2800, Sync::Command, 150).empty());
+  EXPECT_TRUE(Data(0x7777).empty());
+  auto out = Data(0x8888);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].value, 0x0800);
+  EXPECT_EQ(rt_->Data(3)[1], 0x8888);
+  // Transmitting: CW1 to terminal 7, CW2 to us.
+  EXPECT_TRUE(Cmd(0x3862).empty());
+  out = Put(0x0C62, Sync::Command);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[1].value, 0x7777);
+}
+
+TEST_F(TerminalFixture, NewCommandSupersedesAnUnfinishedMessage) {
+  Make();
+  Cmd(0x0844);
+  Data(1);
+  Data(2);
+  auto out = Cmd(0x0C41);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].value, 0x0800);
+}
+
+TEST_F(TerminalFixture, ModeCodesWithDataAndTransmitterShutdown) {
+  TerminalConfig c;
+  c.vectorWord = 0xBEEF;
+  Make(c);
+  auto out = Cmd(0x0C10);  // transmit vector word
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[1].value, 0xBEEF);
+  out = Cmd(0x0C12);  // transmit last command: the vector command before it
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[1].value, 0x0C10);
+  Cmd(0x0811);  // synchronize with data word
+  out = Data(0x0042);
+  EXPECT_EQ(out.size(), 1u);
+  Cmd(0x0C04, 0);  // shut down the transmitter of channel B
+  EXPECT_TRUE(Cmd(0x0C41, 1).empty());
+  EXPECT_EQ(Cmd(0x0C41, 0).size(), 2u);
+  Cmd(0x0C05, 0);  // override
+  EXPECT_EQ(Cmd(0x0C41, 1).size(), 2u);
+}
+
+struct KnobCase {
+  const char* name;
+  void (*set)(TerminalConfig&);
+  std::size_t words;
+  std::uint16_t status;
+  int channel;
+  std::uint16_t injection;
+};
+
+const KnobCase kKnobs[] = {
+    {"no response", [](TerminalConfig& c) { c.noResponse = true; }, 0, 0, 0, 0},
+    {"wrong address", [](TerminalConfig& c) { c.wrongAddress = 7; }, 3, 0x3800, 0, 0},
+    {"one word less", [](TerminalConfig& c) { c.wordCountDelta = -1; }, 2, 0x0800, 0, 0},
+    {"two words more", [](TerminalConfig& c) { c.wordCountDelta = 2; }, 5, 0x0800, 0, 0},
+    {"parity error", [](TerminalConfig& c) { c.parityError = true; }, 3, 0x0800, 0,
+     wire::kParityInvert},
+    {"Manchester error", [](TerminalConfig& c) { c.manchesterError = true; }, 3, 0x0800, 0,
+     wire::kManchesterAtBit1},
+    {"busy", [](TerminalConfig& c) { c.busy = true; }, 1, 0x0808, 0, 0},
+    {"stuck terminal flag", [](TerminalConfig& c) { c.stuckSet = 1; }, 3, 0x0801, 0, 0},
+    {"other channel", [](TerminalConfig& c) { c.otherChannel = true; }, 3, 0x0800, 1, 0},
+};
+
+TEST_F(TerminalFixture, EachFaultKnobMakesItWrongInItsOwnWay) {
+  for (const KnobCase& k : kKnobs) {
+    TerminalConfig c;
+    k.set(c);
+    Make(c);
+    auto out = Cmd(0x0C42);  // transmit two words from subaddress 2
+    ASSERT_EQ(out.size(), k.words) << k.name;
+    if (out.empty()) continue;
+    EXPECT_EQ(out[0].value, k.status) << k.name;
+    EXPECT_EQ(out[0].channel, k.channel) << k.name;
+    EXPECT_EQ(out[0].injection, k.injection) << k.name;
+  }
+}
+
+TEST_F(TerminalFixture, ResponseTimeSetsWhenTheAnswerStarts) {
+  TerminalConfig c;
+  c.responseUs = 20;
+  Make(c);
+  auto out = Cmd(0x0C41);
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out[0].start, t_ + 18 * wire::kTicksPerMicrosecond);
+}
+
+TEST(TerminalConfigFile, KeysOfTheBenchFileSetTheTerminal) {
+  BenchFile f = ParseBenchText(
+      "[board]\nkind = 3\n[terminal]\naddress = 5\nrx = 1-4, 7\nbroadcast =\n"
+      "rx_counts.2 = 1-2\nmode_codes = 2, 17\nresponse_us = 11.5\ndata.3 = 0x1, 2\n"
+      "busy = 1\nword_count_delta = -2\nnonsense = 1\naddress2 = x\n[terminal 2]\npresent = 0\n");
+  BenchConfig bench = BenchConfigFromFile(f);
+  ASSERT_EQ(bench.boards.size(), 1u);
+  std::vector<std::string> problems;
+  auto terminals = TerminalsOf(bench.boards[0], &problems);
+  ASSERT_EQ(terminals.size(), 1u);
+  const TerminalConfig& t = terminals[0];
+  EXPECT_EQ(t.address, 5);
+  EXPECT_EQ(t.rxSubaddresses, 0x9Eu);
+  EXPECT_EQ(t.broadcastSubaddresses, 0u);
+  EXPECT_EQ(t.rxCounts[2], 0x6u);
+  EXPECT_EQ(t.rxCounts[3], 0x1FFFFFFFEull);
+  EXPECT_EQ(t.modeCodes, (1u << 2) | (1u << 17));
+  EXPECT_DOUBLE_EQ(t.responseUs, 11.5);
+  EXPECT_EQ(t.data[3][0], 1);
+  EXPECT_EQ(t.data[3][1], 2);
+  EXPECT_EQ(t.data[3][2], 0x0302);  // the rest keeps its default
+  EXPECT_TRUE(t.busy);
+  EXPECT_EQ(t.wordCountDelta, -2);
+  EXPECT_EQ(problems.size(), 2u);  // the two keys it does not know
+
+  BenchConfig none = BenchConfigFromFile(ParseBenchText("[board]\nkind = 3\n"));
+  auto defaults = TerminalsOf(none.boards[0], &problems);
+  ASSERT_EQ(defaults.size(), 1u);
+  EXPECT_EQ(defaults[0].address, 1);
+}
+
+}  // namespace
+}  // namespace kbench
