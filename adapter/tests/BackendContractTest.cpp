@@ -1,0 +1,205 @@
+// The contract every backend keeps, as one table run against each PCI backend over the
+// simulated driver: register, RAM, bank-register and tester-memory access, range errors and
+// the error words.
+#include <functional>
+#include <vector>
+
+#include "BenchFixture.h"
+
+namespace zevl2::testing {
+namespace {
+
+struct Case {
+  const char* name;
+  std::function<std::int32_t(AdapterHandle*, kbench::BoardModel&)> run;  // answers the error
+  std::int32_t expected;
+};
+
+std::vector<Case> Cases() {
+  return {
+      {"register write reaches the board",
+       [](AdapterHandle* h, kbench::BoardModel& b) {
+         const std::int32_t e = WriteRegister(h, 4, 0x1234);
+         return e ? e : (b.ReadRegister(4) == 0x1234 && ReadRegister(h, 4) == 0x1234 ? 0 : -1);
+       },
+       kOk},
+      {"busy bits of register 1 are the board's",
+       [](AdapterHandle* h, kbench::BoardModel&) {
+         WriteRegister(h, 1, 0xFFFF);
+         return ReadRegister(h, 1) == 0xFFF6 ? 0 : -1;
+       },
+       kOk},
+      {"registers 254 and 255 stay in the handle",
+       [](AdapterHandle* h, kbench::BoardModel& b) {
+         WriteRegister(h, 254, 0xAAAA);
+         WriteRegister(h, 255, 0x5555);
+         return ReadRegister(h, 254) == 0xAAAA && ReadRegister(h, 255) == 0x5555 &&
+                        b.ReadRegister(31) == 0
+                    ? 0
+                    : -1;
+       },
+       kOk},
+      {"register 32 is kept as the access flags",
+       [](AdapterHandle* h, kbench::BoardModel& b) {
+         WriteRegister(h, 32, 0x3B);
+         return h->AccessFlags == 0x3B && b.ReadRegister(32) == 0x3B ? 0 : -1;
+       },
+       kOk},
+      {"RAM word, pair, block and fill",
+       [](AdapterHandle* h, kbench::BoardModel& b) {
+         WriteRam(h, 0xFFFF, 0x1111);
+         WriteRam32(h, 0x10, 0xCAFEBABE);
+         const std::uint16_t data[3] = {1, 2, 3};
+         WriteRamBlock(h, 0x20, data, 3);
+         FillRam(h, 0x30, 0x7777, 4);
+         std::uint16_t back[3] = {};
+         ReadRamBlock(h, 0x20, back, 3);
+         return b.ReadRam(0xFFFF) == 0x1111 && ReadRam(h, 0xFFFF) == 0x1111 &&
+                        b.ReadRam(0x10) == 0xBABE && ReadRam32(h, 0x10) == 0xCAFEBABE &&
+                        back[2] == 3 && b.ReadRam(0x33) == 0x7777 && b.ReadRam(0x34) == 0
+                    ? GetLastErrorCode()
+                    : -1;
+       },
+       kOk},
+      {"RAM pair at the last word is refused",
+       [](AdapterHandle* h, kbench::BoardModel&) { return WriteRam32(h, 0xFFFF, 1); }, kErrRange},
+      {"RAM block past the end is refused",
+       [](AdapterHandle* h, kbench::BoardModel&) { return FillRam(h, 0xFFF0, 0, 0x11); },
+       kErrRange},
+      {"RAM block of no words at 0 is refused",
+       [](AdapterHandle* h, kbench::BoardModel&) {
+         std::uint16_t w = 0;
+         return ReadRamBlock(h, 0, &w, 0);
+       },
+       kErrRange},
+      {"RAM block of no words at 10 reaches the backend",
+       [](AdapterHandle* h, kbench::BoardModel&) {
+         std::uint16_t w = 0;
+         return ReadRamBlock(h, 10, &w, 0);
+       },
+       kOk},
+      {"refused read answers 0",
+       [](AdapterHandle* h, kbench::BoardModel&) {
+         h->ramSize = 0x100;
+         const std::uint16_t v = ReadRam(h, 0x100);
+         h->ramSize = 0x10000;
+         return v == 0 ? GetLastErrorCode() : -1;
+       },
+       kErrRange},
+      {"tester memory word, pair, block and fill",
+       [](AdapterHandle* h, kbench::BoardModel& b) {
+         WriteTesterRam(h, 0xFFFF, 0x2222);
+         WriteTesterRam32(h, 4, 0x12345678);
+         const std::uint16_t data[2] = {9, 8};
+         WriteTesterRamBlock(h, 0x100, data, 2);
+         FillTesterRam(h, 0x200, 0xEEEE, 2);
+         std::uint16_t back[2] = {};
+         ReadTesterRamBlock(h, 0x100, back, 2);
+         return b.ReadTester(0xFFFF) == 0x2222 && ReadTesterRam(h, 0xFFFF) == 0x2222 &&
+                        ReadTesterRam32(h, 4) == 0x12345678 && back[1] == 8 &&
+                        b.ReadTester(0x201) == 0xEEEE
+                    ? GetLastErrorCode()
+                    : -1;
+       },
+       kOk},
+      {"tester block that would wrap 32 bits is refused",
+       [](AdapterHandle* h, kbench::BoardModel&) { return FillTesterRam(h, 0x10, 0, 0xFFFFFFF5u); },
+       kErrRange},
+      {"tester address beyond the memory is refused",
+       [](AdapterHandle* h, kbench::BoardModel&) { return WriteTesterRam(h, 0x10000, 1); },
+       kErrRange},
+      {"bank-1 registers",
+       [](AdapterHandle* h, kbench::BoardModel& b) {
+         WriteBankRegister(h, 19, 0x80000049u);
+         return b.ReadBankRegister(19) == 0x80000049u && ReadBankRegister(h, 19) == 0x80000049u
+                    ? 0
+                    : -1;
+       },
+       kOk},
+      {"a bad handle is refused before anything",
+       [](AdapterHandle*, kbench::BoardModel&) { return FillRam(nullptr, 0, 0, 1); }, kErrBadHandle},
+      {"flush reads precede a register write when bit 0 is set",
+       [](AdapterHandle* h, kbench::BoardModel& b) {
+         WriteRegister(h, 32, 0x3B);
+         const std::uint64_t before = b.BankReads(0);
+         WriteRegister(h, 33, 7);
+         WriteRegister(h, 5, 1);
+         return b.BankReads(0) - before == 4 ? 0 : -1;
+       },
+       kOk},
+  };
+}
+
+class BackendContract : public BenchTest, public ::testing::WithParamInterface<DescribeBackend> {};
+
+TEST_P(BackendContract, EveryCase) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(StartBench(BoardSection(3, kQc430Ids), GetParam()));
+    AdapterHandle* h = OpenAdapter(0);
+    ASSERT_NE(h, nullptr) << GetLastErrorCode();
+    EXPECT_EQ(c.run(h, Board(0)), c.expected);
+    EXPECT_EQ(CloseAdapter(h), kOk);
+  }
+}
+
+TEST_P(BackendContract, BoardWithoutTesterRefusesTesterMemory) {
+  ASSERT_TRUE(StartBench(BoardSection(1, kQc410Ids), GetParam()));
+  AdapterHandle* h = OpenAdapter(0);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(ReadTesterRam(h, 0), 0);
+  EXPECT_EQ(GetLastErrorCode(), kErrRange);
+  CloseAdapter(h);
+}
+
+TEST_P(BackendContract, Register34OfAKindZeroBoardReadsZero) {
+  ASSERT_TRUE(StartBench(BoardSection(0, "0x5A17, 0x0151, 0x5A17, 1"), GetParam()));
+  AdapterHandle* h = OpenAdapter(0);
+  ASSERT_NE(h, nullptr);
+  Board(0).SetRegister(34, 9);
+  EXPECT_EQ(ReadRegister(h, 34), 0);
+  WriteRegister(h, 34, 3);
+  EXPECT_EQ(Board(0).ReadRegister(34), 9);
+  EXPECT_EQ(h->ramSize, 0x1000u);
+  CloseAdapter(h);
+}
+
+std::vector<AdapterHandle*> gCallbacks;
+void CountCallback(AdapterHandle* h, void*) { gCallbacks.push_back(h); }
+
+TEST_P(BackendContract, BusLockBlockReadMakesShiftedReads) {
+  ASSERT_TRUE(StartBench(BoardSection(3, kQc430Ids), GetParam()));
+  int context = 0;
+  SetBusLockCallbacks(&CountCallback, &context);
+  AdapterHandle* h = OpenDeviceHandle(0, kOpenBusLock);
+  ASSERT_NE(h, nullptr) << GetLastErrorCode();
+  EXPECT_EQ(Board(0).ReadRegister(32), 0x32);
+  EXPECT_EQ(Board(0).ReadBankRegister(10), 0x807FFFC0u);
+  for (std::uint16_t a = 0; a < 5; ++a) Board(0).WriteRam(0x40 + a, static_cast<std::uint16_t>(0x100 + a));
+  gCallbacks.clear();
+  const std::uint64_t reads = Board(0).HostReads();
+  std::uint16_t out[3] = {};
+  EXPECT_EQ(ReadRamBlock(h, 0x40, out, 3), kOk);
+  EXPECT_EQ(Board(0).HostReads() - reads, 4u);
+  EXPECT_EQ(gCallbacks.size(), 4u);
+  EXPECT_EQ(out[0], 0x101);
+  EXPECT_EQ(out[2], 0x103);
+  EXPECT_EQ(CloseDeviceHandle(h), kOk);
+  // Leaving bus-lock mode gives the board its ordinary set-up back.
+  EXPECT_EQ(Board(0).ReadRegister(32), 0x3A);
+  EXPECT_EQ(Board(0).ReadBankRegister(13), 0x00400002u);
+}
+
+TEST_P(BackendContract, IndexBeyondTheDriversListIsRefused) {
+  ASSERT_TRUE(StartBench(BoardSection(3, kQc430Ids), GetParam()));
+  EXPECT_EQ(GetTotalDeviceCount(), 1);
+  DeviceInfo info{};
+  EXPECT_EQ(GetDeviceInfo(1, &info), kErrBadArgument);
+}
+
+INSTANTIATE_TEST_SUITE_P(PciBackends, BackendContract,
+                         ::testing::Values(&GetPciNtBackend, &GetPci9xBackend),
+                         [](const auto& param) { return param.index == 0 ? "Nt" : "Older"; });
+
+}  // namespace
+}  // namespace zevl2::testing

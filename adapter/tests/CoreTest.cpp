@@ -1,0 +1,255 @@
+// Start-up, numbering, descriptions, open and close, errors and interrupts, through the
+// library's entry points against the simulated driver.
+#include <atomic>
+#include <cstring>
+
+#include "BenchFixture.h"
+#include "kplatform/Sync.h"
+
+extern "C" void KestrinBenchRaiseInterrupt(int board);
+
+namespace zevl2::testing {
+namespace {
+
+using CoreTest = BenchTest;
+
+TEST_F(CoreTest, InitFindsTheBoardsOfTheBenchFileAndNumbersThem) {
+  ASSERT_TRUE(StartBench(BoardSection(3, kQc430Ids) + BoardSection(1, kQc410Ids)));
+  EXPECT_EQ(GetTotalDeviceCount(), 2);
+  DeviceInfo info{};
+  ASSERT_EQ(GetDeviceInfo(1, &info), kOk);
+  EXPECT_EQ(info.ids[1], 0x0155);
+  EXPECT_EQ(info.boardKind, 1u);
+  EXPECT_EQ(info.backendType, 2u);
+  EXPECT_EQ(info.openers, 0u);
+  std::int32_t backend = -1;
+  std::int32_t local = -1;
+  EXPECT_EQ(MapDeviceIndex(1, &backend, &local), kOk);
+  EXPECT_EQ(local, 1);
+  EXPECT_EQ(MapDeviceIndex(2, &backend, &local), kErrBadArgument);
+  EXPECT_EQ(GetDeviceInfo(-1, &info), kErrBadArgument);
+  DeviceInfo pattern;
+  std::memset(&pattern, 0xFF, sizeof pattern);
+  pattern.boardKind = 1;
+  EXPECT_EQ(FindDevice(&pattern), 1);
+}
+
+TEST_F(CoreTest, StartUpWithTheBuiltInBenchAndWithoutDriver) {
+  ShutdownBackends();
+  EXPECT_EQ(InitBackends(), kOk);  // the driver's bench: the built-in board or the file
+  EXPECT_GE(GetTotalDeviceCount(), 1);
+  ShutdownBackends();
+  EXPECT_EQ(GetTotalDeviceCount(), -1);
+  EXPECT_EQ(GetLastErrorCode(), kErrNotReady);
+  EXPECT_EQ(OpenAdapter(0), nullptr);
+  EXPECT_EQ(GetLastErrorCode(), kErrNotReady);
+}
+
+TEST_F(CoreTest, DescriptionsGiveTheModelRows) {
+  ASSERT_TRUE(StartBench(BoardSection(3, kQc430Ids) + BoardSection(1, kQc410Ids) +
+                         BoardSection(4, kQc410Ids) + BoardSection(1, "0x1234, 1, 2, 3") +
+                         BoardSection(3, "0x5A17, 0x0152, 0x0C30, 0x10")));
+  struct Row {
+    int index;
+    const char* name;
+    std::uint32_t code;
+    std::uint32_t ram, alt, tester;
+    std::uint16_t modeMask;
+  };
+  const Row rows[] = {
+      {0, "QC-430", 0x0C30, 0x10000, 0x10000, 0x10000, 1 | 2 | 4 | 8 | 6 | 32},
+      {1, "QC-410", 0x0C10, 0x10000, 0x10000, 0, 1 | 2 | 4 | 8 | 6},
+      {2, "QC-440", 0x0C40, 0x10000, 0x10000, 0x80000, 1 | 2 | 4 | 8 | 6 | 64},
+      {3, "QZ-000", 0, 0x1000, 0, 0, 1 | 2 | 4 | 8 | 6},
+      {4, "QC-430", 0x0C30, 0x10000, 0x10000, 0x10000, 1 | 2 | 4 | 8 | 6 | 32},
+  };
+  for (const Row& r : rows) {
+    DeviceDescription d{};
+    EXPECT_EQ(GetDeviceDescription(r.index, &d), kOk) << r.index;
+    EXPECT_STREQ(d.name, r.name) << r.index;
+    EXPECT_EQ(d.code, r.code) << r.index;
+    EXPECT_EQ(d.ramSizeWords, r.ram) << r.index;
+    EXPECT_EQ(d.altRamSizeWords, r.alt) << r.index;
+    EXPECT_EQ(d.testerSizeWords, r.tester) << r.index;
+    EXPECT_EQ(d.modeMask, r.modeMask) << r.index;
+  }
+  DeviceDescription none{};
+  EXPECT_EQ(GetDeviceDescription(9, &none), kErrBadArgument);
+  DeviceDescription filter;
+  std::memset(&filter, 0xFF, sizeof filter);
+  filter.allowedModes = nullptr;
+  filter.capabilities = 4;  // only models with bit 2 in their mask
+  EXPECT_EQ(FindNextDevice(&filter, 0), 0);
+  EXPECT_EQ(FindNextDevice(&filter, 1), 4);
+  EXPECT_EQ(FindNextDevice(&filter, 1), -1);
+}
+
+TEST_F(CoreTest, FirstOpenerProgramsTheBoardAndCloseFreesTheHandle) {
+  ASSERT_TRUE(StartBench(BoardSection(3, kQc430Ids)));
+  AdapterHandle* h = OpenAdapter(0);
+  ASSERT_NE(h, nullptr) << GetLastErrorCode();
+  EXPECT_EQ(h->ramSize, 0x10000u);
+  EXPECT_EQ(h->testerMemorySize, 0x10000u);
+  EXPECT_EQ(h->AccessFlags, 0x3A);
+  EXPECT_EQ(h->testerMemoryWindow, h->registerWindow + 0x60000);
+  EXPECT_EQ(h->ramWindow, h->registerWindow + 0x40000);
+  EXPECT_EQ(Board(0).ReadRegister(32), 0x3A);
+  EXPECT_EQ(Board(0).ReadRegister(33), 0x0307);  // kind stays in the high byte
+  EXPECT_EQ(ReadRegister(h, 33), 7);
+  EXPECT_EQ(ReadRegister(h, 34), 0);  // capability mask 7: lowest bit 0
+  EXPECT_EQ(GetHandleDeviceIndex(h), 0);
+  // The driver now counts this program as an opener; a second exclusive open is busy.
+  DeviceInfo info{};
+  GetDeviceInfo(0, &info);
+  EXPECT_EQ(info.openers, 1u);
+  EXPECT_EQ(OpenAdapter(0), nullptr);
+  EXPECT_EQ(GetLastErrorCode(), kErrBusy);
+  EXPECT_EQ(h->closeRoutine(h), kOk);
+  AdapterHandle* small = OpenAdapterEx(0, kOpenSmallRam);
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(small->ramSize, 4096u);
+  EXPECT_EQ(CloseAdapter(small), kOk);
+}
+
+TEST_F(CoreTest, LaterOpenerTakesTheAccessFlagsFromTheBoard) {
+  ASSERT_TRUE(StartBench(BoardSection(3, kQc430Ids, "openers = 1")));
+  Board(0).SetRegister(32, 0x0039);
+  Board(0).SetRegister(34, 5);
+  AdapterHandle* h = OpenAdapter(0);
+  ASSERT_NE(h, nullptr) << GetLastErrorCode();
+  EXPECT_EQ(h->AccessFlags, 0x39);
+  EXPECT_EQ(h->ramSize, 0x10000u);  // alternate size, as bit 0 says
+  EXPECT_EQ(Board(0).ReadRegister(32), 0x39);
+  EXPECT_EQ(Board(0).ReadRegister(33) & 0xFF, 0);
+  EXPECT_EQ(Board(0).ReadRegister(34), 5);
+  CloseAdapter(h);
+}
+
+TEST_F(CoreTest, BoardHeldByAnotherProgramIsBusy) {
+  ASSERT_TRUE(StartBench(BoardSection(3, kQc430Ids, "held_elsewhere = 1")));
+  EXPECT_EQ(OpenAdapter(0), nullptr);
+  EXPECT_EQ(GetLastErrorCode(), kErrBusy);
+  // A shared opener is let in.
+  AdapterHandle* shared = OpenDeviceHandleShared(0);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(CloseDeviceHandle(shared), kOk);
+}
+
+TEST_F(CoreTest, SharedOpenAfterExclusiveSendsNoRequest) {
+  ASSERT_TRUE(StartBench(BoardSection(3, kQc430Ids)));
+  AdapterHandle* exclusive = OpenAdapter(0);
+  ASSERT_NE(exclusive, nullptr);
+  AdapterHandle* shared = OpenDeviceHandleShared(0);
+  ASSERT_NE(shared, nullptr);
+  DeviceInfo info{};
+  GetDeviceInfo(0, &info);
+  EXPECT_EQ(info.openers, 1u);  // the driver saw one open of this program
+  EXPECT_EQ(CloseAdapter(exclusive), kOk);
+  GetDeviceInfo(0, &info);
+  EXPECT_EQ(info.openers, 1u);  // still held by the shared opener: no close request yet
+  EXPECT_EQ(CloseDeviceHandle(shared), kOk);
+  GetDeviceInfo(0, &info);
+  EXPECT_EQ(info.openers, 0u);
+}
+
+TEST_F(CoreTest, OpenArgumentsAreChecked) {
+  ASSERT_TRUE(StartBench(BoardSection(3, kQc430Ids)));
+  EXPECT_EQ(OpenDeviceHandle(0, 3), nullptr);
+  EXPECT_EQ(GetLastErrorCode(), kErrBadArgument);
+  EXPECT_EQ(OpenDeviceHandle(0, kOpenBusLock), nullptr);
+  EXPECT_EQ(GetLastErrorCode(), kErrNoBusLock);
+  EXPECT_EQ(OpenAdapterEx(0, kOpenShared), nullptr);
+  EXPECT_EQ(GetLastErrorCode(), kErrBadArgument);
+  EXPECT_EQ(OpenAdapter(16), nullptr);
+  EXPECT_EQ(GetLastErrorCode(), kErrBadArgument);
+  EXPECT_EQ(OpenAdapter(1), nullptr);
+  EXPECT_EQ(GetLastErrorCode(), kErrBadArgument);
+  AdapterHandle* h = OpenAdapter(0);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(OpenSubChannel(h, 0), nullptr);
+  EXPECT_EQ(GetLastErrorCode(), kErrNoSubChannels);
+  CloseAdapter(h);
+}
+
+TEST_F(CoreTest, ErrorWordsKeepTheFirstErrorUntilTaken) {
+  ASSERT_TRUE(StartBench(BoardSection(3, kQc430Ids)));
+  TakeFirstError();
+  EXPECT_EQ(ReadRegister(nullptr, 1), 0);
+  EXPECT_EQ(GetLastErrorCode(), kErrBadHandle);
+  AdapterHandle* h = OpenAdapter(0);
+  ASSERT_NE(h, nullptr);
+  ReadRegister(h, 1);
+  EXPECT_EQ(GetLastErrorCode(), kOk);
+  EXPECT_EQ(TakeFirstError(), kErrBadHandle);
+  EXPECT_EQ(TakeFirstError(), kOk);
+  // A closed handle loses its tag before it is freed; a copy of the record shows it.
+  AdapterHandle copy = *h;
+  copy.tag = 0;
+  EXPECT_EQ(WriteRegister(&copy, 1, 0), kErrBadHandle);
+  CloseAdapter(h);
+}
+
+TEST_F(CoreTest, HostObjectsOfOneHandleAreFreedTogether) {
+  ASSERT_TRUE(StartBench(BoardSection(3, kQc430Ids) + BoardSection(3, kQc430Ids)));
+  AdapterHandle* a = OpenAdapter(0);
+  AdapterHandle* b = OpenAdapter(1);
+  ASSERT_TRUE(a && b);
+  const std::int32_t before = HostObjectCount();
+  void* a1 = AllocHostObject(a, 16, 0);
+  void* b1 = AllocHostObject(b, 16, 1);
+  void* a2 = AllocHostObject(a, 32, 3);
+  void* b2 = AllocHostObject(b, 8, 5);
+  ASSERT_TRUE(a1 && b1 && a2 && b2);
+  EXPECT_EQ(AllocHostObject(nullptr, 4, 0), nullptr);
+  EXPECT_EQ(GetLastErrorCode(), kErrBadHandle);
+  int stranger = 0;
+  void* strangerPtr = &stranger;
+  EXPECT_EQ(FreeHostObject(&strangerPtr), kErrBadArgument);
+  EXPECT_EQ(FreeHandleObjects(a), kOk);
+  ASSERT_EQ(HostObjectCount(), before + 2);
+  EXPECT_EQ(HostObjectAt(before)->memory, b1);
+  EXPECT_EQ(HostObjectAt(before + 1)->memory, b2);
+  EXPECT_EQ(FreeHostObject(&b2), kOk);  // the tail: b1 becomes the tail
+  EXPECT_EQ(HostObjectAt(before)->next, nullptr);
+  CloseAdapter(b);  // frees b1 with it
+  EXPECT_EQ(HostObjectCount(), before);
+  CloseAdapter(a);
+}
+
+struct InterruptProbe {
+  static inline std::atomic<int> calls{0};
+  static inline platform::Event seen{true, false};
+  static void Handler(AdapterHandle*) {
+    ++calls;
+    seen.Set();
+  }
+};
+
+class InterruptTest : public BenchTest, public ::testing::WithParamInterface<DescribeBackend> {};
+
+TEST_P(InterruptTest, HandlerRunsOnTheBoardsInterruptAndTheThreadStops) {
+  ASSERT_TRUE(StartBench(BoardSection(3, kQc430Ids), GetParam()));
+  AdapterHandle* h = OpenAdapter(0);
+  ASSERT_NE(h, nullptr);
+  InterruptProbe::calls = 0;
+  InterruptProbe::seen.Reset();
+  ASSERT_EQ(SetInterruptHandler(h, &InterruptProbe::Handler), kOk);
+  ASSERT_NE(h->interruptThread, nullptr);
+  // The interrupt may come before the thread waits: the event (or the driver) keeps it.
+  KestrinBenchRaiseInterrupt(0);
+  EXPECT_EQ(InterruptProbe::seen.Wait(5000), platform::WAIT_OBJECT_0);
+  EXPECT_EQ(InterruptProbe::calls.load(), 1);
+  EXPECT_EQ(SetInterruptHandler(h, nullptr), kOk);
+  EXPECT_EQ(h->interruptThread, nullptr);
+  EXPECT_EQ(h->interruptEvent, nullptr);
+  // Closing with a running thread stops it too.
+  ASSERT_EQ(SetInterruptHandler(h, &InterruptProbe::Handler), kOk);
+  EXPECT_EQ(CloseAdapter(h), kOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(PciBackends, InterruptTest,
+                         ::testing::Values(&GetPciNtBackend, &GetPci9xBackend),
+                         [](const auto& param) { return param.index == 0 ? "Nt" : "Older"; });
+
+}  // namespace
+}  // namespace zevl2::testing

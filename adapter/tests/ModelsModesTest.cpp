@@ -1,0 +1,111 @@
+// Operating modes by board kind and model, and the register field and bit codes.
+#include "BenchFixture.h"
+
+namespace zevl2::testing {
+namespace {
+
+using ModesTest = BenchTest;
+
+TEST_F(ModesTest, SetModeIsAcceptedOrRefusedByKindAndModel) {
+  struct Row {
+    int kind;
+    const char* ids;
+    std::uint32_t flags;
+    std::int32_t expected;
+  };
+  const Row rows[] = {
+      {1, kQc410Ids, 32, kErrMode},                         // kind 1, model without 32
+      {2, "0x5A17, 0x0152, 0x0C50, 0x10", 32, kOk},          // kind 2, model list {32}
+      {2, "0x5A17, 0x0152, 0x0C50, 0x10", 40, kOk},          // kind 2 allows 40
+      {3, kQc430Ids, 40, kErrMode},                          // kind 3 does not
+      {3, kQc430Ids, 0x20, kOk},
+      {1, kQc410Ids, 2, kOk},
+      {1, kQc410Ids, 64, kErrMode},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "kind " << r.kind << " flags " << r.flags);
+    ASSERT_TRUE(StartBench(BoardSection(r.kind, r.ids)));
+    AdapterHandle* h = OpenAdapter(0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(SetMode(h, r.flags), r.expected);
+    EXPECT_EQ(GetLastErrorCode(), r.expected);
+    EXPECT_EQ(CloseAdapter(h), kOk);
+  }
+}
+
+TEST_F(ModesTest, ProtocolTesterModeOnAKind3Board) {
+  ASSERT_TRUE(StartBench(BoardSection(3, kQc430Ids)));
+  AdapterHandle* h = OpenAdapter(0);
+  ASSERT_NE(h, nullptr);
+  kbench::BoardModel& b = Board(0);
+  b.SetRegister(1, 0xB030);  // bits 15, 13, 12, 5, 4
+  b.SetRegister(0, 0x0007);
+  std::vector<std::uint16_t> commands;
+  b.SetCommandHook([&](kbench::BoardModel&, std::uint16_t v) { commands.push_back(v); });
+  ASSERT_EQ(SetMode(h, 0x20), kOk);
+  EXPECT_EQ(commands, std::vector<std::uint16_t>{1});  // reset first
+  EXPECT_EQ(b.ReadRegister(1), 0x6010);  // 4, 5, 12, 15 cleared, 14 and 4 set, 13 kept
+  EXPECT_EQ(b.ReadRegister(7) & 0x8000, 0x8000);
+  EXPECT_EQ(b.ReadRegister(34), 2);
+  EXPECT_EQ(b.ReadRegister(9) & 0x8000, 0x8000);
+  EXPECT_EQ(b.ReadRegister(0), 0x0003);  // bit 2 cleared
+  EXPECT_EQ(h->mode, 0x20);
+  // Back to an ordinary mode: register 34 leaves the tester setting, register 9 follows it.
+  ASSERT_EQ(SetMode(h, 0x102), kOk);
+  EXPECT_EQ(b.ReadRegister(34), 0);
+  EXPECT_EQ(b.ReadRegister(9) & 0x8000, 0);
+  EXPECT_EQ(commands.size(), 1u);  // 0x100: no reset
+  b.SetCommandHook(nullptr);
+  CloseAdapter(h);
+}
+
+TEST_F(ModesTest, ConfigurationModeKeepsTheBitsItDoesNotName) {
+  ASSERT_TRUE(StartBench(BoardSection(3, kQc430Ids)));
+  AdapterHandle* h = OpenAdapter(0);
+  ASSERT_NE(h, nullptr);
+  Board(0).SetRegister(1, 0x3000);
+  EXPECT_EQ(SetConfigurationMode(h, 16), kOk);
+  EXPECT_EQ(Board(0).ReadRegister(1), 0xF000);
+  EXPECT_EQ(SetConfigurationMode(h, 1), kOk);
+  EXPECT_EQ(Board(0).ReadRegister(1), 0x3000);
+  EXPECT_EQ(SetConfigurationMode(h, 0x4020), kOk);
+  EXPECT_EQ(Board(0).ReadRegister(1), 0x6020);
+  EXPECT_EQ(SetConfigurationMode(h, 3), kErrMode);
+  EXPECT_EQ(Board(0).ReadRegister(1), 0x6020);
+  CloseAdapter(h);
+}
+
+TEST_F(ModesTest, RegisterFieldsAndBits) {
+  ASSERT_TRUE(StartBench(BoardSection(3, kQc430Ids)));
+  AdapterHandle* h = OpenAdapter(0);
+  ASSERT_NE(h, nullptr);
+  kbench::BoardModel& b = Board(0);
+  EXPECT_EQ(WriteRegisterField(h, 0x21001F, 5), kOk);
+  EXPECT_EQ(b.ReadRegister(33) & 0x3F, 0x25);  // two ones: parity bit set
+  EXPECT_EQ(WriteRegisterField(h, 0x21001F, 7), kOk);
+  EXPECT_EQ(b.ReadRegister(33) & 0x3F, 0x07);
+  b.SetRegister(22, 0xFFFF);
+  EXPECT_EQ(ReadRegisterField(h, 0x16FF00), 31);
+  b.SetRegister(22, 0x0100);
+  EXPECT_EQ(ReadRegisterField(h, 0x16FF00), 1);
+  b.SetRegister(5, 0x0ABC);
+  EXPECT_EQ(ReadRegisterField(h, 0x80050F00u), 0xA);  // mask 0x0F00 of register 5, shift 8
+  EXPECT_EQ(SetRegisterBits(h, BitCode(5, 0x0001), 1), kOk);
+  EXPECT_EQ(TestRegisterBits(h, BitCode(5, 0x0001)), 1);
+  EXPECT_EQ(TestRegisterBits(h, BitCode(5, 0x0001) | 0x80000000u), 0);
+  const RegisterBitCode bad[] = {BitCode(5, 0x1000), BitCode(40, 1), 0};
+  EXPECT_EQ(ApplyRegisterBitList(h, bad, 1), kErrRegisterList);
+  EXPECT_EQ(b.ReadRegister(5), 0x0ABD);  // nothing written
+  const RegisterBitCode same[] = {BitCode(6, 0x0001), BitCode(6, 0x0100), BitCode(255, 0x8), 0};
+  EXPECT_EQ(ApplyRegisterBitList(h, same, 1), kOk);
+  EXPECT_EQ(b.ReadRegister(6), 0x0101);
+  EXPECT_EQ(h->register255 & 0x8, 0x8);
+  b.SetRegister(4, 0xF0FF);
+  const RegisterSetting settings[] = {{0x80040F00u, 0x3}, {0, 0}};
+  EXPECT_EQ(ApplyRegisterSettings(h, settings), kOk);
+  EXPECT_EQ(b.ReadRegister(4), 0xF3FF);
+  CloseAdapter(h);
+}
+
+}  // namespace
+}  // namespace zevl2::testing
