@@ -34,6 +34,7 @@ const GoldenCase kCases[] = {
     {"search.diz", "none", "search-none.dump"},
     {"macros.diz", "M1", "macros-M1.dump"},
     {"statements.diz", "S1", "statements-S1.dump"},
+    {"limits.diz", "H1", "limits-H1.dump"},
     {"broken.diz", "X", "broken-X.dump"},
 };
 
