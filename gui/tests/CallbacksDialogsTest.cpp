@@ -1,0 +1,203 @@
+// The operator callback's requests, the value entry and the tree's commands during a run.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <cmath>
+
+#include "AppContext.h"
+#include "CKestrinDlg.h"
+#include "CTreeListCtrl.h"
+#include "Cp1251.h"
+#include "Dialogs.h"
+#include "ModalHook.h"
+#include "NodeTree.h"
+#include "QtMessagePresenter.h"
+
+namespace {
+
+using kgui::ToQt;
+
+TEST(InputValue, ReadsDigitsAndPointsOnly) {
+  struct Case {
+    const char* text;
+    bool valid;
+    float value;
+  };
+  const Case cases[] = {
+      {"2,5", true, 2.5f}, {"17", true, 17.0f}, {"1.2.3", true, 1.2f}, {".5", true, 0.5f},
+      {".", true, 0.0f},   {"-1", false, 0},    {"1e3", false, 0},     {" 1", false, 0},
+      {"", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    float value = -7.0f;
+    bool empty = false;
+    EXPECT_EQ(Input::ParseValue(c.text, &value, &empty), c.valid);
+    if (c.valid) {
+      EXPECT_FLOAT_EQ(value, c.value);
+    }
+    EXPECT_EQ(empty, *c.text == '\0');
+  }
+}
+
+class CallbackTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    kgui::InstallQtMessagePresenter();
+    theContext.mainWindow = &window_;
+    theContext.progress = window_.findChild<QProgressBar*>(QStringLiteral("id1178"));
+  }
+  void TearDown() override {
+    kgui::SetModalHook(nullptr);
+    kgui::RemoveQtMessagePresenter();
+    theContext.mainWindow = nullptr;
+    theContext.progress = nullptr;
+  }
+  static kshared::CommandRecord Request(unsigned request) {
+    kshared::CommandRecord record;
+    record.SetCommand((request << 24) | 0x0014030Au);
+    return record;
+  }
+
+  CKestrinDlg window_;
+  QString shown_;
+};
+
+TEST_F(CallbackTest, ValueEntryWritesValueIntAndTheExcludeWord) {
+  struct Case {
+    const char* typed;   // nullptr: press "Исключить измерение"; "": press "Отмена теста"
+    int answer;
+    float value;
+    int exclude;
+  };
+  const Case cases[] = {{"2,5", 1, 2.5f, 0}, {nullptr, 1, 0.0f, 1}, {"", 0, 0.0f, 0}};
+  for (const Case& c : cases) {
+    kgui::SetModalHook([&](QDialog* dialog) {
+      auto* input = qobject_cast<Input*>(dialog);
+      ASSERT_NE(input, nullptr);
+      shown_ = input->windowTitle();
+      if (!c.typed) return input->findChild<QPushButton*>(QStringLiteral("id1203"))->click();
+      if (!*c.typed) return input->findChild<QPushButton*>(QStringLiteral("id2"))->click();
+      input->findChild<QLineEdit*>(QStringLiteral("id1070"))->setText(ToQt(c.typed));
+      input->findChild<QPushButton*>(QStringLiteral("id1"))->click();
+    });
+    kshared::CommandRecord record = Request(7);
+    record.name = "Напряжение, В";
+    record.text3 = "можно исключить";
+    EXPECT_EQ(CKestrinDlg::OperatorCallback(&record), c.answer);
+    EXPECT_FLOAT_EQ(record.VALUE.Float, c.value);
+    EXPECT_EQ(record.VALUE.Int, static_cast<int>(c.value));
+    EXPECT_GE(record.buff.Count(), 2);
+    EXPECT_EQ(record.buff.Peek(1), c.exclude);
+    EXPECT_EQ(shown_, ToQt("канал А: введите данные"));
+  }
+}
+
+TEST_F(CallbackTest, InvalidValueKeepsTheEntryOpenWithItsBox) {
+  int boxes = 0;
+  kgui::SetModalHook([&](QDialog* dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+      ++boxes;
+      EXPECT_EQ(box->text(), ToQt("Значение '1e3' недействительно! "));
+      return box->accept();
+    }
+    auto* input = qobject_cast<Input*>(dialog);
+    EXPECT_FALSE(input->findChild<QPushButton*>(QStringLiteral("id1203"))->isEnabled());
+    input->findChild<QLineEdit*>(QStringLiteral("id1070"))->setText(QStringLiteral("1e3"));
+    input->findChild<QPushButton*>(QStringLiteral("id1"))->click();
+    EXPECT_TRUE(input->isVisible());
+    input->findChild<QLineEdit*>(QStringLiteral("id1070"))->setText(QStringLiteral("3"));
+    input->findChild<QPushButton*>(QStringLiteral("id1"))->click();
+  });
+  kshared::CommandRecord record = Request(7);
+  EXPECT_EQ(CKestrinDlg::OperatorCallback(&record), 1);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(record.VALUE.Int, 3);
+}
+
+TEST_F(CallbackTest, MessageAnswerDebugLineAndProgress) {
+  kgui::SetModalHook([&](QDialog* dialog) {
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    shown_ = box->windowTitle() + QStringLiteral("|") + box->text();
+    for (QAbstractButton* b : box->buttons())
+      if (box->buttonRole(b) == QMessageBox::NoRole) return b->click();
+    box->accept();
+  });
+  kshared::CommandRecord question = Request(1);
+  question.name = "Вопрос";
+  question.buff.At(0) = 0x4;  // Yes/No
+  EXPECT_EQ(CKestrinDlg::OperatorCallback(&question), 1);
+  kshared::CommandRecord last = Request(16);
+  CKestrinDlg::OperatorCallback(&last);
+  EXPECT_EQ(last.VALUE.Int, 7);  // IDNO
+
+  struct Case {
+    int type;
+    int word0;
+    const char* line;
+  };
+  const Case cases[] = {{1, 1, "x = 0xff"}, {1, 0, "x = 255"}, {2, 0, "x = 1.500000"},
+                        {4, 0, "x = текст"}, {3, 0, ""}};
+  for (const Case& c : cases) {
+    kshared::CommandRecord debug = Request(15);
+    debug.name = "x";
+    debug.dop_name = "пояснение";
+    debug.text3 = "текст";
+    debug.VALUE.Int = 255;
+    debug.VALUE.Float = 1.5f;
+    debug.buff.At(0) = static_cast<std::uint16_t>(c.word0);
+    debug.buff.At(1) = static_cast<std::uint16_t>(c.type);
+    EXPECT_EQ(CKestrinDlg::OperatorCallback(&debug), 1);
+    EXPECT_EQ(shown_, ToQt(std::string("DEBUG :  канал А|\n\nпояснение\n") + c.line));
+  }
+
+  auto* bar = window_.findChild<QProgressBar*>(QStringLiteral("id1178"));
+  kshared::CommandRecord range = Request(21);
+  range.VALUE.Int = 0x10064;  // only the low 16 bits count
+  CKestrinDlg::OperatorCallback(&range);
+  EXPECT_EQ(bar->maximum(), 100);
+  kshared::CommandRecord position = Request(22);
+  position.VALUE.Int = 40;
+  CKestrinDlg::OperatorCallback(&position);
+  EXPECT_EQ(bar->value(), 40);
+  kshared::CommandRecord other = Request(252);
+  EXPECT_EQ(CKestrinDlg::OperatorCallback(&other), 1);
+}
+
+TEST(TreeCommands, ExcludeMarksTheSubtreeAndIsRefusedDuringARun) {
+  NodeTree root;
+  root.level = NodeTree::kHierarchy;
+  root.name = "Группа";
+  NodeTree child;
+  child.level = NodeTree::kUndertest;
+  child.name = "Тест";
+  root.children = {child, child};
+  CTreeListCtrl tree;
+  bool running = true;
+  tree.SetRunActive([&] { return running; });
+  tree.AddNode(root.name, 0, &root);
+  for (NodeTree& c : root.children) tree.AddNode(c.name, 1, &c);
+  tree.ClickAt(0, tree.GlyphCentre(0));
+  ASSERT_EQ(tree.topLevelItemCount(), 3);
+  tree.ExcludeFromTest(0, true, false);
+  EXPECT_EQ(root.children[1].result.State(true), 0);  // refused while running
+  running = false;
+  tree.ExcludeFromTest(0, true, false);
+  EXPECT_EQ(root.children[1].result.State(true), 3);
+  EXPECT_EQ(root.children[1].result.State(false), 0);
+  EXPECT_EQ(tree.topLevelItem(2)->text(1), ToQt("Откл."));
+  tree.IncludeInTest(0, true, true);
+  EXPECT_EQ(tree.topLevelItem(2)->text(1), ToQt("Вкл."));
+  root.children[0].result.State(true) = 2;
+  tree.RefreshNode(&root.children[0]);
+  EXPECT_EQ(root.result.State(true), 2);  // the visible parent was recomputed
+  EXPECT_EQ(tree.topLevelItem(0)->text(1), ToQt("Вкл."));
+  tree.ClearResults(0, true);
+  tree.ExcludeFromTest(7, true, true);  // no such item: nothing happens
+}
+
+}  // namespace
