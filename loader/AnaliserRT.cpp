@@ -27,32 +27,42 @@ void AnaliserRT::SetBaseDirectory(std::string_view path) {
 }
 
 void AnaliserRT::Walk(RecordList& list, const TiXmlElement& element) {
-  OpenTag(list, element);
+  const StatementEntry* entry = FindStatement(element.Value());
+  Open(list, element, entry);
   for (const TiXmlElement* child = element.FirstChildElement(); child;
        child = child->NextSiblingElement()) {
     Walk(list, *child);
   }
-  CloseTag(list, element);
+  Close(list, element, entry);
 }
 
 void AnaliserRT::OpenTag(RecordList& list, const TiXmlElement& element) {
-  const char* name = element.Value();
-  Statement s{*this, list, element, name, CommandRecord()};
-  s.work.tag = name;
-  const StatementEntry* entry = FindStatement(name);
-  if (entry && entry->open) {
-    entry->open(s);
-    return;
-  }
-  EmitError(list, std::string("Неизвестный тэг - <") + name + ">  ");
+  Open(list, element, FindStatement(element.Value()));
 }
 
 void AnaliserRT::CloseTag(RecordList& list, const TiXmlElement& element) {
+  Close(list, element, FindStatement(element.Value()));
+}
+
+void AnaliserRT::Open(RecordList& list, const TiXmlElement& element, const StatementEntry* entry) {
+  const char* name = element.Value();
+  if (!entry || !entry->open) {
+    EmitError(list, std::string("Неизвестный тэг - <") + name + ">  ");
+    return;
+  }
+  Statement s{*this, list, element, name, CommandRecord()};
+  s.work.tag = name;
+  entry->open(s);
+}
+
+void AnaliserRT::Close(RecordList& list, const TiXmlElement& element,
+                       const StatementEntry* entry) {
+  // Most elements close with nothing: build the working record only for those that do.
+  if (!entry || !entry->close) return;
   const char* name = element.Value();
   Statement s{*this, list, element, name, CommandRecord()};
   s.work.tag = std::string("/") + name;
-  const StatementEntry* entry = FindStatement(name);
-  if (entry && entry->close) entry->close(s);
+  entry->close(s);
 }
 
 std::string AnaliserRT::GetAttribute(const TiXmlElement& element, const char* name) {

@@ -16,6 +16,8 @@ class TiXmlElement;
 
 namespace quillor {
 
+struct StatementEntry;
+
 // A deque: appending never moves the records already made (a record has no move, so a growing
 // vector would copy every record and its texts again), and handed-out pointers stay put.
 using RecordList = std::deque<kshared::CommandRecord>;
@@ -81,6 +83,9 @@ class AnaliserRT {
   std::string currentGuid;
 
  private:
+  void Open(RecordList& list, const TiXmlElement& element, const StatementEntry* entry);
+  void Close(RecordList& list, const TiXmlElement& element, const StatementEntry* entry);
+
   ValueParser parser_;
   std::string testFolder_;
   std::shared_ptr<MacroScope> scope_;
