@@ -308,7 +308,6 @@ AdapterHandle* OpenSubChannel(AdapterHandle* board, std::int32_t n) {
   h->register255 = board->register255;
   h->accessFlagsRef = &board->AccessFlags;
   h->serviceAreasInUseRef = &h->serviceAreasInUse;
-  h->model = board->model;
   link->board = board;
   link->number = static_cast<std::uint16_t>(n);
   h->parentLink = link;

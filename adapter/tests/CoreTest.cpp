@@ -216,6 +216,37 @@ TEST_F(CoreTest, HostObjectsOfOneHandleAreFreedTogether) {
   CloseAdapter(a);
 }
 
+TEST_F(CoreTest, SubChannelsOfAMultiChannelBoard) {
+  ASSERT_TRUE(StartBench(BoardSection(4, kQc410Ids)));
+  AdapterHandle* board = OpenAdapter(0);
+  ASSERT_NE(board, nullptr);
+  EXPECT_STREQ(board->model->name, "QC-440");
+  EXPECT_EQ(board->ramPoolCount, 4);
+  EXPECT_EQ(OpenAdapterSubChannel(board, 0), nullptr);  // register 2 bit 14 is clear
+  EXPECT_EQ(GetLastErrorCode(), kErrNoSubChannels);
+  Board(0).SetRegister(2, 0x4000);
+  EXPECT_EQ(OpenAdapterSubChannel(board, 32), nullptr);
+  EXPECT_EQ(GetLastErrorCode(), kErrBadArgument);
+  AdapterHandle* sub = OpenAdapterSubChannel(board, 5);
+  ASSERT_NE(sub, nullptr) << GetLastErrorCode();
+  EXPECT_EQ(OpenAdapterSubChannel(board, 5), nullptr);
+  EXPECT_EQ(GetLastErrorCode(), kErrBusy);
+  EXPECT_EQ(sub->mode, 2);
+  EXPECT_EQ(ReadRam32(board, 258), 1u << 5);  // enabled in the board's mask
+  // With the mapping on, register 1 is split between the shared register 17 and its own.
+  WriteRegister(sub, 255, 0x08);
+  Board(0).SetRegister(1, 0);
+  EXPECT_EQ(WriteRegister(sub, 1, 0xA123), kOk);
+  EXPECT_EQ(Board(0).ReadRegister(17), 0x0123);
+  EXPECT_EQ(Board(0).ReadRegister(1) & 0xF000, 0xA000);
+  EXPECT_EQ(Board(0).ReadRegister(16), 5);  // the shared access selected sub-channel 5
+  EXPECT_EQ((ReadRegister(sub, 9) >> 1) & 0x1F, 5);
+  EXPECT_EQ(SetMode(sub, 1), kErrMode);
+  // Closing the board closes its sub-channels first.
+  EXPECT_EQ(CloseAdapter(board), kOk);
+  EXPECT_EQ(GetLastErrorCode(), kOk);
+}
+
 struct InterruptProbe {
   static inline std::atomic<int> calls{0};
   static inline platform::Event seen{true, false};
