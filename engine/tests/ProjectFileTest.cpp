@@ -439,6 +439,25 @@ TEST_F(ProjectFile, UnreadableFilesAreReportedAndNeverCrash) {
     EXPECT_EQ(message.rfind("Файл документа: ", 0), 0u) << "cut at " << cut << ": " << message;
   }
   EXPECT_NE(LoadError(std::string("\0\0\xFF<", 4)), "");
+
+  // A tree nested far deeper than any project would exhaust the parser's stack: refused.
+  std::string deep = text.substr(0, text.find("<TREE_TESTS>") + 12);
+  for (int i = 0; i < 100000; ++i) deep += "<NODE type_of_tm=\"RT\"><RESULT/>";
+  for (int i = 0; i < 100000; ++i) deep += "</NODE>";
+  deep += text.substr(text.find("</TREE_TESTS>"));
+  EXPECT_EQ(LoadError(deep).rfind("Файл документа: ", 0), 0u);
+}
+
+TEST_F(ProjectFile, NestingCheckSkipsCommentsCdataAndQuotedValues) {
+  // Deep-looking text inside comments, CDATA and attribute values does not count.
+  std::string noise = "<!--";
+  for (int i = 0; i < 3000; ++i) noise += "<a>";
+  noise += "--><![CDATA[";
+  for (int i = 0; i < 3000; ++i) noise += "<b>";
+  noise += "]]>";
+  std::string text = FixtureWith("<DESCRIPTION>", "<DESCRIPTION>" + noise);
+  Replace(text, "name_mess=\"Амплитуда\"", "name_mess=\"" + std::string(3000, '>') + "\"");
+  EXPECT_EQ(LoadError(text), "");
 }
 
 TEST_F(ProjectFile, OddValuesGiveSafeReadings) {
