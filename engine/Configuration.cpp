@@ -142,6 +142,8 @@ int Configuration::FindLastWordCount(int subaddress, bool transmit, bool broadca
 
 int Configuration::FindSubaddress(int* subaddress, int codeValue, int kind, bool last,
                                   int mark) const {
+  int any = 255;
+  if (!subaddress) subaddress = &any;
   TableChoice table{true, false};
   switch (kind) {
     case MessageKind::BCtoRT:
