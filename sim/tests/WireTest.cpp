@@ -48,6 +48,8 @@ const InjectionCase kCases[] = {
     {"bit 3 edge left 250 ns", (2 * 3 + 4) | 5 * 64, Sync::Data, WordError::Manchester, 0},
     {"bit 3 edge right 250 ns", (2 * 3 + 5) | 0x4000 | 6 * 64, Sync::Data, WordError::Manchester, 0},
     {"bit 3 inverted", (2 * 3 + 4) | 0x4600, Sync::Data, WordError::Parity, 0x2840 ^ 0x2000},
+    {"rectify: second half like the first", (2 * 3 + 5) | 0x4000, Sync::Data,
+     WordError::Manchester, 0},
     {"rectify with 0 ns (one tick, below tolerance)", (2 * 3 + 4) | 0x2C0, Sync::Data,
      WordError::None, 0x2840},
     {"parity edge left 250 ns", 5 * 64 | 0x26, Sync::Data, WordError::Manchester, 0},

@@ -75,8 +75,8 @@ void Inject(Waveform& wave, std::uint16_t p) {
     }
     return;
   }
-  if (late)
-    Invert(wave, cellStart, cellStart + ticks);
+  if (late)  // a count of 0 stands for the whole cell
+    Invert(wave, cellStart, cellStart + (ticks == 0 ? kTicksPerCell : ticks));
   else if (ticks < kTicksPerCell)
     Invert(wave, cellStart + ticks, cellStart + kTicksPerCell);
 }

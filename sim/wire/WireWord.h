@@ -11,7 +11,7 @@
 //   bit 14 clear         cell c keeps its level for k ticks, the rest of the cell is inverted
 //                        (an edge moved earlier)
 //   bit 14 set           k ticks from the start of cell c are inverted (an edge moved later,
-//                        or whole cells inverted when k spans them)
+//                        or whole cells inverted when k spans them); k = 0 inverts the cell
 //   bit 15, bit 14 clear the k ticks before cell c are removed (a bit skipped)
 //   bits 15 and 14 set   the word length changes: low bits 1..3 remove 3..1 bit times at the
 //                        end, 4..6 add 1..3 bit times of extra bits

@@ -1,0 +1,246 @@
+// Read-back of a run frame: each message's received words from the response lists the tester
+// left in adapter RAM, judged against the message's reference.
+#include <algorithm>
+#include <cstring>
+
+#include "zevl2/Access.h"
+#include "zevl2/Core.h"
+#include "zevl2/Errors.h"
+#include "zevl2/Frames.h"
+
+namespace zevl2 {
+
+namespace {
+
+constexpr std::uint8_t kWordOrder[5] = {kWordCw1, kWordCw2, kWordSw1, kWordData, kWordSw2};
+
+bool FrameUsable(FrameList* f) { return f != nullptr && f->tag == kFrameListTag && f->adapter != nullptr; }
+
+void CopyShape(MessageDescription* to, const MessageDescription& from) {
+  to->format = from.format;
+  to->dataCount = from.dataCount;
+  to->presentWords = from.presentWords;
+  to->transmittedWords = from.transmittedWords;
+  to->expectedWords = from.expectedWords;
+  to->responseOptions = from.responseOptions;
+  to->options = 0;
+  std::memset(to->reserved, 0, sizeof to->reserved);
+}
+
+void SetWordField(MessageDescription* d, std::uint8_t slot, std::uint16_t v) {
+  switch (slot) {
+    case 0: d->commandWord1 = v; break;
+    case 1: d->commandWord2 = v; break;
+    case 2: d->statusWord1 = v; break;
+    case 3: d->statusWord2 = v; break;
+    default: d->dataWords[slot - 4] = v; break;
+  }
+}
+
+// Walks the expected words of a message through the response lists: a word right after words
+// the tester sent starts at the list its wait's result word points at, the others follow on.
+// A wait that the compiler gave no result word has no answer to read.
+class ResponseCursor {
+ public:
+  ResponseCursor(AdapterHandle* h) : h_(h) {}
+  void Start(const WordSlot& w) {
+    valid_ = w.resultAddress != 0;
+    address_ = valid_ ? ReadTesterRam(h_, w.resultAddress) : 0;
+  }
+  void Next(std::uint16_t* value, std::uint16_t* status) {
+    if (!valid_) {
+      *value = *status = 0;
+      return;
+    }
+    *value = ReadRam(h_, address_);
+    *status = ReadRam(h_, static_cast<std::uint16_t>(address_ + 1));
+    address_ = static_cast<std::uint16_t>(address_ + 2);
+  }
+
+ private:
+  AdapterHandle* h_;
+  bool valid_ = false;
+  std::uint16_t address_ = 0;
+};
+
+}  // namespace
+
+std::int32_t ReadMessageWords(FrameList* frame, std::int32_t i, MessageDescription* received) {
+  FrameMessage* e = GetFrameElement(frame, i);
+  if (e == nullptr) return GetLastErrorCode();
+  if (received == nullptr) return SetErrorCode(kOk);
+  const MessageDescription& r = e->reference;
+  CopyShape(received, r);
+  ResponseCursor cursor(frame->adapter);
+  bool sent = true;  // at the start a list begins, as after a transmitted word
+  for (std::uint8_t b : kWordOrder) {
+    if ((r.presentWords & b) == 0) continue;
+    const std::uint8_t s = SlotOfWordBit(b);
+    if (r.transmittedWords & b) {
+      sent = true;
+      continue;
+    }
+    if ((r.expectedWords & b) == 0) continue;
+    if (sent) cursor.Start(e->slots[s]);
+    sent = false;
+    const unsigned n = b == kWordData ? std::min<unsigned>(r.dataCount, 32) : 1;
+    for (unsigned d = 0; d < n; ++d) {
+      std::uint16_t value, status;
+      cursor.Next(&value, &status);
+      SetWordField(received, static_cast<std::uint8_t>(s + d), value);
+    }
+  }
+  return SetErrorCode(kOk);
+}
+
+std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescription* S,
+                              MessageDescription* R, MessageDescription* X,
+                              std::uint8_t statusAddressOnly) {
+  if (!FrameUsable(frame)) {
+    SetErrorCode(kErrNotFrame);
+    return kErrNotFrame;
+  }
+  FrameMessage* e = GetFrameElement(frame, i);
+  if (e == nullptr) return kErrNoElement;
+  const MessageDescription& r = e->reference;
+  if (S != nullptr) {
+    CopyShape(S, r);
+    S->commandWord1 = S->commandWord2 = S->statusWord1 = S->statusWord2 = 255;
+    std::fill(std::begin(S->dataWords), std::end(S->dataWords), std::uint16_t{255});
+  }
+  if (R != nullptr) {
+    std::memset(R, 0, sizeof *R);
+    ReadMessageWords(frame, i, R);
+  }
+  if (X != nullptr) {
+    const std::uint16_t format = X->format;
+    *X = r;
+    X->format = format;
+    X->options = 0;
+    std::memset(X->reserved, 0, sizeof X->reserved);
+  }
+  if (e->tag == kFrameControlTag) return 0;
+
+  AdapterHandle* h = frame->adapter;
+  ResponseCursor cursor(h);
+  std::uint16_t worst[5] = {255, 255, 255, 255, 255};
+  bool lastTransmitted = false, nothingYet = true, noReply = false;
+  const bool channelB = (r.responseOptions & kChannelBOption) != 0;
+  for (std::uint8_t b : kWordOrder) {
+    if ((r.presentWords & b) == 0) continue;
+    const std::uint8_t s = SlotOfWordBit(b);
+    std::uint16_t w = 0;
+    if (b == kWordData && (r.expectedWords & b) == 0 && (r.transmittedWords & b) == 0) noReply = true;
+    if (r.transmittedWords & b) {
+      lastTransmitted = true;
+      nothingYet = false;
+      continue;
+    }
+    if ((r.expectedWords & b) == 0) continue;
+    if (lastTransmitted || nothingYet) cursor.Start(e->slots[s]);
+    if (b == kWordData) {
+      for (unsigned d = 0; d < r.dataCount && d < 32; ++d) {
+        std::uint16_t value, status, code;
+        cursor.Next(&value, &status);
+        if (value == 0 && status == 0) {
+          code = 5;
+          noReply = true;
+        } else if ((status & 0x10) || !(status & 0x2) || (status & 0x8)) {
+          code = 2;
+        } else if (((status & 0x4) != 0) != channelB) {
+          code = 4;
+        } else if (value != r.dataWords[d]) {
+          code = 1;
+        } else {
+          code = 0;
+        }
+        if (S != nullptr) S->dataWords[d] = code;
+        w = std::max(w, code);
+        if (code == 5) break;
+      }
+    } else {
+      std::uint16_t value, status;
+      cursor.Next(&value, &status);
+      const bool statusWord = b == kWordSw1 || b == kWordSw2;
+      const std::uint16_t ref = e->slots[s].value;
+      const std::uint16_t mask = statusWord && statusAddressOnly ? 0xF800 : 0xFFF7;
+      if (value == 0 && status == 0) {
+        w = 5;
+        noReply = true;
+      } else if ((status & 0x10) || !(status & 0x8)) {
+        w = 2;
+      } else if (statusWord && status < 0x400 && !(status & 0x2)) {
+        w = 3;
+      } else if (((status & 0x4) != 0) != channelB) {
+        w = 4;
+      } else if ((value & mask) != (ref & mask)) {
+        w = 1;
+      } else if (!statusAddressOnly && statusWord && (value & 0x8) && !(ref & 0x8)) {
+        w = 6;
+      }
+    }
+    worst[s < 4 ? s : 4] = w;
+    lastTransmitted = false;
+    nothingYet = false;
+  }
+  if (S != nullptr) {
+    S->commandWord1 = worst[0];
+    S->commandWord2 = worst[1];
+    S->statusWord1 = worst[2];
+    S->statusWord2 = worst[3];
+  }
+  if (!lastTransmitted && !nothingYet && !noReply) {
+    std::uint16_t value, status;
+    cursor.Next(&value, &status);
+    if (value != 0 && status != 0) return 82;
+  }
+  std::uint16_t top = 0;
+  for (std::uint16_t w : worst)
+    if (w != 255) top = std::max(top, w);
+  switch (top) {
+    case 1: return 80;
+    case 2: case 3: return 84;
+    case 4: return 85;
+    case 5: return 81;
+    case 6: return 86;
+    default: return 0;
+  }
+}
+
+std::int32_t GetFrameResults(FrameList* frame, MessageDescription* S, MessageDescription* R,
+                             MessageDescription* X, std::uint8_t statusAddressOnly) {
+  if (!FrameUsable(frame)) return SetErrorCode(kErrNotFrame);
+  std::int32_t last = 0;
+  for (std::int32_t i = 0; i < frame->count; ++i) {
+    const std::int32_t r = GetMessageResult(frame, i, S ? S + i : nullptr, R ? R + i : nullptr,
+                                            X ? X + i : nullptr, statusAddressOnly);
+    if (r != 0) last = r;
+  }
+  return last;
+}
+
+std::uint16_t GetWordGap(FrameList* frame, std::int32_t i, std::uint8_t wordId) {
+  if (frame == nullptr || frame->tag != kFrameListTag) {
+    SetErrorCode(kErrNotFrame);
+    return 0;
+  }
+  if (i < 0 || i > frame->count) {
+    SetErrorCode(kErrBadArgument);
+    return 0;
+  }
+  FrameMessage* e = GetFrameElement(frame, i);
+  if (e == nullptr) return 0;
+  if (e->tag != kFrameMessageTag) {
+    SetErrorCode(kErrNotElement);
+    return 0;
+  }
+  const std::uint8_t slot = SlotOfWordId(wordId);
+  if (slot >= kSlotCount) {
+    SetErrorCode(kErrBadArgument);
+    return 0;
+  }
+  ClearLastError();
+  return static_cast<std::uint16_t>((e->slots[slot].control >> 6) / 2);
+}
+
+}  // namespace zevl2

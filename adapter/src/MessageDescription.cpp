@@ -1,0 +1,211 @@
+// Message descriptions: validation of a message's parameters, its command words and the masks
+// of the words it holds, transmits and expects.
+#include <cstring>
+
+#include "zevl2/Errors.h"
+#include "zevl2/Frames.h"
+#include "zevl2/Models.h"
+
+namespace zevl2 {
+
+namespace {
+
+constexpr std::uint8_t kWordOrder[5] = {kWordCw1, kWordCw2, kWordSw1, kWordData, kWordSw2};
+
+bool Broadcast(std::uint8_t format) { return (format & 8) != 0; }
+
+bool Valid(std::uint8_t format, std::uint8_t rtA, std::uint8_t saA, std::uint8_t rtB,
+           std::uint16_t saB, std::uint8_t count, std::uint32_t opts) {
+  const bool plainAddress = (opts & kOptionPlainAddress31) != 0;
+  const bool plainSa31 = (opts & kOptionPlainSubaddress31) != 0;
+  auto addressOk = [&](std::uint8_t rt) { return rt <= 31 && (rt != 31 || Broadcast(format) || plainAddress); };
+  auto subaddressOk = [&](unsigned sa) { return sa <= 31 && sa != 0 && (sa != 31 || plainSa31); };
+  if (format & 4) {
+    const std::uint8_t mode = rtB;
+    if (!(saA == 0 || (saA == 31 && !plainSa31))) return false;
+    if (!addressOk(rtA) || mode > 31) return false;
+    if (mode <= 15) {
+      if (format != 4 && format != 12) return false;
+      if (Broadcast(format) && (mode == 0 || mode == 2)) return false;
+    } else if (mode == 16 || mode == 18 || mode == 19) {
+      if (format != 6) return false;
+    } else if (mode == 17 || mode == 20 || mode == 21) {
+      if (format != 5 && format != 13) return false;
+    }
+    return true;
+  }
+  if ((format & 3) == 3) {
+    if (rtA > 31 || (rtA == 31 && !plainAddress)) return false;
+    return addressOk(rtB) && subaddressOk(saA) && subaddressOk(saB) && count <= 32;
+  }
+  return addressOk(rtA) && subaddressOk(saA) && count <= 32;
+}
+
+std::uint16_t Command(unsigned rt, bool transmit, unsigned sa, unsigned countOrMode) {
+  return static_cast<std::uint16_t>((rt & 31) << 11 | (transmit ? 0x400 : 0) | (sa & 31) << 5 |
+                                    (countOrMode & 31));
+}
+
+}  // namespace
+
+std::uint8_t SlotOfWordId(std::uint8_t id) {
+  if (id <= 31) return static_cast<std::uint8_t>(id + 4);
+  if (id >= 33 && id <= 36) return static_cast<std::uint8_t>(id - 33);
+  if (id >= 64) return static_cast<std::uint8_t>(id - 64);
+  return 255;
+}
+
+std::uint8_t SlotOfWordBit(std::uint8_t bit) {
+  switch (bit) {
+    case kWordCw1: return 0;
+    case kWordCw2: return 1;
+    case kWordSw1: return 2;
+    case kWordData: return 4;
+    case kWordSw2: return 3;
+    default: return 255;
+  }
+}
+
+std::uint8_t WordIdOfBit(std::uint8_t bit) {
+  switch (bit) {
+    case kWordCw1: return 33;
+    case kWordCw2: return 34;
+    case kWordSw1: return 35;
+    case kWordData: return 0;
+    case kWordSw2: return 36;
+    default: return 255;
+  }
+}
+
+std::uint8_t WordBitOfSlot(std::uint8_t slot) {
+  switch (slot) {
+    case 0: return kWordCw1;
+    case 1: return kWordCw2;
+    case 2: return kWordSw1;
+    case 3: return kWordSw2;
+    case 4: return kWordData;
+    default: return 0;
+  }
+}
+
+std::uint16_t WordPosition(std::uint8_t bit, const MessageDescription& d) {
+  if ((d.expectedWords & bit) == 0) return 0;
+  unsigned n = 0;
+  bool counting = false;
+  for (std::uint8_t b : kWordOrder) {
+    if (b == bit) counting = true;
+    if (!counting) continue;
+    if (d.transmittedWords & b) break;
+    if (d.expectedWords & b) n += b == kWordData ? d.dataCount : 1;
+  }
+  return static_cast<std::uint16_t>(n * 80 + 56);
+}
+
+MessageDescription* InitMessageDescription(MessageDescription* d, std::uint8_t format,
+                                           std::uint8_t rtA, std::uint8_t saA, std::uint8_t rtB,
+                                           std::uint16_t saB, std::uint8_t count,
+                                           const std::uint16_t* data, std::uint32_t options) {
+  if (d == nullptr) {
+    SetErrorCode(kErrBadArgument);
+    return nullptr;
+  }
+  const std::uint32_t opts = options | DefaultMessageOptions();
+  if ((format & 0x10) == 0 && !Valid(format, rtA, saA, rtB, saB, count, opts)) format = 0;
+  std::memset(d, 0, sizeof *d);
+  d->format = format;
+  d->dataCount = count;
+  d->options = static_cast<std::uint16_t>(opts);
+  if (data != nullptr) std::memcpy(d->dataWords, data, sizeof(std::uint16_t) * (count < 32 ? count : 32));
+  switch (format) {
+    case 1: d->commandWord1 = Command(rtA, false, saA, count); break;
+    case 2: d->commandWord1 = Command(rtA, true, saA, count); break;
+    case 3:
+      d->commandWord1 = Command(rtB, false, saB, count);
+      d->commandWord2 = Command(rtA, true, saA, count);
+      break;
+    case 4: d->commandWord1 = Command(rtA, true, saA, rtB); d->dataCount = 0; break;
+    case 5:
+      d->commandWord1 = Command(rtA, false, saA, rtB);
+      d->dataWords[0] = saB;
+      d->dataCount = 1;
+      break;
+    case 6: d->commandWord1 = Command(rtA, true, saA, rtB); d->dataCount = 1; break;
+    case 9: d->commandWord1 = static_cast<std::uint16_t>(0xF800 | (saA & 31) << 5 | (count & 31)); break;
+    case 11:
+      d->commandWord1 = static_cast<std::uint16_t>(0xF800 | (saB & 31) << 5 | (count & 31));
+      d->commandWord2 = Command(rtA, true, saA, count);
+      break;
+    case 12:
+      d->commandWord1 = static_cast<std::uint16_t>(0xFC00 | (saA & 31) << 5 | (rtB & 31));
+      d->dataCount = 0;
+      break;
+    case 13:
+      d->commandWord1 = static_cast<std::uint16_t>(0xF800 | (saA & 31) << 5 | (rtB & 31));
+      d->dataWords[0] = saB;
+      d->dataCount = 1;
+      break;
+    case 16: d->dataCount = 0; break;
+    default: SetErrorCode(kErrFormat); return d;
+  }
+  ClearLastError();
+  return d;
+}
+
+MessageDescription* SetMessageWordFlags(MessageDescription* d, const std::uint16_t* /*data*/,
+                                        std::uint16_t sw1, std::uint16_t sw2,
+                                        std::uint8_t responseOptions, std::uint8_t extraWords) {
+  if (d == nullptr) {
+    SetErrorCode(kErrBadArgument);
+    return nullptr;
+  }
+  std::uint8_t present = 0, bc = 0, rt = 0, rx = 0;
+  switch (d->format) {
+    case 1: case 5: present = 1 | 8 | 16; bc = 1 | 8; rt = 16; break;
+    case 2: case 6: present = 1 | 4 | 8; bc = 1; rt = 4 | 8; break;
+    case 3: present = 1 | 2 | 4 | 8 | 16; bc = 1 | 2; rt = 4 | 8; rx = 16; break;
+    case 4: present = 1 | 4; bc = 1; rt = 4; break;
+    case 9: case 13: present = 1 | 8; bc = 1 | 8; break;
+    case 11: present = 1 | 2 | 4 | 8; bc = 1 | 2; rt = 4 | 8; break;
+    case 12: present = 1; bc = 1; break;
+    case 16: break;
+    default: SetErrorCode(kErrFormat); return nullptr;
+  }
+  std::uint8_t transmitted = 0;
+  if (responseOptions & 0x40) transmitted |= bc;
+  if (responseOptions & 0x20) transmitted |= rt;
+  if (responseOptions & 0x10) transmitted |= rx;
+  d->statusWord1 = sw1;
+  d->statusWord2 = sw2;
+  std::uint8_t expected = static_cast<std::uint8_t>(present & ~transmitted);
+  if ((present & kWordData) && d->dataCount == 0) {
+    d->format = 0;
+    SetErrorCode(kErrFormat);
+    return nullptr;
+  }
+  if (sw1 == 0xFFFF) present &= static_cast<std::uint8_t>(~kWordSw1);
+  if (sw2 == 0xFFFF) present &= static_cast<std::uint8_t>(~kWordSw2);
+  present |= extraWords;
+  expected |= extraWords;
+  d->presentWords = present;
+  d->transmittedWords = transmitted;
+  d->expectedWords = expected;
+  d->responseOptions = responseOptions;
+  ClearLastError();
+  return d;
+}
+
+MessageDescription* MakeMessageDescription(MessageDescription* d, std::uint8_t format,
+                                           std::uint8_t rtA, std::uint8_t saA, std::uint8_t rtB,
+                                           std::uint16_t saB, std::uint8_t count,
+                                           const std::uint16_t* data, std::uint16_t sw1,
+                                           std::uint16_t sw2, std::uint8_t responseOptions,
+                                           std::uint8_t extraWords) {
+  if (InitMessageDescription(d, format, rtA, saA, rtB, saB, count, data, 0) == nullptr) return nullptr;
+  if (d->format == 0) {
+    SetErrorCode(kErrFormat);
+    return nullptr;
+  }
+  return SetMessageWordFlags(d, data, sw1, sw2, responseOptions, extraWords);
+}
+
+}  // namespace zevl2
