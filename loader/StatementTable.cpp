@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "ClosingRecords.h"
+#include "ConsoleStatements.h"
 #include "MacroStatements.h"
 #include "StructureStatements.h"
 
@@ -92,14 +93,15 @@ constexpr StatementEntry kStatements[] = {
     {"ALTER_CC", nullptr, &CloseAlterCc},
     {"AUTHO", nullptr, nullptr},
     {"REC", nullptr, nullptr},
-    // Console, results, reports and traces: not translated yet.
-    {"DEVICE", nullptr, &CloseDevice},
-    {"HANDLE", nullptr, nullptr},
-    {"DEBUG", nullptr, nullptr},
-    {"DESCRIPTION", nullptr, nullptr},
-    {"CHECK_BUTTON_PUSH", nullptr, nullptr},
-    {"PROGRESSOR_INIT", nullptr, nullptr},
-    {"PROGRESSOR_SET", nullptr, nullptr},
+    // Console (ConsoleStatements.cpp).
+    {"DEVICE", &console::Device, &CloseDevice},
+    {"HANDLE", &console::Handle, nullptr},
+    {"DEBUG", &console::Debug, nullptr},
+    {"DESCRIPTION", &console::Description, nullptr},
+    {"CHECK_BUTTON_PUSH", &console::CheckButtonPush, nullptr},
+    {"PROGRESSOR_INIT", &console::ProgressorInit, nullptr},
+    {"PROGRESSOR_SET", &console::ProgressorSet, nullptr},
+    // Results, reports and traces: not translated yet.
     {"GET_RESULT", nullptr, nullptr},
     {"WRITE_RESULT", nullptr, nullptr},
     {"WRITE_RESULT_NOISE", nullptr, nullptr},

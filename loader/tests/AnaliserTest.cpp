@@ -114,9 +114,8 @@ TEST(AnaliserTest, DeviceClosingForAHandleType) {
   } cases[] = {{"HANDLE", true}, {"HANDLE|Tester", true}, {"HANDLE|XX", true},
                {"Tester", false}, {"Tester|HANDLE", false}, {"", false}, {"HANDLEX", false}};
   for (const auto& c : cases) {
-    AnaliserRT analyser;
-    analyser.deviceType = c.type;
-    const RecordList list = WalkXml(R"(<DEVICE/>)", &analyser);
+    // The element's own type sets the context its end reads.
+    const RecordList list = WalkXml(std::string("<DEVICE type=\"") + c.type + "\"/>");
     const bool closed = !list.empty() && list.back().command == 0x4514010Au;
     EXPECT_EQ(closed, c.closes) << c.type;
   }

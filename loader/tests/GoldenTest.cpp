@@ -36,6 +36,8 @@ const GoldenCase kCases[] = {
     {"statements.diz", "S1", "statements-S1.dump"},
     {"limits.diz", "H1", "limits-H1.dump"},
     {"broken.diz", "X", "broken-X.dump"},
+    {"console.diz", "C1", "console-C1.dump"},
+    {"console.diz", "C2", "console-C2.dump"},
 };
 
 std::string Translate(const GoldenCase& c) {
