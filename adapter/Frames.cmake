@@ -6,7 +6,7 @@ target_sources(zevl2 PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/FrameResults.cpp)
 
 set(frame_tests "")
-foreach(t FrameDescriptionTest FrameElementsTest FrameCompileTest FrameRunTest)
+foreach(t FrameDescriptionTest FrameElementsTest FrameCompileTest FrameRunTest FrameFaultTest)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${t}.cpp)
     list(APPEND frame_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/${t}.cpp)
   endif()

@@ -64,6 +64,12 @@ bool RemoteTerminal::ModeLegal(int code, bool transmit, bool broadcast) const {
 
 void RemoteTerminal::OnWord(const BusWord& w, std::vector<Outgoing>& out) {
   if (w.source == source_) return;
+  if (phase_ != Phase::Idle && w.channel != msg_.channel) {
+    // The other bus matters to a message in progress only with a new command to this terminal.
+    if (!w.Valid() || w.sync != Sync::Command) return;
+    const int address = AddressOf(w.value);
+    if (address != config_.address && !(address == 31 && config_.broadcastSubaddresses != 0)) return;
+  }
   if (!w.Valid()) {
     // An invalid word is not answered; inside a message to this terminal it spoils the message.
     if (phase_ != Phase::Idle) Abandon();

@@ -67,7 +67,10 @@ void ProtocolTester::Run() {
   afterWord_ = false;
   monitorUsed_ = 0;
   monitorLastEnd_ = 0;
-  previousEnd_ = 0;
+  std::fill(std::begin(recentEnds_), std::end(recentEnds_), Tick{0});
+  recentNext_ = 0;
+  segmentEnd_[0] = segmentEnd_[1] = -1;
+  unclaimed_.clear();
   responseNext_ = responseBase_;
   overflow_ = false;
   board_.SetRegister(1, static_cast<std::uint16_t>(board_.ReadRegister(1) | 1));
@@ -127,22 +130,43 @@ void ProtocolTester::Word(std::uint16_t code, std::uint16_t parameter, std::uint
     base = std::max(cursor_ + (hasParameter ? kLatencyWithParameter : kLatency),
                     bus_.BusyUntil(o.channel));
   const Tick start = base + gap;
+  if (!afterWord_) {  // a new stretch of words: earlier answers are over
+    segmentEnd_[0] = segmentEnd_[1] = -1;
+    unclaimed_.clear();
+  }
   bus_.DeliverUntil(start);
   const BusWord sent = bus_.Transmit(Bus::kTesterSource, o, start);
   cursor_ = start;
   afterWord_ = true;
   lastTesterEnd_ = sent.end;
+  segmentEnd_[o.channel] = sent.end;
 }
 
 void ProtocolTester::Wait(Tick window, std::uint32_t resultWord) {
   const Tick from = afterWord_ ? std::max(cursor_, lastTesterEnd_) : cursor_;
   const std::uint32_t listStart = responseNext_;
   stored_ = responseNext_ + 2 <= responseEnd_;
-  waiting_ = true;
-  waitFrom_ = from;
-  waitLimit_ = from + std::min(window, kNoResponse);
+  waitChannel_ = -1;
+  for (int c = 0; c < 2; ++c) {
+    waitFrom_[c] = segmentEnd_[c] >= 0 ? segmentEnd_[c] : from;
+    waitLimit_[c] = waitFrom_[c] + std::min(window, kNoResponse);
+  }
   lastTakenEnd_ = from;
-  while (bus_.DeliverOneStartingBefore(waitLimit_)) {
+  waiting_ = true;
+  std::vector<BusWord> earlier;
+  earlier.swap(unclaimed_);
+  std::sort(earlier.begin(), earlier.end(),
+            [](const BusWord& a, const BusWord& b) { return a.start < b.start; });
+  for (const BusWord& w : earlier) {
+    if (Candidate(w))
+      Take(w);
+    else
+      unclaimed_.push_back(w);
+  }
+  auto bound = [this] {
+    return waitChannel_ >= 0 ? waitLimit_[waitChannel_] : std::max(waitLimit_[0], waitLimit_[1]);
+  };
+  while (bus_.DeliverOneStartingBefore(bound())) {
   }
   waiting_ = false;
   if (stored_) {
@@ -158,35 +182,55 @@ void ProtocolTester::Wait(Tick window, std::uint32_t resultWord) {
   afterWord_ = false;
 }
 
-void ProtocolTester::Observe(const BusWord& w) {
-  const std::uint16_t common = static_cast<std::uint16_t>(
+bool ProtocolTester::Candidate(const BusWord& w) const {
+  if (w.source == Bus::kTesterSource) return false;
+  if (waitChannel_ >= 0 && w.channel != waitChannel_) return false;
+  return w.start >= waitFrom_[w.channel] && w.start < waitLimit_[w.channel];
+}
+
+void ProtocolTester::Take(const BusWord& w) {
+  std::uint16_t status = static_cast<std::uint16_t>(
       SyncBits(w) | (w.channel == wire::kChannelB ? kStatusChannelB : 0) |
       (w.Valid() ? 0 : kStatusError));
+  if (w.sync == Sync::Command && w.Valid()) {
+    // Middle of the previous word's parity bit to the middle of this word's sync.
+    const Tick response = (w.start + 36) - (w.previousEnd - 12);
+    if (response >= kResponseMin && response <= kResponseMax) {
+      const Tick us = std::clamp<Tick>((response + 12) / wire::kTicksPerMicrosecond, 1, 63);
+      status = static_cast<std::uint16_t>(status | us << 10);
+    }
+  }
+  PutPair(w.value, status);
+  waitChannel_ = w.channel;
+  lastTakenEnd_ = std::max(lastTakenEnd_, w.end);
+  waitLimit_[w.channel] = w.end + kNoResponse;
+}
+
+void ProtocolTester::Observe(const BusWord& delivered) {
+  BusWord w = delivered;
+  // The word before it in time: the latest one that had ended when it began (words end in the
+  // order they are delivered, so every such word is among the recent ends).
+  w.previousEnd = 0;
+  for (Tick end : recentEnds_)
+    if (end <= w.start) w.previousEnd = std::max(w.previousEnd, end);
+  recentEnds_[recentNext_++ % std::size(recentEnds_)] = w.end;
   if (monitorUsed_ + 2 <= monitorWords_) {
     const Tick dead = std::clamp<Tick>((w.start - monitorLastEnd_) / wire::kTicksPerMicrosecond,
                                        0, 63);
+    const std::uint16_t id = static_cast<std::uint16_t>(
+        SyncBits(w) | (w.channel == wire::kChannelB ? kStatusChannelB : 0) |
+        (w.Valid() ? 0 : kStatusError) | dead << 10);
     board_.WriteRam(monitorUsed_, w.value);
-    board_.WriteRam(monitorUsed_ + 1, static_cast<std::uint16_t>(common | dead << 10));
+    board_.WriteRam(monitorUsed_ + 1, id);
     monitorUsed_ += 2;
     board_.SetRegister(10, static_cast<std::uint16_t>(monitorUsed_));
   }
   monitorLastEnd_ = std::max(monitorLastEnd_, w.end);
-
-  if (waiting_ && w.source != Bus::kTesterSource && w.start >= waitFrom_ && w.start < waitLimit_) {
-    std::uint16_t status = common;
-    if (w.sync == Sync::Command && w.Valid()) {
-      // Middle of the previous word's parity bit to the middle of this word's sync.
-      const Tick response = (w.start + 36) - (previousEnd_ - 12);
-      if (response >= kResponseMin && response <= kResponseMax) {
-        const Tick us = std::clamp<Tick>((response + 12) / wire::kTicksPerMicrosecond, 1, 63);
-        status = static_cast<std::uint16_t>(status | us << 10);
-      }
-    }
-    PutPair(w.value, status);
-    lastTakenEnd_ = w.end;
-    waitLimit_ = w.end + kNoResponse;
-  }
-  previousEnd_ = w.end;
+  if (w.source == Bus::kTesterSource) return;
+  if (waiting_ && Candidate(w))
+    Take(w);
+  else
+    unclaimed_.push_back(w);
 }
 
 void ProtocolTester::PutPair(std::uint16_t value, std::uint16_t status) {

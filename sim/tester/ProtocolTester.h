@@ -83,12 +83,22 @@ class ProtocolTester {
   std::uint32_t responseNext_ = 0;
   bool overflow_ = false;
 
+  bool Candidate(const wire::BusWord& w) const;
+  void Take(const wire::BusWord& w);
+
   bool waiting_ = false;        // a wait is gathering an answer
-  wire::Tick waitFrom_ = 0;
-  wire::Tick waitLimit_ = 0;
+  // Per channel: an answer may start from the end of the tester's last word on that channel
+  // since the last wait (interleaved messages), else from the end of its last act, and must
+  // start before the limit. The first word taken binds the answer to its channel.
+  wire::Tick waitFrom_[2] = {0, 0};
+  wire::Tick waitLimit_[2] = {0, 0};
+  int waitChannel_ = -1;
+  wire::Tick segmentEnd_[2] = {-1, -1};
+  std::vector<wire::BusWord> unclaimed_;  // answers no wait has taken since the tester's last word
   wire::Tick lastTakenEnd_ = 0;
   wire::Tick lastTesterEnd_ = 0;
-  wire::Tick previousEnd_ = 0;  // end of the word before, for response times
+  wire::Tick recentEnds_[8] = {};  // ends of the last words delivered, for response times
+  std::size_t recentNext_ = 0;
   bool stored_ = true;          // the current list fits
   RunStats stats_;
 };

@@ -154,6 +154,22 @@ TEST_F(TerminalFixture, NewCommandSupersedesAnUnfinishedMessage) {
   EXPECT_EQ(out[0].value, 0x0800);
 }
 
+TEST_F(TerminalFixture, TheOtherBusInterruptsOnlyWithACommandToThisTerminal) {
+  Make();
+  Cmd(0x0842);
+  Data(1);
+  EXPECT_TRUE(Put(0x1041, Sync::Command, 0, 1).empty());  // to terminal 2, on channel B
+  EXPECT_TRUE(Put(0x9, Sync::Data, 0, 1, wire::WordError::Parity).empty());
+  t_ -= wire::kTicksPerWord * 2;                            // channel A goes on meanwhile
+  auto out = Data(2);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].value, 0x0800);
+  Cmd(0x0842);
+  out = Put(0x0C41, Sync::Command, 0, 1);  // a command to it on B supersedes
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].channel, 1);
+}
+
 TEST_F(TerminalFixture, ModeCodesWithDataAndTransmitterShutdown) {
   TerminalConfig c;
   c.vectorWord = 0xBEEF;

@@ -21,6 +21,7 @@ struct BusWord {
   Tick start = 0;
   Tick end = 0;
   int source = 0;  // the station that sent it
+  Tick previousEnd = 0;  // end of the word the bus carried before (set by the tester)
   bool Valid() const { return error == WordError::None; }
 };
 
