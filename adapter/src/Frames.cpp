@@ -197,7 +197,8 @@ FrameMessage* CreateBlankMessage(AdapterHandle* h, std::uint8_t responseOptions)
 
 std::int32_t DestroyMessage(FrameMessage* element) {
   if (!IsElement(element)) return SetErrorCode(kErrNotElement);
-  if (element->tag == kFrameTableTag && element->tableItems != nullptr) FreeBlock(element->tableItems);
+  // A table's items stay: the frame's copy of the header points at them. They go with the
+  // adapter's other frame memory.
   element->tag = 0;
   FreeBlock(element);
   ClearLastError();
