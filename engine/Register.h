@@ -5,7 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "ConfigurationManager.h"
+#include "Device.h"
+#include "DeviceManager.h"
 #include "Logbook.h"
+#include "Processor.h"
 #include "Project.h"
 
 class LibraryMap;
@@ -26,6 +30,14 @@ class Register {
   // decides when it goes (a load destroys it at once; tests start each case with none).
   std::unique_ptr<Project> ReplaceProject(std::unique_ptr<Project> project);
 
+  // The display console that reaches the operator callback.
+  Console& GetConsole() { return console_; }
+
+  // Loads a project file alone, without devices; the current project stays on failure.
+  bool LoadProject(const std::string& path);
+  // Full start-up of a project: 0, or 1 project, 2 interpreter, 3 devices, 4 loader library.
+  int Initial(const std::string& path);
+
   void SetWorkFolder(const std::string& folder) { workFolder_ = folder; }
   std::string GetWorkFolder() const { return workFolder_; }
 
@@ -33,11 +45,15 @@ class Register {
   // interpreter, current project, display console, working folder); the current project is
   // destroyed first, then the others in the reverse order.
   Logbook journal;
+  DeviceManager devices;
+  ConfigurationManager builder;
+  Processor processor;
 
  private:
   Register();
   ~Register();
 
   std::unique_ptr<Project> project_;
+  Console console_{TypeDevice(kshared::Display)};
   std::string workFolder_;
 };

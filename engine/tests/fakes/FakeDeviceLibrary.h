@@ -1,0 +1,33 @@
+// The test double of a device library: what it was asked, and the knobs that steer its answers.
+// Tests reach it with FakeDeviceControl() after loading the same file the engine loads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kshared/CommandRecord.h"
+
+struct FakeDeviceState {
+  std::vector<std::string> calls;                // every export call, e.g. "OpenDevice(0x140101)"
+  std::vector<kshared::CommandRecord> records;   // every record ExecuteCommand received
+  std::vector<int> recordIds;                    // the id each record arrived with
+  int adapters = 1;                              // adapters present (slots that can open)
+  int failCommand = -1;                          // command number answered false
+  int failInstance = -1;                         // slot whose commands all answer false
+  int openResult = -2;                           // -2: normal; else what OpenDevice answers
+  std::vector<kshared::CommandRecord> results;   // what command 33/32 report
+  std::size_t resultCursor = 0;
+  bool open[8] = {};
+  bool selected[8] = {};
+
+  void Reset() { *this = FakeDeviceState(); }
+  // Command numbers of the records received, in order.
+  std::vector<unsigned> Numbers() const {
+    std::vector<unsigned> numbers;
+    for (const auto& r : records) numbers.push_back(r.command >> 24);
+    return numbers;
+  }
+};
+
+using FakeDeviceControlFn = FakeDeviceState* (*)();
