@@ -1,6 +1,7 @@
 // Frames and their elements: messages, control entries and word tables, and the words, control
 // codes and overlays of a message.
 #include <cstring>
+#include <vector>
 
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
@@ -85,6 +86,8 @@ FrameList* CreateFrame(AdapterHandle* h) {
   f->first = f->last = nullptr;
   f->adapter = h;
   f->count = 0;
+  f->cursorIndex = -1;
+  f->cursor = nullptr;
   ClearLastError();
   return f;
 }
@@ -107,12 +110,19 @@ FrameMessage* GetFrameElement(FrameList* frame, std::int32_t i) {
     SetErrorCode(kErrBadArgument);
     return nullptr;
   }
+  std::int32_t k = 0;
   FrameMessage* e = frame->first;
-  for (std::int32_t k = 0; k < i && e != nullptr; ++k) e = e->next;
+  if (frame->cursor != nullptr && frame->cursorIndex >= 0 && frame->cursorIndex <= i) {
+    k = frame->cursorIndex;
+    e = frame->cursor;
+  }
+  for (; k < i && e != nullptr; ++k) e = e->next;
   if (e == nullptr) {
     SetErrorCode(kErrBadArgument);
     return nullptr;
   }
+  frame->cursorIndex = i;
+  frame->cursor = e;
   ClearLastError();
   return e;
 }
@@ -136,12 +146,15 @@ std::int32_t AppendToFrame(FrameList* frame, const FrameMessage* element) {
 
 std::int32_t DestroyFrame(FrameList* frame) {
   if (!IsFrame(frame)) return SetErrorCode(kErrNotFrame);
-  for (std::int32_t i = frame->count - 1; i >= 0; --i) {
-    FrameMessage* e = frame->first;
-    for (std::int32_t k = 0; k < i && e != nullptr; ++k) e = e->next;
+  std::vector<FrameMessage*> elements;
+  elements.reserve(static_cast<std::size_t>(frame->count > 0 ? frame->count : 0));
+  for (FrameMessage* e = frame->first; static_cast<std::int32_t>(elements.size()) < frame->count; e = e->next) {
     if (e == nullptr) return SetErrorCode(kErrNoElement);
-    e->tag = 0;
-    FreeBlock(e);
+    elements.push_back(e);
+  }
+  for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+    (*it)->tag = 0;
+    FreeBlock(*it);
   }
   frame->tag = 0;
   FreeBlock(frame);

@@ -142,6 +142,24 @@ void BoardModel::WriteTester(std::uint32_t address, std::uint16_t value) {
   if (address < tester_.size()) tester_[address] = value;
 }
 
+void BoardModel::ReadTesterBlock(std::uint32_t address, std::uint16_t* words,
+                                 std::uint32_t count) const {
+  std::lock_guard lock(mutex_);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint64_t a = static_cast<std::uint64_t>(address) + i;
+    words[i] = a < tester_.size() ? tester_[a] : 0;
+  }
+}
+
+void BoardModel::WriteRamBlock(std::uint32_t address, const std::uint16_t* words,
+                               std::uint32_t count) {
+  std::lock_guard lock(mutex_);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint64_t a = static_cast<std::uint64_t>(address) + i;
+    if (a < ram_.size()) ram_[a] = words[i];
+  }
+}
+
 std::uint32_t BoardModel::ReadTester32(std::uint32_t address) const {
   return ReadTester(address) | (static_cast<std::uint32_t>(ReadTester(address + 1)) << 16);
 }

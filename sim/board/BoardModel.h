@@ -70,6 +70,10 @@ class BoardModel {
   std::uint16_t ReadTester(std::uint32_t address) const;
   void WriteTester(std::uint32_t address, std::uint16_t value);
   std::uint32_t ReadTester32(std::uint32_t address) const;  // word at address low, next high
+  // Block access for the board's own units (the protocol tester reads its program and stores
+  // its results in one go); words outside the memory read 0 and are not written.
+  void ReadTesterBlock(std::uint32_t address, std::uint16_t* words, std::uint32_t count) const;
+  void WriteRamBlock(std::uint32_t address, const std::uint16_t* words, std::uint32_t count);
 
   std::uint32_t ReadBankRegister(unsigned reg) const;
   void WriteBankRegister(unsigned reg, std::uint32_t value);

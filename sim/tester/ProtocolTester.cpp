@@ -78,9 +78,22 @@ void ProtocolTester::Run() {
   board_.WriteRam(responseEnd_, 0);
   board_.WriteRam(responseEnd_ + 1, 0);
 
+  monitor_.assign(monitorWords_, 0);
+  responses_.assign(responseEnd_ + 2 - responseBase_, 0);
   const std::uint32_t size = board_.Geometry().testerWords;
   std::uint32_t a = board_.ReadRegister(4);
-  auto at = [&](std::uint32_t i) { return board_.ReadTester(i); };
+  // The program is read in blocks; the tester writes only result words, which it never reads.
+  std::vector<std::uint16_t> block;
+  std::uint32_t blockStart = 0;
+  auto at = [&](std::uint32_t i) -> std::uint16_t {
+    if (i >= size) return 0;
+    if (i < blockStart || i - blockStart >= block.size()) {
+      blockStart = i;
+      block.resize(std::min<std::uint32_t>(4096, size - i));
+      board_.ReadTesterBlock(i, block.data(), static_cast<std::uint32_t>(block.size()));
+    }
+    return block[i - blockStart];
+  };
   while (a < size) {
     const std::uint16_t code = at(a);
     if (code == kEndMark) {
@@ -109,6 +122,10 @@ void ProtocolTester::Run() {
     }
   }
   bus_.Drain();
+  // What the run stored, into adapter RAM in two blocks.
+  board_.WriteRamBlock(0, monitor_.data(), monitorUsed_);
+  board_.WriteRamBlock(responseBase_, responses_.data(), responseNext_ - responseBase_);
+  board_.SetRegister(10, static_cast<std::uint16_t>(monitorUsed_));
   stats_.busTicks = std::max(cursor_, bus_.LastEnd());
   stats_.words = bus_.WordCount();
   // Without an end mark the tester runs on past its memory, as the board would: it stays busy
@@ -170,8 +187,8 @@ void ProtocolTester::Wait(Tick window, std::uint32_t resultWord) {
   }
   waiting_ = false;
   if (stored_) {
-    board_.WriteRam(responseNext_, 0);
-    board_.WriteRam(responseNext_ + 1, 0);
+    responses_[responseNext_ - responseBase_] = 0;
+    responses_[responseNext_ + 1 - responseBase_] = 0;
     responseNext_ += 2;
   } else {
     overflow_ = true;
@@ -220,10 +237,9 @@ void ProtocolTester::Observe(const BusWord& delivered) {
     const std::uint16_t id = static_cast<std::uint16_t>(
         SyncBits(w) | (w.channel == wire::kChannelB ? kStatusChannelB : 0) |
         (w.Valid() ? 0 : kStatusError) | dead << 10);
-    board_.WriteRam(monitorUsed_, w.value);
-    board_.WriteRam(monitorUsed_ + 1, id);
+    monitor_[monitorUsed_] = w.value;
+    monitor_[monitorUsed_ + 1] = id;
     monitorUsed_ += 2;
-    board_.SetRegister(10, static_cast<std::uint16_t>(monitorUsed_));
   }
   monitorLastEnd_ = std::max(monitorLastEnd_, w.end);
   if (w.source == Bus::kTesterSource) return;
@@ -239,8 +255,8 @@ void ProtocolTester::PutPair(std::uint16_t value, std::uint16_t status) {
     overflow_ = true;
     return;
   }
-  board_.WriteRam(responseNext_, value);
-  board_.WriteRam(responseNext_ + 1, status);
+  responses_[responseNext_ - responseBase_] = value;
+  responses_[responseNext_ + 1 - responseBase_] = status;
   responseNext_ += 2;
 }
 

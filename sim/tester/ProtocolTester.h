@@ -79,6 +79,8 @@ class ProtocolTester {
   wire::Tick cursor_ = 0;       // when the tester may act next
   bool afterWord_ = false;      // the tester's last act was a word (not a wait)
   std::uint32_t monitorUsed_ = 0;
+  std::vector<std::uint16_t> monitor_;    // the run's monitor pairs, stored when it ends
+  std::vector<std::uint16_t> responses_;  // the response area from responseBase_
   wire::Tick monitorLastEnd_ = 0;
   std::uint32_t responseNext_ = 0;
   bool overflow_ = false;

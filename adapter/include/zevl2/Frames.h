@@ -79,6 +79,10 @@ struct FrameList {
   FrameMessage* last;
   AdapterHandle* adapter;
   std::int32_t count;
+  // The element found last, so that looking elements up in order does not walk the list
+  // from its start each time (elements are never removed from a live frame).
+  std::int32_t cursorIndex;
+  FrameMessage* cursor;
 };
 
 struct WordControl {

@@ -1,0 +1,128 @@
+// A frame of 1,000 bus messages compiled, run on the simulated bench and read back: simulated
+// bus time against wall time. The simulation should run at least 100 times faster than the bus.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "kplatform/DeviceIo.h"
+#include "kplatform/DynamicLibrary.h"
+#include "kplatform/Path.h"
+#include "tester/ProtocolTester.h"
+#include "zevl2/Frames.h"
+#include "zevl2/Zevl2.h"
+
+namespace {
+
+using Reload = int (*)(const char*);
+
+// One protocol-tester board with a compliant terminal at address 1, opened in tester mode.
+zevl2::AdapterHandle* OpenBench() {
+  static zevl2::AdapterHandle* h = [] {
+    const platform::HANDLE probe =
+        platform::CreateFileA("\\\\.\\DURORIRctl", platform::GENERIC_READ | platform::GENERIC_WRITE,
+                              0, nullptr, platform::OPEN_EXISTING, 0, nullptr);
+    if (probe != platform::INVALID_HANDLE_VALUE) platform::CloseHandle(probe);
+    platform::ModuleHandle module = platform::LoadLibrary(platform::BenchLibraryPath());
+    Reload reload = module ? platform::GetProc<Reload>(module, "KestrinBenchReload") : nullptr;
+    if (!reload) return static_cast<zevl2::AdapterHandle*>(nullptr);
+    const std::string path = "/tmp/frames-bench-" + std::to_string(::getpid()) + ".ini";
+    std::string why;
+    platform::WriteFileAtomic(path,
+                              "[board]\nkind = 3\nids = 0x5A17, 0x0152, 0x5A17, 0x10\n"
+                              "[terminal]\naddress = 1\n",
+                              &why);
+    const int boards = reload(path.c_str());
+    std::remove(path.c_str());
+    if (boards <= 0 || zevl2::RegisterBackend(&zevl2::GetPciNtBackend) != zevl2::kOk) return static_cast<zevl2::AdapterHandle*>(nullptr);
+    zevl2::AdapterHandle* a = zevl2::OpenAdapter(0);
+    if (a && zevl2::InitTesterMode(a, 0, 1) != zevl2::kOk) a = nullptr;
+    return a;
+  }();
+  return h;
+}
+
+// Messages to the terminal and back from it, alternating, with `words` data words each.
+zevl2::FrameList* BuildFrame(zevl2::AdapterHandle* h, int messages, int words) {
+  zevl2::FrameList* frame = zevl2::CreateFrame(h);
+  std::uint16_t data[32];
+  for (int i = 0; i < 32; ++i) data[i] = static_cast<std::uint16_t>(0x0200 | i);
+  for (int i = 0; i < messages; ++i) {
+    zevl2::MessageDescription d;
+    const bool toTerminal = i % 2 == 0;
+    zevl2::MakeMessageDescription(&d, toTerminal ? 1 : 2, 1, 2, 0, 0,
+                                  static_cast<std::uint8_t>(words), data,
+                                  toTerminal ? 0xFFFF : 0x0800, toTerminal ? 0x0800 : 0xFFFF,
+                                  0x40, 0);
+    zevl2::FrameMessage* m = zevl2::CreateMessage(h, &d);
+    zevl2::AppendToFrame(frame, m);
+    zevl2::DestroyMessage(m);
+  }
+  return frame;
+}
+
+void BM_FrameOf1000Messages(benchmark::State& state) {
+  zevl2::AdapterHandle* h = OpenBench();
+  if (!h) {
+    state.SkipWithError("no simulated bench");
+    return;
+  }
+  const int words = static_cast<int>(state.range(0));
+  zevl2::FrameList* frame = BuildFrame(h, 1000, words);
+  const auto tester = kbench::TesterOfBoard(0);
+  double busSeconds = 0, wallSeconds = 0;
+  int failures = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    zevl2::CompileFrame(frame, 3000);
+    zevl2::WriteCommandRegister(h, 2);
+    zevl2::WaitFrameDone(h);
+    for (int i = 0; i < 1000; ++i)
+      failures += zevl2::GetMessageResult(frame, i, nullptr, nullptr, nullptr, 0) != 0;
+    wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (tester) busSeconds += static_cast<double>(tester->LastRun().busTicks) / 24e6;
+  }
+  zevl2::DestroyFrame(frame);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["bus_ms"] = busSeconds / n * 1e3;
+  state.counters["bus_per_wall"] = wallSeconds > 0 ? busSeconds / wallSeconds : 0;
+  state.counters["failed_messages"] = failures / n;
+}
+BENCHMARK(BM_FrameOf1000Messages)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond);
+
+// The same run without compile and read-back: the simulated bus alone.
+void BM_RunOnly(benchmark::State& state) {
+  zevl2::AdapterHandle* h = OpenBench();
+  if (!h) {
+    state.SkipWithError("no simulated bench");
+    return;
+  }
+  zevl2::FrameList* frame = BuildFrame(h, 1000, 32);
+  zevl2::CompileFrame(frame, 3000);
+  const auto tester = kbench::TesterOfBoard(0);
+  double busSeconds = 0, wallSeconds = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    zevl2::WriteCommandRegister(h, 2);
+    wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (tester) busSeconds += static_cast<double>(tester->LastRun().busTicks) / 24e6;
+  }
+  zevl2::DestroyFrame(frame);
+  state.counters["bus_per_wall"] = wallSeconds > 0 ? busSeconds / wallSeconds : 0;
+}
+BENCHMARK(BM_RunOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (zevl2::AdapterHandle* h = OpenBench()) zevl2::CloseAdapter(h);
+  zevl2::ShutdownBackends();
+  return 0;
+}
