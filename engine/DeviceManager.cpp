@@ -159,5 +159,7 @@ bool DeviceManager::Clear() {
     device->CloseDevice();
   }
   devices_.clear();
+  // The library of the last search belongs to the previous project as well.
+  connector_.Free();
   return true;
 }

@@ -1,1 +1,74 @@
+// The test-program builder over the loader library's exports.
 #include <gtest/gtest.h>
+
+#include "ConfigurationManager.h"
+#include "Register.h"
+#include "RunTestSupport.h"
+
+using namespace runtest;
+
+namespace {
+
+class BuilderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetEngine();
+    folder.LinkLoader();
+    folder.LinkDeviceLibrary("FakeTester.so");
+    folder.CopyTestPlan("run.diz", "run.diz");
+    project = &InstallProject(folder, {});
+    project->configuration.folders[Configuration::kLoaderLibrary] = "LOADER";
+    mark = Register::Instance().journal.Size();
+  }
+  void TearDown() override { ResetEngine(); }
+  WorkFolder folder;
+  Project* project = nullptr;
+  std::size_t mark = 0;
+  ConfigurationManager builder;
+};
+
+TEST_F(BuilderTest, TranslatesTheTestAndFramesItsRecords) {
+  ASSERT_TRUE(builder.Initial());
+  Order order;
+  ASSERT_TRUE(builder.CreateTest(2, 2, "run.diz", "T1", order));
+  ASSERT_EQ(order.Count(), builder.Loaded().size() + 2);
+  EXPECT_EQ(order.Records()[1].name, "T1");
+  EXPECT_EQ(order.Records()[1].command, 0x0114010Au);
+  EXPECT_EQ(order.Records().back().command, kshared::kStopRecordWord);
+
+  // A test the file does not hold: false, and the records of the last translation stay.
+  const auto before = builder.Loaded().size();
+  Order other;
+  EXPECT_FALSE(builder.CreateTest(2, 2, "run.diz", "GHOST", other));
+  EXPECT_EQ(builder.Loaded().size(), before);
+  EXPECT_FALSE(other.IsBuilt());
+}
+
+TEST_F(BuilderTest, UnboundLoaderAndMissingExportsRefuse) {
+  Order order;
+  EXPECT_FALSE(builder.CreateTest(2, 2, "run.diz", "T1", order));  // not bound: no line
+  EXPECT_EQ(Register::Instance().journal.Size(), mark);
+
+  project->configuration.folders[Configuration::kLoaderLibrary] = "DEVLIB";
+  project->configuration.files[Configuration::kLoaderFile] = "FakeTester.dll";
+  ASSERT_TRUE(builder.Initial());  // GetPassword is the loader's only test
+  EXPECT_FALSE(builder.CreateTest(1, 1, "run.diz", "T1", order));
+  const auto entries = Register::Instance().journal.Entries();
+  EXPECT_EQ(entries.back().where, "Интерфейс загрузки, отсутствует функция : FindCommandsSet");
+  EXPECT_EQ(entries.back().text, "Ошибка при создании теста электрического теста :  контроллера шины");
+
+  project->configuration.files[Configuration::kLoaderFile] = "absent.dll";
+  EXPECT_FALSE(builder.Initial());
+  EXPECT_EQ(Register::Instance().journal.Entries().back().text,
+            "Библиотека загрузчика тестов не найдена или некорректна");
+}
+
+TEST(BuilderTexts, KindPhrasesOfTheErrorText) {
+  EXPECT_EQ(ConfigurationManager::ErrorText(3, 3), "Ошибка при создании теста монитора шины :  ");
+  EXPECT_EQ(ConfigurationManager::ErrorText(9, 2),
+            "Ошибка при создании теста Неправильный параметр типа теста :  оконечного устройства");
+  EXPECT_EQ(ConfigurationManager::ErrorText(2, 0),
+            "Ошибка при создании теста Неправильный параметр типа тестируемого модуля :  ");
+}
+
+}  // namespace

@@ -184,3 +184,38 @@ std::vector<int> EngineFixture::SentValues() {
 }
 
 }  // namespace runtest
+
+namespace runtest {
+
+void BenchFixture::SetUp() {
+  ResetEngine();
+  folder.LinkDeviceLibrary("FakeTester.so");
+  folder.LinkLoader();
+  folder.CopyTestPlan("run.diz", "run.diz");
+  fs::copy_file(fs::path(KENGINE_RUN_DATA) / "run.xprj", fs::path(folder.Path()) / "run.xprj");
+  fakeLibrary = std::make_unique<FakeLibrary>(folder, "FakeTester.so");
+  fake = &fakeLibrary->State();
+  manager = std::make_unique<TotalManager>();
+  manager->SetWorkFolder(folder.Path());
+  manager->SetConsoleOutput([this](kshared::CommandRecord* r) { return op(r); });
+  mark = Register::Instance().journal.Size();
+}
+
+void BenchFixture::TearDown() {
+  manager.reset();
+  ResetEngine();
+  fakeLibrary.reset();
+}
+
+int BenchFixture::Load() { return manager->LoadProject(ProjectPath()); }
+
+NodeTree* BenchFixture::Node(const std::string& guid) {
+  Project* project = Register::Instance().GetProject();
+  return project ? project->tree.FindById(guid) : nullptr;
+}
+
+void BenchFixture::SetChannel(bool channelA) {
+  Register::Instance().GetProject()->configuration.currentChannel = channelA;
+}
+
+}  // namespace runtest

@@ -103,3 +103,30 @@ class EngineFixture : public ::testing::Test {
 };
 
 }  // namespace runtest
+
+#include "TotalManager.h"
+
+namespace runtest {
+
+// A bench laid out from the fixtures: the project file run.xprj in the working folder, run.diz
+// among the test plans, the loader library and the fake tester library in their folders.
+class BenchFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // What LoadProject of the bench's project file answers.
+  int Load();
+  NodeTree* Node(const std::string& guid);
+  void SetChannel(bool channelA);
+  std::string ProjectPath() const { return folder.Path() + "/run.xprj"; }
+
+  WorkFolder folder;
+  std::unique_ptr<FakeLibrary> fakeLibrary;
+  FakeDeviceState* fake = nullptr;
+  ScriptedOperator op;
+  platform::ScriptedPresenter boxes;
+  std::unique_ptr<TotalManager> manager;
+  std::size_t mark = 0;
+};
+
+}  // namespace runtest

@@ -1,1 +1,125 @@
+// Run control: refusals, pause and stop from another thread, the operator's answers, and
+// what the loader's error record and the block statements do in a real translation.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <future>
+
+#include "Register.h"
+#include "RunTestSupport.h"
+#include "kplatform/Time.h"
+
+using namespace runtest;
+
+namespace {
+
+class RunControlTest : public BenchFixture {
+ protected:
+  void SetUp() override {
+    BenchFixture::SetUp();
+    ASSERT_EQ(Load(), 0);
+    mark = Register::Instance().journal.Size();
+  }
+  // Waits (bounded) until the fake has received more than n records.
+  bool WaitForRecords(int n) {
+    for (int i = 0; i < 2000 && fake->executed <= n; ++i) platform::Sleep(1);
+    return fake->executed > n;
+  }
+};
+
+TEST_F(RunControlTest, RefusesDisabledNodesAndTestsTheLoaderDoesNotKnow) {
+  EXPECT_EQ(manager->RunNode(Node("OFF")), TotalManager::kNotRunnable);
+  EXPECT_EQ(manager->GetStatus(), TotalManager::kIdle);
+  Node("T1")->result.stateA = ResultState::Excluded;
+  EXPECT_EQ(manager->RunNode(Node("T1")), TotalManager::kNotRunnable);
+
+  EXPECT_EQ(manager->RunNode(Node("GHOST")), TotalManager::kNotBuilt);
+  const auto entries = Register::Instance().journal.Entries();
+  ASSERT_GT(entries.size(), mark);
+  EXPECT_EQ(entries.back().where, "Интерфейс загрузки : тест отсутствует в файле");
+  EXPECT_EQ(entries.back().code, 11);
+  EXPECT_EQ(entries.back().text, "Ошибка при создании теста протокольного теста :  оконечного устройства");
+  EXPECT_TRUE(fake->records.empty());
+}
+
+TEST_F(RunControlTest, PauseHoldsTheWorkerAndStopEndsTheRun) {
+  auto run = std::async(std::launch::async, [this] { return manager->RunNode(Node("LONG")); });
+  ASSERT_TRUE(WaitForRecords(20));
+  EXPECT_EQ(manager->GetStatus(), TotalManager::kRunning);
+  // A second run while one is active is refused.
+  EXPECT_EQ(manager->RunNode(Node("T1")), TotalManager::kBusy);
+
+  manager->Pause();
+  EXPECT_EQ(manager->GetStatus(), TotalManager::kPaused);
+  platform::Sleep(50);  // the clock under way when the pause came has finished by now
+  const int held = fake->executed;
+  platform::Sleep(100);
+  EXPECT_EQ(fake->executed, held);
+
+  manager->Pause();  // pressed twice: resumes
+  EXPECT_EQ(manager->GetStatus(), TotalManager::kRunning);
+  ASSERT_TRUE(WaitForRecords(held + 10));
+
+  manager->Pause();
+  manager->Stop();  // a stop while paused clears the pause
+  EXPECT_EQ(run.get(), TotalManager::kStoppedByOperator);
+  EXPECT_EQ(manager->GetStatus(), TotalManager::kIdle);
+  EXPECT_TRUE(Register::Instance().processor.GetOrder().Current() == nullptr);
+}
+
+TEST_F(RunControlTest, AStopMadeWhileIdleEndsOnlyTheNextRun) {
+  manager->Stop();
+  EXPECT_EQ(manager->GetStatus(), TotalManager::kStopped);
+  EXPECT_EQ(manager->RunNode(Node("T1")), TotalManager::kStoppedByOperator);
+  // Used up: later runs are not stopped by it.
+  EXPECT_EQ(manager->RunNode(Node("T1")), TotalManager::kDone);
+  EXPECT_EQ(manager->RunNode(Node("T1")), TotalManager::kDone);
+
+  // The start of an operator's run drops a stop left from before it.
+  manager->Stop();
+  manager->BeginRun();
+  EXPECT_EQ(manager->GetStatus(), TotalManager::kIdle);
+  EXPECT_EQ(manager->RunNode(Node("T1")), TotalManager::kDone);
+}
+
+TEST_F(RunControlTest, TheOperatorMayGoOnAfterARefusedTesterRecordOrEndTheTest) {
+  fake->failCommand = 11;  // every step end
+  boxes.Answer(platform::IDNO);
+  boxes.Answer(platform::IDNO);
+  EXPECT_EQ(manager->RunNode(Node("T1")), TotalManager::kDone);
+  const auto all = fake->Numbers();
+  EXPECT_EQ(std::count(all.begin(), all.end(), 11u), 2);
+  EXPECT_EQ(all.back(), 68u);
+  EXPECT_EQ(boxes.Count(), 2u);
+
+  fake->Reset();
+  fake->open[0] = true;  // the engine keeps its device open across the reset of the record
+  fake->failCommand = 11;
+  boxes.Answer(platform::IDYES);
+  EXPECT_EQ(manager->RunNode(Node("T1")), TotalManager::kDone);
+  EXPECT_EQ(fake->Numbers(), (std::vector<unsigned>{18, 67, 10, 11}));
+  EXPECT_TRUE(JournalHas(mark, "Канал А : Проверка обмена"));
+}
+
+TEST_F(RunControlTest, BlocksOfATranslatedTestRunAsWritten) {
+  EXPECT_EQ(manager->RunNode(Node("LOOPS")), TotalManager::kDone);
+  const auto all = fake->Numbers();
+  // Three passes of the counting loop before its BREAK, one pass inside the WHILE.
+  EXPECT_EQ(std::count(all.begin(), all.end(), 10u), 4);
+  std::vector<std::string> steps;
+  for (const auto& r : fake->records) {
+    if ((r.command >> 24) == 10) steps.push_back(r.name);
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{"Проход", "Проход", "Проход", "Внутри"}));
+  EXPECT_EQ(all.back(), 68u);
+}
+
+TEST_F(RunControlTest, LoaderErrorRecordStopsTheTestWithItsBox) {
+  EXPECT_EQ(manager->RunNode(Node("BAD")), TotalManager::kDone);
+  EXPECT_EQ(fake->Numbers(), (std::vector<unsigned>{18, 67, 10, 11}));
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].caption, "Ошибка синтаксиса тестов (Загрузчик тестов)");
+  EXPECT_EQ(op.Texts().back(), "(!) Произошла ошибка (Загрузчик) : Неизвестный тэг - <ZZZ>  ");
+}
+
+}  // namespace

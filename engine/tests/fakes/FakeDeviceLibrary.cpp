@@ -17,9 +17,17 @@ FakeDeviceState& State() {
   return state;
 }
 
+// snprintf rather than std::to_string: the latter's digit table is a unique symbol, which would
+// keep this library loaded for the life of the process.
 std::string Hex(std::uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%X", value);
+  return text;
+}
+
+std::string Decimal(int value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", value);
   return text;
 }
 
@@ -70,14 +78,14 @@ FAKE_EXPORT int OpenDevice(std::uint32_t code, int) {
 }
 
 FAKE_EXPORT bool CloseDevice(int slot) {
-  State().calls.push_back("CloseDevice(" + std::to_string(slot) + ")");
+  State().calls.push_back("CloseDevice(" + Decimal(slot) + ")");
   if (slot < 0 || slot > 7) return false;
   State().open[slot] = false;
   return true;
 }
 
 FAKE_EXPORT bool ResetDevice(int slot) {
-  State().calls.push_back("ResetDevice(" + std::to_string(slot) + ")");
+  State().calls.push_back("ResetDevice(" + Decimal(slot) + ")");
   return true;
 }
 
@@ -86,6 +94,7 @@ FAKE_EXPORT bool ExecuteCommand(kshared::CommandRecord* record) {
   s.calls.push_back("ExecuteCommand(" + Hex(record->command) + ")");
   s.records.push_back(*record);
   s.recordIds.push_back(record->id);
+  ++s.executed;
   const int slot = record->id;
   if (slot < 0 || slot > 7 || !Serves(record->command)) return false;
   const std::uint32_t number = record->command >> 24;

@@ -2,6 +2,7 @@
 // Tests reach it with FakeDeviceControl() after loading the same file the engine loads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,8 +21,23 @@ struct FakeDeviceState {
   std::size_t resultCursor = 0;
   bool open[8] = {};
   bool selected[8] = {};
+  // Records received so far; safe to read from another thread while a run goes on.
+  std::atomic<int> executed{0};
 
-  void Reset() { *this = FakeDeviceState(); }
+  void Reset() {
+    calls.clear();
+    records.clear();
+    recordIds.clear();
+    adapters = 1;
+    failCommand = -1;
+    failInstance = -1;
+    openResult = -2;
+    results.clear();
+    resultCursor = 0;
+    for (bool& o : open) o = false;
+    for (bool& s : selected) s = false;
+    executed = 0;
+  }
   // Command numbers of the records received, in order.
   std::vector<unsigned> Numbers() const {
     std::vector<unsigned> numbers;
