@@ -7,6 +7,9 @@
 
 namespace devices {
 
+// Starts the adapter library once, on the first export call that needs it; a failed start
+// shows the start-failure box and leaves the library without a working backend.
+void EnsureLibraryStarted();
 // The slots for the library's whole life, by the number OpenDevice hands out; null outside 0..7.
 ResultCompute* DeviceSlot(int index);
 // The number of adapters over all backends; asked at start and by the status query.

@@ -1,0 +1,182 @@
+// The exports as the program binds and calls them, on simulated benches.
+#include <cstring>
+
+#include "DeviceLibrary.h"
+#include "ResultCompute.h"
+#include "kplatform/MessageBox.h"
+
+namespace devices::testing {
+namespace {
+
+class ExportsTest : public DeviceLibraryTest {};
+
+TEST_F(ExportsTest, IdentityExports) {
+  ASSERT_TRUE(Load(Board()));
+  EXPECT_EQ(lib.GetPassword(), lib.GetPassword());
+  EXPECT_STREQ(lib.GetLibraryDescription(),
+               "Библиотека ZEVL2 с поддержкой протокольного тестера (простого)");
+  EXPECT_TRUE(lib.ResetDevice(3));
+
+  struct Case {
+    std::uint32_t code;
+    bool served;
+  };
+  const Case cases[] = {
+      {0x00140101, true},  {0x0014F101, true},  {0x0014A101, true}, {0xFE140101, true},
+      {0x00150101, false}, {0x00140102, false}, {0x00140201, false}, {0x00000101, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lib.CheckSignature(c.code), c.served) << std::hex << c.code;
+    EXPECT_EQ(lib.GetNumberDevices(c.code), c.served ? 1 : 0) << std::hex << c.code;
+    if (!c.served) {
+      EXPECT_EQ(lib.OpenDevice(c.code, 0), -1) << std::hex << c.code;
+    }
+  }
+}
+
+// Only boards of kind 2 and 3 count and open; kind 1 (USB) and kind 4 are passed over.
+TEST_F(ExportsTest, CountsAndOpensPciTesterBoardsOnly) {
+  ASSERT_TRUE(Load(Board(1) + Board(3) + Board(4) + Board(2)));
+  EXPECT_EQ(lib.GetNumberDevices(kTester), 2);
+  EXPECT_EQ(lib.OpenDevice(kTester, 0), 0);
+  EXPECT_EQ(lib.OpenDevice(kTester, 0), 1);
+  EXPECT_EQ(lib.OpenDevice(kTester, 0), -1) << "no free board is left";
+  EXPECT_TRUE(lib.CloseDevice(0));
+  EXPECT_EQ(lib.OpenDevice(kTester, 0), 0) << "the closed slot and its board are free again";
+}
+
+TEST_F(ExportsTest, NoBoardMeansNoDevice) {
+  ASSERT_TRUE(Load(""));
+  EXPECT_EQ(lib.GetNumberDevices(kTester), 0);
+  EXPECT_EQ(lib.OpenDevice(kTester, 0), -1);
+}
+
+TEST_F(ExportsTest, BoardHeldByAnotherProgramDoesNotOpen) {
+  ASSERT_TRUE(Load(Board(3, "held_elsewhere = 1")));
+  EXPECT_EQ(lib.OpenDevice(kTester, 0), -1);
+}
+
+TEST_F(ExportsTest, CloseDeviceRange) {
+  ASSERT_TRUE(Load(Board()));
+  EXPECT_FALSE(lib.CloseDevice(8));
+  EXPECT_FALSE(lib.CloseDevice(-1));
+  EXPECT_TRUE(lib.CloseDevice(5)) << "a closed slot closes again without effect";
+}
+
+TEST_F(ExportsTest, StatusQueryOnOpenAndClosedSlots) {
+  ASSERT_TRUE(Load(Board()));
+  ASSERT_EQ(lib.OpenDevice(kTester, 0), 0);
+  for (int slot : {0, 3}) {
+    CommandRecord r = Command(250, slot);
+    r.VALUE.Int = 9;
+    r.name = "old";
+    r.libStatus = 77;
+    ASSERT_TRUE(Execute(r));
+    EXPECT_EQ(r.buff.Peek(1), 1);
+    EXPECT_EQ(r.buff.Peek(2), slot == 0 ? 1 : 0);
+    EXPECT_EQ(r.buff.Peek(3), 0);
+    EXPECT_GE(r.buff.Count(), 4);
+    EXPECT_EQ(r.VALUE.Int, 0);
+    EXPECT_EQ(r.name, "");
+    EXPECT_EQ(r.libStatus, 77) << "the status query leaves the library status alone";
+  }
+}
+
+TEST_F(ExportsTest, SelectionMarksOnlyTheAddressedSlot) {
+  ASSERT_TRUE(Load(Board() + Board()));
+  ASSERT_EQ(lib.OpenDevice(kTester, 0), 0);
+  ASSERT_EQ(lib.OpenDevice(kTester, 0), 1);
+  const auto selected = [&](int slot) {
+    CommandRecord q = Command(250, slot);
+    Execute(q);
+    return q.buff.Peek(3);
+  };
+  CommandRecord r = Command(251, 1);
+  r.buff.At(1) = 1;
+  ASSERT_TRUE(Execute(r));
+  EXPECT_EQ(selected(0), 0);
+  EXPECT_EQ(selected(1), 1);
+  r = Command(251, 0);
+  r.buff.At(1) = 1;
+  ASSERT_TRUE(Execute(r));
+  EXPECT_EQ(selected(0), 1);
+  EXPECT_EQ(selected(1), 0);
+  // Addressed to a closed slot: every flag is cleared, the closed slot refuses the rest.
+  r = Command(251, 5);
+  r.buff.At(1) = 1;
+  EXPECT_FALSE(Execute(r));
+  EXPECT_EQ(selected(0), 0);
+  EXPECT_EQ(selected(5), 0);
+  // Other selection words.
+  r = Command(251, 0);
+  r.buff.At(1) = 7;
+  ASSERT_TRUE(Execute(r));
+  EXPECT_EQ(r.VALUE.Int, 1);
+  r = Command(251, 0);
+  r.buff.At(1) = 2;
+  ASSERT_TRUE(Execute(r));
+  EXPECT_EQ(r.VALUE.Int, 0);
+}
+
+// A refused record is left exactly as it came, and the saved error stays what the last
+// dispatched command left.
+TEST_F(ExportsTest, RefusalsTouchNeitherRecordNorSavedError) {
+  ASSERT_TRUE(Load(Board()));
+  ASSERT_EQ(lib.OpenDevice(kTester, 0), 0);
+  ASSERT_EQ(lib.OpenDevice(kTester, 0), -1);  // the board is ours already: an adapter error
+  CommandRecord closed = Command(0, 1);
+  EXPECT_FALSE(Execute(closed));
+  const std::int32_t saved = lib.GetLibLastError();
+  ASSERT_NE(saved, 0) << "the failed open should have left an error to save";
+
+  CommandRecord good = Command(0, 0);
+  good.buff.At(4) = 0x1234;
+  good.name = "n";
+  good.libStatus = 55;
+  CommandRecord badSlotHigh = good;
+  badSlotHigh.id = 8;
+  CommandRecord badSlotLow = good;
+  badSlotLow.id = -1;
+  CommandRecord badSignature = good;
+  badSignature.SetCommand(good.command + 1);  // sub-kind 1, kind 2
+  CommandRecord badQualifier = good;
+  badQualifier.SetCommand(good.command ^ 0x00010000u);
+  for (CommandRecord* r : {&badSlotHigh, &badSlotLow, &badSignature, &badQualifier}) {
+    const CommandRecord before = *r;
+    EXPECT_FALSE(Execute(*r));
+    EXPECT_TRUE(SameRecord(*r, before));
+    EXPECT_EQ(lib.GetLibLastError(), saved);
+  }
+  // A dispatched command writes the library status field and saves the error anew.
+  ASSERT_TRUE(Execute(good));
+  EXPECT_EQ(good.libStatus, 0);
+}
+
+TEST_F(ExportsTest, ClosedSlotRefusesEveryCommandButTheStatusQuery) {
+  ASSERT_TRUE(Load(Board()));
+  for (int code : {0, 1, 8, 9, 13, 67, 254}) {
+    CommandRecord r = Command(code, 2);
+    r.buff.At(0) = 0xFFFF;
+    r.dop_name = "PAUSE-12";
+    const CommandRecord before = r;
+    EXPECT_FALSE(Execute(r)) << code;
+    r.libStatus = before.libStatus;
+    EXPECT_TRUE(SameRecord(r, before)) << code;
+  }
+}
+
+// The guard the export puts around every dispatched command.
+TEST(CommandGuard, ExceptionGivesTheBoxAndAnswersTrue) {
+  platform::ScriptedPresenter boxes;
+  EXPECT_TRUE(RunGuarded([]() -> bool { throw std::runtime_error("inside a command"); }));
+  EXPECT_TRUE(RunGuarded([]() -> bool { throw 7; }));
+  EXPECT_FALSE(RunGuarded([] { return false; }));
+  ASSERT_EQ(boxes.Count(), 2u);
+  const auto shown = boxes.Shown();
+  EXPECT_EQ(shown[0].text, "Exception!!!");
+  EXPECT_EQ(shown[0].caption, "veskdevices.dll");
+  EXPECT_EQ(platform::IconOf(shown[0].type), platform::BoxIcon::Warning);
+}
+
+}  // namespace
+}  // namespace devices::testing
