@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "DisplayCommands.h"
 #include "Order.h"
 #include "VariableStore.h"
 #include "kshared/CommandRecord.h"
@@ -101,6 +102,8 @@ class Processor {
   bool ExecuteOwnPending(kshared::CommandRecord& record);
   bool ExecuteTesterPending(kshared::CommandRecord& record);
   bool ExecuteDisplayPending(kshared::CommandRecord& record);
+  // The display commands (DisplayCommands.cpp).
+  bool ExecuteDisplayCommand(kshared::CommandRecord& record);
   static bool IsOwnPending(std::uint32_t number);
   static bool IsTesterPending(std::uint32_t number);
 
@@ -115,6 +118,7 @@ class Processor {
   std::array<std::uint16_t, 32> dataRegister_{};
   std::array<Timer, 11> timers_{};
   std::array<std::string, 5> displayTexts_;
+  DisplayMeasurement measurement_;
   int channel_ = kChannelA;
   VariableStore variables_;
   NodeTree* currentNode_ = nullptr;

@@ -48,5 +48,5 @@ bool Processor::ExecuteTesterPending(kshared::CommandRecord& record) {
 
 // ---- display commands ----
 bool Processor::ExecuteDisplayPending(kshared::CommandRecord& record) {
-  return NotImplemented("Processor::ExecuteDisplay", record);
+  return ExecuteDisplayCommand(record);
 }
