@@ -1,0 +1,118 @@
+// Interpreter speed on a long counting loop without devices, and what RunNode costs per test
+// node around a short test (loader translation, program build, worker start, wait, join),
+// with the wait that wakes at the worker's end and with the plain 30 ms polling.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "Register.h"
+#include "TotalManager.h"
+#include "kshared/CommandRecord.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+kshared::CommandRecord Own(unsigned number, const std::string& name = {}) {
+  kshared::CommandRecord r;
+  r.command = kshared::CommandWord::Make(number, kshared::PROCESSOR).Raw();
+  r.name = name;
+  return r;
+}
+
+// CYCLE_UNDER I from 0 to passes - 1 around a STEP and an IF on I: five records per pass.
+std::vector<kshared::CommandRecord> LoopProgram(int passes) {
+  kshared::CommandRecord cycle = Own(32, "I");
+  const auto end = static_cast<std::uint32_t>(passes - 1);
+  cycle.buff.At(0) = 0;
+  cycle.buff.At(1) = 0;
+  cycle.buff.At(2) = 0;
+  cycle.buff.At(3) = static_cast<std::uint16_t>(end >> 16);
+  cycle.buff.At(4) = static_cast<std::uint16_t>(end & 0xFFFF);
+  cycle.buff.At(5) = 0;
+  cycle.VALUE.Int = 1;
+  kshared::CommandRecord test = Own(16, "I");
+  test.buff.At(0) = 1;
+  test.buff.At(1) = 22;  // LS
+  test.buff.At(2) = 0;
+  test.buff.At(3) = 0;
+  test.buff.At(4) = 0;
+  return {cycle, Own(3, "Шаг"), test, Own(19), Own(19)};
+}
+
+void BM_InterpreterSteps(benchmark::State& state) {
+  Register& reg = Register::Instance();
+  reg.ReplaceProject(std::make_unique<Project>());
+  const auto program = LoopProgram(static_cast<int>(state.range(0)));
+  Processor& p = reg.processor;
+  std::int64_t steps = 0;
+  for (auto _ : state) {
+    p.Reset();
+    p.GetOrder().Build(program);
+    while (!p.IsStopped()) {
+      p.Clock();
+      ++steps;
+    }
+  }
+  p.Reset();
+  state.counters["steps/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+  reg.ReplaceProject(nullptr);
+}
+BENCHMARK(BM_InterpreterSteps)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A working folder with the loader, the fake tester library, the test plan and the project.
+class Bench {
+ public:
+  Bench() {
+    path_ = fs::temp_directory_path() / ("kestrin-engine-bench-" + std::to_string(::getpid()));
+    fs::remove_all(path_);
+    fs::create_directories(path_ / "TOTAL/DEVLIB");
+    fs::create_directories(path_ / "TOTAL/LOADER");
+    fs::create_directories(path_ / "TOTAL/TESTPLANS");
+    fs::create_symlink(fs::path(KENGINE_BIN_DIR) / "Quillor.so", path_ / "TOTAL/LOADER/Quillor.so");
+    fs::create_symlink(fs::path(KENGINE_BIN_DIR) / "FakeTester.so", path_ / "TOTAL/DEVLIB/FakeTester.so");
+    fs::copy_file(fs::path(KENGINE_RUN_DATA) / "run.diz", path_ / "TOTAL/TESTPLANS/run.diz");
+    fs::copy_file(fs::path(KENGINE_RUN_DATA) / "run.xprj", path_ / "run.xprj");
+  }
+  ~Bench() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  std::string Folder() const { return path_.string(); }
+  std::string Project() const { return (path_ / "run.xprj").string(); }
+
+ private:
+  fs::path path_;
+};
+
+void BM_RunNodeOverhead(benchmark::State& state) {
+  Bench bench;
+  TotalManager manager;
+  manager.SetWorkFolder(bench.Folder());
+  manager.SetConsoleOutput([](kshared::CommandRecord*) { return 1; });
+  manager.SetPollOnly(state.range(0) != 0);
+  if (manager.LoadProject(bench.Project()) != 0) {
+    state.SkipWithError("the bench project does not load");
+    return;
+  }
+  Register& reg = Register::Instance();
+  reg.journal.SetMode(true);  // the journal's lines are not what is measured
+  NodeTree* node = reg.GetProject()->tree.FindById("T1");
+  for (auto _ : state) {
+    if (manager.RunNode(node) != TotalManager::kDone) {
+      state.SkipWithError("the node did not run");
+      break;
+    }
+  }
+  reg.journal.SetMode(false);
+  reg.devices.Clear();
+  reg.ReplaceProject(nullptr);
+}
+BENCHMARK(BM_RunNodeOverhead)->ArgName("poll_only")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
