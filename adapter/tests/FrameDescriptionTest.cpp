@@ -44,7 +44,7 @@ const BuildCase kBuilds[] = {
 TEST(MessageDescription, ValidatesAndBuildsTheCommandWords) {
   for (const BuildCase& c : kBuilds) {
     MessageDescription d;
-    const std::uint16_t data[2] = {0xAAAA, 0xBBBB};
+    std::uint16_t data[32] = {0xAAAA, 0xBBBB};  // the caller gives count words
     InitMessageDescription(&d, c.format, c.rtA, c.saA, c.rtB, c.saB, c.count, data, c.options);
     EXPECT_EQ(d.format, c.format_after) << c.name;
     EXPECT_EQ(GetLastErrorCode(), c.format_after ? kOk : kErrFormat) << c.name;

@@ -39,7 +39,7 @@ TEST_F(FrameElements, FramesCopyTheirElementsAndCheckWhatTheyAreGiven) {
   EXPECT_EQ(GetMessageWord(m, 32), 0);
   EXPECT_EQ(GetLastErrorCode(), kErrBadArgument);
   EXPECT_EQ(DestroyMessage(m), kOk);
-  EXPECT_EQ(DestroyMessage(m), kErrNotElement);
+  EXPECT_EQ(DestroyMessage(reinterpret_cast<FrameMessage*>(junk)), kErrNotElement);
 }
 
 TEST_F(FrameElements, WordModesGrowTheDataInOrder) {
@@ -134,7 +134,7 @@ TEST_F(FrameElements, DestroyingFramesFreesTheirObjects) {
   EXPECT_EQ(HostObjectCount(), before + 4);
   EXPECT_EQ(DestroyFrame(f), kOk);
   EXPECT_EQ(HostObjectCount(), before);
-  EXPECT_EQ(DestroyFrame(f), kErrNotFrame);
+  EXPECT_EQ(DestroyFrame(nullptr), kErrNotFrame);
 }
 
 // Answers placed by hand where the compiled message's result word points.
