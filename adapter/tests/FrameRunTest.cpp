@@ -173,6 +173,17 @@ TEST_F(FrameRun, MonitorShowsEveryWordWithChannelSyncErrorAndGap) {
   }
 }
 
+TEST_F(FrameRun, WaitEndsAfterHundredAndOneIdleReads) {
+  ASSERT_TRUE(Open());
+  Add(4, 1, 0, 1, 0, 0, nullptr, 0x0800, 0xFFFF, 0x40);
+  ASSERT_NE(CompileFrame(frame_, 3000), nullptr);
+  ASSERT_EQ(WriteCommandRegister(h_, 2), kOk);
+  const std::uint64_t before = Board(0).HostReads();
+  EXPECT_EQ(WaitFrameDone(h_), kOk);
+  EXPECT_EQ(Board(0).HostReads() - before, 101u);
+  EXPECT_EQ(WaitFrameDone(nullptr), kErrBadHandle);
+}
+
 TEST_F(FrameRun, WaitGivesUpWithAClearErrorWhenTheFrameNeverEnds) {
   ASSERT_TRUE(Open());
   for (std::uint32_t a = 0; a < 0x10000; a += 2) {
