@@ -454,6 +454,7 @@ void CKestrinDlg::OnOK() {
     return;
   }
   theContext.manager->SetConsoleOutput(&CKestrinDlg::OperatorCallback);
+  theContext.manager->BeginRun();
   finishedRun_.reset();
   auto run = std::make_unique<ExeTests>(node->guid, node->name, runMode_, channelA_, channelB_, this);
   ExeTests* raw = run.get();

@@ -2,11 +2,12 @@
 // before main() and destroyed in the reverse order after it.
 #include "AppContext.h"
 #include "AppSettings.h"
+#include "EngineRunControl.h"
 #include "KestrinApp.h"
 
 CKestrinApp theApp;
 AppSettings theSettings;
 AppContext theContext;
 
-AppContext::AppContext() : manager(std::make_unique<kgui::ProjectOnlyRunControl>()) {}
+AppContext::AppContext() : manager(std::make_unique<kgui::EngineRunControl>()) {}
 AppContext::~AppContext() = default;

@@ -41,6 +41,8 @@ class RunControl {
   virtual int GetStatus() const = 0;
   virtual void Pause() = 0;
   virtual void Stop() = 0;
+  // The operator starts a run: a stop left over from an earlier one must not end it.
+  virtual void BeginRun() {}
   // Runs one node's test on the engine's worker and waits for its end.
   virtual int RunNode(NodeTree* node) = 0;
 
