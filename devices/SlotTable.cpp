@@ -1,6 +1,6 @@
 // The library's lifetime: the eight device slots, the start of the adapter library and its stop
-// when the library is unloaded. One translation unit, so the slots outlive the adapter library's
-// use: at the end the stop runs first, then the slots are destroyed.
+// when the library is unloaded or the process ends. The stop comes first, then the slots are
+// destroyed (closing their logs).
 //
 // The adapter library is started by the first export the program calls after loading, not by
 // a static constructor: the order of static construction across the library's translation
@@ -18,36 +18,36 @@ namespace {
 ResultCompute theDeviceSlots[kSlotCount];
 std::int32_t savedError = 0;
 
-class LibraryLifetime {
+// Closes the slots and stops the adapter library. It is built right after the start, so its
+// destruction (at unload, or at the process's end while the library is still loaded) comes
+// before that of anything the start brought up, such as the driver behind the device seam.
+class AdapterLibraryStop {
  public:
-  LibraryLifetime() = default;
-  void Start() {
-    if (started_) return;
-    started_ = true;
-    if (zevl2::InitBackends() != zevl2::kOk) {
-      platform::MessageBox("REDUVOZ DON'T STARTUP", kLibraryCaption,
-                           platform::MB_OK | platform::MB_ICONERROR);
-    } else {
-      CountAdapters();
-    }
-  }
-  ~LibraryLifetime() {
-    if (!started_) return;
+  AdapterLibraryStop() = default;
+  ~AdapterLibraryStop() {
     for (ResultCompute& slot : theDeviceSlots) slot.Close();
     zevl2::ShutdownBackends();
   }
-  LibraryLifetime(const LibraryLifetime&) = delete;
-  LibraryLifetime& operator=(const LibraryLifetime&) = delete;
-
- private:
-  bool started_ = false;
+  AdapterLibraryStop(const AdapterLibraryStop&) = delete;
+  AdapterLibraryStop& operator=(const AdapterLibraryStop&) = delete;
 };
 
-LibraryLifetime lifetime;
+bool started = false;
 
 }  // namespace
 
-void EnsureLibraryStarted() { lifetime.Start(); }
+void EnsureLibraryStarted() {
+  if (started) return;
+  started = true;
+  const std::int32_t error = zevl2::InitBackends();
+  static AdapterLibraryStop stop;
+  if (error != zevl2::kOk) {
+    platform::MessageBox("REDUVOZ DON'T STARTUP", kLibraryCaption,
+                         platform::MB_OK | platform::MB_ICONERROR);
+  } else {
+    CountAdapters();
+  }
+}
 
 ResultCompute* DeviceSlot(int index) {
   if (index < 0 || index >= kSlotCount) return nullptr;

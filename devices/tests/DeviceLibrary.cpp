@@ -36,7 +36,7 @@ std::string Board(int kind, const std::string& extra) {
          "\nids = 0x5A17, 0x0152, 0x5A17, 0x10\n" + extra + "\n";
 }
 
-bool DeviceLibraryTest::Load(const std::string& benchText) {
+bool DeviceLibraryTest::Load(const std::string& benchText, bool rebuildBench) {
   Unload();
   workFolder = FreshFolder();
   EXPECT_EQ(::chdir(workFolder.c_str()), 0);
@@ -46,8 +46,9 @@ bool DeviceLibraryTest::Load(const std::string& benchText) {
     EXPECT_TRUE(platform::WriteFileAtomic(benchFile, benchText, &why)) << why;
   }
   ::setenv("KESTRIN_BENCH", benchFile.c_str(), 1);
-  const int boards = KestrinBenchReload(nullptr);
-  EXPECT_GE(boards, 0) << "bench not rebuilt";
+  if (rebuildBench) {
+    EXPECT_GE(KestrinBenchReload(nullptr), 0) << "bench not rebuilt";
+  }
 
   module_ = platform::LoadLibrary(VESKDEVICES_FILE);
   EXPECT_NE(module_, nullptr) << platform::LastLoadMessage();

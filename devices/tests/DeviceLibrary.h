@@ -37,7 +37,9 @@ std::string Board(int kind = 3, const std::string& extra = "");
 class DeviceLibraryTest : public ::testing::Test {
  protected:
   void TearDown() override;
-  bool Load(const std::string& benchText);
+  // rebuildBench false leaves the bench to be built on the library's first use, as in a fresh
+  // process of the program (KESTRIN_BENCH is read then).
+  bool Load(const std::string& benchText, bool rebuildBench = true);
   void Unload();
 
   // A record for the tester instance 0 with the command number and slot.

@@ -1,5 +1,7 @@
 // The exports as the program binds and calls them, on simulated benches.
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "DeviceLibrary.h"
 #include "ResultCompute.h"
@@ -163,6 +165,20 @@ TEST_F(ExportsTest, ClosedSlotRefusesEveryCommandButTheStatusQuery) {
     r.libStatus = before.libStatus;
     EXPECT_TRUE(SameRecord(r, before)) << code;
   }
+}
+
+// The program never unloads the library: the slots and the adapter library are stopped at the
+// process's end, before the driver they talk to goes away.
+TEST_F(ExportsTest, ProcessEndsCleanlyWithTheLibraryStillLoaded) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, as the program's is
+  EXPECT_EXIT(
+      {
+        const bool opened = Load(Board(), false) && lib.OpenDevice(kTester, 0) == 0;
+        std::error_code ignored;
+        std::filesystem::remove_all(workFolder, ignored);
+        std::exit(opened ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // The guard the export puts around every dispatched command.
