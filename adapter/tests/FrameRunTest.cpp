@@ -44,6 +44,18 @@ TEST_F(FrameRun, CompliantTerminalAnswersEveryFormatAsExpected) {
   EXPECT_EQ(GetMessageResult(frame_, 99, nullptr, nullptr, nullptr, 0), kErrNoElement);
 }
 
+TEST_F(FrameRun, TesterPlaysTheOtherTerminalOfATransfer) {
+  ASSERT_TRUE(Open());
+  const std::uint16_t data[2] = {0xCAFE, 0xF00D};
+  // Terminal 5 (the tester) sends to terminal 1: the tester sends both commands, terminal 5's
+  // status and the data, and waits for terminal 1's status.
+  Add(3, 5, 3, 1, 4, 2, data, 0x2800, 0x0800, 0x60);
+  Add(2, 1, 4, 0, 0, 2, data, 0x0800, 0xFFFF, 0x40);  // terminal 1 hands the data back
+  ASSERT_EQ(Start(), kOk);
+  EXPECT_EQ(GetMessageResult(frame_, 0, nullptr, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(GetMessageResult(frame_, 1, nullptr, nullptr, nullptr, 0), 0);
+}
+
 TEST_F(FrameRun, OverlaidMessagesRunAndReadBackTheirAnswers) {
   ASSERT_TRUE(Open(kTwoTerminals));
   const std::uint16_t data[2] = {0x1111, 0x2222};
