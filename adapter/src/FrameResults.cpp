@@ -130,7 +130,9 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
     if ((r.presentWords & b) == 0) continue;
     const std::uint8_t s = SlotOfWordBit(b);
     std::uint16_t w = 0;
-    if (b == kWordData && (r.expectedWords & b) == 0 && (r.transmittedWords & b) == 0) noReply = true;
+    // Data the unit does not send (the tester sends them, or nobody checks them): a word after
+    // the answer is then not looked for.
+    if (b == kWordData && (r.expectedWords & b) == 0) noReply = true;
     if (r.transmittedWords & b) {
       lastTransmitted = true;
       nothingYet = false;

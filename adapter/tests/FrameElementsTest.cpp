@@ -173,6 +173,8 @@ TEST_F(ReadBack, StatusWordAnswersAreJudgedAgainstTheReference) {
     Place(r, {c.value, c.status});
     EXPECT_EQ(Result(c.addressOnly), c.result) << std::hex << c.value << " " << c.status;
   }
+  Place(r, {0x2800, 0x0408, 0x2800, 0x0408});
+  EXPECT_EQ(Result(), 0);  // the tester sent the data: a further word is not looked for
   SetMessageWord(GetFrameElement(frame_, 0), 36, 0x2808);
   Place(r, {0x2808, 0x0408});
   EXPECT_EQ(Result(), 0);
