@@ -262,7 +262,8 @@ FrameList* CompileFrame(FrameList* frame, std::uint16_t waitTime) {
       continue;
     }
     if (e->tag == kFrameTableTag) {
-      for (const Item& item : BuildWordList(e, waitUnits)) p.PutEntry(item);
+      for (std::uint32_t k = 0; k < e->tableCount; ++k)
+        p.PutEntry({e->tableItems[3 * k], e->tableItems[3 * k + 1], e->tableItems[3 * k + 2], nullptr});
     } else {
       CompileMessage(p, e, waitUnits);
     }
