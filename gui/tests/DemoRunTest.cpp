@@ -8,11 +8,13 @@
 #include <QDialog>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 
 #include "AppContext.h"
@@ -22,6 +24,7 @@
 #include "Cp1251.h"
 #include "Dialogs.h"
 #include "EngineRunControl.h"
+#include "Icons.h"
 #include "GuiBridge.h"
 #include "ModalHook.h"
 #include "Project.h"
@@ -59,7 +62,7 @@ class DemoRunTest : public testing::Test {
       }
       if (auto* failure = qobject_cast<FailureProject*>(dialog)) {
         failures_.push_back(ToQt(failure->reason));
-        return failure->done(FailureProject::kCancel);
+        return failure->done(failureChoice_);
       }
       dialog->reject();
     });
@@ -131,6 +134,7 @@ class DemoRunTest : public testing::Test {
   QStringList boxes_;
   QStringList failures_;
   std::function<void(const QString&)> onBox_;
+  int failureChoice_ = FailureProject::kCancel;
 };
 
 TEST_F(DemoRunTest, StartUpInTheDemoFolderLoadsTheProjectWithItsDevices) {
@@ -154,6 +158,139 @@ TEST_F(DemoRunTest, StartUpInTheDemoFolderLoadsTheProjectWithItsDevices) {
   EXPECT_TRUE(rows[device].contains(ToQt("(сигнатура: 0х00140101) - найдено!"))) << Dump(rows);
   EXPECT_TRUE(rows[device + 1].startsWith(ToQt("    - библиотека: "))) << Dump(rows);
   EXPECT_TRUE(boxes_.isEmpty()) << Dump(rows);
+}
+
+// Each failed step of the project's start-up has its code's text in the failure dialog; the
+// print choice then loads the document alone, and the tree stays empty either way.
+TEST_F(DemoRunTest, FailedStartUpShowsTheLoadCodeAndPrintLoadsTheDocumentAlone) {
+  struct Case {
+    const char* remove;  // a file of the demo folder taken away
+    const char* text;    // the start of the failure dialog's text
+  } const cases[] = {
+      {"demo.xprj", "Файл отсутствует, поврежден"},
+      {"TOTAL/LOADER/Quillor.so", "Ошибка инициализации модуля загрузки тестов!"},
+      {"TOTAL/DEVLIB/veskdevices.so", "Обязательные устройства не найдены или заняты"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.remove);
+    const fs::path removed = folder_ / c.remove;
+    const fs::path kept = folder_ / "kept.tmp";
+    fs::rename(removed, kept);
+    failures_.clear();
+    boxes_.clear();
+    failureChoice_ = FailureProject::kPrint;
+    Register::Instance().ReplaceProject(nullptr);
+    {
+      CKestrinDlg dlg;
+      dlg.OnInitDialog();
+      ASSERT_EQ(failures_.size(), 1);
+      EXPECT_TRUE(failures_[0].startsWith(ToQt(c.text))) << failures_[0].toStdString();
+      EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 0);
+      const bool documentReadable = fs::exists(folder_ / "demo.xprj");
+      EXPECT_EQ(Register::Instance().GetProject() != nullptr, documentReadable);
+      EXPECT_EQ(boxes_.contains(ToQt("Ошибка загрузки проекта  | Файл проекта отсутствует или поврежден! ")),
+                !documentReadable)
+          << boxes_.join(QStringLiteral("\n")).toStdString();
+    }
+    fs::rename(kept, removed);
+  }
+}
+
+TEST_F(DemoRunTest, RunOnBothChannelsOnTheSimulatedBench) {
+  std::ofstream(folder_ / "Logger.txt", std::ios::binary) << "earlier journal\n";
+  CKestrinDlg dlg;
+  dlg.resize(1000, 720);
+  dlg.OnInitDialog();
+  ASSERT_NE(Register::Instance().GetProject(), nullptr);
+  dlg.show();
+  Select(dlg, "DEMO-OPERATOR");
+  dlg.OnOK();
+  PumpUntil([&] { return !dlg.RunActive(); });
+  ASSERT_FALSE(dlg.RunActive());
+  const QStringList rows = Events(dlg);
+
+  // The plan's messages and question, each headed by the test's name, on A and then on B.
+  const QStringList expected = {
+      ToQt("канал А | Готовность стенда\n\nСтенд готов. Оконечное устройство подключено к шлейфам А и Б.     "),
+      ToQt("канал А | Подача питания\n\nПитание оконечного устройства подано?     "),
+      ToQt("канал А | Ход выполнения\n\nВсе шаги выполнены.     "),
+      ToQt("Канал Б | Готовность стенда\n\nСтенд готов. Оконечное устройство подключено к шлейфам А и Б.     "),
+      ToQt("Канал Б | Подача питания\n\nПитание оконечного устройства подано?     "),
+      ToQt("Канал Б | Ход выполнения\n\nВсе шаги выполнены.     "),
+  };
+  EXPECT_EQ(boxes_, expected) << Dump(rows);
+
+  const int start = Find(rows, "(*) ЗАПУСК тестирования в ");
+  const int channelA = Find(rows, "Канал А : Ход выполнения");
+  const int channelB = Find(rows, "Канал Б : Ход выполнения");
+  const int stop = Find(rows, "(*) ОСТАНОВ тестирования в ");
+  const int total = Find(rows, "(*) Общее время тестирования : 00:00:");
+  EXPECT_NE(start, -1) << Dump(rows);
+  EXPECT_LT(start, channelA) << Dump(rows);
+  EXPECT_LT(channelA, channelB) << Dump(rows);
+  EXPECT_LT(channelB, stop) << Dump(rows);
+  EXPECT_EQ(total, stop + 1) << Dump(rows);
+  EXPECT_NE(Find(rows, "Описание: Три шага; ход выполнения отображается на индикаторе"), -1);
+  EXPECT_NE(Find(rows, "Работа с оператором"), -1);  // the group's heading
+  EXPECT_EQ(dlg.findChild<QProgressBar*>(QStringLiteral("id1178"))->maximum(), 3);
+
+  // The measured count of steps is within its limits on both channels.
+  CTreeListCtrl* tree = dlg.Tree();
+  const int item = ItemOf(dlg, "DEMO-3");
+  ASSERT_NE(item, -1);
+  QTreeWidgetItem* row = tree->topLevelItem(item);
+  const QImage passed = kgui::SmallImage(13).toImage().convertToFormat(QImage::Format_ARGB32);
+  for (int column : {1, 2}) {
+    SCOPED_TRACE(column);
+    EXPECT_EQ(row->text(column), ToQt("Норма"));
+    EXPECT_EQ(row->icon(column).pixmap(passed.size()).toImage().convertToFormat(QImage::Format_ARGB32),
+              passed);
+  }
+  const NodeTree* node = Register::Instance().GetProject()->tree.FindById("DEMO-3");
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->result.CombinedState(), 1);
+
+  // The journal was appended to what was there.
+  const std::string journal = ReadFile(folder_ / "Logger.txt");
+  EXPECT_EQ(journal.rfind("earlier journal\n", 0), 0u);
+  EXPECT_NE(journal.find("Конец ведения журнала"), std::string::npos);
+  EXPECT_NE(journal.find("Канал Б : Ход выполнения"), std::string::npos);
+
+  dlg.OnTimer();
+  EXPECT_TRUE(dlg.findChild<QPushButton*>(QStringLiteral("id1029"))->isEnabled());
+  const QString shot = QStringLiteral(KGUI_TEST_OUTPUT_DIR "/kestrin-demo-run.png");
+  EXPECT_TRUE(dlg.grab().save(shot));
+}
+
+// Pause twice and Stop while channel A's first test waits for the operator: the test ends,
+// the operator is told, and neither the rest of channel A nor channel B runs.
+TEST_F(DemoRunTest, PauseTwiceAndStopDuringChannelA) {
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  ASSERT_NE(Register::Instance().GetProject(), nullptr);
+  Select(dlg, "DEMO-OPERATOR");
+  onBox_ = [&](const QString& box) {
+    if (!box.startsWith(ToQt("канал А | Готовность стенда"))) return;
+    EXPECT_EQ(theContext.manager->GetStatus(), kgui::kRunning);
+    dlg.OnPause();
+    EXPECT_EQ(theContext.manager->GetStatus(), kgui::kPaused);
+    dlg.OnPause();
+    dlg.OnStop();
+  };
+  dlg.OnOK();
+  PumpUntil([&] { return !dlg.RunActive(); });
+  ASSERT_FALSE(dlg.RunActive());
+  const QStringList rows = Events(dlg);
+  const int pause = Find(rows, " - Пауза тестирования в   ");
+  const int resume = Find(rows, " - Возобновление работы в   ");
+  EXPECT_NE(pause, -1) << Dump(rows);
+  EXPECT_GT(resume, pause) << Dump(rows);
+  ASSERT_EQ(boxes_.size(), 2) << Dump(rows);
+  EXPECT_EQ(boxes_[1], ToQt("Внимание! | Остановлено пользователем! "));
+  EXPECT_EQ(Find(rows, "Канал А : Подача питания"), -1) << Dump(rows);
+  EXPECT_EQ(Find(rows, "Канал Б : "), -1) << Dump(rows);
+  EXPECT_GT(Find(rows, "(*) ОСТАНОВ тестирования в "), resume);
+  EXPECT_EQ(theContext.manager->GetStatus(), kgui::kIdle);  // the next Start runs normally
 }
 
 }  // namespace
