@@ -181,6 +181,30 @@ TEST_F(ExportsTest, ProcessEndsCleanlyWithTheLibraryStillLoaded) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// Without a driver the adapter library does not start: the box, then no device at all.
+TEST_F(ExportsTest, NoDriverShowsTheStartFailureBox) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::setenv("KESTRIN_BENCH_LIB", "/nonexistent/libkbench.so", 1);
+        platform::ScriptedPresenter boxes;
+        int code = 0;
+        if (!Load(Board(), false)) code = 3;
+        if (code == 0 && lib.GetNumberDevices(kTester) != 0) code = 4;
+        if (code == 0 && lib.OpenDevice(kTester, 0) != -1) code = 5;
+        if (code == 0 && boxes.Count() != 1) code = 6;
+        if (code == 0 && (boxes.Shown()[0].text != "REDUVOZ DON'T STARTUP" ||
+                          boxes.Shown()[0].caption != "veskdevices.dll" ||
+                          platform::IconOf(boxes.Shown()[0].type) != platform::BoxIcon::Error)) {
+          code = 7;
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(workFolder, ignored);
+        std::exit(code);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // The guard the export puts around every dispatched command.
 TEST(CommandGuard, ExceptionGivesTheBoxAndAnswersTrue) {
   platform::ScriptedPresenter boxes;
