@@ -9,17 +9,22 @@
 //
 // Entries (the tester's code bits: 6-15 the dead time before the word in quarter microseconds,
 // bit 4 set: no parameter word, bit 3 command/status sync (clear: data sync), bit 2 channel B):
-//   0xFFC0                      end mark
-//   code&7 == 7: code, window, result word     wait window quarter us for an answer
-//   code&7 == 1: code, result word             wait with the default window (14 us)
-// An answer's first word must start within 14 us after the wait begins (or within a shorter
-// window), each further word within 14 us after the word before; the wait lasts its window, or
-// the answer when that runs longer.
-//   0x13, 0x30, 0xFFD0 (+ value)               control: marker, marker, stop
-//   other: code, [parameter], value            a word; the parameter is an injection
+//   0xFFC0                                  end mark
+//   code&7 == 7: code, window, result word  wait window quarter microseconds for an answer
+//   code&7 == 1: code, result word          wait with the default window (14 us)
+//   0x13, 0x30, 0xFFD0, each with a value   control: marker, marker, stop
+//   any other code: code, [parameter], value   a word; the parameter is an injection (wire/)
+// A word starts its dead time after the end of the word before on its channel; on the other
+// channel it may start 2.5 us (2 us with a parameter word) after the start of the word before,
+// so interleaved messages overlap. An answer's first word must start within 14 us (or a shorter
+// window) after the tester's last word on its channel; each further word within 14 us after the
+// word before; an answer keeps to the channel of its first word, and answers no wait has taken
+// stay for the next wait. The wait lasts its window, or the answer when that runs longer.
 // Status and id bits: 0x8 command/status sync, 0x2 data sync, 0x4 channel B, 0x10 error;
 // bits 10-15: in a received status word the response time in us when it lies within 4 to 12
 // (0 otherwise), in a monitor id the dead time before the word in us (up to 63).
+// The response area is the upper three quarters of the first 64K words of RAM, the monitor the
+// lower quarter; a list that finds no room points at the last RAM pair, which stays (0, 0).
 #pragma once
 
 #include <cstdint>
