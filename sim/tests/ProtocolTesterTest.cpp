@@ -11,8 +11,9 @@ constexpr std::uint16_t kEnd = ProtocolTester::kEndMark;
 
 class TesterFixture : public ::testing::Test {
  protected:
-  void Make(std::vector<TerminalConfig> terminals = {TerminalConfig{}}) {
-    board_ = std::make_unique<BoardModel>(0, BoardIdentity{}, BoardGeometry{});
+  void Make(std::vector<TerminalConfig> terminals = {TerminalConfig{}},
+            BoardGeometry geometry = BoardGeometry{}) {
+    board_ = std::make_unique<BoardModel>(0, BoardIdentity{}, geometry);
     tester_ = std::make_unique<ProtocolTester>(*board_, terminals);
     board_->SetCommandHook([this](BoardModel&, std::uint16_t v) { tester_->OnCommand(v); });
   }
@@ -111,6 +112,23 @@ TEST_F(TesterFixture, TesterPlaysTheTransmittingTerminalOfATransferToTheUnit) {
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].first, 0x0800);
   EXPECT_EQ(tester_->Terminals()[0]->Data(2)[1], 0x6);
+}
+
+TEST_F(TesterFixture, AnswersThatFindNoRoomAreCutShort) {
+  BoardGeometry small;
+  small.ramWords = 0x100;  // monitor 0x40 words, responses 0x40 to 0xFD, (0, 0) at 0xFE
+  Make({TerminalConfig{}}, small);
+  std::vector<std::uint16_t> program;
+  for (int i = 0; i < 4; ++i)  // answers of 33 words: 68 RAM words each with the end pair
+    program.insert(program.end(), {0x218, 0x0C40, 7, 33 * 80 + 56, 0});
+  program.push_back(kEnd);
+  Run(program);
+  EXPECT_EQ(List(4).size(), 33u);
+  EXPECT_EQ(board_->ReadTester(9), 0x40 + 68);
+  EXPECT_EQ(List(14).size(), 26u);  // what fitted
+  EXPECT_EQ(List(19).size(), 0u);   // nothing fitted: the last pair of RAM, kept (0, 0)
+  EXPECT_EQ(board_->ReadTester(19), 0xFE);
+  EXPECT_EQ(Monitored(), 0x40);     // the monitor stops when full
 }
 
 TEST_F(TesterFixture, PausesTakeTheirTimeAndAProgramWithoutEndStaysBusy) {
