@@ -33,7 +33,6 @@ extern "C" {
 std::int32_t GetPassword() { return kPassword; }
 
 bool CheckSignature(std::uint32_t code) {
-  devices::EnsureLibraryStarted();  // the program's first call after loading
   return (code & 0xFF) == 1 && ((code >> 8) & 0xF) == 1 && ((code >> 16) & 0xFF) == 0x14;
 }
 
@@ -42,7 +41,6 @@ const char* GetLibraryDescription() {
 }
 
 std::int32_t GetNumberDevices(std::uint32_t code) {
-  devices::EnsureLibraryStarted();
   if (!CheckSignature(code)) return 0;
   std::int32_t count = 0;
   const std::int32_t total = zevl2::GetTotalDeviceCount();
@@ -54,7 +52,6 @@ std::int32_t GetNumberDevices(std::uint32_t code) {
 
 // The program passes a second, reserved argument that nothing reads.
 std::int32_t OpenDevice(std::uint32_t code, std::int32_t /*reserved*/) {
-  devices::EnsureLibraryStarted();
   code &= 0x00FFFFFFu;
   if (!CheckSignature(code)) return -1;
   for (int i = 0; i < devices::kSlotCount; ++i) {
@@ -72,7 +69,6 @@ std::int32_t OpenDevice(std::uint32_t code, std::int32_t /*reserved*/) {
 }
 
 bool CloseDevice(std::int32_t slotNumber) {
-  devices::EnsureLibraryStarted();
   ResultCompute* slot = devices::DeviceSlot(slotNumber);
   if (slot == nullptr) return false;
   slot->Close();
@@ -82,7 +78,6 @@ bool CloseDevice(std::int32_t slotNumber) {
 bool ResetDevice(std::int32_t /*ignored*/) { return true; }
 
 bool ExecuteCommand(CommandRecord* record) {
-  devices::EnsureLibraryStarted();
   if (record == nullptr) return false;
   ResultCompute* slot = devices::DeviceSlot(record->id);
   if (slot == nullptr || !CheckSignature(record->command)) return false;
@@ -106,7 +101,6 @@ bool ExecuteCommand(CommandRecord* record) {
 }
 
 std::int32_t GetLibLastError() {
-  devices::EnsureLibraryStarted();
   return devices::SavedError();
 }
 

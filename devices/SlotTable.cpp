@@ -2,9 +2,8 @@
 // when the library is unloaded or the process ends. The stop comes first, then the slots are
 // destroyed (closing their logs).
 //
-// The adapter library is started by the first export the program calls after loading, not by
-// a static constructor: the order of static construction across the library's translation
-// units is not fixed, and the adapter library's own globals must be set up before its start.
+// The adapter library starts when this library is loaded. Its globals are constant-initialised,
+// so the start does not depend on the order of static construction across translation units.
 #include "SlotTable.h"
 
 #include "kplatform/MessageBox.h"
@@ -58,5 +57,12 @@ std::int32_t CountAdapters() { return zevl2::GetTotalDeviceCount(); }
 
 std::int32_t SavedError() { return savedError; }
 void SaveError(std::int32_t error) { savedError = error; }
+
+namespace {
+// Loading the library starts its adapter layer.
+struct StartAtLoad {
+  StartAtLoad() { EnsureLibraryStarted(); }
+} startAtLoad;
+}  // namespace
 
 }  // namespace devices

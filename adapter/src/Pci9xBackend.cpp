@@ -13,7 +13,9 @@ namespace {
 
 using namespace pci;
 
-platform::HANDLE pciDevice = platform::INVALID_HANDLE_VALUE;
+// Null, not INVALID_HANDLE_VALUE, so that it is constant-initialised: the device library starts
+// the backends from a static constructor, possibly before this file's dynamic initialisers.
+platform::HANDLE pciDevice = nullptr;
 std::uint32_t pciTable = 0;  // window token of the driver's table
 
 std::int32_t TableCount() { return platform::WindowRead16(pciTable); }

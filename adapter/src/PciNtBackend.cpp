@@ -18,7 +18,9 @@ namespace {
 
 using namespace pci;
 
-platform::HANDLE pciDevice = platform::INVALID_HANDLE_VALUE;
+// Null, not INVALID_HANDLE_VALUE, so that it is constant-initialised: the device library starts
+// the backends from a static constructor, possibly before this file's dynamic initialisers.
+platform::HANDLE pciDevice = nullptr;
 std::uint8_t deviceList[kDeviceListBytes];
 
 struct OpenerState {
