@@ -72,6 +72,8 @@ class DemoRunTest : public testing::Test {
     kgui::SetModalHook(nullptr);
     kgui::RemoveQtMessagePresenter();
     kgui::GuiBridge::SetClosing(false);
+    // As the program does at its end: the devices close while their library is intact.
+    Register::Instance().devices.Clear();
     Register::Instance().ReplaceProject(nullptr);
     Register::Instance().journal.SetListener(nullptr);
     theContext.manager = std::make_unique<kgui::EngineRunControl>();
