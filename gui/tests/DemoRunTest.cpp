@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -55,14 +56,22 @@ class DemoRunTest : public testing::Test {
       if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
         boxes_.push_back(box->windowTitle() + QStringLiteral(" | ") + box->text());
         if (onBox_) onBox_(boxes_.back());
+        const QMessageBox::ButtonRole role =
+            no_.contains(box->text()) ? QMessageBox::NoRole : QMessageBox::YesRole;
         for (QAbstractButton* b : box->buttons())
-          if (box->buttonRole(b) == QMessageBox::YesRole) return b->click();
+          if (box->buttonRole(b) == role) return b->click();
         if (box->defaultButton()) return box->defaultButton()->click();
         return box->buttons().front()->click();
       }
       if (auto* failure = qobject_cast<FailureProject*>(dialog)) {
         failures_.push_back(ToQt(failure->reason));
         return failure->done(failureChoice_);
+      }
+      if (auto* params = qobject_cast<PrjParam*>(dialog))
+        return params->findChild<QPushButton*>(QStringLiteral("id1"))->click();
+      if (auto* files = qobject_cast<QFileDialog*>(dialog); files && !savePaths_.isEmpty()) {
+        files->selectFile(savePaths_.takeFirst());
+        return static_cast<QDialog*>(files)->accept();  // the file dialog's own checks run
       }
       dialog->reject();
     });
@@ -137,6 +146,8 @@ class DemoRunTest : public testing::Test {
   QStringList failures_;
   std::function<void(const QString&)> onBox_;
   int failureChoice_ = FailureProject::kCancel;
+  QStringList no_;         // texts of boxes answered No
+  QStringList savePaths_;  // what the save dialogs choose, in turn
 };
 
 TEST_F(DemoRunTest, StartUpInTheDemoFolderLoadsTheProjectWithItsDevices) {
@@ -293,6 +304,42 @@ TEST_F(DemoRunTest, PauseTwiceAndStopDuringChannelA) {
   EXPECT_EQ(Find(rows, "Канал Б : "), -1) << Dump(rows);
   EXPECT_GT(Find(rows, "(*) ОСТАНОВ тестирования в "), resume);
   EXPECT_EQ(theContext.manager->GetStatus(), kgui::kIdle);  // the next Start runs normally
+}
+
+// Exit after a run asks to save; a save that fails says so and lets the operator stay, so the
+// results are not lost; the next save keeps them in the project file and the window closes.
+TEST_F(DemoRunTest, ExitAfterARunSavesTheResultsOrStays) {
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  ASSERT_NE(Register::Instance().GetProject(), nullptr);
+  Select(dlg, "DEMO-3");
+  dlg.OnOK();
+  PumpUntil([&] { return !dlg.RunActive(); });
+  ASSERT_FALSE(dlg.RunActive());
+  dlg.show();
+
+  const QString failed = ToQt(
+      "Ошибка при сохранении файла проекта.\nВозможно выбранный файл с атрибутом \"только для "
+      "чтения\".\n\nВыйти без сохранения?");
+  no_ << failed;
+  const fs::path saved = folder_ / "saved.xprj";
+  savePaths_ << QString::fromStdString((folder_ / "no-such-folder" / "saved.xprj").string())
+             << QString::fromStdString(saved.string());
+  boxes_.clear();
+  dlg.OnCancel();
+  ASSERT_EQ(boxes_.size(), 2) << boxes_.join(QStringLiteral("\n")).toStdString();
+  EXPECT_TRUE(boxes_[0].startsWith(ToQt("Внимание | Были сделаны изменения в конфигурации.")));
+  EXPECT_EQ(boxes_[1], ToQt("Ошибка | ") + failed);
+  EXPECT_TRUE(dlg.isVisible());
+
+  dlg.OnCancel();
+  EXPECT_FALSE(dlg.isVisible());
+  const std::string file = ReadFile(saved);
+  const std::size_t node = file.find("GUID=\"DEMO-3\"");
+  ASSERT_NE(node, std::string::npos);
+  EXPECT_NE(file.find("<RESULT chA=\"OK\" chB=\"OK\"", node), std::string::npos)
+      << file.substr(node, 400);
+  EXPECT_NE(ReadFile(folder_ / "Logger.txt").find("Конец ведения журнала"), std::string::npos);
 }
 
 }  // namespace
