@@ -284,3 +284,16 @@ INSTANTIATE_TEST_SUITE_P(PciBackends, InterruptTest,
 
 }  // namespace
 }  // namespace zevl2::testing
+
+// A program may end with an adapter still open; the simulated driver, like a real one, must
+// outlive every handle the program's teardown closes.
+TEST(CoreExitTest, ProcessEndsCleanlyWithAnAdapterStillOpen) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        zevl2::InitBackends();
+        if (!zevl2::OpenAdapter(0)) std::exit(3);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}

@@ -186,7 +186,8 @@ void AddBoardInstaller(const std::string& name, BoardInstaller installer) {
 }
 
 Bench& Bench::Instance() {
-  static Bench bench;
+  // Never destroyed, for the same reason as the driver: handles closed at program end reach it.
+  static Bench& bench = *new Bench;
   return bench;
 }
 

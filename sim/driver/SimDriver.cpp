@@ -44,8 +44,10 @@ struct BoardState {
 
 class Driver {
  public:
+  // Never destroyed: like a kernel driver it outlives the program, whose own teardown may still
+  // close handles that reach it.
   static Driver& Instance() {
-    static Driver driver;
+    static Driver& driver = *new Driver;
     return driver;
   }
 
