@@ -52,8 +52,9 @@ class RunControl {
   virtual std::string DeviceTypeName(std::uint32_t code) const = 0;
 };
 
-// Until the engine's run controller is built in: loads the project document alone (no devices,
-// no loader library) through the registry, and runs nothing (RunNode answers "not started").
+// Loads the project document alone (no devices, no loader library) through the registry and
+// runs nothing (RunNode answers "not started"): the base of scripted run controls in tests.
+// The program runs on EngineRunControl.
 class ProjectOnlyRunControl : public RunControl {
  public:
   int LoadProject(const std::string& path) override;
