@@ -56,6 +56,7 @@ std::int32_t OpenDevice(std::uint32_t code, std::int32_t /*reserved*/) {
   if (!CheckSignature(code)) return -1;
   for (int i = 0; i < devices::kSlotCount; ++i) {
     ResultCompute* slot = devices::DeviceSlot(i);
+    if (slot == nullptr) return -1;  // the library has stopped
     if (slot->IsOpen()) continue;
     for (std::int32_t j = 0; j < devices::kSlotCount; ++j) {
       if (!DescribesPciBoard(j)) continue;

@@ -16,6 +16,9 @@ namespace {
 
 ResultCompute theDeviceSlots[kSlotCount];
 std::int32_t savedError = 0;
+// Set once the library has stopped at unload or process end: a caller whose own teardown runs
+// later (the program closing its devices from a static destructor) then finds no slot.
+bool stopped = false;
 
 // Closes the slots and stops the adapter library. It is built right after the start, so its
 // destruction (at unload, or at the process's end while the library is still loaded) comes
@@ -26,6 +29,7 @@ class AdapterLibraryStop {
   ~AdapterLibraryStop() {
     for (ResultCompute& slot : theDeviceSlots) slot.Close();
     zevl2::ShutdownBackends();
+    stopped = true;
   }
   AdapterLibraryStop(const AdapterLibraryStop&) = delete;
   AdapterLibraryStop& operator=(const AdapterLibraryStop&) = delete;
@@ -49,7 +53,7 @@ void EnsureLibraryStarted() {
 }
 
 ResultCompute* DeviceSlot(int index) {
-  if (index < 0 || index >= kSlotCount) return nullptr;
+  if (stopped || index < 0 || index >= kSlotCount) return nullptr;
   return &theDeviceSlots[index];
 }
 

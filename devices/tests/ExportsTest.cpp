@@ -181,6 +181,28 @@ TEST_F(ExportsTest, ProcessEndsCleanlyWithTheLibraryStillLoaded) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// The program's own teardown may close its devices after the library has stopped (its registry
+// is destroyed last): the calls answer false instead of reaching destroyed slots.
+TEST_F(ExportsTest, CloseAfterTheLibraryStoppedAtProcessEndIsRefused) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        struct CloseAtExit {
+          Exports* exports = nullptr;
+          ~CloseAtExit() {
+            if (exports && exports->CloseDevice) exports->CloseDevice(0);
+          }
+        };
+        static CloseAtExit closer;  // built before the library, so destroyed after it stopped
+        const bool opened = Load(Board(), false) && lib.OpenDevice(kTester, 0) == 0;
+        closer.exports = &lib;
+        std::error_code ignored;
+        std::filesystem::remove_all(workFolder, ignored);
+        std::exit(opened ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // Without a driver the adapter library does not start: the box, then no device at all.
 TEST_F(ExportsTest, NoDriverShowsTheStartFailureBox) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
