@@ -40,4 +40,8 @@ class Project {
   std::vector<std::string> persons;
   std::vector<std::uint32_t> obligatoryDevices;
   std::vector<std::uint32_t> optionalDevices;
+  // When the last test run ended ("hh:mm:ss", "dd-mm-yyyy"), set by the operator interface for
+  // the report; not part of the project file.
+  std::string stopTime;
+  std::string stopDate;
 };

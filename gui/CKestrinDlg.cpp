@@ -20,7 +20,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cmath>
 #include <ctime>
+#include <limits>
 
 #include "AppContext.h"
 #include "AppSettings.h"
@@ -68,6 +70,15 @@ std::string ClockText(const std::tm& t) {
 
 std::string DateText(const std::tm& t) {
   return Format("%2.2d-%2.2d-%4.4d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900);
+}
+
+// The entry truncated toward zero; values beyond int saturate and NaN gives 0, since the dialog
+// accepts any run of digits and a plain cast of those would be undefined.
+std::int32_t TruncatedToInt(float value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+  if (value <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(value);
 }
 
 std::string DurationText(std::int64_t elapsed) {
@@ -482,6 +493,10 @@ void CKestrinDlg::OnTestsFinished() {
     exeTests_ = nullptr;
     SetRunButtons(false);
     UpdateRunButtons();
+    if (Project* project = Register::Instance().GetProject()) {
+      project->stopTime = ClockText(local);
+      project->stopDate = DateText(local);
+    }
     // The total time of this run, measured now rather than taken from the last tick.
     const std::int64_t total = startTime_ ? now - startTime_ : 0;
     elapsed_ = total;
@@ -657,7 +672,7 @@ int CKestrinDlg::OperatorCallback(kshared::CommandRecord* record) {
           },
           Entry{});
       record->VALUE.Float = entry.value;
-      record->VALUE.Int = static_cast<std::int32_t>(entry.value);
+      record->VALUE.Int = TruncatedToInt(entry.value);
       record->buff.At(1) = entry.exclude ? 1 : 0;
       return entry.accepted ? 1 : 0;
     }

@@ -73,8 +73,13 @@ TEST_F(CallbackTest, ValueEntryWritesValueIntAndTheExcludeWord) {
     int answer;
     float value;
     int exclude;
+    int asInt;
   };
-  const Case cases[] = {{"2,5", 1, 2.5f, 0}, {nullptr, 1, 0.0f, 1}, {"", 0, 0.0f, 0}};
+  const Case cases[] = {{"2,5", 1, 2.5f, 0, 2},
+                        {nullptr, 1, 0.0f, 1, 0},
+                        {"", 0, 0.0f, 0, 0},
+                        // Beyond int: the integer saturates instead of an undefined cast.
+                        {"99999999999", 1, 99999999999.0f, 0, 2147483647}};
   for (const Case& c : cases) {
     kgui::SetModalHook([&](QDialog* dialog) {
       auto* input = qobject_cast<Input*>(dialog);
@@ -90,7 +95,7 @@ TEST_F(CallbackTest, ValueEntryWritesValueIntAndTheExcludeWord) {
     record.text3 = "можно исключить";
     EXPECT_EQ(CKestrinDlg::OperatorCallback(&record), c.answer);
     EXPECT_FLOAT_EQ(record.VALUE.Float, c.value);
-    EXPECT_EQ(record.VALUE.Int, static_cast<int>(c.value));
+    EXPECT_EQ(record.VALUE.Int, c.asInt);
     EXPECT_GE(record.buff.Count(), 2);
     EXPECT_EQ(record.buff.Peek(1), c.exclude);
     EXPECT_EQ(shown_, ToQt("канал А: введите данные"));

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <regex>
 #include <sstream>
 
 #include "AppContext.h"
@@ -262,6 +263,10 @@ TEST_F(DemoRunTest, RunOnBothChannelsOnTheSimulatedBench) {
   const NodeTree* node = Register::Instance().GetProject()->tree.FindById("DEMO-3");
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->result.CombinedState(), 1);
+  // The end of the run is kept in the project for the report.
+  const Project* project = Register::Instance().GetProject();
+  EXPECT_TRUE(std::regex_match(project->stopTime, std::regex("\\d\\d:\\d\\d:\\d\\d"))) << project->stopTime;
+  EXPECT_TRUE(std::regex_match(project->stopDate, std::regex("\\d\\d-\\d\\d-\\d{4}"))) << project->stopDate;
 
   // The journal was appended to what was there.
   const std::string journal = ReadFile(folder_ / "Logger.txt");
