@@ -28,6 +28,7 @@
 #include "EngineRunControl.h"
 #include "Icons.h"
 #include "GuiBridge.h"
+#include "GuiTestSupport.h"
 #include "ModalHook.h"
 #include "Project.h"
 #include "QtMessagePresenter.h"
@@ -93,22 +94,11 @@ class DemoRunTest : public testing::Test {
   }
 
   static void PumpUntil(const std::function<bool()>& done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done() && std::chrono::steady_clock::now() < limit)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    kgui::testing::PumpUntil(done, std::chrono::seconds(30));
   }
-
-  static QStringList Events(const CKestrinDlg& dlg) {
-    QStringList rows;
-    for (int i = 0; i < dlg.Events()->count(); ++i) rows << dlg.Events()->item(i)->text();
-    return rows;
-  }
-
+  static QStringList Events(const CKestrinDlg& dlg) { return kgui::testing::EventRows(dlg); }
   static int Find(const QStringList& rows, const char* cp1251Start) {
-    const QString start = ToQt(cp1251Start);
-    for (int i = 0; i < rows.size(); ++i)
-      if (rows[i].startsWith(start)) return i;
-    return -1;
+    return kgui::testing::FindRow(rows, cp1251Start);
   }
 
   // Expands the tree fully and selects the row of the node with this GUID.

@@ -22,6 +22,7 @@
 #include "Cp1251.h"
 #include "Dialogs.h"
 #include "GuiBridge.h"
+#include "GuiTestSupport.h"
 #include "ModalHook.h"
 #include "Project.h"
 #include "QtMessagePresenter.h"
@@ -164,22 +165,11 @@ class MainWindowTest : public testing::Test {
   }
 
   static void PumpUntil(const std::function<bool()>& done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done() && std::chrono::steady_clock::now() < limit)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    kgui::testing::PumpUntil(done, std::chrono::seconds(20));
   }
-
-  static QStringList Events(const CKestrinDlg& dlg) {
-    QStringList rows;
-    for (int i = 0; i < dlg.Events()->count(); ++i) rows << dlg.Events()->item(i)->text();
-    return rows;
-  }
-
+  static QStringList Events(const CKestrinDlg& dlg) { return kgui::testing::EventRows(dlg); }
   static bool Has(const QStringList& rows, const char* cp1251Start) {
-    const QString start = ToQt(cp1251Start);
-    for (const QString& row : rows)
-      if (row.startsWith(start)) return true;
-    return false;
+    return kgui::testing::FindRow(rows, cp1251Start) >= 0;
   }
 
   // Expands the root and selects the row showing the node with this GUID.

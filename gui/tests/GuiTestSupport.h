@@ -1,0 +1,36 @@
+// Helpers the main-window tests share: waiting on the event loop and reading the event window.
+#pragma once
+
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+
+#include "CKestrinDlg.h"
+#include "Cp1251.h"
+
+namespace kgui::testing {
+
+// Runs the event loop until done() holds or the limit passes (a run works through the bridge).
+inline void PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done() && std::chrono::steady_clock::now() < end)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+inline QStringList EventRows(const CKestrinDlg& dlg) {
+  QStringList rows;
+  for (int i = 0; i < dlg.Events()->count(); ++i) rows << dlg.Events()->item(i)->text();
+  return rows;
+}
+
+// Index of the first row that starts with the (Windows-1251) text, -1 when none does.
+inline int FindRow(const QStringList& rows, const char* cp1251Start) {
+  const QString start = ToQt(cp1251Start);
+  for (int i = 0; i < rows.size(); ++i)
+    if (rows[i].startsWith(start)) return i;
+  return -1;
+}
+
+}  // namespace kgui::testing
