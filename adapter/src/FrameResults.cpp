@@ -7,6 +7,7 @@
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
 #include "zevl2/Frames.h"
+#include "zevl2/PciBackend.h"
 
 namespace zevl2 {
 
@@ -40,27 +41,61 @@ void SetWordField(MessageDescription* d, std::uint8_t slot, std::uint16_t v) {
 // Walks the expected words of a message through the response lists: a word right after words
 // the tester sent starts at the list its wait's result word points at, the others follow on.
 // A wait that the compiler gave no result word has no answer to read.
+// Where a block read gives the same words as single reads (memory-mapped access outside
+// bus-lock mode), the pairs a caller says it may still need are read in one go: the words of a
+// complete answer exactly once, as single reads would; a short answer's list may be read ahead
+// up to the words it lacks, never past the RAM.
 class ResponseCursor {
  public:
-  ResponseCursor(AdapterHandle* h) : h_(h) {}
+  explicit ResponseCursor(AdapterHandle* h)
+      : h_(h), blocks_(h->ops == GetPciDeviceOps() && (*h->accessFlagsRef & 0x09) != 0) {}
   void Start(const WordSlot& w) {
     valid_ = w.resultAddress != 0;
     address_ = valid_ ? ReadTesterRam(h_, w.resultAddress) : 0;
+    held_ = used_ = 0;  // a new list, and ReadTesterRam has set the error word
   }
-  void Next(std::uint16_t* value, std::uint16_t* status) {
+  // ahead: the pairs, this one included, that the caller reads at most before it stops or
+  // starts another list.
+  void Next(std::uint16_t* value, std::uint16_t* status, unsigned ahead = 1) {
     if (!valid_) {
       *value = *status = 0;
       return;
     }
-    *value = ReadRam(h_, address_);
-    *status = ReadRam(h_, static_cast<std::uint16_t>(address_ + 1));
+    if (used_ + 2 > held_) Fetch(ahead);
+    if (used_ + 2 <= held_) {
+      *value = words_[used_];
+      *status = words_[used_ + 1];
+      used_ += 2;
+    } else {
+      *value = ReadRam(h_, address_);
+      *status = ReadRam(h_, static_cast<std::uint16_t>(address_ + 1));
+    }
     address_ = static_cast<std::uint16_t>(address_ + 2);
   }
 
  private:
+  static constexpr unsigned kMaxPairs = 34;  // a status word, 32 data words, the list's end
+
+  void Fetch(unsigned ahead) {
+    held_ = used_ = 0;
+    if (!blocks_) return;
+    // Whole pairs below the RAM's end and below address 0x10000, where single reads wrap.
+    const std::uint32_t limit = std::min<std::uint32_t>(h_->ramSize, 0x10000);
+    if (address_ >= limit) return;
+    const std::uint32_t room = (limit - address_) / 2;
+    const std::uint32_t pairs = std::min<std::uint32_t>({ahead, kMaxPairs, room});
+    if (pairs == 0) return;
+    const auto n = static_cast<std::uint16_t>(2 * pairs);
+    if (ReadRamBlock(h_, address_, words_, n) == kOk) held_ = n;
+  }
+
   AdapterHandle* h_;
+  const bool blocks_;
   bool valid_ = false;
   std::uint16_t address_ = 0;
+  std::uint16_t words_[2 * kMaxPairs] = {};
+  unsigned held_ = 0;
+  unsigned used_ = 0;
 };
 
 }  // namespace
@@ -86,7 +121,7 @@ std::int32_t ReadMessageWords(FrameList* frame, std::int32_t i, MessageDescripti
     const unsigned n = b == kWordData ? std::min<unsigned>(r.dataCount, 32) : 1;
     for (unsigned d = 0; d < n; ++d) {
       std::uint16_t value, status;
-      cursor.Next(&value, &status);
+      cursor.Next(&value, &status, n - d);
       SetWordField(received, static_cast<std::uint8_t>(s + d), value);
     }
   }
@@ -141,9 +176,10 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
     if ((r.expectedWords & b) == 0) continue;
     if (lastTransmitted || nothingYet) cursor.Start(e->slots[s]);
     if (b == kWordData) {
-      for (unsigned d = 0; d < r.dataCount && d < 32; ++d) {
+      const unsigned n = std::min<unsigned>(r.dataCount, 32);
+      for (unsigned d = 0; d < n; ++d) {
         std::uint16_t value, status, code;
-        cursor.Next(&value, &status);
+        cursor.Next(&value, &status, n - d);
         if (value == 0 && status == 0) {
           code = 5;
           noReply = true;

@@ -12,6 +12,8 @@ namespace {
 
 using platform::WindowRead16;
 using platform::WindowRead32;
+using platform::WindowReadBlock16;
+using platform::WindowWriteBlock16;
 using platform::WindowWrite16;
 using platform::WindowWrite32;
 
@@ -114,7 +116,7 @@ std::int32_t PciReadRamBlock(AdapterHandle* h, std::uint16_t a, std::uint16_t* b
       buffer[k] = WindowRead16(RamWord(h, a + 1u + k));
     }
   } else {
-    for (std::uint32_t k = 0; k < n; ++k) buffer[k] = WindowRead16(RamWord(h, a + k));
+    WindowReadBlock16(RamWord(h, a), buffer, n);
   }
   ClearLastError();
   return kOk;
@@ -123,6 +125,11 @@ std::int32_t PciReadRamBlock(AdapterHandle* h, std::uint16_t a, std::uint16_t* b
 std::int32_t PciWriteRamBlock(AdapterHandle* h, std::uint16_t a, const std::uint16_t* buffer,
                               std::uint16_t n) {
   const bool lock = BusLock(h);
+  if (!lock && !(Flags(h) & 1)) {  // nothing to do between the words
+    WindowWriteBlock16(RamWord(h, a), buffer, n);
+    ClearLastError();
+    return kOk;
+  }
   for (std::uint32_t k = 0; k < n; ++k) {
     if (lock) Callback(h);
     else Flush(h);
@@ -187,13 +194,18 @@ std::int32_t PciWriteTester32(AdapterHandle* h, std::uint32_t a, std::uint32_t v
 
 std::int32_t PciReadTesterBlock(AdapterHandle* h, std::uint32_t a, std::uint16_t* buffer,
                                 std::uint32_t n) {
-  for (std::uint32_t k = 0; k < n; ++k) buffer[k] = WindowRead16(TesterWord(h, a + k));
+  WindowReadBlock16(TesterWord(h, a), buffer, n);
   ClearLastError();
   return kOk;
 }
 
 std::int32_t PciWriteTesterBlock(AdapterHandle* h, std::uint32_t a, const std::uint16_t* buffer,
                                  std::uint32_t n) {
+  if (!(Flags(h) & 1)) {  // no flush reads between the words
+    WindowWriteBlock16(TesterWord(h, a), buffer, n);
+    ClearLastError();
+    return kOk;
+  }
   for (std::uint32_t k = 0; k < n; ++k) {
     Flush(h);
     WindowWrite16(TesterWord(h, a + k), buffer[k]);

@@ -31,7 +31,52 @@ Resolved Resolve(std::uint32_t address, std::uint32_t width) {
   return {s.target, offset};
 }
 
+// The target and how many of count words from address it can take at once: words that stay
+// in the window's slot and below its size. 0 words when the first does not resolve.
+struct Run {
+  std::shared_ptr<WindowTarget> target;
+  std::uint32_t offset = 0;
+  std::uint32_t words = 0;
+};
+
+Run ResolveRun(std::uint32_t address, std::uint32_t count) {
+  const std::uint32_t slot = address >> 24;
+  const std::uint32_t offset = address & (kWindowSpan - 1);
+  std::shared_lock lock(gMutex);
+  const Slot& s = gSlots[slot];
+  if (!s.target || offset >= s.size || s.size - offset < 2) return {};
+  // Word k lies at offset + 2k; it fits while offset + 2k + 2 <= size (size <= kWindowSpan).
+  const std::uint32_t fit = (s.size - offset) / 2;
+  return {s.target, offset, count < fit ? count : fit};
+}
+
+// Splits count words into runs that one target serves, and single words that resolve nowhere.
+template <typename Block, typename Word>
+void ForEachRun(std::uint32_t address, std::uint32_t count, Block block, Word word) {
+  std::uint32_t done = 0;
+  while (done < count) {
+    const std::uint32_t a = address + 2u * done;  // wraps as the word-by-word addresses do
+    Run r = ResolveRun(a, count - done);
+    if (r.words == 0) {
+      word(done);
+      ++done;
+      continue;
+    }
+    block(*r.target, r.offset, done, r.words);
+    done += r.words;
+  }
+}
+
 }  // namespace
+
+void WindowTarget::ReadBlock16(std::uint32_t offset, std::uint16_t* words, std::uint32_t count) {
+  for (std::uint32_t k = 0; k < count; ++k) words[k] = Read16(offset + 2u * k);
+}
+
+void WindowTarget::WriteBlock16(std::uint32_t offset, const std::uint16_t* words,
+                                std::uint32_t count) {
+  for (std::uint32_t k = 0; k < count; ++k) Write16(offset + 2u * k, words[k]);
+}
 
 std::uint32_t WindowTarget::Read32(std::uint32_t offset) {
   return Read16(offset) | (static_cast<std::uint32_t>(Read16(offset + 2)) << 16);
@@ -89,6 +134,24 @@ std::uint32_t WindowRead32(std::uint32_t address) {
 void WindowWrite32(std::uint32_t address, std::uint32_t value) {
   Resolved r = Resolve(address, 4);
   if (r.target) r.target->Write32(r.offset, value);
+}
+
+void WindowReadBlock16(std::uint32_t address, std::uint16_t* words, std::uint32_t count) {
+  ForEachRun(
+      address, count,
+      [words](WindowTarget& t, std::uint32_t offset, std::uint32_t at, std::uint32_t n) {
+        t.ReadBlock16(offset, words + at, n);
+      },
+      [words](std::uint32_t at) { words[at] = 0; });
+}
+
+void WindowWriteBlock16(std::uint32_t address, const std::uint16_t* words, std::uint32_t count) {
+  ForEachRun(
+      address, count,
+      [words](WindowTarget& t, std::uint32_t offset, std::uint32_t at, std::uint32_t n) {
+        t.WriteBlock16(offset, words + at, n);
+      },
+      [](std::uint32_t) {});
 }
 
 void WindowReadBytes(std::uint32_t address, void* destination, std::uint32_t count) {

@@ -14,6 +14,21 @@ constexpr std::uint32_t kExtraWindowBytes = (BoardModel::kRegisterCount - 32) * 
 constexpr std::uint32_t kBankWindowBytes = BoardModel::kBankRegisterCount * 4;
 // Register space ahead of RAM in the main window: word r for any register number the host uses.
 constexpr std::uint32_t kMainRegisterBytes = 32 * 2;
+
+// A run of count words at byte offset, offset + 2, ... against a memory of size words from
+// byte start (word i at start + 2i, an odd offset rounding down as a single access does).
+bool RunTouches(std::uint32_t offset, std::uint32_t count, std::uint32_t start, std::size_t size) {
+  const std::uint64_t last = offset + 2ull * (count - 1);
+  return size > 0 && offset < start + 2ull * size && last >= start;
+}
+
+bool RunInside(std::uint32_t offset, std::uint32_t count, std::uint32_t start, std::size_t size,
+               std::size_t* index) {
+  if (offset < start || (offset - start) / 2 + static_cast<std::uint64_t>(count) > size)
+    return false;
+  *index = (offset - start) / 2;
+  return true;
+}
 }  // namespace
 
 class BoardWindow : public platform::WindowTarget {
@@ -22,6 +37,13 @@ class BoardWindow : public platform::WindowTarget {
   std::uint16_t Read16(std::uint32_t offset) override { return board_.HostRead16(window_, offset); }
   void Write16(std::uint32_t offset, std::uint16_t value) override {
     board_.HostWrite16(window_, offset, value);
+  }
+  void ReadBlock16(std::uint32_t offset, std::uint16_t* words, std::uint32_t count) override {
+    board_.HostReadBlock16(window_, offset, words, count);
+  }
+  void WriteBlock16(std::uint32_t offset, const std::uint16_t* words,
+                    std::uint32_t count) override {
+    board_.HostWriteBlock16(window_, offset, words, count);
   }
   std::uint32_t Read32(std::uint32_t offset) override { return board_.HostRead32(window_, offset); }
   void Write32(std::uint32_t offset, std::uint32_t value) override {
@@ -214,9 +236,13 @@ std::uint64_t BoardModel::BankReads(unsigned reg) const {
 }
 
 std::uint16_t BoardModel::HostRead16(Window w, std::uint32_t offset) {
-  const std::uint32_t word = offset / 2;
   std::lock_guard lock(mutex_);
   ++hostReads_;
+  return HostRead16Locked(w, offset);
+}
+
+std::uint16_t BoardModel::HostRead16Locked(Window w, std::uint32_t offset) const {
+  const std::uint32_t word = offset / 2;
   switch (w) {
     case Window::Main: {
       if (offset < kMainRegisterBytes) return registers_[word];
@@ -243,15 +269,56 @@ std::uint16_t BoardModel::HostRead16(Window w, std::uint32_t offset) {
   return 0;
 }
 
-void BoardModel::HostWrite16(Window w, std::uint32_t offset, std::uint16_t value) {
+// The run's words when all of them lie in adapter RAM or all in tester memory, else null.
+std::uint16_t* BoardModel::MainRun(Window w, std::uint32_t offset, std::uint32_t count) {
+  if (w != Window::Main || count == 0 || offset < kMainRegisterBytes) return nullptr;
+  std::size_t i = 0;
+  const std::uint32_t ramStart = RamOffset(identity_.kind);
+  if (RunInside(offset, count, ramStart, ram_.size(), &i)) return ram_.data() + i;
+  // RAM comes first where the two overlap.
+  const std::uint32_t testerStart = TesterOffset(identity_.kind);
+  if (testerStart != 0 && !RunTouches(offset, count, ramStart, ram_.size()) &&
+      RunInside(offset, count, testerStart, tester_.size(), &i))
+    return tester_.data() + i;
+  return nullptr;
+}
+
+void BoardModel::HostReadBlock16(Window w, std::uint32_t offset, std::uint16_t* words,
+                                 std::uint32_t count) {
+  std::lock_guard lock(mutex_);
+  hostReads_ += count;
+  if (const std::uint16_t* run = MainRun(w, offset, count)) {
+    std::copy(run, run + count, words);
+    return;
+  }
+  for (std::uint32_t k = 0; k < count; ++k) words[k] = HostRead16Locked(w, offset + 2u * k);
+}
+
+// Register writes keep read-only bits and may start the tester, so they go one by one.
+bool BoardModel::ReachesRegisters(Window w, std::uint32_t offset) const {
+  return w == Window::Extra || (w == Window::Main && offset < kMainRegisterBytes);
+}
+
+void BoardModel::HostWriteBlock16(Window w, std::uint32_t offset, const std::uint16_t* words,
+                                  std::uint32_t count) {
+  if (count == 0) return;
+  // Offsets only grow along the run, so its first word tells whether any reaches a register.
+  if (ReachesRegisters(w, offset)) {
+    for (std::uint32_t k = 0; k < count; ++k) HostWrite16(w, offset + 2u * k, words[k]);
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  if (std::uint16_t* run = MainRun(w, offset, count)) {
+    std::copy(words, words + count, run);
+    return;
+  }
+  for (std::uint32_t k = 0; k < count; ++k) HostWriteMemoryLocked(w, offset + 2u * k, words[k]);
+}
+
+void BoardModel::HostWriteMemoryLocked(Window w, std::uint32_t offset, std::uint16_t value) {
   const std::uint32_t word = offset / 2;
   switch (w) {
     case Window::Main: {
-      if (offset < kMainRegisterBytes) {
-        WriteRegister(word, value);
-        return;
-      }
-      std::lock_guard lock(mutex_);
       const std::uint32_t ramStart = RamOffset(identity_.kind);
       if (offset >= ramStart && (offset - ramStart) / 2 < ram_.size()) {
         ram_[(offset - ramStart) / 2] = value;
@@ -264,24 +331,28 @@ void BoardModel::HostWrite16(Window w, std::uint32_t offset, std::uint16_t value
       }
       return;
     }
-    case Window::AltRam: {
-      std::lock_guard lock(mutex_);
+    case Window::AltRam:
       if (word < altRam_.size()) altRam_[word] = value;
       return;
-    }
-    case Window::Extra:
-      WriteRegister(32 + word, value);
-      return;
     case Window::Bank: {
-      std::lock_guard lock(mutex_);
       std::uint32_t& r = bank_[word / 2];
       r = (word & 1) ? ((r & 0xFFFFu) | (static_cast<std::uint32_t>(value) << 16))
                      : ((r & 0xFFFF0000u) | value);
       return;
     }
+    case Window::Extra:
     case Window::Unused:
       return;
   }
+}
+
+void BoardModel::HostWrite16(Window w, std::uint32_t offset, std::uint16_t value) {
+  if (ReachesRegisters(w, offset)) {
+    WriteRegister(w == Window::Extra ? 32 + offset / 2 : offset / 2, value);
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  HostWriteMemoryLocked(w, offset, value);
 }
 
 std::uint32_t BoardModel::HostRead32(Window w, std::uint32_t offset) {

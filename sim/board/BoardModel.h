@@ -100,6 +100,15 @@ class BoardModel {
   friend class BoardWindow;
   std::uint16_t HostRead16(Window w, std::uint32_t offset);
   void HostWrite16(Window w, std::uint32_t offset, std::uint16_t value);
+  // Runs of words at offset, offset + 2, ...: what as many single accesses would do, under one
+  // lock where no register (and so no command hook) is reached.
+  void HostReadBlock16(Window w, std::uint32_t offset, std::uint16_t* words, std::uint32_t count);
+  void HostWriteBlock16(Window w, std::uint32_t offset, const std::uint16_t* words,
+                        std::uint32_t count);
+  std::uint16_t HostRead16Locked(Window w, std::uint32_t offset) const;
+  void HostWriteMemoryLocked(Window w, std::uint32_t offset, std::uint16_t value);
+  bool ReachesRegisters(Window w, std::uint32_t offset) const;
+  std::uint16_t* MainRun(Window w, std::uint32_t offset, std::uint32_t count);
   std::uint32_t HostRead32(Window w, std::uint32_t offset);
   void HostWrite32(Window w, std::uint32_t offset, std::uint32_t value);
 

@@ -41,7 +41,11 @@ class Bus {
 
   Observer observer_;
   std::vector<RemoteTerminal*> terminals_;
+  // Words in flight from head_ on, by end and, among equal ends, in the order they were sent:
+  // delivery takes the front instead of searching, and a new word meets only those that end
+  // after it starts.
   std::vector<wire::BusWord> flight_;
+  std::size_t head_ = 0;
   std::vector<wire::Outgoing> answers_;
   wire::Tick busy_[2] = {0, 0};
   std::size_t words_ = 0;

@@ -78,8 +78,10 @@ void ProtocolTester::Run() {
   board_.WriteRam(responseEnd_, 0);
   board_.WriteRam(responseEnd_ + 1, 0);
 
-  monitor_.assign(monitorWords_, 0);
-  responses_.assign(responseEnd_ + 2 - responseBase_, 0);
+  // Only sized: the run writes every word up to monitorUsed_ and responseNext_ before they
+  // are stored, and nothing past them is.
+  monitor_.resize(monitorWords_);
+  responses_.resize(responseEnd_ + 2 - responseBase_);
   const std::uint32_t size = board_.Geometry().testerWords;
   std::uint32_t a = board_.ReadRegister(4);
   // The program is read in blocks; the tester writes only result words, which it never reads.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "bench/Bench.h"
 #include "driver/SimDriver.h"
@@ -80,6 +81,66 @@ TEST(BoardModel, KeepsReadOnlyBitsAndCallsTheCommandHook) {
   platform::WindowWrite16(main + 0x60000 + 2 * 0x10000, 1);
   EXPECT_EQ(platform::WindowRead16(main + 0x60000 + 2 * 0x10000), 0);
   EXPECT_EQ(platform::WindowRead16(board.WindowToken(Window::Extra) + 2), 0x0307);
+}
+
+// A block access through the window does what as many single accesses do: same words, same
+// board state, same hook calls and read count, at window ends and across into the next window.
+TEST(BoardModel, BlockAccessMatchesSingleAccesses) {
+  struct Case {
+    Window window;
+    std::uint32_t offset;
+    std::uint32_t count;
+  };
+  const Case cases[] = {
+      {Window::Main, 0x40000, 8},      // RAM
+      {Window::Main, 0x5FFFC, 6},      // RAM end into tester memory
+      {Window::Main, 0x7FFF8, 8},      // tester memory past the window's end
+      {Window::Main, 0x40001, 4},      // odd offset
+      {Window::Main, 0, 6},            // registers, the command register among them
+      {Window::Main, 0x3FFFC, 4},      // the gap before RAM
+      {Window::Main, 0xFFFFFC, 4},     // beyond the window, on into the next token's window
+      {Window::Extra, 0, 70},          // extra registers past the window's end
+      {Window::Bank, 2, 6},            // bank registers, halves
+      {Window::Unused, 0, 4},          // no window
+      {Window::Main, 0x40000, 0},      // nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.window) << " " << c.offset << " "
+                                      << c.count);
+    BoardModel block(21, BoardIdentity{}, BoardGeometry{});
+    BoardModel single(22, BoardIdentity{}, BoardGeometry{});
+    std::vector<std::uint16_t> seenBlock, seenSingle;
+    block.SetCommandHook([&](BoardModel& b, std::uint16_t v) {
+      seenBlock.push_back(v);
+      b.WriteRam(1, v);
+    });
+    single.SetCommandHook([&](BoardModel& b, std::uint16_t v) {
+      seenSingle.push_back(v);
+      b.WriteRam(1, v);
+    });
+    std::vector<std::uint16_t> words(c.count);
+    for (std::uint32_t k = 0; k < c.count; ++k) words[k] = static_cast<std::uint16_t>(0xA000 + k);
+    const std::uint32_t a = block.WindowToken(c.window) + c.offset;
+    const std::uint32_t b = single.WindowToken(c.window) + c.offset;
+    platform::WindowWriteBlock16(a, words.data(), c.count);
+    for (std::uint32_t k = 0; k < c.count; ++k) platform::WindowWrite16(b + 2 * k, words[k]);
+    EXPECT_EQ(seenBlock, seenSingle);
+    for (unsigned r = 0; r < BoardModel::kRegisterCount; ++r)
+      EXPECT_EQ(block.ReadRegister(r), single.ReadRegister(r)) << r;
+    for (unsigned r = 0; r < BoardModel::kBankRegisterCount; ++r)
+      EXPECT_EQ(block.ReadBankRegister(r), single.ReadBankRegister(r)) << r;
+    for (std::uint32_t i = 0; i < 0x10000; ++i) {
+      ASSERT_EQ(block.ReadRam(i), single.ReadRam(i)) << i;
+      ASSERT_EQ(block.ReadTester(i), single.ReadTester(i)) << i;
+      ASSERT_EQ(block.ReadAltRam(i), single.ReadAltRam(i)) << i;
+    }
+    std::vector<std::uint16_t> got(c.count, 0x5555), want(c.count);
+    const std::uint64_t readsBlock = block.HostReads(), readsSingle = single.HostReads();
+    platform::WindowReadBlock16(a, got.data(), c.count);
+    for (std::uint32_t k = 0; k < c.count; ++k) want[k] = platform::WindowRead16(b + 2 * k);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(block.HostReads() - readsBlock, single.HostReads() - readsSingle);
+  }
 }
 
 class SimDriverTest : public ::testing::Test {

@@ -22,6 +22,10 @@ class WindowTarget {
   virtual std::uint32_t Read32(std::uint32_t offset);
   virtual void Write32(std::uint32_t offset, std::uint32_t value);
   virtual std::uint8_t Read8(std::uint32_t offset);
+  // count words at offset, offset + 2, ...; the window has checked that all of them lie below
+  // its size. A word-by-word loop unless a target can serve a run at once (one lock, a copy).
+  virtual void ReadBlock16(std::uint32_t offset, std::uint16_t* words, std::uint32_t count);
+  virtual void WriteBlock16(std::uint32_t offset, const std::uint16_t* words, std::uint32_t count);
 };
 
 inline constexpr std::uint32_t kWindowSpan = 0x01000000u;  // bytes one token can reach
@@ -37,6 +41,10 @@ std::uint16_t WindowRead16(std::uint32_t address);
 void WindowWrite16(std::uint32_t address, std::uint16_t value);
 std::uint32_t WindowRead32(std::uint32_t address);
 void WindowWrite32(std::uint32_t address, std::uint32_t value);
+// count words at address, address + 2, ...: each word exactly as WindowRead16/WindowWrite16
+// would read or write it (0 and nothing beyond a window), with one window look-up per window.
+void WindowReadBlock16(std::uint32_t address, std::uint16_t* words, std::uint32_t count);
+void WindowWriteBlock16(std::uint32_t address, const std::uint16_t* words, std::uint32_t count);
 // Copies bytes out of a window (records that a driver keeps in a shared table).
 void WindowReadBytes(std::uint32_t address, void* destination, std::uint32_t count);
 
