@@ -48,7 +48,7 @@ void SetWordField(MessageDescription* d, std::uint8_t slot, std::uint16_t v) {
 class ResponseCursor {
  public:
   explicit ResponseCursor(AdapterHandle* h)
-      : h_(h), blocks_(h->ops == GetPciDeviceOps() && (*h->accessFlagsRef & 0x09) != 0) {}
+      : h_(h), blocks_(h->ops == GetPciDeviceOps() && !InBusLockMode(h)) {}
   void Start(const WordSlot& w) {
     valid_ = w.resultAddress != 0;
     address_ = valid_ ? ReadTesterRam(h_, w.resultAddress) : 0;

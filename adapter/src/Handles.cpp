@@ -9,6 +9,7 @@
 #include "zevl2/Errors.h"
 #include "zevl2/HostObjects.h"
 #include "zevl2/Models.h"
+#include "zevl2/PciBackend.h"
 
 namespace zevl2 {
 
@@ -243,7 +244,7 @@ std::int32_t CloseDeviceHandle(AdapterHandle* h) {
       CloseSubChannels(h);
       FreeSubChannelBlock(h);
     }
-    if (h->backend->busClass == 1 && (*h->accessFlagsRef & 0x09) == 0) {
+    if (h->backend->busClass == 1 && InBusLockMode(h)) {
       // Leaving bus-lock mode: the board gets its ordinary access set-up back.
       WriteRegister(h, 32, 0x3A);
       WriteBankRegister(h, 10, 0x80400002u);

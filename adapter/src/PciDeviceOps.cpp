@@ -18,7 +18,7 @@ using platform::WindowWrite16;
 using platform::WindowWrite32;
 
 std::uint16_t Flags(const AdapterHandle* h) { return *h->accessFlagsRef; }
-bool BusLock(const AdapterHandle* h) { return (Flags(h) & 0x09) == 0; }
+bool BusLock(const AdapterHandle* h) { return InBusLockMode(h); }
 
 void Callback(AdapterHandle* h) {
   if (BusLockCallback cb = CurrentBusLockCallback()) cb(h, CurrentBusLockContext());

@@ -9,4 +9,7 @@ const BackendDescriptor* GetPci9xBackend();
 const BackendDescriptor* GetPciNtBackend();
 const DeviceOps* GetPciDeviceOps();
 
+// Bus-lock mode: neither access flag bit 0 nor bit 3 is set.
+inline bool InBusLockMode(const AdapterHandle* h) { return (*h->accessFlagsRef & 0x09) == 0; }
+
 }  // namespace zevl2
