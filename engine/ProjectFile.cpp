@@ -41,51 +41,6 @@ constexpr const char* kSkeleton =
 
 std::string TwoDigits(int value) { return platform::Format("%02d", value); }
 
-// The XML parser and the tree reader recurse once per level of nesting, so a file nested
-// deeper than any project could be would exhaust the stack. Real projects stay far below.
-constexpr int kMaxNesting = 1000;
-
-// Whether the elements of text nest at most limit deep. Comments, CDATA sections,
-// declarations and quoted attribute values are skipped; malformed text is left to the parser.
-bool NestingWithin(const std::string& text, int limit) {
-  int depth = 0;
-  std::size_t i = 0;
-  auto skipPast = [&](const char* end) {
-    const std::size_t at = text.find(end, i);
-    i = at == std::string::npos ? text.size() : at + std::char_traits<char>::length(end);
-  };
-  while ((i = text.find('<', i)) != std::string::npos) {
-    if (text.compare(i, 4, "<!--") == 0) {
-      skipPast("-->");
-    } else if (text.compare(i, 9, "<![CDATA[") == 0) {
-      skipPast("]]>");
-    } else if (i + 1 < text.size() && (text[i + 1] == '?' || text[i + 1] == '!')) {
-      skipPast(">");
-    } else if (i + 1 < text.size() && text[i + 1] == '/') {
-      --depth;
-      skipPast(">");
-    } else {
-      char quote = 0;
-      std::size_t j = i + 1;
-      for (; j < text.size(); ++j) {
-        const char ch = text[j];
-        if (quote) {
-          if (ch == quote) quote = 0;
-        } else if (ch == '"' || ch == '\'') {
-          quote = ch;
-        } else if (ch == '>') {
-          break;
-        }
-      }
-      if (j >= text.size() || text[j - 1] != '/') {
-        if (++depth > limit) return false;
-      }
-      i = j;
-    }
-  }
-  return true;
-}
-
 // Walks the document for Project::Load; every missing required element throws the project's
 // error with the element's name.
 class Reader {
@@ -331,8 +286,7 @@ bool Project::Load(const std::string& path) {
   filePath = path;
   TiXmlDocument doc;
   std::string text;
-  if (!platform::ReadFile(path, &text) || !NestingWithin(text, kMaxNesting) ||
-      !kxml::Parse(doc, text, nullptr)) {
+  if (!platform::ReadFile(path, &text) || !kxml::Parse(doc, text, nullptr)) {
     error.Throw("Файл документа: " + path + " не загружен! ", 0);
   }
   Reader(*this).Read(doc);
@@ -345,7 +299,7 @@ bool Project::Save(const std::string& path) {
   TiXmlElement* root = nullptr;
   std::string existing;
   if (platform::FileExists(path) && platform::ReadFile(path, &existing) &&
-      NestingWithin(existing, kMaxNesting) && kxml::Parse(doc, existing, nullptr)) {
+      kxml::Parse(doc, existing, nullptr)) {
     root = doc.FirstChildElement("FILE_PROJECT");
   }
   if (!root) {

@@ -111,3 +111,33 @@ TEST_F(CommandsSetFailureTest, EmptyTranslationIsAnAnalyserError) {
 
 }  // namespace
 }  // namespace quillor
+
+namespace quillor {
+namespace {
+
+// A test file is outside data: elements nested far deeper than any test would exhaust the
+// parser's and the analyser's stack, so such a file is refused like one that does not parse.
+TEST(CommandsSetNestingTest, FileNestedTooDeepIsRefused) {
+  platform::ScriptedPresenter boxes;
+  test::TempFolder folder;
+  const std::string head =
+      "<D><TESTGROUP><TESTPARAGRAPH><TESTSUBGROUP><TEST><SUBTEST><UNDERTEST a=\"x\" id=\"ID\">";
+  const std::string tail =
+      "</UNDERTEST></SUBTEST></TEST></TESTSUBGROUP></TESTPARAGRAPH></TESTGROUP></D>";
+  struct Case {
+    int depth;
+    bool found;
+  };
+  for (const Case& c : {Case{100, true}, Case{200000, false}}) {
+    std::string text = head;
+    for (int i = 0; i < c.depth; ++i) text += "<IF var=\"v\">";
+    for (int i = 0; i < c.depth; ++i) text += "</IF>";
+    text += tail;
+    CommandsSet set;
+    EXPECT_EQ(set.Find("ID", folder.Write("deep.diz", text)), c.found) << c.depth;
+  }
+  EXPECT_EQ(boxes.Count(), 0u);
+}
+
+}  // namespace
+}  // namespace quillor

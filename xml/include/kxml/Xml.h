@@ -9,7 +9,8 @@
 namespace kxml {
 
 // Loads a file (path in the operating system's form or with "\"). False with a reason
-// ("file not found", "no root element", or TinyXML's description with row and column).
+// ("file not found", "no root element", "nested too deep", or TinyXML's description with row
+// and column).
 bool LoadFile(TiXmlDocument& doc, const std::string& path, std::string* why);
 bool Parse(TiXmlDocument& doc, const std::string& text, std::string* why);
 
