@@ -43,11 +43,12 @@ bool GuiBridge::Call(const std::function<void()>& fn) {
     fn();
     return true;
   }
-  if (gClosing.load()) return false;
-
   auto pending = std::make_shared<Pending>();
   {
+    // Checked under the waiters' lock: a SetClosing that has already released the waiters
+    // is seen here, so no caller can start waiting after it and hang at exit.
     std::lock_guard lock(gWaitersMutex);
+    if (gClosing.load()) return false;
     gWaiters.insert(pending);
   }
   // The functor runs only when the caller still waits, so fn's captured references are alive.
