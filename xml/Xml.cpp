@@ -113,8 +113,4 @@ std::string AttributeOr(const TiXmlElement* element, const char* name, const cha
   return value ? value : fallback;
 }
 
-bool IntAttribute(const TiXmlElement* element, const char* name, int* value) {
-  return element && element->QueryIntAttribute(name, value) == TIXML_SUCCESS;
-}
-
 }  // namespace kxml

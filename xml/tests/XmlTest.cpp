@@ -21,11 +21,7 @@ TEST(XmlTest, AttributesKeepTheirOrderAndValues) {
   for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) names.push_back(a->Name());
   EXPECT_EQ(names, (std::vector<std::string>{"id", "name", "n"}));
   EXPECT_EQ(e->FirstAttribute()->Next()->Value(), std::string("Тест"));
-  int n = 0;
-  EXPECT_TRUE(kxml::IntAttribute(e, "n", &n));
-  EXPECT_EQ(n, -12);
-  EXPECT_FALSE(kxml::IntAttribute(e, "name", &n));
-  EXPECT_FALSE(kxml::IntAttribute(e, "absent", &n));
+  EXPECT_EQ(kxml::AttributeOr(e, "n"), "-12");
   EXPECT_EQ(kxml::AttributeOr(e, "absent", "-"), "-");
   EXPECT_EQ(kxml::AttributeOr(nullptr, "id"), "");
 }

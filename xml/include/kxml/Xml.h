@@ -23,7 +23,5 @@ bool SaveFile(const TiXmlDocument& doc, const std::string& path, std::string* wh
 std::string TextOf(const TiXmlElement* element);
 // The attribute's value, or fallback when the element or attribute is missing.
 std::string AttributeOr(const TiXmlElement* element, const char* name, const char* fallback = "");
-// True with *value set when the attribute exists and reads as an integer.
-bool IntAttribute(const TiXmlElement* element, const char* name, int* value);
 
 }  // namespace kxml
