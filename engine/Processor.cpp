@@ -16,15 +16,6 @@ namespace {
 
 Logbook& Journal() { return Register::Instance().journal; }
 
-// A float result as an int, truncated toward zero; infinities saturate, NaN gives 0.
-int TruncateToInt(double value) {
-  if (std::isnan(value)) return 0;
-  const double t = std::trunc(value);
-  if (t >= 2147483647.0) return INT_MAX;
-  if (t <= -2147483648.0) return INT_MIN;
-  return static_cast<int>(t);
-}
-
 std::int32_t Wrap(std::uint32_t value) { return static_cast<std::int32_t>(value); }
 
 }  // namespace
@@ -160,8 +151,8 @@ int Processor::EvalOp(int operation, int a, int b) {
     case Operation::And: return a & b;
     case Operation::Or: return a | b;
     case Operation::Xor: return a ^ b;
-    case Operation::Log10: return TruncateToInt(static_cast<float>(std::log10(static_cast<double>(a))));
-    case Operation::Log: return TruncateToInt(static_cast<float>(std::log(static_cast<double>(a))));
+    case Operation::Log10: return TruncatedToInt(static_cast<float>(std::log10(static_cast<double>(a))));
+    case Operation::Log: return TruncatedToInt(static_cast<float>(std::log(static_cast<double>(a))));
     case Operation::ShiftLeft: return Wrap(ua << (ub & 31u));
     case Operation::ShiftRight: return a >> (b & 31);
     case Operation::Min: return b < a ? b : a;

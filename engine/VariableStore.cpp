@@ -11,6 +11,14 @@ std::string NotFound(bool quoted, const std::string& name) {
 }
 }  // namespace
 
+int TruncatedToInt(double value) {
+  if (std::isnan(value)) return 0;
+  const double t = std::trunc(value);
+  if (t >= 2147483647.0) return 2147483647;
+  if (t <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(t);
+}
+
 void VariableStore::Report(const std::string& text) const {
   if (sink_) sink_(text, 0, 0);
 }
@@ -79,14 +87,7 @@ int VariableStore::GetAsInt(const std::string& name) const {
   switch (v->type) {
     case VariableType::Int:
     case VariableType::Long: return v->ints[0];
-    case VariableType::Float: {
-      // Truncated toward zero; values outside the int range saturate instead of overflowing.
-      const double f = std::trunc(static_cast<double>(v->floats[0]));
-      if (std::isnan(f)) return 0;
-      if (f >= 2147483647.0) return 2147483647;
-      if (f <= -2147483648.0) return -2147483647 - 1;
-      return static_cast<int>(f);
-    }
+    case VariableType::Float: return TruncatedToInt(v->floats[0]);
     default: return -1;
   }
 }

@@ -20,9 +20,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <cmath>
 #include <ctime>
-#include <limits>
 
 #include "AppContext.h"
 #include "AppSettings.h"
@@ -70,15 +68,6 @@ std::string ClockText(const std::tm& t) {
 
 std::string DateText(const std::tm& t) {
   return Format("%2.2d-%2.2d-%4.4d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900);
-}
-
-// The entry truncated toward zero; values beyond int saturate and NaN gives 0, since the dialog
-// accepts any run of digits and a plain cast of those would be undefined.
-std::int32_t TruncatedToInt(float value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-  if (value <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(value);
 }
 
 std::string DurationText(std::int64_t elapsed) {
@@ -672,6 +661,7 @@ int CKestrinDlg::OperatorCallback(kshared::CommandRecord* record) {
           },
           Entry{});
       record->VALUE.Float = entry.value;
+      // The dialog accepts any run of digits: beyond int the entry saturates.
       record->VALUE.Int = TruncatedToInt(entry.value);
       record->buff.At(1) = entry.exclude ? 1 : 0;
       return entry.accepted ? 1 : 0;
