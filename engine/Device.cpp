@@ -72,7 +72,11 @@ bool Device::CloseDevice() {
   if (GetInstance() == kNotOpen || !connector_.Held()) return false;
   auto close = connector_.Get<devlib::CloseDeviceFn>("CloseDevice");
   if (!close) return Journal().Error("Device::CloseDevice", kDeviceErrorCode, "Ф-ция не найдена");
-  return close(static_cast<int>(GetInstance()));
+  const bool closed = close(static_cast<int>(GetInstance()));
+  // The slot is given back: the destructor's close must not free it a second time, when the
+  // library may have handed it to another device meanwhile.
+  code_ |= kNotOpen << 12;
+  return closed;
 }
 
 bool Device::ExecuteCommand(kshared::CommandRecord& record) {

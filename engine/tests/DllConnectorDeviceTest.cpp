@@ -2,6 +2,8 @@
 // against the fake device library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Device.h"
 #include "DeviceManager.h"
 #include "DllConnector.h"
@@ -178,6 +180,8 @@ TEST_F(DeviceTest, QueryDeviceUsesATemporaryDeviceAndFreesItsSlot) {
   EXPECT_FALSE(s.selected);
   for (bool open : fake->open) EXPECT_FALSE(open);
   EXPECT_TRUE(devices.Devices().empty());
+  EXPECT_EQ(std::count(fake->calls.begin(), fake->calls.end(), "CloseDevice(0)"), 1)
+      << "the temporary device's slot is closed once";
 
   // The only adapter is held by the engine: no temporary device opens.
   ASSERT_TRUE(devices.AddDevice(TypeDevice(kTester)));
@@ -209,9 +213,12 @@ TEST_F(DeviceTest, ProjectDevicesNeedOneObligatoryDevice) {
   ASSERT_EQ(devices.Devices().size(), 2u);
   EXPECT_NE(devices.GetDevice(TypeDevice(0x00140104), 0), nullptr);
 
+  fake->calls.clear();
   EXPECT_TRUE(devices.Clear());
   EXPECT_TRUE(devices.Devices().empty());
   EXPECT_FALSE(fake->open[0]);
+  EXPECT_EQ(std::count(fake->calls.begin(), fake->calls.end(), "CloseDevice(0)"), 1)
+      << "each device's slot is closed once";
 }
 
 TEST(ConsoleTest, PrintReachesTheCallbackOnlyWhenOneIsSet) {
