@@ -47,27 +47,23 @@ bool ParseDeviceCode(const char* text, std::uint32_t* code) {
 
 namespace {
 
+// The value whose name in the tree's own table is text, -1 when none: the file reads the
+// names it writes.
+int ValueNamed(const std::string& text, std::string (*name)(int), int last) {
+  for (int value = 1; value <= last; ++value) {
+    if (name(value) == text) return value;
+  }
+  return -1;
+}
+
 int KindOf(const std::string& text) {
-  static const char* const kNames[] = {"ELECTRIC", "PROTOCOL", "NOISE", "TOTAL", "EXCLUDE"};
-  for (int i = 0; i < 5; ++i) {
-    if (text == kNames[i]) return i + 1;
-  }
-  return -1;
+  return ValueNamed(text, &NodeTree::KindName, NodeTree::kExclude);
 }
-
 int UnitKindOf(const std::string& text) {
-  static const char* const kNames[] = {"BC", "RT", "MT", "CALIBRATE", "USER"};
-  for (int i = 0; i < 5; ++i) {
-    if (text == kNames[i]) return i + 1;
-  }
-  return -1;
+  return ValueNamed(text, &NodeTree::UnitKindName, NodeTree::kUser);
 }
-
 int LevelOf(const std::string& text) {
-  if (text == "hierarchy") return NodeTree::kHierarchy;
-  if (text == "undertest") return NodeTree::kUndertest;
-  if (text == "step") return NodeTree::kStep;
-  return -1;
+  return ValueNamed(text, &NodeTree::LevelName, NodeTree::kStep);
 }
 
 void ReadItem(const TiXmlElement* e, ResultItem& item) {
