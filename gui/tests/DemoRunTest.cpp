@@ -16,7 +16,6 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <regex>
 #include <sstream>
 
 #include "AppContext.h"
@@ -255,8 +254,17 @@ TEST_F(DemoRunTest, RunOnBothChannelsOnTheSimulatedBench) {
   EXPECT_EQ(node->result.CombinedState(), 1);
   // The end of the run is kept in the project for the report.
   const Project* project = Register::Instance().GetProject();
-  EXPECT_TRUE(std::regex_match(project->stopTime, std::regex("\\d\\d:\\d\\d:\\d\\d"))) << project->stopTime;
-  EXPECT_TRUE(std::regex_match(project->stopDate, std::regex("\\d\\d-\\d\\d-\\d{4}"))) << project->stopDate;
+  // '9' stands for any digit.
+  const auto shaped = [](const std::string& text, const std::string& shape) {
+    if (text.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const bool digit = text[i] >= '0' && text[i] <= '9';
+      if (shape[i] == '9' ? !digit : text[i] != shape[i]) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(shaped(project->stopTime, "99:99:99")) << project->stopTime;
+  EXPECT_TRUE(shaped(project->stopDate, "99-99-9999")) << project->stopDate;
 
   // The journal was appended to what was there.
   const std::string journal = ReadFile(folder_ / "Logger.txt");
