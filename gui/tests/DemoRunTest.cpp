@@ -42,10 +42,7 @@ class DemoRunTest : public testing::Test {
  protected:
   void SetUp() override {
     previous_ = fs::current_path();
-    folder_ = fs::temp_directory_path() /
-              ("kgui-demo-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
+    folder_ = kgui::testing::FreshFolder("kgui-demo");
     fs::copy(KGUI_DEMO_DIR, folder_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     fs::current_path(folder_);
     Register::Instance().ReplaceProject(nullptr);

@@ -4,13 +4,28 @@
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QStringList>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <functional>
 
 #include "CKestrinDlg.h"
 #include "Cp1251.h"
 
 namespace kgui::testing {
+
+// A folder of this test's own under the temporary folder, emptied: "<prefix>-<pid>-<test>".
+inline std::filesystem::path FreshFolder(const std::string& prefix) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() /
+      (prefix + "-" + std::to_string(::getpid()) + "-" +
+       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(folder);
+  return folder;
+}
 
 // Runs the event loop until done() holds or the limit passes (a run works through the bridge).
 inline void PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit) {

@@ -114,10 +114,7 @@ class MainWindowTest : public testing::Test {
  protected:
   void SetUp() override {
     previous_ = fs::current_path();
-    folder_ = fs::temp_directory_path() /
-              ("kgui-main-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
+    folder_ = kgui::testing::FreshFolder("kgui-main");
     fs::create_directories(folder_);
     fs::copy_file(KGUI_TEST_DATA_DIR "/project.xprj", folder_ / "demo.xprj");
     fs::current_path(folder_);
