@@ -3,6 +3,7 @@
 
 #include "SlotTable.h"
 #include "kshared/CommandRecord.h"
+#include "veskdevices/Exports.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
 #include "zevl2/Models.h"

@@ -1,6 +1,8 @@
-#include "Configuration.h"
+#include "kengine/Configuration.h"
 
 #include <cstring>
+
+namespace kengine {
 
 namespace {
 
@@ -376,3 +378,5 @@ bool Configuration::MatchesClass(unsigned mask, unsigned classWord) {
   if ((c & VALID) && !(mask & VALID)) return false;
   return true;
 }
+
+}  // namespace kengine

@@ -1,8 +1,10 @@
-#include "ConfigurationManager.h"
+#include "kengine/ConfigurationManager.h"
 
-#include "Order.h"
-#include "Register.h"
+#include "kengine/Order.h"
+#include "kengine/Register.h"
 #include "kplatform/Text.h"
+
+namespace kengine {
 
 namespace {
 using FindCommandsSetFn = bool (*)(const std::string&, const std::string&);
@@ -85,3 +87,5 @@ bool ConfigurationManager::CreateTest(int testKind, int unitKind, const std::str
   release();
   return true;
 }
+
+}  // namespace kengine

@@ -1,6 +1,8 @@
-#include "Device.h"
+#include "kengine/Device.h"
 
-#include "Register.h"
+#include "kengine/Register.h"
+
+namespace kengine {
 
 namespace {
 constexpr int kDeviceErrorCode = 13;
@@ -123,3 +125,5 @@ bool Console::Print(const std::string& text) {
   output_(&record);
   return true;
 }
+
+}  // namespace kengine

@@ -1,6 +1,8 @@
-#include "DeviceManager.h"
+#include "kengine/DeviceManager.h"
 
-#include "Register.h"
+#include "kengine/Register.h"
+
+namespace kengine {
 
 namespace {
 constexpr int kSearchErrorCode = 13;
@@ -163,3 +165,5 @@ bool DeviceManager::Clear() {
   connector_.Free();
   return true;
 }
+
+}  // namespace kengine

@@ -1,16 +1,18 @@
 // The display commands: requests to the operator through the console, with the values the
 // engine reads into them before the call or writes from the answer after it; and the measured
 // value with its limits, which the engine checks itself and writes into the test node's result.
-#include "DisplayCommands.h"
+#include "kengine/DisplayCommands.h"
 
 #include <array>
 #include <cmath>
 #include <string>
 
-#include "Device.h"
-#include "Processor.h"
-#include "Register.h"
+#include "kengine/Device.h"
+#include "kengine/Processor.h"
+#include "kengine/Register.h"
 #include "kplatform/Text.h"
+
+namespace kengine {
 
 namespace {
 
@@ -241,3 +243,5 @@ bool Processor::ExecuteDisplayCommand(kshared::CommandRecord& record) {
   }
   return true;
 }
+
+}  // namespace kengine

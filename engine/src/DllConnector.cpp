@@ -1,8 +1,10 @@
-#include "DllConnector.h"
+#include "kengine/DllConnector.h"
 
-#include "Register.h"
+#include "kengine/Register.h"
 #include "kplatform/LastError.h"
 #include "kplatform/Text.h"
+
+namespace kengine {
 
 namespace {
 constexpr int kLibraryErrorCode = 13;
@@ -74,3 +76,5 @@ void DllConnector::Free() {
   if (module_) platform::FreeLibrary(module_);
   module_ = nullptr;
 }
+
+}  // namespace kengine

@@ -1,4 +1,6 @@
-#include "LibraryMap.h"
+#include "kengine/LibraryMap.h"
+
+namespace kengine {
 
 bool LibraryMap::AddLibrary(int code, const std::string& file) {
   for (auto& entry : entries_) {
@@ -44,3 +46,5 @@ int LibraryMap::LibraryCount(int code) const {
   const LibraryEntry* entry = Find(code);
   return entry ? static_cast<int>(entry->files.size()) : 0;
 }
+
+}  // namespace kengine

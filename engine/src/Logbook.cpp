@@ -1,10 +1,12 @@
-#include "Logbook.h"
+#include "kengine/Logbook.h"
 
 #include <cstdio>
 
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
 #include "kplatform/Time.h"
+
+namespace kengine {
 
 Logbook::Logbook() {
   entries_.push_back({"", 0, std::string(75, '-') + "\n"});
@@ -66,3 +68,5 @@ std::size_t Logbook::Size() const {
   std::lock_guard lock(mutex_);
   return entries_.size();
 }
+
+}  // namespace kengine

@@ -1,4 +1,6 @@
-#include "NodeTree.h"
+#include "kengine/NodeTree.h"
+
+namespace kengine {
 
 NodeTree* NodeTree::FirstChild() {
   if (children.empty()) return nullptr;
@@ -121,3 +123,5 @@ std::string NodeTree::ShortStateText(bool channel) const {
     default: return "???";
   }
 }
+
+}  // namespace kengine

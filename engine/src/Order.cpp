@@ -1,6 +1,8 @@
-#include "Order.h"
+#include "kengine/Order.h"
 
-#include "Register.h"
+#include "kengine/Register.h"
+
+namespace kengine {
 
 bool Order::Build(const std::vector<kshared::CommandRecord>& records) {
   if (built_) return false;
@@ -173,3 +175,5 @@ bool Order::ResolveBlocks() {
   }
   return true;
 }
+
+}  // namespace kengine

@@ -1,16 +1,18 @@
-#include "Processor.h"
+#include "kengine/Processor.h"
 
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "Device.h"
-#include "DeviceManager.h"
-#include "Register.h"
+#include "kengine/Device.h"
+#include "kengine/DeviceManager.h"
+#include "kengine/Register.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 #include "kplatform/Time.h"
+
+namespace kengine {
 
 namespace {
 
@@ -261,3 +263,5 @@ bool Processor::StoreMarked(kshared::CommandRecord& record) {
   }
   return false;
 }
+
+}  // namespace kengine

@@ -1,11 +1,13 @@
 // The interpreter's dispatch by command number, its test, step and block commands, and the
 // forwarding of tester records to the device.
-#include "Device.h"
-#include "DeviceManager.h"
-#include "Processor.h"
-#include "Register.h"
+#include "kengine/Device.h"
+#include "kengine/DeviceManager.h"
+#include "kengine/Processor.h"
+#include "kengine/Register.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
+
+namespace kengine {
 
 namespace {
 
@@ -203,3 +205,5 @@ void Processor::ForwardTester(kshared::CommandRecord& record) {
 bool Processor::ExecuteDisplay(kshared::CommandRecord& record) {
   return ExecuteDisplayPending(record) && !stopped_;
 }
+
+}  // namespace kengine

@@ -4,9 +4,11 @@
 // until a set is built in, its commands are journalled as not implemented and the test goes on.
 #include <initializer_list>
 
-#include "Processor.h"
-#include "Register.h"
+#include "kengine/Processor.h"
+#include "kengine/Register.h"
 #include "kplatform/Text.h"
+
+namespace kengine {
 
 namespace {
 
@@ -50,3 +52,5 @@ bool Processor::ExecuteTesterPending(kshared::CommandRecord& record) {
 bool Processor::ExecuteDisplayPending(kshared::CommandRecord& record) {
   return ExecuteDisplayCommand(record);
 }
+
+}  // namespace kengine

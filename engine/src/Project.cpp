@@ -1,5 +1,9 @@
-#include "Project.h"
+#include "kengine/Project.h"
+
+namespace kengine {
 
 Project::Project() : error("Проект (Project)") {}
 
 Project::~Project() = default;
+
+}  // namespace kengine

@@ -4,11 +4,13 @@
 #include <string>
 
 #include "ProjectFileTree.h"
-#include "Project.h"
-#include "Register.h"
+#include "kengine/Project.h"
+#include "kengine/Register.h"
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
 #include "kxml/Xml.h"
+
+namespace kengine {
 
 namespace {
 
@@ -350,3 +352,5 @@ bool Project::Save(const std::string& path) {
   }
   return true;
 }
+
+}  // namespace kengine

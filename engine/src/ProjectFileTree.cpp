@@ -7,6 +7,8 @@
 
 #include "kxml/Xml.h"
 
+namespace kengine {
+
 namespace projectfile {
 
 bool ParseInteger(const char* text, long long* value) {
@@ -205,3 +207,5 @@ void WriteNode(TiXmlElement* parent, const NodeTree& node) {
 }
 
 }  // namespace projectfile
+
+}  // namespace kengine

@@ -7,7 +7,9 @@
 
 #include <tinyxml.h>
 
-#include "NodeTree.h"
+#include "kengine/NodeTree.h"
+
+namespace kengine {
 
 namespace projectfile {
 
@@ -26,3 +28,5 @@ bool IntAttribute(const TiXmlElement* e, const char* name, int* value);
 bool ParseDeviceCode(const char* text, std::uint32_t* code);
 
 }  // namespace projectfile
+
+}  // namespace kengine

@@ -2,7 +2,9 @@
 // the project's devices, the interpreter.
 #include <memory>
 
-#include "Register.h"
+#include "kengine/Register.h"
+
+namespace kengine {
 
 namespace {
 // Results of Register::Initial other than 0.
@@ -40,3 +42,5 @@ int Register::Initial(const std::string& path) {
   if (!processor.Initial()) return fail(kProcessorNotReady);
   return 0;
 }
+
+}  // namespace kengine

@@ -1,4 +1,6 @@
-#include "Register.h"
+#include "kengine/Register.h"
+
+namespace kengine {
 
 Register& Register::Instance() {
   // Built on the first call (thread-safe), destroyed only when the process ends.
@@ -21,3 +23,5 @@ std::unique_ptr<Project> Register::ReplaceProject(std::unique_ptr<Project> proje
   std::swap(project_, project);
   return project;
 }
+
+}  // namespace kengine

@@ -1,6 +1,8 @@
-#include "Result.h"
+#include "kengine/Result.h"
 
 #include <algorithm>
+
+namespace kengine {
 
 void ResultItem::Reset() {
   config = 0;
@@ -127,3 +129,5 @@ void Result::EvaluateChannel(bool channel) {
   }
   state = norm ? ResultState::Passed : ResultState::NotRun;
 }
+
+}  // namespace kengine

@@ -1,9 +1,11 @@
-#include "TotalManager.h"
+#include "kengine/TotalManager.h"
 
 #include <mutex>
 
-#include "Register.h"
+#include "kengine/Register.h"
 #include "kplatform/Time.h"
+
+namespace kengine {
 
 namespace {
 constexpr std::uint32_t kPollMs = 30;
@@ -187,3 +189,5 @@ int TotalManager::Wait() {
     }
   }
 }
+
+}  // namespace kengine

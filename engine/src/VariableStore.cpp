@@ -1,8 +1,10 @@
-#include "VariableStore.h"
+#include "kengine/VariableStore.h"
 
 #include <cmath>
 
 #include "kplatform/Text.h"
+
+namespace kengine {
 
 namespace {
 std::string NotFound(bool quoted, const std::string& name) {
@@ -213,3 +215,5 @@ Variable* VariableStore::NextVariable() {
   if (iterator_ >= variables_.size()) return nullptr;
   return variables_[iterator_++].get();
 }
+
+}  // namespace kengine

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kengine {
+
 // Message kinds (values of the test language's message-type keywords).
 namespace MessageKind {
 enum : int {
@@ -126,3 +128,5 @@ class Configuration {
   // [transmit * 2 + broadcast][subaddress - 1][word count - 1]
   std::uint8_t wordCounts_[4][30][32];
 };
+
+}  // namespace kengine

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "DllConnector.h"
+#include "kengine/DllConnector.h"
 #include "kshared/CommandRecord.h"
+
+namespace kengine {
 
 class Order;
 
@@ -27,3 +29,5 @@ class ConfigurationManager {
   DllConnector connector_;
   std::vector<kshared::CommandRecord> loaded_;
 };
+
+}  // namespace kengine

@@ -6,8 +6,10 @@
 #include <functional>
 #include <string>
 
-#include "DllConnector.h"
+#include "kengine/DllConnector.h"
 #include "kshared/CommandRecord.h"
+
+namespace kengine {
 
 // A device type: its type code and a name (empty in every engine use).
 class TypeDevice {
@@ -76,3 +78,5 @@ class Console : public Device {
  private:
   OperatorCallback output_;
 };
+
+}  // namespace kengine

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "Device.h"
-#include "DllConnector.h"
+#include "kengine/Device.h"
+#include "kengine/DllConnector.h"
+
+namespace kengine {
 
 class DeviceManager {
  public:
@@ -46,3 +48,5 @@ class DeviceManager {
   DllConnector connector_;
   std::vector<std::unique_ptr<Device>> devices_;
 };
+
+}  // namespace kengine

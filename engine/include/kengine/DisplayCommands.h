@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace kengine {
+
 namespace DisplayText {
 enum : int { NodeId = 0, Description = 1, Range = 2, Unit = 3, Value = 4 };
 }
@@ -21,3 +23,5 @@ struct DisplayMeasurement {
   bool maximumGiven = false;
   bool inLimits = false;
 };
+
+}  // namespace kengine

@@ -8,6 +8,8 @@
 #include "kplatform/DynamicLibrary.h"
 #include "kshared/CommandRecord.h"
 
+namespace kengine {
+
 // The device library's exports as the engine calls them.
 namespace devlib {
 using GetPasswordFn = std::int32_t (*)();
@@ -47,3 +49,5 @@ class DllConnector {
  private:
   platform::ModuleHandle module_ = nullptr;
 };
+
+}  // namespace kengine

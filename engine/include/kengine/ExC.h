@@ -5,6 +5,8 @@
 #include <exception>
 #include <string>
 
+namespace kengine {
+
 class ExC : public std::exception {
  public:
   explicit ExC(std::string origin = {}) : origin_(std::move(origin)) {}
@@ -30,3 +32,5 @@ class ExC : public std::exception {
   std::string message_;
   int code_ = 0;
 };
+
+}  // namespace kengine

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace kengine {
+
 struct LibraryEntry {
   int code = 0;
   std::vector<std::string> files;
@@ -34,3 +36,5 @@ class LibraryMap {
   std::size_t cursorEntry_ = kNone;
   std::size_t cursorFile_ = 0;
 };
+
+}  // namespace kengine

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace kengine {
+
 struct LogEntry {
   std::string where;  // empty for a plain line
   int code = 0;
@@ -39,3 +41,5 @@ class Logbook {
   LogListener listener_;
   bool suppressed_ = false;
 };
+
+}  // namespace kengine

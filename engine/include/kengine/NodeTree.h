@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Result.h"
+#include "kengine/Result.h"
+
+namespace kengine {
 
 class NodeTree {
  public:
@@ -61,3 +63,5 @@ class NodeTree {
  private:
   int cursor_ = -1;
 };
+
+}  // namespace kengine

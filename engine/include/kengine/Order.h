@@ -9,6 +9,8 @@
 
 #include "kshared/CommandRecord.h"
 
+namespace kengine {
+
 struct BlockEntry {
   int index = 0;
   int command = 0;
@@ -57,3 +59,5 @@ class Order {
   std::vector<BlockEntry> blocks_;
   std::vector<kshared::CommandRecord> records_;
 };
+
+}  // namespace kengine

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <string>
 
-#include "DisplayCommands.h"
-#include "Order.h"
-#include "VariableStore.h"
+#include "kengine/DisplayCommands.h"
+#include "kengine/Order.h"
+#include "kengine/VariableStore.h"
 #include "kshared/CommandRecord.h"
+
+namespace kengine {
 
 class Configuration;
 class Console;
@@ -133,3 +135,5 @@ class Processor {
   bool clocking_ = false;
   bool resetPending_ = false;
 };
+
+}  // namespace kengine

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "Configuration.h"
-#include "ExC.h"
-#include "LibraryMap.h"
-#include "NodeTree.h"
+#include "kengine/Configuration.h"
+#include "kengine/ExC.h"
+#include "kengine/LibraryMap.h"
+#include "kengine/NodeTree.h"
+
+namespace kengine {
 
 class Project {
  public:
@@ -45,3 +47,5 @@ class Project {
   std::string stopTime;
   std::string stopDate;
 };
+
+}  // namespace kengine

@@ -5,12 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "ConfigurationManager.h"
-#include "Device.h"
-#include "DeviceManager.h"
-#include "Logbook.h"
-#include "Processor.h"
-#include "Project.h"
+#include "kengine/ConfigurationManager.h"
+#include "kengine/Device.h"
+#include "kengine/DeviceManager.h"
+#include "kengine/Logbook.h"
+#include "kengine/Processor.h"
+#include "kengine/Project.h"
+
+namespace kengine {
 
 class LibraryMap;
 
@@ -57,3 +59,5 @@ class Register {
   Console console_{TypeDevice(kshared::Display)};
   std::string workFolder_;
 };
+
+}  // namespace kengine

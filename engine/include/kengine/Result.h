@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace kengine {
+
 // Result states of a channel.
 namespace ResultState {
 enum : int {
@@ -97,3 +99,5 @@ class Result {
   std::vector<ResultItem> itemsA;
   std::vector<ResultItem> itemsB;
 };
+
+}  // namespace kengine

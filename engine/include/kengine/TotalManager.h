@@ -5,9 +5,11 @@
 #include <atomic>
 #include <string>
 
-#include "Device.h"
+#include "kengine/Device.h"
 #include "kplatform/Sync.h"
 #include "kplatform/Thread.h"
+
+namespace kengine {
 
 class NodeTree;
 class Processor;
@@ -62,3 +64,5 @@ class TotalManager {
   platform::Event finished_{true, false};
   platform::Thread worker_;
 };
+
+}  // namespace kengine

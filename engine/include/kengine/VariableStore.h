@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace kengine {
+
 namespace VariableType {
 enum : int { Int = 1, Float = 2, Long = 3, String = 4 };
 }
@@ -89,3 +91,5 @@ class VariableStore {
   std::vector<std::unique_ptr<Variable>> variables_;
   bool redeclareCheck_ = true;
 };
+
+}  // namespace kengine

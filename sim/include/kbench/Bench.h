@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchFile.h"
-#include "board/BoardModel.h"
+#include "kbench/BenchFile.h"
+#include "kbench/BoardModel.h"
 
 namespace kbench {
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "terminal/RemoteTerminal.h"
-#include "wire/BusWord.h"
+#include "kbench/BusWord.h"
+#include "kbench/RemoteTerminal.h"
 
 namespace kbench {
 

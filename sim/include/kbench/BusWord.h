@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "wire/WireWord.h"
+#include "kbench/WireWord.h"
 
 namespace kbench::wire {
 

@@ -31,9 +31,9 @@
 #include <memory>
 #include <vector>
 
-#include "board/BoardModel.h"
-#include "tester/Bus.h"
-#include "terminal/RemoteTerminal.h"
+#include "kbench/BoardModel.h"
+#include "kbench/Bus.h"
+#include "kbench/RemoteTerminal.h"
 
 namespace kbench {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "terminal/TerminalConfig.h"
-#include "wire/BusWord.h"
+#include "kbench/BusWord.h"
+#include "kbench/TerminalConfig.h"
 
 namespace kbench {
 

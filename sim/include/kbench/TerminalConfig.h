@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/Bench.h"
+#include "kbench/Bench.h"
 
 namespace kbench {
 

@@ -1,4 +1,4 @@
-#include "bench/Bench.h"
+#include "kbench/Bench.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 // The plain-name exports through which the platform attaches the bench, and through which
 // tests that load the bench at run time reconfigure it.
-#include "bench/Bench.h"
 #include "driver/SimDriver.h"
+#include "kbench/Bench.h"
 
 extern "C" {
 

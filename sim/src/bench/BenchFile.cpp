@@ -1,4 +1,4 @@
-#include "bench/BenchFile.h"
+#include "kbench/BenchFile.h"
 
 #include <cctype>
 #include <charconv>

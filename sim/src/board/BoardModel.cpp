@@ -1,4 +1,4 @@
-#include "board/BoardModel.h"
+#include "kbench/BoardModel.h"
 
 #include <algorithm>
 #include <memory>

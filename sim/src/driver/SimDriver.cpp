@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "bench/Bench.h"
+#include "kbench/Bench.h"
 #include "kplatform/LastError.h"
 #include "kplatform/MemoryWindow.h"
 

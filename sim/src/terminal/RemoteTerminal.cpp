@@ -1,4 +1,4 @@
-#include "terminal/RemoteTerminal.h"
+#include "kbench/RemoteTerminal.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "terminal/TerminalConfig.h"
+#include "kbench/TerminalConfig.h"
 
 #include <cstdlib>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "tester/Bus.h"
+#include "kbench/Bus.h"
 
 #include <algorithm>
 

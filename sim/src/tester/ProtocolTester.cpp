@@ -1,4 +1,4 @@
-#include "tester/ProtocolTester.h"
+#include "kbench/ProtocolTester.h"
 
 #include <algorithm>
 

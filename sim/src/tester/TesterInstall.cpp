@@ -4,8 +4,8 @@
 #include <map>
 #include <mutex>
 
-#include "bench/Bench.h"
-#include "tester/ProtocolTester.h"
+#include "kbench/Bench.h"
+#include "kbench/ProtocolTester.h"
 
 namespace kbench {
 

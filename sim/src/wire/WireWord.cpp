@@ -1,4 +1,4 @@
-#include "wire/WireWord.h"
+#include "kbench/WireWord.h"
 
 #include <algorithm>
 #include <bit>
