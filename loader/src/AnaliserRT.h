@@ -117,6 +117,12 @@ struct Statement {
   void AttributeError(const char* attribute, std::string_view value) {
     AnaliserRT::ReportAttributeError(list, elementName, attribute, value);
   }
+  // A required attribute: false (after the attribute error) when it is empty or absent.
+  bool Required(const char* attribute, const std::string& value) {
+    if (!value.empty()) return true;
+    AttributeError(attribute, value);
+    return false;
+  }
   // Handle selection with the device context: true when the record goes to HANDLE.
   bool SelectByDevice() {
     return AnaliserRT::EmitSelectHandle(analyser.deviceType, analyser.handleName, list);

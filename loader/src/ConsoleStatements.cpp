@@ -19,13 +19,6 @@ constexpr Keyword kMessageBoxType[] = {{"OK", 0},          {"OK_CANCEL", 1},    
 constexpr Keyword kButton[] = {{"ABORT", 3}, {"CANCEL", 2}, {"IGNORE", 5}, {"OK", 1},
                                {"RETRY", 4}, {"YES", 6},    {"NO", 7}};
 
-// A required attribute: false (after the attribute error) when it is empty or absent.
-bool Required(Statement& s, const char* attribute, const std::string& value) {
-  if (!value.empty()) return true;
-  s.AttributeError(attribute, value);
-  return false;
-}
-
 void DisplayMessage(Statement& s) {
   const std::string direction = s.Attr("direction");
   const std::string description = s.Attr("description");
@@ -71,7 +64,7 @@ void DisplayMessage(Statement& s) {
 // engine reads when the record runs.
 void Progress(Statement& s, const char* attribute, std::uint32_t number) {
   const std::string value = s.Attr(attribute);
-  if (!Required(s, attribute, value)) return;
+  if (!s.Required(attribute, value)) return;
   ValueParser& p = s.Parser();
   p.Reset();
   if (p.Parse(value) == ValueClass::Number) {
@@ -114,7 +107,7 @@ void Handle(Statement& s) {
   const std::string typeVar = s.Attr("type_var");
   const std::string description = s.Attr("description");
 
-  if (!Required(s, "result", result)) return;
+  if (!s.Required("result", result)) return;
   ValueParser& p = s.Parser();
   p.Load(keywords::ValueTypeHandle);
   if (p.Parse(typeVar) != ValueClass::Keyword) {
@@ -171,7 +164,7 @@ void Description(Statement& s) {
 void CheckButtonPush(Statement& s) {
   const std::string var = s.Attr("var");
   const std::string value = s.Attr("value");
-  if (!Required(s, "var", var)) return;
+  if (!s.Required("var", var)) return;
   ValueParser& p = s.Parser();
   p.Load(kButton);
   if (p.Parse(value) != ValueClass::Keyword) {

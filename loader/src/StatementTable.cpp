@@ -3,9 +3,12 @@
 #include <unordered_map>
 
 #include "ClosingRecords.h"
+#include "ComparisonStatements.h"
 #include "ConsoleStatements.h"
 #include "MacroStatements.h"
+#include "RequestStatements.h"
 #include "StructureStatements.h"
+#include "VariableStatements.h"
 
 namespace quillor {
 
@@ -39,28 +42,29 @@ constexpr StatementEntry kStatements[] = {
     // Macros (MacroStatements.cpp).
     {"LOAD_MACRO", &macros::LoadMacro, nullptr},
     {"MACRO", &macros::Macro, nullptr},
-    // Variables and arrays: not translated yet.
-    {"VARIABLE_DECL", nullptr, nullptr},
-    {"VARIABLE_OP", nullptr, nullptr},
-    {"VARIABLE_OP2", nullptr, nullptr},
-    {"CAST", nullptr, nullptr},
-    {"FORMAT_CONST", nullptr, nullptr},
-    {"LOG", nullptr, nullptr},
-    {"REGISTER", nullptr, nullptr},
-    {"ARRAY_DECL", nullptr, nullptr},
-    {"ARRAY_GET", nullptr, nullptr},
-    {"ARRAY_SET", nullptr, nullptr},
-    // Comparisons, configuration requests and devices: not translated yet.
-    {"COMPARE", nullptr, nullptr},
-    {"COMPARE_CONST", nullptr, nullptr},
-    {"REQUEST", nullptr, nullptr},
-    {"GET", nullptr, nullptr},
-    {"REQUEST_MESSAGE_EXISTANCE", nullptr, nullptr},
-    {"RME", nullptr, nullptr},
-    {"OPEN_DEVICE", nullptr, nullptr},
-    {"CLOSE_DEVICE", nullptr, nullptr},
-    {"MESSAGE_REQUEST", nullptr, nullptr},
-    {"IMPOSE_MESSAGE", nullptr, nullptr},
+    // Variables and arrays (VariableStatements.cpp).
+    {"VARIABLE_DECL", &variables::VariableDecl, nullptr},
+    {"VARIABLE_OP", &variables::VariableOp, nullptr},
+    {"VARIABLE_OP2", &variables::VariableOp2, nullptr},
+    {"CAST", &variables::Cast, nullptr},
+    {"FORMAT_CONST", &variables::FormatConst, nullptr},
+    {"LOG", &variables::Log, nullptr},
+    {"REGISTER", &variables::Register, nullptr},
+    {"ARRAY_DECL", &variables::ArrayDecl, nullptr},
+    {"ARRAY_GET", &variables::ArrayGet, nullptr},
+    {"ARRAY_SET", &variables::ArraySet, nullptr},
+    // Comparisons (ComparisonStatements.cpp), configuration requests and devices
+    // (RequestStatements.cpp).
+    {"COMPARE", &comparisons::Compare, nullptr},
+    {"COMPARE_CONST", &comparisons::CompareConst, nullptr},
+    {"REQUEST", &requests::Request, nullptr},
+    {"GET", &requests::Get, nullptr},
+    {"REQUEST_MESSAGE_EXISTANCE", &requests::RequestMessageExistance, nullptr},
+    {"RME", &requests::RequestMessageExistance, nullptr},
+    {"OPEN_DEVICE", &requests::OpenDevice, nullptr},
+    {"CLOSE_DEVICE", &requests::CloseDevice, nullptr},
+    {"MESSAGE_REQUEST", &requests::MessageRequest, nullptr},
+    {"IMPOSE_MESSAGE", &requests::ImposeMessage, nullptr},
     // Bus messages: not translated yet.
     {"MESSAGE", nullptr, &CloseMessage},
     {"DATA", nullptr, nullptr},

@@ -26,13 +26,6 @@ constexpr Keyword kTimerUnit[] = {{"SEC", 1}, {"MS", 0}};
 
 bool IsKeywordOrNumber(ValueClass c) { return c == ValueClass::Keyword || c == ValueClass::Number; }
 
-// A required attribute: false (after the attribute error) when it is empty or absent.
-bool Required(Statement& s, const char* attribute, const std::string& value) {
-  if (!value.empty()) return true;
-  s.AttributeError(attribute, value);
-  return false;
-}
-
 }  // namespace
 
 void Undertest(Statement& s) {
@@ -100,7 +93,7 @@ void CloseStep(Statement& s) {
 
 void StepLog(Statement& s) {
   const std::string active = s.Attr("active");
-  if (!Required(s, "active", active)) return;
+  if (!s.Required("active", active)) return;
   ValueParser& p = s.Parser();
   p.Load(kStepLogActive);
   if (p.Parse(active) != ValueClass::Keyword) {
@@ -115,7 +108,7 @@ void StepLog(Statement& s) {
 
 void If(Statement& s) {
   const std::string var = s.Attr("var");
-  if (!Required(s, "var", var)) return;
+  if (!s.Required("var", var)) return;
   const std::string code = s.Attr("code");
   const std::string value = s.Attr("value");
 
@@ -156,7 +149,7 @@ void Else(Statement& s) {
 
 void While(Statement& s) {
   const std::string var = s.Attr("var");
-  if (!Required(s, "var", var)) return;
+  if (!s.Required("var", var)) return;
   s.work.name.clear();
   ValueParser& p = s.Parser();
   p.Load(keywords::Boolean);
@@ -177,7 +170,7 @@ void While(Statement& s) {
 
 void CycleUnder(Statement& s) {
   const std::string var = s.Attr("var");
-  if (!Required(s, "var", var)) return;
+  if (!s.Required("var", var)) return;
   const char* const bounds[3] = {"begin", "end", "step"};
   std::string texts[3];
   for (int i = 0; i < 3; ++i) texts[i] = s.Attr(bounds[i]);
@@ -234,7 +227,7 @@ void Exit(Statement& s) {
 void Pragma(Statement& s) {
   const std::string param = s.Attr("param");
   const std::string value = s.Attr("value");
-  if (!Required(s, "param", param)) return;
+  if (!s.Required("param", param)) return;
   s.Word(0, 0);
   ValueParser& p = s.Parser();
   p.Load(kPragmaParam);
@@ -245,7 +238,7 @@ void Pragma(Statement& s) {
   const std::int32_t option = p.IntValue();
   s.Word(0, static_cast<std::uint32_t>(option));
   if (option == 1) {
-    if (!Required(s, "value", value)) return;
+    if (!s.Required("value", value)) return;
     p.Load(kOnOff);
     if (!IsKeywordOrNumber(p.Parse(value))) {
       s.AttributeError("value", value);
@@ -263,7 +256,7 @@ void Execute(Statement& s) {
   const std::string param = s.Attr("param");
   const std::string out = s.Attr("out");
   const std::string result = s.Attr("result");
-  if (!Required(s, "name", name) || !Required(s, "result", result)) return;
+  if (!s.Required("name", name) || !s.Required("result", result)) return;
   ValueParser& p = s.Parser();
   p.Load(kExecuteOut);
   s.Word(0, p.Parse(out) == ValueClass::Keyword ? 1 : 0);
@@ -277,7 +270,7 @@ void Timer(Statement& s) {
   const std::string name = s.Attr("name");
   const std::string command = s.Attr("command");
   const std::string value = s.Attr("value");
-  if (!Required(s, "name", name) || !Required(s, "command", command)) return;
+  if (!s.Required("name", name) || !s.Required("command", command)) return;
   ValueParser& p = s.Parser();
   p.Load(kTimerNames);
   if (p.Parse(name) != ValueClass::Keyword) {
