@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "DeviceLibrary.h"
-#include "bench/Bench.h"
+#include "kbench/Bench.h"
 #include "kplatform/MessageBox.h"
 
 namespace devices::testing {
