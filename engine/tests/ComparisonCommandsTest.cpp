@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "DataDizSupport.h"
-#include "Register.h"
+#include "kengine/Register.h"
+
+namespace kengine {
 
 using namespace runtest;
 
@@ -189,3 +191,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Terminal>& param) { return std::string(param.param.name); });
 
 }  // namespace
+
+}  // namespace kengine

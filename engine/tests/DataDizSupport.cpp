@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "Register.h"
+#include "kengine/Register.h"
 
-namespace runtest {
+namespace kengine::runtest {
 
 void DataDizTest::RunDiz(const std::string& body) {
   if (!loaderLinked_) folder.LinkLoader();
@@ -46,4 +46,4 @@ std::vector<std::string> DataDizTest::Boxes() const {
   return texts;
 }
 
-}  // namespace runtest
+}  // namespace kengine::runtest

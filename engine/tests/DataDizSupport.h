@@ -8,7 +8,7 @@
 
 #include "RunTestSupport.h"
 
-namespace runtest {
+namespace kengine::runtest {
 
 class DataDizTest : public EngineFixture {
  protected:
@@ -24,4 +24,4 @@ class DataDizTest : public EngineFixture {
   bool loaderLinked_ = false;
 };
 
-}  // namespace runtest
+}  // namespace kengine::runtest

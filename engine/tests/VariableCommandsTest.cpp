@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "DataDizSupport.h"
-#include "Register.h"
+#include "kengine/Register.h"
+
+namespace kengine {
 
 using namespace runtest;
 
@@ -200,3 +202,5 @@ TEST_F(VariableCommandsTest, RandomDataRegisterIsTheSameEverywhere) {
 }
 
 }  // namespace
+
+}  // namespace kengine
