@@ -7,7 +7,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "Configuration.h"
+#include "kengine/Configuration.h"
 #include "ControlIds.h"
 #include "Cp1251.h"
 #include "Icons.h"
@@ -113,15 +113,15 @@ CDialCW::CDialCW(QWidget* parent) : QWidget(parent) {
   connect(broadcast_, &QRadioButton::clicked, this, &CDialCW::OnBnClickedBroadcast);
 }
 
-void CDialCW::SetConfiguration(Configuration* configuration) {
+void CDialCW::SetConfiguration(kengine::Configuration* configuration) {
   configuration_ = configuration;
   if (!configuration_) return;
   for (int broadcast = 0; broadcast < 2; ++broadcast)
     for (int form = 0; form < 2; ++form)
       for (int code = 0; code < 32; ++code) {
         const int entry = configuration_->IsModeCodeAllowed(code, broadcast != 0, form == 0);
-        flags_[broadcast][form][code] = entry == Configuration::kImplemented ? kPermitted
-                                        : entry == Configuration::kNotImplemented
+        flags_[broadcast][form][code] = entry == kengine::Configuration::kImplemented ? kPermitted
+                                        : entry == kengine::Configuration::kNotImplemented
                                             ? kNotPermitted
                                             : kNotApplicable;
       }

@@ -5,7 +5,10 @@
 #include <QWidget>
 #include <string>
 
+namespace kengine {
 class Configuration;
+}  // namespace kengine
+
 class QRadioButton;
 class QTableWidget;
 
@@ -18,7 +21,7 @@ class CDialCW : public QWidget {
   explicit CDialCW(QWidget* parent = nullptr);
 
   // The configuration the page edits; the flags are loaded from it.
-  void SetConfiguration(Configuration* configuration);
+  void SetConfiguration(kengine::Configuration* configuration);
   // Stores every flag that the configuration can take into it.
   void Apply();
 
@@ -43,7 +46,7 @@ class CDialCW : public QWidget {
 
   // [broadcast][0: subaddress 00000, 1: 11111][code]
   int flags_[2][2][32] = {};
-  Configuration* configuration_ = nullptr;
+  kengine::Configuration* configuration_ = nullptr;
   QTableWidget* list_;
   QRadioButton* nonBroadcast_;  // 1159
   QRadioButton* broadcast_;     // 1009

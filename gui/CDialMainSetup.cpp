@@ -11,7 +11,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "Configuration.h"
+#include "kengine/Configuration.h"
 #include "ControlIds.h"
 #include "Cp1251.h"
 #include "DataSet.h"
@@ -155,14 +155,14 @@ void CDialMainSetup::SetDescription(const DutParams& description) {
   FillDescription();
 }
 
-void CDialMainSetup::SetConfiguration(Configuration* configuration) {
+void CDialMainSetup::SetConfiguration(kengine::Configuration* configuration) {
   configuration_ = configuration;
   Load();
 }
 
 void CDialMainSetup::Load() {
   if (!configuration_) return;
-  const Configuration& c = *configuration_;
+  const kengine::Configuration& c = *configuration_;
   {
     // Loading is no selection by the operator: the address stays as it is when it has no row.
     const QSignalBlocker quiet(address_);
@@ -193,7 +193,7 @@ void CDialMainSetup::Load() {
 
 void CDialMainSetup::Apply() {
   if (!configuration_) return;
-  Configuration& c = *configuration_;
+  kengine::Configuration& c = *configuration_;
   if (address_->currentIndex() >= 0) c.address = static_cast<std::uint8_t>(address_->currentIndex());
   c.coupling = transformer_->isChecked();
   c.illegalCommandDetection = illegal_->isChecked();

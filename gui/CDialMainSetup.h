@@ -7,7 +7,10 @@
 
 #include "AppContext.h"
 
+namespace kengine {
 class Configuration;
+}  // namespace kengine
+
 class QCheckBox;
 class QComboBox;
 class QListWidget;
@@ -21,7 +24,7 @@ class CDialMainSetup : public QWidget {
   // The description the page starts from (the application context's).
   void SetDescription(const DutParams& dut);
   // The configuration the page edits; the controls are loaded from it.
-  void SetConfiguration(Configuration* configuration);
+  void SetConfiguration(kengine::Configuration* configuration);
   // Writes every control into the configuration.
   void Apply();
 
@@ -39,7 +42,7 @@ class CDialMainSetup : public QWidget {
  private:
   void Load();
 
-  Configuration* configuration_ = nullptr;
+  kengine::Configuration* configuration_ = nullptr;
   QComboBox* wrapTransmit_;   // 1032
   QComboBox* wrapReceive_;    // 1015
   QComboBox* address_;        // 1013

@@ -534,7 +534,7 @@ void CKestrinDlg::OnSaveProject() {
 }
 
 void CKestrinDlg::OnDutSetup() {
-  Project* project = Register::Instance().GetProject();
+  kengine::Project* project = kengine::Register::Instance().GetProject();
   if (!project || RunActive()) return;
   DRTSetup setup(*project, theContext.dut, this);
   if (kgui::ExecModal(setup) != QDialog::Accepted) return;

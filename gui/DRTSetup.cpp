@@ -10,7 +10,7 @@
 #include "ControlIds.h"
 #include "Cp1251.h"
 #include "PageVL.h"
-#include "Project.h"
+#include "kengine/Project.h"
 #include "kplatform/MessageBox.h"
 
 using kgui::Named;
@@ -27,7 +27,7 @@ constexpr GridTable kGridTables[3] = {{false, false}, {true, false}, {false, tru
 
 }  // namespace
 
-DRTSetup::DRTSetup(Project& project, DutParams& description, QWidget* parent)
+DRTSetup::DRTSetup(kengine::Project& project, DutParams& description, QWidget* parent)
     : QDialog(parent), project_(project), description_(description),
       working_(project.configuration) {
   setObjectName(QStringLiteral("DRTSetup"));

@@ -7,12 +7,15 @@
 #include <array>
 
 #include "AppContext.h"
-#include "Configuration.h"
+#include "kengine/Configuration.h"
+
+namespace kengine {
+class Project;
+}  // namespace kengine
 
 class CDialCW;
 class CDialMainSetup;
 class PageVL;
-class Project;
 class QTabWidget;
 
 class DRTSetup : public QDialog {
@@ -23,7 +26,7 @@ class DRTSetup : public QDialog {
 
   // Edits the project's configuration, unit strings and personnel, and the unit description
   // the application keeps (`description`), which a successful OK replaces.
-  DRTSetup(Project& project, DutParams& description, QWidget* parent = nullptr);
+  DRTSetup(kengine::Project& project, DutParams& description, QWidget* parent = nullptr);
   ~DRTSetup() override;
 
   void OnOK();
@@ -33,14 +36,14 @@ class DRTSetup : public QDialog {
   PageVL& Grid(int tab) const;
   CDialCW& ModeCodes() const { return *modeCodes_; }
   QTabWidget* Tabs() const { return tabs_; }
-  const Configuration& Working() const { return working_; }
+  const kengine::Configuration& Working() const { return working_; }
 
  private:
   QTabWidget* tabs_;
   CDialMainSetup* main_;
   std::array<PageVL*, 3> grids_{};
   CDialCW* modeCodes_;
-  Project& project_;
+  kengine::Project& project_;
   DutParams& description_;
-  Configuration working_;
+  kengine::Configuration working_;
 };

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "CDialCW.h"
-#include "Configuration.h"
+#include "kengine/Configuration.h"
 #include "ControlIds.h"
 #include "Cp1251.h"
 #include "DataSet.h"
@@ -313,7 +313,7 @@ int RowOf(const CDialCW& page, int code) {
 }
 
 TEST_F(PagesTest, ModeCodeListsOfEachKind) {
-  Configuration configuration;
+  kengine::Configuration configuration;
   CDialCW page;
   page.SetConfiguration(&configuration);
   EXPECT_EQ(ListedCodes(page),
@@ -330,7 +330,7 @@ TEST_F(PagesTest, ModeCodeListsOfEachKind) {
 }
 
 TEST_F(PagesTest, ModeCodeClicksToggleTheChosenFormsOnly) {
-  Configuration configuration;
+  kengine::Configuration configuration;
   CDialCW page;
   page.SetConfiguration(&configuration);
   struct Case {
@@ -364,15 +364,15 @@ TEST_F(PagesTest, ModeCodeClicksToggleTheChosenFormsOnly) {
   EXPECT_TRUE(boxes_.isEmpty());
 
   page.Apply();
-  EXPECT_EQ(configuration.IsModeCodeAllowed(6, false, true), Configuration::kImplemented);
-  EXPECT_EQ(configuration.IsModeCodeAllowed(6, false, false), Configuration::kNotImplemented);
-  EXPECT_EQ(configuration.IsModeCodeAllowed(17, true, true), Configuration::kNotImplemented);
-  EXPECT_EQ(configuration.IsModeCodeAllowed(17, true, false), Configuration::kImplemented);
-  EXPECT_EQ(configuration.IsModeCodeAllowed(17, false, true), Configuration::kImplemented);
+  EXPECT_EQ(configuration.IsModeCodeAllowed(6, false, true), kengine::Configuration::kImplemented);
+  EXPECT_EQ(configuration.IsModeCodeAllowed(6, false, false), kengine::Configuration::kNotImplemented);
+  EXPECT_EQ(configuration.IsModeCodeAllowed(17, true, true), kengine::Configuration::kNotImplemented);
+  EXPECT_EQ(configuration.IsModeCodeAllowed(17, true, false), kengine::Configuration::kImplemented);
+  EXPECT_EQ(configuration.IsModeCodeAllowed(17, false, true), kengine::Configuration::kImplemented);
 }
 
 TEST_F(PagesTest, MandatoryCodesRefuseWithTheirMessageAndNotApplicableOnesStayOut) {
-  Configuration configuration;
+  kengine::Configuration configuration;
   CDialCW page;
   page.SetConfiguration(&configuration);
   Control<QRadioButton>(page, 1009)->click();
@@ -389,8 +389,8 @@ TEST_F(PagesTest, MandatoryCodesRefuseWithTheirMessageAndNotApplicableOnesStayOu
   }
   EXPECT_EQ(page.FlagOf(false, true, 12), CDialCW::kNotApplicable);
   page.Apply();
-  EXPECT_EQ(configuration.IsModeCodeAllowed(0, true, true), Configuration::kNotApplicable);
-  EXPECT_EQ(configuration, Configuration());
+  EXPECT_EQ(configuration.IsModeCodeAllowed(0, true, true), kengine::Configuration::kNotApplicable);
+  EXPECT_EQ(configuration, kengine::Configuration());
 }
 
 }  // namespace

@@ -27,9 +27,9 @@
 #include "GuiTestSupport.h"
 #include "ModalHook.h"
 #include "PageVL.h"
-#include "Project.h"
+#include "kengine/Project.h"
 #include "QtMessagePresenter.h"
-#include "Register.h"
+#include "kengine/Register.h"
 #include "SubaddressDialogs.h"
 #include "kplatform/Path.h"
 
@@ -64,7 +64,7 @@ class RtSetupTest : public testing::Test {
   void SetUp() override {
     folder_ = kgui::testing::FreshFolder("kgui-rtsetup");
     fs::create_directories(folder_);
-    project_ = std::make_unique<Project>();
+    project_ = std::make_unique<kengine::Project>();
     ASSERT_TRUE(project_->Load(KGUI_DEMO_DIR "/demo.xprj"));
     ASSERT_TRUE(project_->Save(Path("before.xprj")));
     description_ = DutParams{project_->deviceName, project_->deviceMaker, project_->chip,
@@ -138,9 +138,9 @@ class RtSetupTest : public testing::Test {
 
   // The demo project with the same changes made straight on the engine's configuration.
   std::string ExpectedAfterChanges() {
-    Project expected;
+    kengine::Project expected;
     EXPECT_TRUE(expected.Load(Path("before.xprj")));
-    Configuration& c = expected.configuration;
+    kengine::Configuration& c = expected.configuration;
     c.address = 5;
     c.coupling = false;
     c.statusSRB = true;
@@ -157,7 +157,7 @@ class RtSetupTest : public testing::Test {
   }
 
   fs::path folder_;
-  std::unique_ptr<Project> project_;
+  std::unique_ptr<kengine::Project> project_;
   DutParams description_;
   QStringList boxes_;
   QMessageBox::ButtonRole boxRole_ = QMessageBox::AcceptRole;
@@ -185,13 +185,13 @@ TEST_F(RtSetupTest, OkWritesExactlyTheOperatorsChangesIntoTheProjectFile) {
 
   // Read back, the file holds them; the data words (not a part of the file) went into the
   // project's configuration, ascending from FFFF.
-  Project reloaded;
+  kengine::Project reloaded;
   ASSERT_TRUE(reloaded.Load(Path("after.xprj")));
   EXPECT_EQ(reloaded.configuration.address, 5);
   EXPECT_EQ(reloaded.configuration.GetWordCount(false, false, 5, 0), 0);
   EXPECT_EQ(reloaded.configuration.GetWordCount(false, false, 5, 4), 1);
-  EXPECT_EQ(reloaded.configuration.IsModeCodeAllowed(6, false, true), Configuration::kNotImplemented);
-  EXPECT_EQ(reloaded.configuration.IsModeCodeAllowed(6, false, false), Configuration::kImplemented);
+  EXPECT_EQ(reloaded.configuration.IsModeCodeAllowed(6, false, true), kengine::Configuration::kNotImplemented);
+  EXPECT_EQ(reloaded.configuration.IsModeCodeAllowed(6, false, false), kengine::Configuration::kImplemented);
   const auto& words = project_->configuration.dataWords;
   EXPECT_EQ(words[0], 0xFFFF);
   EXPECT_EQ(words[1], 0x0000);
@@ -276,31 +276,31 @@ TEST_F(RtSetupTest, OkIsRefusedWithoutANonBroadcastReceiveOrTransmitCommandWord)
 TEST_F(RtSetupTest, MainPageStoresEveryCheckAndTheListRules) {
   struct Case {
     const char* what;
-    std::function<void(Configuration&)> before;  // the project's configuration at opening
+    std::function<void(kengine::Configuration&)> before;  // the project's configuration at opening
     std::function<void(CDialMainSetup&)> act;
-    std::function<void(const Configuration&)> check;
+    std::function<void(const kengine::Configuration&)> check;
   };
   const Case cases[] = {
       {"broadcast off clears the broadcast flags",
-       [](Configuration& c) {
+       [](kengine::Configuration& c) {
          c.broadcastReception = false;
          c.broadcastValid = true;
          c.statusBCR = true;
        },
        [](CDialMainSetup&) {},
-       [](const Configuration& c) {
+       [](const kengine::Configuration& c) {
          EXPECT_FALSE(c.broadcastValid);
          EXPECT_FALSE(c.statusBCR);
        }},
       {"broadcast on sets broadcast received",
-       [](Configuration& c) {
+       [](kengine::Configuration& c) {
          c.broadcastReception = true;
          c.statusBCR = false;
        },
        [](CDialMainSetup&) {},
-       [](const Configuration& c) { EXPECT_TRUE(c.statusBCR); }},
+       [](const kengine::Configuration& c) { EXPECT_TRUE(c.statusBCR); }},
       {"subaddresses outside 1..30 store 30, an address outside 0..31 stays",
-       [](Configuration& c) {
+       [](kengine::Configuration& c) {
          c.wrapReceiveSubaddress = 0;
          c.wrapTransmitSubaddress = 31;
          c.rtrtSubaddress = 40;
@@ -308,7 +308,7 @@ TEST_F(RtSetupTest, MainPageStoresEveryCheckAndTheListRules) {
          c.address2 = 32;
        },
        [](CDialMainSetup&) {},
-       [](const Configuration& c) {
+       [](const kengine::Configuration& c) {
          EXPECT_EQ(c.wrapReceiveSubaddress, 30);
          EXPECT_EQ(c.wrapTransmitSubaddress, 30);
          EXPECT_EQ(c.rtrtSubaddress, 30);
@@ -316,22 +316,22 @@ TEST_F(RtSetupTest, MainPageStoresEveryCheckAndTheListRules) {
          EXPECT_EQ(c.address2, 32);
        }},
       {"bit 19 alone sets self-test and bit 17 follows",
-       [](Configuration& c) { c.selfTest = false; },
+       [](kengine::Configuration& c) { c.selfTest = false; },
        [](CDialMainSetup& page) {
          Control<QCheckBox>(page, 1024)->click();
          EXPECT_TRUE(Control<QCheckBox>(page, 1022)->isChecked());
        },
-       [](const Configuration& c) { EXPECT_TRUE(c.selfTest); }},
+       [](const kengine::Configuration& c) { EXPECT_TRUE(c.selfTest); }},
       {"bit 17 alone clears self-test and bit 19 follows",
-       [](Configuration& c) { c.selfTest = true; },
+       [](kengine::Configuration& c) { c.selfTest = true; },
        [](CDialMainSetup& page) {
          EXPECT_TRUE(Control<QCheckBox>(page, 1024)->isChecked());
          Control<QCheckBox>(page, 1022)->click();
          EXPECT_FALSE(Control<QCheckBox>(page, 1024)->isChecked());
        },
-       [](const Configuration& c) { EXPECT_FALSE(c.selfTest); }},
+       [](const kengine::Configuration& c) { EXPECT_FALSE(c.selfTest); }},
       {"wrap-around, its subaddresses, illegal-command detection, bus control",
-       [](Configuration& c) {
+       [](kengine::Configuration& c) {
          c.wrapAround = false;
          c.illegalCommandDetection = false;
          c.statusDBA = false;
@@ -345,7 +345,7 @@ TEST_F(RtSetupTest, MainPageStoresEveryCheckAndTheListRules) {
          Control<QCheckBox>(page, 1072)->click();
          Control<QCheckBox>(page, 1023)->click();
        },
-       [](const Configuration& c) {
+       [](const kengine::Configuration& c) {
          EXPECT_TRUE(c.wrapAround);
          EXPECT_EQ(c.wrapReceiveSubaddress, 12);
          EXPECT_EQ(c.wrapTransmitSubaddress, 1);
@@ -414,12 +414,12 @@ class DutButtonTest : public RtSetupTest {
     RtSetupTest::SetUp();
     previous_ = fs::current_path();
     fs::current_path(folder_);  // the window writes its journal into the working folder
-    Register::Instance().ReplaceProject(nullptr);
+    kengine::Register::Instance().ReplaceProject(nullptr);
     theContext.manager = std::make_unique<kgui::ProjectOnlyRunControl>();
   }
   void TearDown() override {
-    Register::Instance().ReplaceProject(nullptr);
-    Register::Instance().journal.SetListener(nullptr);
+    kengine::Register::Instance().ReplaceProject(nullptr);
+    kengine::Register::Instance().journal.SetListener(nullptr);
     fs::current_path(previous_);
     RtSetupTest::TearDown();
   }
@@ -455,7 +455,7 @@ TEST_F(DutButtonTest, OkMarksTheProjectChangedAndExitAsksToSave) {
   button->click();
   EXPECT_EQ(shown, 2);
   EXPECT_TRUE(dlg.Modified());
-  Project* project = Register::Instance().GetProject();
+  kengine::Project* project = kengine::Register::Instance().GetProject();
   ASSERT_NE(project, nullptr);
   EXPECT_EQ(project->configuration.address, 9);
   EXPECT_EQ(project->deviceMaker, "Завод N 2");
