@@ -1,12 +1,16 @@
 #include "PrintReport.h"
 
 #include "AppSettings.h"
-#include "NodeTree.h"
-#include "Project.h"
+#include "kengine/NodeTree.h"
+#include "kengine/Project.h"
 #include "ReportOwner.h"
 #include "ReportPrintDialog.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
+
+using kengine::NodeTree;
+using kengine::Project;
+using kengine::Configuration;
 
 using kgui::PageLayout;
 using kgui::Trunc;

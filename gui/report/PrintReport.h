@@ -15,9 +15,11 @@
 #include "ReportLayout.h"
 #include "UniversalStrBuffer.h"
 
+namespace kengine {
+class Configuration;
 class NodeTree;
 class Project;
-class Configuration;
+}  // namespace kengine
 
 class PrintReport {
  public:
@@ -32,16 +34,16 @@ class PrintReport {
   PrintReport& operator=(const PrintReport&) = delete;
 
   // False for null, which changes nothing.
-  bool SetRoot(const NodeTree* root);
+  bool SetRoot(const kengine::NodeTree* root);
   // The project whose data the title, the appendix and the footer print; may be null.
-  void SetProject(const Project* project) { project_ = project; }
+  void SetProject(const kengine::Project* project) { project_ = project; }
   // Prints the whole report; false only without a root (also true when the operator cancels).
   bool Print();
 
   // The width of "T" in device units (at least 1, so that widths in characters stay finite).
   int GetCharWidth();
   // The test group of the kind among the root's children or their first children.
-  const NodeTree* FindNodeOfKind(int kind) const;
+  const kengine::NodeTree* FindNodeOfKind(int kind) const;
 
   int PageNumber() const { return pageNumber_; }
   // The canvas of the last job; null before a job or after a cancelled dialog.
@@ -65,7 +67,7 @@ class PrintReport {
   // Draws the table's lines from b on, one line height apart, breaking pages as they fill.
   void DrawTable(UniversalStrBuffer& table, int b, const ColumnPositions& columns, PageBreak pageBreak);
   void NewPage(void (PrintReport::*header)());
-  const Configuration& ProjectConfiguration() const;
+  const kengine::Configuration& ProjectConfiguration() const;
 
   void PrintTitleSection();
   void PrintTestPlanSection();
@@ -80,15 +82,15 @@ class PrintReport {
   void NewPageElectrical();
   void NewPageTable();
   void NewPageNoise();
-  void PrintElectricalRow(const NodeTree& node);
-  void PrintProtocolRow(const NodeTree& node);
-  void PrintNoiseRow(const NodeTree& node);
-  void PrintElectricalRows(const NodeTree& node);
-  void PrintProtocolRows(const NodeTree& node);
-  void PrintNoiseRows(const NodeTree& node);
+  void PrintElectricalRow(const kengine::NodeTree& node);
+  void PrintProtocolRow(const kengine::NodeTree& node);
+  void PrintNoiseRow(const kengine::NodeTree& node);
+  void PrintElectricalRows(const kengine::NodeTree& node);
+  void PrintProtocolRows(const kengine::NodeTree& node);
+  void PrintNoiseRows(const kengine::NodeTree& node);
 
-  const NodeTree* root_ = nullptr;
-  const NodeTree* givenRoot_ = nullptr;
+  const kengine::NodeTree* root_ = nullptr;
+  const kengine::NodeTree* givenRoot_ = nullptr;
   UniversalStrBuffer electrical_;
   UniversalStrBuffer protocol_;
   UniversalStrBuffer noise_;
@@ -102,5 +104,5 @@ class PrintReport {
   int rowCounter_ = 0;
 
   CanvasChooser chooser_;
-  const Project* project_ = nullptr;
+  const kengine::Project* project_ = nullptr;
 };

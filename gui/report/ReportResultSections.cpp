@@ -1,9 +1,13 @@
 // The three result tables: every node of the electrical, protocol and noise-immunity test
 // groups, depth first, with its verdict per channel and the items its tests recorded.
-#include "NodeTree.h"
+#include "kengine/NodeTree.h"
 #include "PrintReport.h"
-#include "Result.h"
+#include "kengine/Result.h"
 #include "kplatform/Text.h"
+
+using kengine::NodeTree;
+using kengine::ResultItem;
+using kengine::ResultMarkText;
 
 using kgui::PageLayout;
 using platform::Format;

@@ -1,10 +1,12 @@
 // The test-plan appendix: how the terminal under test is configured in the project (its
 // parameters, status bits and mode codes, the three grids of permitted command words) and the
 // abbreviations the report uses. Always five pages.
-#include "Configuration.h"
+#include "kengine/Configuration.h"
 #include "PrintReport.h"
-#include "Project.h"
+#include "kengine/Project.h"
 #include "kplatform/Text.h"
+
+using kengine::Configuration;
 
 using kgui::PageLayout;
 

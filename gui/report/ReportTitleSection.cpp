@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "AppSettings.h"
-#include "NodeTree.h"
+#include "kengine/NodeTree.h"
 #include "PrintReport.h"
-#include "Project.h"
+#include "kengine/Project.h"
+
+using kengine::NodeTree;
+using kengine::Project;
 
 using kgui::PageLayout;
 

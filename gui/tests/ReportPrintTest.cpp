@@ -10,6 +10,11 @@
 
 namespace {
 
+using kengine::Configuration;
+using kengine::NodeTree;
+using kengine::Project;
+using kengine::ResultItem;
+
 using kgui::RecordingCanvas;
 using kgui::testing::RecordedReport;
 using Op = RecordingCanvas::Op;

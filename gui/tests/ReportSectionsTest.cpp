@@ -11,6 +11,11 @@
 
 namespace {
 
+using kengine::Configuration;
+using kengine::NodeTree;
+using kengine::Project;
+using kengine::ResultItem;
+
 using kgui::RecordingCanvas;
 using kgui::testing::MakeItem;
 using kgui::testing::MakeNode;

@@ -7,12 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "NodeTree.h"
+#include "kengine/NodeTree.h"
 #include "PrintReport.h"
-#include "Project.h"
+#include "kengine/Project.h"
 #include "RecordingCanvas.h"
 
 namespace kgui::testing {
+
+using kengine::NodeTree;
+using kengine::Project;
+using kengine::ResultItem;
 
 // A page of 4800 x 6800 units, characters 40 wide and 80 high: t 20, u 14, R 100, X0 298,
 // Y0 230, X1 4790, Y1 6630, TW 4492, TH 6400.
