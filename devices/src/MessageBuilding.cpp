@@ -200,6 +200,7 @@ void ResultCompute::FillDirectMessage(const CommandRecord& r) {
   }
 }
 
+// Appends a temporary element and frees it; only an element the frame took is counted.
 bool ResultCompute::AppendElement(zevl2::FrameMessage* element) {
   if (element == nullptr) return false;
   const bool appended = frame != nullptr && zevl2::AppendToFrame(frame, element) == zevl2::kOk;
