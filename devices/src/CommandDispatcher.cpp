@@ -313,14 +313,10 @@ bool ResultCompute::BuiltInInstruction(CommandRecord& r) {
   return true;
 }
 
-// A pause of 20 units, counted as a frame element.
+// A pause of 20 units, counted as a frame element once the frame holds it.
 void ResultCompute::AppendPause() {
   if (frame == nullptr) frame = zevl2::CreateFrame(adapter);
-  if (zevl2::FrameControlEntry* pause = zevl2::CreateControlEntry(adapter, 7, 20)) {
-    if (frame != nullptr) zevl2::AppendToFrame(frame, pause);
-    zevl2::DestroyMessage(pause);
-  }
-  ++messageCounter;
+  AppendElement(zevl2::CreateControlEntry(adapter, 7, 20));
 }
 
 // UNDERTEST's logs: the file in dop_name, emptied, stamped and headed with the test's name.

@@ -12,7 +12,8 @@ inline constexpr int kHalfBitTicks = 12;
 // the parameter's kind bits and make another distortion of it.
 inline constexpr int kMaxDistortionNs = 500;
 
-// The distortion kinds 1 to 24 that take their time from the record.
+// Whether a distortion kind takes its time from the record (the shifted sync, sign and parity
+// edges); the others ignore it.
 bool DistortionUsesTime(std::uint16_t kind);
 // The tester's parameter word of a distortion of the given kind at bit bitNumber lasting
 // timeNs; 0 for a kind outside 1 to 24.

@@ -171,11 +171,11 @@ bool ResultCompute::AddMessage(CommandRecord& r, bool direct) {
 
 // The words of a hand-made message: word 1 says which the tester transmits, word 2 which it
 // expects; the values stand in words 4 to 7 and the data from word 8.
-bool ResultCompute::FillDirectMessage(const CommandRecord& r) {
+void ResultCompute::FillDirectMessage(const CommandRecord& r) {
   const std::uint16_t w3 = r.buff.Peek(3);
   const std::int32_t ch = (w3 & 1) != 0 ? OtherChannel(channel) : channel;
   currentMessage = zevl2::CreateBlankMessage(adapter, static_cast<std::uint8_t>(ch | 0x40));
-  if (currentMessage == nullptr) return false;
+  if (currentMessage == nullptr) return;  // the append then fails and says so
   const std::uint16_t transmitted = r.buff.Peek(1);
   const std::uint16_t expected = r.buff.Peek(2);
   struct Word {
@@ -198,9 +198,9 @@ bool ResultCompute::FillDirectMessage(const CommandRecord& r) {
                          r.buff.Peek(kDataWordsFrom + i));
     }
   }
-  return true;
 }
 
+// Appends a temporary element and frees it; only an element the frame took is counted.
 bool ResultCompute::AppendElement(zevl2::FrameMessage* element) {
   if (element == nullptr) return false;
   const bool appended = frame != nullptr && zevl2::AppendToFrame(frame, element) == zevl2::kOk;

@@ -115,7 +115,7 @@ class ResultCompute {
   void WriteFrameHeader();
   // Message building.
   bool AddMessage(CommandRecord& record, bool direct);
-  bool FillDirectMessage(const CommandRecord& record);
+  void FillDirectMessage(const CommandRecord& record);
   bool AppendTerm(const CommandRecord& record);
   bool AppendElement(zevl2::FrameMessage* element);
   bool QueueModification(int code, CommandRecord& record);

@@ -12,8 +12,8 @@ class InjectionSlot : public TesterSlotTest {
   bool Inject(std::uint16_t wordType, std::uint16_t kind, std::uint16_t bit, std::uint16_t ns) {
     return Queue(60, {0, wordType, kind, bit, ns});
   }
-  static MessageSpec ToOne(std::uint8_t count) {
-    MessageSpec m("to-one", 0, 1, 2, count);
+  static MessageFields ToOne(std::uint8_t count) {
+    MessageFields m("to-one", 0, 1, 2, count);
     m.Status(0xFFFF, 0x0800);
     for (std::uint16_t i = 0; i < count; ++i) m.data.push_back(static_cast<std::uint16_t>(7 + i));
     return m;

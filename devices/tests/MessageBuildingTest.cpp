@@ -13,19 +13,19 @@ class TwoTerminalSlot : public TesterSlotTest {
 
 // Every message type in one frame, run against the two compliant terminals.
 TEST_F(TwoTerminalSlot, EachMessageTypeBuildsItsProgramAndIsAnswered) {
-  const std::vector<MessageSpec> messages = {
-      MessageSpec("bc-rt", 0, 1, 2, 2).Data({0x1111, 0x2222}).Status(0xFFFF, 0x0800),
-      MessageSpec("rt-bc", 1, 1, 3, 3).Status(0x0800, 0xFFFF),
-      MessageSpec("rt-rt", 2, 1, 4, 1).Transmitter(2, 3).Status(0x1000, 0x0800),
-      MessageSpec("bc-rt-broad", 3, 31, 2, 1).Data({0x4444}),
-      MessageSpec("rt-rt-broad", 4, 31, 5, 1).Transmitter(2, 3).Status(0x1000, 0xFFFF),
-      MessageSpec("synchronize", 5, 1, 0, 1).Status(0x0800, 0xFFFF),
-      MessageSpec("vector", 6, 1, 0, 16).Status(0x0800, 0xFFFF),
-      MessageSpec("synchronize-data", 7, 1, 31, 17).Data({0x0055}).Status(0xFFFF, 0x0800),
-      MessageSpec("broad-mode", 8, 31, 0, 1),
-      MessageSpec("broad-mode-data", 9, 31, 0, 17).Data({0x0066}),
+  const std::vector<MessageFields> messages = {
+      MessageFields("bc-rt", 0, 1, 2, 2).Data({0x1111, 0x2222}).Status(0xFFFF, 0x0800),
+      MessageFields("rt-bc", 1, 1, 3, 3).Status(0x0800, 0xFFFF),
+      MessageFields("rt-rt", 2, 1, 4, 1).Transmitter(2, 3).Status(0x1000, 0x0800),
+      MessageFields("bc-rt-broad", 3, 31, 2, 1).Data({0x4444}),
+      MessageFields("rt-rt-broad", 4, 31, 5, 1).Transmitter(2, 3).Status(0x1000, 0xFFFF),
+      MessageFields("synchronize", 5, 1, 0, 1).Status(0x0800, 0xFFFF),
+      MessageFields("vector", 6, 1, 0, 16).Status(0x0800, 0xFFFF),
+      MessageFields("synchronize-data", 7, 1, 31, 17).Data({0x0055}).Status(0xFFFF, 0x0800),
+      MessageFields("broad-mode", 8, 31, 0, 1),
+      MessageFields("broad-mode-data", 9, 31, 0, 17).Data({0x0066}),
   };
-  for (const MessageSpec& m : messages) ASSERT_TRUE(Add(m)) << m.name;
+  for (const MessageFields& m : messages) ASSERT_TRUE(Add(m)) << m.name;
   ASSERT_TRUE(Run());
   // Command words from the records' fields: address, transmit bit, subaddress (0 or 31 for
   // mode codes), count or mode code; the tester waits where the terminal answers.
@@ -84,8 +84,8 @@ namespace {
 class MessageSlot : public TesterSlotTest {
  protected:
   // The command word, data and wait of a message to terminal 5, subaddress 2.
-  static MessageSpec ToFive(std::uint8_t count) {
-    return MessageSpec("to-five", 0, 5, 2, count).Status(0xFFFF, 0x2800);
+  static MessageFields ToFive(std::uint8_t count) {
+    return MessageFields("to-five", 0, 5, 2, count).Status(0xFFFF, 0x2800);
   }
   std::string Line(std::size_t i) {
     const Lines l = Listing();
@@ -123,7 +123,7 @@ TEST_F(MessageSlot, ChannelOfTheSlotOrTheOtherOne) {
     SCOPED_TRACE(c.commandWord);
     ASSERT_TRUE(Execute(20));
     ASSERT_TRUE(Execute(c.slotChannel));
-    MessageSpec m = ToFive(1).Data({7});
+    MessageFields m = ToFive(1).Data({7});
     if (c.other) m.OtherChannel();
     ASSERT_TRUE(Add(m));
     ASSERT_TRUE(LoadFrame());
@@ -134,17 +134,17 @@ TEST_F(MessageSlot, ChannelOfTheSlotOrTheOtherOne) {
 TEST_F(MessageSlot, MessagesThatCannotBeBuiltAreNotAppended) {
   // Type 10 is no message type; subaddress 0 is no subaddress for data.
   ASSERT_TRUE(Queue(52, {0, 1, 20, 3}));  // waits for the next message that is built
-  EXPECT_FALSE(Add(MessageSpec("extended", 10, 5, 2, 1)));
+  EXPECT_FALSE(Add(MessageFields("extended", 10, 5, 2, 1)));
   EXPECT_EQ(boxes_.Count(), 0u) << "an unknown type is refused without a box";
-  EXPECT_FALSE(Add(MessageSpec("no-subaddress", 0, 5, 0, 1)));
+  EXPECT_FALSE(Add(MessageFields("no-subaddress", 0, 5, 0, 1)));
   ASSERT_EQ(boxes_.Count(), 1u);
   EXPECT_EQ(boxes_.Shown()[0].text,
             "Ошибка #50 (ZEVL2) при формировании буфера сообщения \n  \"no-subaddress\"");
   EXPECT_EQ(boxes_.Shown()[0].caption, "veskdevices.dll");
   ASSERT_TRUE(Execute(36));  // OFF_ERR_INVALID
-  EXPECT_TRUE(Add(MessageSpec("extended", 10, 5, 2, 1)));
+  EXPECT_TRUE(Add(MessageFields("extended", 10, 5, 2, 1)));
   ASSERT_TRUE(Execute(35));
-  EXPECT_FALSE(Add(MessageSpec("extended", 10, 5, 2, 1)));
+  EXPECT_FALSE(Add(MessageFields("extended", 10, 5, 2, 1)));
 
   ASSERT_TRUE(Add(ToFive(1).Data({7})));
   ASSERT_TRUE(LoadFrame());
@@ -233,7 +233,7 @@ TEST_F(MessageSlot, FlagsMakeWordsTransmittedOrNotExpected) {
 
 TEST_F(MessageSlot, OverlaidMessageInterleavesWithTheOneBefore) {
   ASSERT_TRUE(Add(ToFive(2).Data({1, 2})));
-  ASSERT_TRUE(Add(MessageSpec("second", 0, 6, 3, 1).Data({3}).Status(0xFFFF, 0x3000).OtherChannel()));
+  ASSERT_TRUE(Add(MessageFields("second", 0, 6, 3, 1).Data({3}).Status(0xFFFF, 0x3000).OtherChannel()));
   CommandRecord overlay = Command(54);
   overlay.VALUE.Float = 30.0f;
   ASSERT_TRUE(Execute(overlay));

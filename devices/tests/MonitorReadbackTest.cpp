@@ -40,7 +40,7 @@ class MonitorSlot : public TesterSlotTest {
   }
   // A message to terminal 1 whose status word 2's result word sits at tester address 6.
   void CompiledMessage() {
-    ASSERT_TRUE(Add(MessageSpec("m", 0, 1, 2, 1).Data({7}).Status(0xFFFF, 0x0800)));
+    ASSERT_TRUE(Add(MessageFields("m", 0, 1, 2, 1).Data({7}).Status(0xFFFF, 0x0800)));
     ASSERT_TRUE(LoadFrame());
     ASSERT_EQ(Listing()[2], "0004 wait 0007 window 136 result 0006");
   }
@@ -117,7 +117,7 @@ TEST_F(MonitorSlot, PullKeepsTheFirstHundredAndFiftyWords) {
 // Refused pastes answer false, say why and write nothing: through a message that was never
 // compiled (its result word would be tester word 0), and past the end of adapter RAM.
 TEST_F(MonitorSlot, PastesOutsideMemoryAreRefused) {
-  ASSERT_TRUE(Add(MessageSpec("m", 0, 1, 2, 1).Data({7}).Status(0xFFFF, 0x0800)));
+  ASSERT_TRUE(Add(MessageFields("m", 0, 1, 2, 1).Data({7}).Status(0xFFFF, 0x0800)));
   Monitor({0x0841, 0x0008, 0x0800, 0x0008}, 4);
   ASSERT_TRUE(Pull());
   const std::vector<std::uint16_t> memory = TesterWords();

@@ -72,17 +72,17 @@ class ProtocolLog : public TesterSlotTest {
 
 TEST_F(ProtocolLog, FrameOfEveryMessageType) {
   OpenLogs("Все форматы");
-  for (const MessageSpec& m : {
-           MessageSpec("bc-rt", 0, 1, 2, 2).Data({0x1111, 0x2222}).Status(0xFFFF, 0x0800),
-           MessageSpec("rt-bc", 1, 1, 3, 3).Status(0x0800, 0xFFFF),
-           MessageSpec("rt-rt", 2, 1, 4, 1).Transmitter(2, 3).Status(0x1000, 0x0800),
-           MessageSpec("bc-rt-broad", 3, 31, 2, 1).Data({0x4444}),
-           MessageSpec("rt-rt-broad", 4, 31, 5, 1).Transmitter(2, 3).Status(0x1000, 0xFFFF),
-           MessageSpec("synchronize", 5, 1, 0, 1).Status(0x0800, 0xFFFF),
-           MessageSpec("vector", 6, 1, 0, 16).Status(0x0800, 0xFFFF),
-           MessageSpec("synchronize-data", 7, 1, 31, 17).Data({0x0055}).Status(0xFFFF, 0x0800),
-           MessageSpec("broad-mode", 8, 31, 0, 1),
-           MessageSpec("broad-mode-data", 9, 31, 0, 17).Data({0x0066}),
+  for (const MessageFields& m : {
+           MessageFields("bc-rt", 0, 1, 2, 2).Data({0x1111, 0x2222}).Status(0xFFFF, 0x0800),
+           MessageFields("rt-bc", 1, 1, 3, 3).Status(0x0800, 0xFFFF),
+           MessageFields("rt-rt", 2, 1, 4, 1).Transmitter(2, 3).Status(0x1000, 0x0800),
+           MessageFields("bc-rt-broad", 3, 31, 2, 1).Data({0x4444}),
+           MessageFields("rt-rt-broad", 4, 31, 5, 1).Transmitter(2, 3).Status(0x1000, 0xFFFF),
+           MessageFields("synchronize", 5, 1, 0, 1).Status(0x0800, 0xFFFF),
+           MessageFields("vector", 6, 1, 0, 16).Status(0x0800, 0xFFFF),
+           MessageFields("synchronize-data", 7, 1, 31, 17).Data({0x0055}).Status(0xFFFF, 0x0800),
+           MessageFields("broad-mode", 8, 31, 0, 1),
+           MessageFields("broad-mode-data", 9, 31, 0, 17).Data({0x0066}),
        }) {
     ASSERT_TRUE(Add(m));
   }
@@ -95,11 +95,11 @@ TEST_F(ProtocolLog, FrameOfEveryMessageType) {
 TEST_F(ProtocolLog, FrameWithInjectedErrors) {
   OpenLogs("Ошибки");
   ASSERT_TRUE(Queue(60, {0, 1, 10, 0, 0}));  // PARITY_INVERT on CMD1
-  ASSERT_TRUE(Add(MessageSpec("parity", 0, 1, 2, 1).Data({0x1234}).Status(0xFFFF, 0x0800)));
+  ASSERT_TRUE(Add(MessageFields("parity", 0, 1, 2, 1).Data({0x1234}).Status(0xFFFF, 0x0800)));
   ASSERT_TRUE(Queue(60, {0, 4, 2, 0, 250}));  // SYNCHRO_SHIFT_RIGHT on data word 0
-  ASSERT_TRUE(Add(MessageSpec("sync", 0, 1, 2, 2).Data({0x5678, 0x9ABC}).Status(0xFFFF, 0x0800)
+  ASSERT_TRUE(Add(MessageFields("sync", 0, 1, 2, 2).Data({0x5678, 0x9ABC}).Status(0xFFFF, 0x0800)
                       .OtherChannel()));
-  ASSERT_TRUE(Add(MessageSpec("clean", 1, 1, 3, 1).Status(0x0800, 0xFFFF)));
+  ASSERT_TRUE(Add(MessageFields("clean", 1, 1, 3, 1).Status(0x0800, 0xFFFF)));
   RunAndTrace();
   CompareLogs("injected-errors.txt", "Ошибки");
 }
@@ -114,8 +114,8 @@ class SilentTerminalLog : public ProtocolLog {
 
 TEST_F(SilentTerminalLog, FrameTheTerminalDoesNotAnswer) {
   OpenLogs("Нет ответа");
-  ASSERT_TRUE(Add(MessageSpec("bc-rt", 0, 1, 2, 1).Data({0x1111}).Status(0xFFFF, 0x0800)));
-  ASSERT_TRUE(Add(MessageSpec("rt-bc", 1, 1, 3, 2).Status(0x0800, 0xFFFF)));
+  ASSERT_TRUE(Add(MessageFields("bc-rt", 0, 1, 2, 1).Data({0x1111}).Status(0xFFFF, 0x0800)));
+  ASSERT_TRUE(Add(MessageFields("rt-bc", 1, 1, 3, 2).Status(0x0800, 0xFFFF)));
   RunAndTrace();
   RunAndTrace();  // a second frame header, numbered on
   CompareLogs("no-answer.txt", "Нет ответа");
@@ -128,7 +128,7 @@ TEST_F(ProtocolLog, TraceFileHasNoStampAndNoHeader) {
   trace.buff.At(0) = 0xBBBB;
   trace.name = "trace.txt";
   ASSERT_TRUE(Execute(trace));
-  ASSERT_TRUE(Add(MessageSpec("bc-rt", 0, 1, 2, 1).Data({0x1111}).Status(0xFFFF, 0x0800)));
+  ASSERT_TRUE(Add(MessageFields("bc-rt", 0, 1, 2, 1).Data({0x1111}).Status(0xFFFF, 0x0800)));
   RunAndTrace();
   ASSERT_TRUE(Execute(14));
   EXPECT_EQ(ReadFile("trace.txt"), Golden("trace.txt"))

@@ -111,6 +111,51 @@ TEST_F(InProcessSlot, MessageThatIsNotAppendedLeavesNoEntry) {
   EXPECT_EQ(zevl2::GetFrameSize(slot_->frame), 2);
 }
 
+// Without a message to work on, a queued record says so and the whole queue, with the tagged
+// values, waits for the next message, which applies it from the start.
+TEST_F(InProcessSlot, QueueWithoutACurrentMessageStaysForTheNextOne) {
+  ASSERT_TRUE(Message("first", 0));
+  CommandRecord change = Command(52);
+  change.buff.At(1) = 1;
+  change.buff.At(2) = 20;  // VALUE_ADDR
+  change.buff.At(3) = 3;
+  const struct {
+    int code;
+    const char* text;
+    const char* caption;
+  } cases[] = {
+      {31, "Флаг не выставлен.  Нет текущего сообщения.", "Ошибка"},
+      {52, "Ошибка не впрыснута.  Нет текущего сообщения.", "Ошибка"},
+      {60, "Ошибка", "Ошибка не впрыснута. Нет текущего сообщения."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    boxes_.Clear();
+    slot_->queuedCommands.clear();
+    CommandRecord queued = Command(c.code);
+    queued.buff.At(1) = 1;
+    queued.buff.At(2) = c.code == 31 ? 4 : 10;
+    ASSERT_TRUE(Run(queued));
+    CommandRecord tag = Command(51);
+    tag.buff.At(0) = 1;
+    ASSERT_TRUE(Run(tag));
+    slot_->ApplyQueuedCommands();  // between commands: no current message
+    ASSERT_EQ(boxes_.Count(), 1u);
+    EXPECT_EQ(boxes_.Shown()[0].text, c.text);
+    EXPECT_EQ(boxes_.Shown()[0].caption, c.caption);
+    EXPECT_EQ(slot_->queuedCommands.size(), 1u);
+    EXPECT_EQ(slot_->queuePending, 1);
+    EXPECT_EQ(slot_->taggedValues.Size(), 1u);
+  }
+  ASSERT_TRUE(Run(change));
+  ASSERT_TRUE(Message("second", 0));
+  EXPECT_TRUE(slot_->queuedCommands.empty());
+  EXPECT_TRUE(slot_->taggedValues.Empty());
+  EXPECT_EQ(slot_->messageTable[1].injected, 1) << "the injection left waiting was applied";
+  EXPECT_EQ(zevl2::GetMessageWord(zevl2::GetFrameElement(slot_->frame, 1), 33), 0x1844)
+      << "and the change queued after it";
+}
+
 TEST_F(InProcessSlot, LoadRunWithoutAFrameDoesNothing) {
   CommandRecord r = LoadRun();
   EXPECT_TRUE(Run(r));

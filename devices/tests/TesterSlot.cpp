@@ -20,7 +20,7 @@ void TesterSlotTest::OpenOn(const std::string& bench) {
   ASSERT_TRUE(Execute(3));  // tester mode, memory cleared
 }
 
-CommandRecord TesterSlotTest::Message(const MessageSpec& m) {
+CommandRecord TesterSlotTest::Message(const MessageFields& m) {
   CommandRecord r = Command(5);
   r.name = m.name;
   r.dop_name = m.name + "-2";

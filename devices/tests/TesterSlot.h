@@ -22,18 +22,18 @@ std::string TwoTerminals(const std::string& terminal1Extra = "");
 
 // A MESSAGE record (command 5): type, terminal address, subaddress (or 31 / 0 for mode codes),
 // count (or mode code), the data words, the expected status words and the response options.
-struct MessageSpec {
-  MessageSpec(std::string n, std::uint8_t t, std::uint8_t rt, std::uint8_t sa, std::uint8_t c)
+struct MessageFields {
+  MessageFields(std::string n, std::uint8_t t, std::uint8_t rt, std::uint8_t sa, std::uint8_t c)
       : name(std::move(n)), type(t), address(rt), subaddress(sa), count(c) {}
-  MessageSpec& Data(std::vector<std::uint16_t> words) { data = std::move(words); return *this; }
-  MessageSpec& Status(std::uint16_t first, std::uint16_t second) {
+  MessageFields& Data(std::vector<std::uint16_t> words) { data = std::move(words); return *this; }
+  MessageFields& Status(std::uint16_t first, std::uint16_t second) {
     status1 = first;
     status2 = second;
     return *this;
   }
-  MessageSpec& Options(std::uint8_t options) { responseOptions = options; return *this; }
-  MessageSpec& OtherChannel() { otherChannel = 1; return *this; }
-  MessageSpec& Transmitter(std::uint8_t rt, std::uint8_t sa) {
+  MessageFields& Options(std::uint8_t options) { responseOptions = options; return *this; }
+  MessageFields& OtherChannel() { otherChannel = 1; return *this; }
+  MessageFields& Transmitter(std::uint8_t rt, std::uint8_t sa) {
     word4 = static_cast<std::uint16_t>(rt << 8 | sa);
     return *this;
   }
@@ -59,8 +59,8 @@ class TesterSlotTest : public DeviceLibraryTest {
   void OpenOn(const std::string& bench);
 
   kbench::BoardModel& Board0() { return *board_; }
-  static CommandRecord Message(const MessageSpec& m);
-  bool Add(const MessageSpec& m) {
+  static CommandRecord Message(const MessageFields& m);
+  bool Add(const MessageFields& m) {
     CommandRecord r = Message(m);
     return Execute(r);
   }
