@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "board/BoardModel.h"
+#include "kbench/BoardModel.h"
 #include "zevl2/ExternalBackend.h"
 
 namespace zevl2::testing {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "BenchFixture.h"
-#include "usb/UsbLink.h"
+#include "kbench/UsbLink.h"
 #include "zevl2/UsbBackend.h"
 
 namespace zevl2::testing {
