@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "Register.h"
-#include "TotalManager.h"
+#include "kengine/Register.h"
+#include "kengine/TotalManager.h"
 #include "kshared/CommandRecord.h"
 
 namespace fs = std::filesystem;
@@ -44,10 +44,10 @@ std::vector<kshared::CommandRecord> LoopProgram(int passes) {
 }
 
 void BM_InterpreterSteps(benchmark::State& state) {
-  Register& reg = Register::Instance();
-  reg.ReplaceProject(std::make_unique<Project>());
+  kengine::Register& reg = kengine::Register::Instance();
+  reg.ReplaceProject(std::make_unique<kengine::Project>());
   const auto program = LoopProgram(static_cast<int>(state.range(0)));
-  Processor& p = reg.processor;
+  kengine::Processor& p = reg.processor;
   std::int64_t steps = 0;
   for (auto _ : state) {
     p.Reset();
@@ -90,7 +90,7 @@ class Bench {
 
 void BM_RunNodeOverhead(benchmark::State& state) {
   Bench bench;
-  TotalManager manager;
+  kengine::TotalManager manager;
   manager.SetWorkFolder(bench.Folder());
   manager.SetConsoleOutput([](kshared::CommandRecord*) { return 1; });
   manager.SetPollOnly(state.range(0) != 0);
@@ -98,11 +98,11 @@ void BM_RunNodeOverhead(benchmark::State& state) {
     state.SkipWithError("the bench project does not load");
     return;
   }
-  Register& reg = Register::Instance();
+  kengine::Register& reg = kengine::Register::Instance();
   reg.journal.SetMode(true);  // the journal's lines are not what is measured
-  NodeTree* node = reg.GetProject()->tree.FindById("T1");
+  kengine::NodeTree* node = reg.GetProject()->tree.FindById("T1");
   for (auto _ : state) {
-    if (manager.RunNode(node) != TotalManager::kDone) {
+    if (manager.RunNode(node) != kengine::TotalManager::kDone) {
       state.SkipWithError("the node did not run");
       break;
     }

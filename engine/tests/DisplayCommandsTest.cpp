@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Register.h"
 #include "RunTestSupport.h"
+#include "kengine/Register.h"
+
+namespace kengine {
 
 using namespace runtest;
 
@@ -431,3 +433,5 @@ TEST_F(DisplayCommandsTest, OtherCommandsPassToTheConsoleOrDoNothing) {
 }
 
 }  // namespace
+
+}  // namespace kengine

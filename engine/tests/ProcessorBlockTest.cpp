@@ -2,8 +2,10 @@
 // the values an insert-variable record sends to the tester.
 #include <gtest/gtest.h>
 
-#include "Register.h"
 #include "RunTestSupport.h"
+#include "kengine/Register.h"
+
+namespace kengine {
 
 using namespace runtest;
 
@@ -200,3 +202,5 @@ TEST_F(BlockTest, LaterCommandSetsAreJournalledAndTheTestGoesOn) {
 }
 
 }  // namespace
+
+}  // namespace kengine
