@@ -32,6 +32,7 @@
 #include "GuiBridge.h"
 #include "Icons.h"
 #include "ModalHook.h"
+#include "PrintReport.h"
 #include "kengine/Project.h"
 #include "kengine/Register.h"
 #include "kplatform/MessageBox.h"
@@ -219,6 +220,7 @@ void CKestrinDlg::BuildControls() {
   connect(exit_, &QPushButton::clicked, this, &CKestrinDlg::OnCancel);
   connect(load_, &QPushButton::clicked, this, &CKestrinDlg::OnLoadProject);
   connect(save_, &QPushButton::clicked, this, &CKestrinDlg::OnSaveProject);
+  connect(print_, &QPushButton::clicked, this, &CKestrinDlg::OnPrint);
   timer_ = new QTimer(this);
   connect(timer_, &QTimer::timeout, this, &CKestrinDlg::OnTimer);
 }
@@ -275,6 +277,8 @@ void CKestrinDlg::OnInitDialog() {
       if (!theContext.manager->LoadDocument(path))
         MessageBox("Файл проекта отсутствует или поврежден! ", "Ошибка загрузки проекта ",
                    MB_OK | MB_ICONERROR);
+      else if (const kengine::Project* project = kengine::Register::Instance().GetProject())
+        PrintProjectReport(*project);
     }
   } catch (...) {
     MessageBox("Сбой загрузки/инициализации.\nПроверьте наличие всех файлов и перезапустите программу.",
@@ -529,6 +533,26 @@ void CKestrinDlg::OnSaveProject() {
     saved = false;
   }
   if (!saved) MessageBox(kSaveFailed, "Ошибка", MB_OK | MB_ICONERROR);
+}
+
+void CKestrinDlg::OnPrint() {
+  if (RunActive()) return;
+  kengine::Project* project = kengine::Register::Instance().GetProject();
+  if (!project) return;
+  const DutParams& dut = theContext.dut;
+  if (dut.name.empty() || dut.maker.empty() || dut.chip.empty() || dut.transceiver.empty() ||
+      dut.personnel.empty())
+    MessageBox("Не все поля параметров тестируемого модуля заполнены.\n\nХотите заполнить?",
+               "Предупреждение", MB_YESNO | MB_ICONWARNING);
+  PrintProjectReport(*project);
+}
+
+void CKestrinDlg::PrintProjectReport(const kengine::Project& project) {
+  // The report only reads the project; a printer that fails says so in its own box.
+  PrintReport report;
+  report.SetProject(&project);
+  report.SetRoot(&project.tree);
+  report.Print();
 }
 
 std::string CKestrinDlg::JournalPath() const {

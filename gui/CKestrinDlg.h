@@ -13,6 +13,7 @@ class CTreeListCtrl;
 class ExeTests;
 namespace kengine {
 class NodeTree;
+class Project;
 }  // namespace kengine
 class QCheckBox;
 class QLabel;
@@ -48,6 +49,7 @@ class CKestrinDlg : public QDialog {
   void OnStop();
   void OnLoadProject();
   void OnSaveProject();
+  void OnPrint();
   void OnTimer();
   void OnDropFiles(const std::vector<std::string>& paths);
   void OnTestsFinished();
@@ -78,6 +80,7 @@ class CKestrinDlg : public QDialog {
   void SetRunButtons(bool running);
   void ShowLoaded(const std::string& path);
   static std::string ChannelCaption();
+  void PrintProjectReport(const kengine::Project& project);
 
   std::atomic<ExeTests*> exeTests_{nullptr};
   std::unique_ptr<ExeTests> finishedRun_;  // joined and freed after the run thread has ended
