@@ -26,6 +26,8 @@
 #include "AppSettings.h"
 #include "CTreeListCtrl.h"
 #include "Cp1251.h"
+#include "DRTSetup.h"
+#include "DialParamRT.h"
 #include "Dialogs.h"
 #include "EventText.h"
 #include "ExeTests.h"
@@ -220,6 +222,7 @@ void CKestrinDlg::BuildControls() {
   connect(exit_, &QPushButton::clicked, this, &CKestrinDlg::OnCancel);
   connect(load_, &QPushButton::clicked, this, &CKestrinDlg::OnLoadProject);
   connect(save_, &QPushButton::clicked, this, &CKestrinDlg::OnSaveProject);
+  connect(dut_, &QPushButton::clicked, this, &CKestrinDlg::OnDutSetup);
   connect(print_, &QPushButton::clicked, this, &CKestrinDlg::OnPrint);
   timer_ = new QTimer(this);
   connect(timer_, &QTimer::timeout, this, &CKestrinDlg::OnTimer);
@@ -540,10 +543,26 @@ void CKestrinDlg::OnPrint() {
   kengine::Project* project = kengine::Register::Instance().GetProject();
   if (!project) return;
   const DutParams& dut = theContext.dut;
-  if (dut.name.empty() || dut.maker.empty() || dut.chip.empty() || dut.transceiver.empty() ||
-      dut.personnel.empty())
-    MessageBox("Не все поля параметров тестируемого модуля заполнены.\n\nХотите заполнить?",
-               "Предупреждение", MB_YESNO | MB_ICONWARNING);
+  const bool incomplete = dut.name.empty() || dut.maker.empty() || dut.chip.empty() ||
+                          dut.transceiver.empty() || dut.personnel.empty();
+  if (incomplete &&
+      MessageBox("Не все поля параметров тестируемого модуля заполнены.\n\nХотите заполнить?",
+                 "Предупреждение", MB_YESNO | MB_ICONWARNING) == IDYES) {
+    DialParamRT params(this);
+    params.name = dut.name;
+    params.maker = dut.maker;
+    params.chip = dut.chip;
+    params.transceiver = dut.transceiver;
+    params.personnel = dut.personnel;
+    // What the operator completes goes into the project, which the report prints from.
+    if (kgui::ExecModal(params) == QDialog::Accepted) {
+      project->deviceName = params.name;
+      project->deviceMaker = params.maker;
+      project->chip = params.chip;
+      project->trd = params.transceiver;
+      project->persons = params.personnel;
+    }
+  }
   PrintProjectReport(*project);
 }
 
@@ -553,6 +572,16 @@ void CKestrinDlg::PrintProjectReport(const kengine::Project& project) {
   report.SetProject(&project);
   report.SetRoot(&project.tree);
   report.Print();
+}
+
+void CKestrinDlg::OnDutSetup() {
+  kengine::Project* project = kengine::Register::Instance().GetProject();
+  if (!project || RunActive()) return;
+  DRTSetup setup(*project, theContext.dut, this);
+  if (kgui::ExecModal(setup) != QDialog::Accepted) return;
+  modified_ = true;  // so that exit offers to save the new configuration
+  StoreDutParams();
+  UpdateData(false);
 }
 
 std::string CKestrinDlg::JournalPath() const {

@@ -19,6 +19,7 @@
 #include "AppSettings.h"
 #include "CKestrinDlg.h"
 #include "CTreeListCtrl.h"
+#include "DialParamRT.h"
 #include "Dialogs.h"
 #include "Cp1251.h"
 #include "EngineRunControl.h"
@@ -59,7 +60,14 @@ class ReportPdfTest : public testing::Test {
     kgui::SetModalHook([this](QDialog* dialog) {
       if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
         boxes_ << box->text();
+        for (QAbstractButton* b : box->buttons())
+          if (box->buttonRole(b) == QMessageBox::YesRole) return b->click();
         return box->buttons().front()->click();
+      }
+      if (auto* params = qobject_cast<DialParamRT*>(dialog)) {
+        params->findChild<QLineEdit*>(QStringLiteral("id1118"))->setText(ToQt("Новиков И.И."));
+        params->findChild<QPushButton*>(QStringLiteral("id1116"))->click();
+        return params->findChild<QPushButton*>(QStringLiteral("id1"))->click();
       }
       if (auto* failure = qobject_cast<FailureProject*>(dialog)) return failure->done(FailureProject::kPrint);
       if (auto* print = qobject_cast<QPrintDialog*>(dialog)) {
@@ -118,8 +126,9 @@ TEST_F(ReportPdfTest, TheDemoProjectsReportAfterARun) {
   dlg.OnTimer();
   boxes_.clear();
 
-  // With the unit's data incomplete the operator is asked first; the dialog comes either way,
-  // and cancelling it prints nothing.
+  // With the unit's data incomplete the operator is asked first and completes it in the
+  // project (a person added here); the print dialog comes either way, and cancelling it
+  // prints nothing.
   auto* print = dlg.findChild<QPushButton*>(QStringLiteral("id1039"));
   ASSERT_NE(print, nullptr);
   ASSERT_TRUE(print->isEnabled());
@@ -130,6 +139,8 @@ TEST_F(ReportPdfTest, TheDemoProjectsReportAfterARun) {
   EXPECT_EQ(boxes_, QStringList{ToQt("Не все поля параметров тестируемого модуля заполнены.\n\nХотите заполнить?")});
   theContext.dut = complete;
   boxes_.clear();
+  // The list in the dialog started empty, as the window's copy was: now it holds the one added.
+  EXPECT_EQ(project->persons, std::vector<std::string>{"Новиков И.И."});
 
   const QString output = QStringLiteral(KGUI_TEST_OUTPUT_DIR "/kestrin-report");
   pdf_ = output + QStringLiteral(".pdf");
@@ -155,7 +166,7 @@ TEST_F(ReportPdfTest, TheDemoProjectsReportAfterARun) {
            "Наименование прибора : Оконечное устройство (имитатор)",
            "Наименование проекта : Демонстрационный проект", "Файл проекта : demo.xprj",
            "Дата создания проекта: 01.03.2025", "Проверка оконечного устройства с адресом 1",
-           "Тесты протокольные (обязательные функции):", "Оператор стенда", "Kestrin - демонстрационный стенд",
+           "Тесты протокольные (обязательные функции):", "Новиков И.И.", "Kestrin - демонстрационный стенд",
            "Владелец ПАК :"}},
       {2, {"ПАРАМЕТРЫ И УСТАНОВКИ", "Адрес ОУ : 1", "Тип подключения : трансформаторное",
            "Поддержка групповых команд : да", "- ошибка в сообщении : да", "Негрупповая",
