@@ -64,4 +64,51 @@ TEST(XmlTest, TruncatedAndMissingFilesAreErrorsNotCrashes) {
   EXPECT_EQ(why, "file not found");
 }
 
+// Nested elements behind a prologue that a naive scan of the text misreads.
+std::string Nested(const std::string& prologue, int levels) {
+  std::string text = prologue;
+  for (int i = 0; i < levels; ++i) text += "<a>";
+  for (int i = 0; i < levels; ++i) text += "</a>";
+  return text;
+}
+
+const char* const kHostilePrologues[] = {
+    "",
+    "<?xml version='><!--' ?>",
+    "<?xml version='</a></a></a></a></a></a></a></a>' ?>",
+    "<?xml encoding=\"><![CDATA[\" ?>",
+    "<?xml standalone='>' ?><!-- -- > --><!DOCTYPE x>",
+    "<!-- <a> --><![CDATA[</a></a>]]>",
+};
+
+TEST(XmlTest, NestingBeyondTheLimitIsRefusedHoweverTheTextIsSpelled) {
+  for (const char* prologue : kHostilePrologues) {
+    for (int levels : {1001, 20000, 50000}) {
+      TiXmlDocument doc;
+      std::string why;
+      EXPECT_FALSE(kxml::Parse(doc, Nested(prologue, levels), &why)) << prologue << " " << levels;
+      EXPECT_EQ(why, "nested too deep") << prologue << " " << levels;
+      EXPECT_EQ(doc.FirstChild(), nullptr) << "the refused tree is not kept";
+    }
+  }
+  // Deep and never closed: TinyXML has built the levels before it finds the ends missing.
+  std::string unclosed;
+  for (int i = 0; i < 100000; ++i) unclosed += "<b x='1'>";
+  TiXmlDocument doc;
+  std::string why;
+  EXPECT_FALSE(kxml::Parse(doc, unclosed, &why));
+  EXPECT_EQ(why, "nested too deep");
+}
+
+TEST(XmlTest, NestingUpToTheLimitLoads) {
+  for (const char* prologue : kHostilePrologues) {
+    TiXmlDocument doc;
+    std::string why;
+    ASSERT_TRUE(kxml::Parse(doc, Nested(prologue, 1000), &why)) << prologue << ": " << why;
+    int depth = 0;
+    for (const TiXmlElement* e = doc.RootElement(); e; e = e->FirstChildElement()) ++depth;
+    EXPECT_EQ(depth, 1000) << prologue;
+  }
+}
+
 }  // namespace
