@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -76,6 +77,34 @@ bool ConfinedJoin(std::string_view folder, std::string_view name, std::string* j
     out += name;
     *joined = NativePath(out);
   }
+  return true;
+}
+
+bool ResolveInside(std::string_view folder, const std::string& path, std::string* resolved,
+                   std::string* why) {
+  namespace fs = std::filesystem;
+  auto refuse = [&](const char* reason) {
+    if (why) *why = std::string(reason) + ": \"" + path + "\"";
+    return false;
+  };
+  std::error_code error;
+  const fs::path base = fs::weakly_canonical(NativePath(folder), error);
+  if (error) return refuse("folder cannot be resolved");
+  const fs::path target = fs::weakly_canonical(NativePath(path), error);
+  if (error) return refuse("file name cannot be resolved");
+  // weakly_canonical takes a link whose target is missing as a plain missing name.
+  if (fs::is_symlink(fs::symlink_status(target, error))) {
+    return refuse("link that leads nowhere refused");
+  }
+  auto b = base.begin();
+  auto t = target.begin();
+  for (; b != base.end(); ++b, ++t) {
+    if (b->empty()) continue;  // the trailing "" of a folder written with a final "/"
+    if (t == target.end() || *b != *t) {
+      return refuse("file name leading out of its folder refused");
+    }
+  }
+  if (resolved) *resolved = target.string();
   return true;
 }
 
