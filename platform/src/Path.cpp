@@ -88,7 +88,8 @@ bool ResolveInside(std::string_view folder, const std::string& path, std::string
     return false;
   };
   std::error_code error;
-  const fs::path base = fs::weakly_canonical(NativePath(folder), error);
+  const std::string native = NativePath(folder);
+  const fs::path base = fs::weakly_canonical(native.empty() ? "." : native, error);
   if (error) return refuse("folder cannot be resolved");
   const fs::path target = fs::weakly_canonical(NativePath(path), error);
   if (error) return refuse("file name cannot be resolved");
