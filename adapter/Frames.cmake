@@ -5,14 +5,10 @@ target_sources(zevl2 PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/FrameCompile.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/FrameResults.cpp)
 
-set(frame_tests "")
-foreach(t FrameDescriptionTest FrameElementsTest FrameCompileTest FrameRunTest FrameFaultTest)
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${t}.cpp)
-    list(APPEND frame_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/${t}.cpp)
-  endif()
-endforeach()
-if(frame_tests)
-  kestrin_add_tests(zevl2_frame_tests
-    SOURCES ${frame_tests} ${CMAKE_CURRENT_SOURCE_DIR}/tests/BenchFixture.cpp
-    LIBS zevl2 kplatform kbench tester_disasm)
-endif()
+kestrin_add_tests(zevl2_frame_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/FrameDescriptionTest.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/tests/FrameElementsTest.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/tests/FrameCompileTest.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/tests/FrameRunTest.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/tests/BenchFixture.cpp
+  LIBS zevl2 kplatform kbench tester_disasm)

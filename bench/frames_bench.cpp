@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
+#include "kbench/ProtocolTester.h"
 #include "kplatform/DeviceIo.h"
 #include "kplatform/DynamicLibrary.h"
 #include "kplatform/Path.h"
-#include "tester/ProtocolTester.h"
 #include "zevl2/Frames.h"
 #include "zevl2/Zevl2.h"
 

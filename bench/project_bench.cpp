@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Project.h"
+#include "kengine/Project.h"
 #include "kplatform/Path.h"
 #include "kxml/Xml.h"
 
@@ -17,8 +17,8 @@ namespace {
 constexpr int kGroups = 50;
 constexpr int kTestsPerGroup = 99;  // with the groups and the root: 5,001 nodes
 
-ResultItem Item(int i, int mark) {
-  ResultItem item;
+kengine::ResultItem Item(int i, int mark) {
+  kengine::ResultItem item;
   item.config = 165;
   item.messageName = "КШ-ОУ ПА" + std::to_string(i % 30 + 1) + " СД32";
   item.messageText = "Приём 32 слов данных";
@@ -34,35 +34,35 @@ const std::string& ProjectPath() {
     const auto dir = std::filesystem::temp_directory_path() /
                      ("kestrin_project_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    Project p;
+    kengine::Project p;
     p.name = "Проект для замера";
-    p.configuration.folders[Configuration::kTotal] = "TOTAL";
+    p.configuration.folders[kengine::Configuration::kTotal] = "TOTAL";
     p.obligatoryDevices.push_back(0x00140101);
     p.libraryMap.AddLibrary(0x00140101, "veskdevices.dll");
-    p.tree.level = NodeTree::kHierarchy;
-    p.tree.unitKind = NodeTree::kRT;
+    p.tree.level = kengine::NodeTree::kHierarchy;
+    p.tree.unitKind = kengine::NodeTree::kRT;
     p.tree.guid = "ROOT";
     p.tree.name = "Испытания";
     for (int g = 0; g < kGroups; ++g) {
-      NodeTree group;
-      group.level = NodeTree::kHierarchy;
-      group.unitKind = NodeTree::kRT;
-      group.kind = NodeTree::kProtocol;
+      kengine::NodeTree group;
+      group.level = kengine::NodeTree::kHierarchy;
+      group.unitKind = kengine::NodeTree::kRT;
+      group.kind = kengine::NodeTree::kProtocol;
       group.guid = "G" + std::to_string(g);
       group.name = "Группа испытаний " + std::to_string(g);
       group.enabled = true;
       for (int t = 0; t < kTestsPerGroup; ++t) {
-        NodeTree test;
-        test.level = NodeTree::kUndertest;
-        test.unitKind = NodeTree::kRT;
-        test.kind = NodeTree::kProtocol;
+        kengine::NodeTree test;
+        test.level = kengine::NodeTree::kUndertest;
+        test.unitKind = kengine::NodeTree::kRT;
+        test.kind = kengine::NodeTree::kProtocol;
         test.enabled = true;
         test.guid = group.guid + "-T" + std::to_string(t);
         test.name = "Проверка приёма и передачи данных " + std::to_string(t);
         test.fileName = "protocol//test" + std::to_string(g) + ".diz";
-        test.result.stateA = ResultState::Passed;
+        test.result.stateA = kengine::ResultState::Passed;
         test.result.textA = "Норма";
-        test.result.stateB = ResultState::Failed;
+        test.result.stateB = kengine::ResultState::Failed;
         test.result.textB = "Сбой";
         test.result.itemsA = {Item(t, 0), Item(t + 1, 0)};
         test.result.itemsB = {Item(t, 1)};
@@ -80,7 +80,7 @@ const std::string& ProjectPath() {
 void BM_ProjectLoad(benchmark::State& state) {
   const std::string& path = ProjectPath();
   for (auto _ : state) {
-    Project p;
+    kengine::Project p;
     p.Load(path);
     benchmark::DoNotOptimize(p.tree.children.size());
   }
@@ -103,7 +103,7 @@ BENCHMARK(BM_TinyXmlLoadFile)->Unit(benchmark::kMillisecond);
 void BM_ProjectSave(benchmark::State& state) {
   const std::string& path = ProjectPath();
   const std::string target = path + ".save";
-  Project p;
+  kengine::Project p;
   p.Load(path);
   p.Save(target);
   for (auto _ : state) benchmark::DoNotOptimize(p.Save(target));

@@ -4,6 +4,9 @@
 add_compile_options(-finput-charset=UTF-8 -fexec-charset=CP1251)
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wformat=2 -Wformat-security
                     -Wnon-virtual-dtor -Wcast-align -Wnull-dereference)
+if(KESTRIN_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 if(KESTRIN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -26,14 +26,15 @@
 #include "AppSettings.h"
 #include "CTreeListCtrl.h"
 #include "Cp1251.h"
+#include "DRTSetup.h"
 #include "Dialogs.h"
 #include "EventText.h"
 #include "ExeTests.h"
 #include "GuiBridge.h"
 #include "Icons.h"
 #include "ModalHook.h"
-#include "Project.h"
-#include "Register.h"
+#include "kengine/Project.h"
+#include "kengine/Register.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
@@ -219,6 +220,7 @@ void CKestrinDlg::BuildControls() {
   connect(exit_, &QPushButton::clicked, this, &CKestrinDlg::OnCancel);
   connect(load_, &QPushButton::clicked, this, &CKestrinDlg::OnLoadProject);
   connect(save_, &QPushButton::clicked, this, &CKestrinDlg::OnSaveProject);
+  connect(dut_, &QPushButton::clicked, this, &CKestrinDlg::OnDutSetup);
   timer_ = new QTimer(this);
   connect(timer_, &QTimer::timeout, this, &CKestrinDlg::OnTimer);
 }
@@ -252,7 +254,7 @@ void CKestrinDlg::OnInitDialog() {
   theContext.manager->SetWorkFolder(CurrentFolder());
   theContext.mainWindow = this;
   theContext.progress = progress_;
-  Register::Instance().journal.SetListener(&CKestrinDlg::LogCallback);
+  kengine::Register::Instance().journal.SetListener(&CKestrinDlg::LogCallback);
 
   const std::string path = theSettings.LoadCurrent ? theSettings.Current : theSettings.Default;
   try {
@@ -322,7 +324,7 @@ bool CKestrinDlg::LoadProject(const std::string& path) {
 }
 
 void CKestrinDlg::ShowProjectInfo(const std::string& path) {
-  Project* project = Register::Instance().GetProject();
+  kengine::Project* project = kengine::Register::Instance().GetProject();
   if (!project) return;
   theContext.dut = DutParams{project->deviceName, project->deviceMaker, project->chip,
                              project->trd, project->persons};
@@ -338,17 +340,19 @@ void CKestrinDlg::ShowProjectInfo(const std::string& path) {
 
 void CKestrinDlg::FillTree() {
   tree_->DeleteAllRows();
-  if (Project* project = Register::Instance().GetProject()) InsertNodeRecursive(&project->tree, 0);
+  if (kengine::Project* project = kengine::Register::Instance().GetProject()) {
+    InsertNodeRecursive(&project->tree, 0);
+  }
 }
 
-void CKestrinDlg::InsertNodeRecursive(NodeTree* node, int depth) {
-  if (node->level == NodeTree::kStep) return;
+void CKestrinDlg::InsertNodeRecursive(kengine::NodeTree* node, int depth) {
+  if (node->level == kengine::NodeTree::kStep) return;
   tree_->AddNode(node->name, depth, node);
-  for (NodeTree& child : node->children) InsertNodeRecursive(&child, depth + 1);
+  for (kengine::NodeTree& child : node->children) InsertNodeRecursive(&child, depth + 1);
 }
 
 void CKestrinDlg::LogDevices() {
-  Project* project = Register::Instance().GetProject();
+  kengine::Project* project = kengine::Register::Instance().GetProject();
   if (!project) return;
   const std::string rule(94, '-');
   AppendEvent(rule);
@@ -372,7 +376,7 @@ void CKestrinDlg::LogDevices() {
 }
 
 void CKestrinDlg::StoreDutParams() {
-  Project* project = Register::Instance().GetProject();
+  kengine::Project* project = kengine::Register::Instance().GetProject();
   if (!project) return;
   project->deviceName = theContext.dut.name;
   project->deviceMaker = theContext.dut.maker;
@@ -382,7 +386,7 @@ void CKestrinDlg::StoreDutParams() {
   for (const std::string& person : theContext.dut.personnel) project->persons.push_back(person);
 }
 
-void CKestrinDlg::RefreshNode(NodeTree* node) {
+void CKestrinDlg::RefreshNode(kengine::NodeTree* node) {
   GuiBridge::Call([&] { tree_->RefreshNode(node); });
 }
 
@@ -442,7 +446,7 @@ void CKestrinDlg::OnOK() {
   std::int64_t now = 0;
   const std::tm local = LocalNow(&now);
   UpdateData(true);
-  NodeTree* node = tree_->GetSelectedNode();
+  kengine::NodeTree* node = tree_->GetSelectedNode();
   if (!node) {
     MessageBox("Тест не выбран!  ", "Предупреждение", MB_OK | MB_ICONWARNING);
     return;
@@ -482,7 +486,7 @@ void CKestrinDlg::OnTestsFinished() {
     exeTests_ = nullptr;
     SetRunButtons(false);
     UpdateRunButtons();
-    if (Project* project = Register::Instance().GetProject()) {
+    if (kengine::Project* project = kengine::Register::Instance().GetProject()) {
       project->stopTime = ClockText(local);
       project->stopDate = DateText(local);
     }
@@ -491,7 +495,7 @@ void CKestrinDlg::OnTestsFinished() {
     elapsed_ = total;
     AppendEvent(FormatN(8192, "(*) ОСТАНОВ тестирования в %s", ClockText(local).c_str()));
     AppendEvent(FormatN(8192, "(*) Общее время тестирования : %s ", DurationText(total).c_str()));
-    Register::Instance().journal.Save(JournalPath(), true);
+    kengine::Register::Instance().journal.Save(JournalPath(), true);
   });
 }
 
@@ -515,7 +519,7 @@ void CKestrinDlg::OnLoadProject() {
 }
 
 void CKestrinDlg::OnSaveProject() {
-  if (!Register::Instance().GetProject()) return;
+  if (!kengine::Register::Instance().GetProject()) return;
   QFileDialog dialog(this, ToQt("Сохранить файл проекта"), QString(), ProjectFilter());
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("xprj"));
@@ -527,6 +531,16 @@ void CKestrinDlg::OnSaveProject() {
     saved = false;
   }
   if (!saved) MessageBox(kSaveFailed, "Ошибка", MB_OK | MB_ICONERROR);
+}
+
+void CKestrinDlg::OnDutSetup() {
+  kengine::Project* project = kengine::Register::Instance().GetProject();
+  if (!project || RunActive()) return;
+  DRTSetup setup(*project, theContext.dut, this);
+  if (kgui::ExecModal(setup) != QDialog::Accepted) return;
+  modified_ = true;  // so that exit offers to save the new configuration
+  StoreDutParams();
+  UpdateData(false);
 }
 
 std::string CKestrinDlg::JournalPath() const {
@@ -543,7 +557,7 @@ void CKestrinDlg::OnCancel() {
                "Внимание!", MB_OK | MB_ICONWARNING);
     return;
   }
-  Project* project = Register::Instance().GetProject();
+  kengine::Project* project = kengine::Register::Instance().GetProject();
   if (modified_ && project) {
     if (MessageBox("Были сделаны изменения в конфигурации. Сохранить?   ", "Внимание",
                    MB_YESNO | MB_ICONWARNING) == IDYES) {
@@ -573,7 +587,7 @@ void CKestrinDlg::OnCancel() {
         return;
     }
   }
-  Register::Instance().journal.Save(JournalPath(), true);
+  kengine::Register::Instance().journal.Save(JournalPath(), true);
   closing_ = true;
   timer_->stop();
   GuiBridge::SetClosing(true);
@@ -625,7 +639,7 @@ void CKestrinDlg::LogCallback(std::string line) {
 }
 
 std::string CKestrinDlg::ChannelCaption() {
-  const Project* project = Register::Instance().GetProject();
+  const kengine::Project* project = kengine::Register::Instance().GetProject();
   return !project || project->configuration.currentChannel ? "канал А" : "Канал Б";
 }
 
@@ -662,7 +676,7 @@ int CKestrinDlg::OperatorCallback(kshared::CommandRecord* record) {
           Entry{});
       record->VALUE.Float = entry.value;
       // The dialog accepts any run of digits: beyond int the entry saturates.
-      record->VALUE.Int = TruncatedToInt(entry.value);
+      record->VALUE.Int = kengine::TruncatedToInt(entry.value);
       record->buff.At(1) = entry.exclude ? 1 : 0;
       return entry.accepted ? 1 : 0;
     }

@@ -11,7 +11,9 @@
 
 class CTreeListCtrl;
 class ExeTests;
+namespace kengine {
 class NodeTree;
+}  // namespace kengine
 class QCheckBox;
 class QLabel;
 class QListWidget;
@@ -35,10 +37,10 @@ class CKestrinDlg : public QDialog {
   static std::string GetLoadStatusText(int code);
   void ShowProjectInfo(const std::string& path);
   void FillTree();
-  void InsertNodeRecursive(NodeTree* node, int depth);
+  void InsertNodeRecursive(kengine::NodeTree* node, int depth);
   void LogDevices();
   void StoreDutParams();
-  void RefreshNode(NodeTree* node);
+  void RefreshNode(kengine::NodeTree* node);
 
   void OnOK();       // Start
   void OnCancel();   // Exit
@@ -46,6 +48,7 @@ class CKestrinDlg : public QDialog {
   void OnStop();
   void OnLoadProject();
   void OnSaveProject();
+  void OnDutSetup();
   void OnTimer();
   void OnDropFiles(const std::vector<std::string>& paths);
   void OnTestsFinished();

@@ -11,7 +11,7 @@
 
 #include "Cp1251.h"
 #include "Icons.h"
-#include "NodeTree.h"
+#include "kengine/NodeTree.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 
@@ -23,22 +23,24 @@ constexpr int kIndent = 16;  // pixels per depth level
 
 int IconOfKind(int kind) {
   switch (kind) {
-    case NodeTree::kElectric: return 1;
-    case NodeTree::kProtocol: return 3;
-    case NodeTree::kNoise: return 5;
-    case NodeTree::kTotal: return 7;
-    case NodeTree::kExclude: return 18;
+    case kengine::NodeTree::kElectric: return 1;
+    case kengine::NodeTree::kProtocol: return 3;
+    case kengine::NodeTree::kNoise: return 5;
+    case kengine::NodeTree::kTotal: return 7;
+    case kengine::NodeTree::kExclude: return 18;
     default: return 9;
   }
 }
 
 // A node with a test of its own (groups and steps have none to run, show or debug).
-bool Executable(const NodeTree* node) { return node && node->level == NodeTree::kUndertest; }
+bool Executable(const kengine::NodeTree* node) {
+  return node && node->level == kengine::NodeTree::kUndertest;
+}
 
 int ResultIcon(int state) { return state >= 0 && state <= 5 ? 12 + state : 12; }
 
 // The short text a channel column shows: the result's own text, else the state's.
-std::string ChannelText(const NodeTree& node, bool channel) {
+std::string ChannelText(const kengine::NodeTree& node, bool channel) {
   const std::string& text = node.result.Text(channel);
   return text.empty() ? node.ShortStateText(channel) : text;
 }
@@ -100,12 +102,12 @@ void CTreeListCtrl::BuildMenu() {
   expandAll->setEnabled(false);
   // "Результаты теста" only for an executable selected node.
   connect(menu_, &QMenu::aboutToShow, this, [this, results] {
-    const NodeTree* node = GetSelectedNode();
+    const kengine::NodeTree* node = GetSelectedNode();
     results->setEnabled(Executable(node));
   });
 }
 
-int CTreeListCtrl::AddNode(const std::string& name, int depth, NodeTree* node) {
+int CTreeListCtrl::AddNode(const std::string& name, int depth, kengine::NodeTree* node) {
   (void)name;  // the row shows the node's own name
   return rows_.AddNode(depth, node ? IconOfKind(node->kind) : 9, node);
 }
@@ -153,7 +155,7 @@ void CTreeListCtrl::SetCellText(int item, int column) {
   QTreeWidgetItem* entry = topLevelItem(item);
   const int row = rows_.RowOfItem(item);
   if (!entry || row < 0) return;
-  const NodeTree* node = rows_.Row(row).node;
+  const kengine::NodeTree* node = rows_.Row(row).node;
   if (column == 0) {
     entry->setText(0, node ? ToQt(node->name) : QString());
     SetGlyph(item);
@@ -169,22 +171,22 @@ void CTreeListCtrl::SetCellText(int item, int column) {
   }
 }
 
-NodeTree* CTreeListCtrl::GetSelectedNode() const {
+kengine::NodeTree* CTreeListCtrl::GetSelectedNode() const {
   const QTreeWidgetItem* entry = currentItem();
   if (!entry || !entry->isSelected()) return nullptr;
   const int row = rows_.RowOfItem(indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(entry)));
   return row < 0 ? nullptr : rows_.Row(row).node;
 }
 
-void CTreeListCtrl::RefreshNode(NodeTree* node) {
+void CTreeListCtrl::RefreshNode(kengine::NodeTree* node) {
   if (!node) return;
   for (int row : rows_.RowsOfNode(node)) {
-    NodeTree* own = rows_.Row(row).node;
+    kengine::NodeTree* own = rows_.Row(row).node;
     own->ComputeState(true);
     own->ComputeState(false);
     // Rewrite the item and every visible ancestor, each recomputed from its children.
     for (int item = rows_.ItemOfRow(row); item >= 0; item = rows_.ParentItem(item)) {
-      if (NodeTree* shown = rows_.Row(rows_.RowOfItem(item)).node; shown != own) {
+      if (kengine::NodeTree* shown = rows_.Row(rows_.RowOfItem(item)).node; shown != own) {
         shown->ComputeState(true);
         shown->ComputeState(false);
       }
@@ -196,7 +198,7 @@ void CTreeListCtrl::RefreshNode(NodeTree* node) {
 void CTreeListCtrl::ExcludeFromTest(int item, bool a, bool b) {
   const int row = rows_.RowOfItem(item);
   if (row < 0 || RunActive() || !rows_.Row(row).node) return;
-  NodeTree* node = rows_.Row(row).node;
+  kengine::NodeTree* node = rows_.Row(row).node;
   for (bool channel : {true, false}) {
     if (!(channel ? a : b)) continue;
     node->SetChannelOff(channel);
@@ -209,7 +211,7 @@ void CTreeListCtrl::ExcludeFromTest(int item, bool a, bool b) {
 void CTreeListCtrl::IncludeInTest(int item, bool a, bool b) {
   const int row = rows_.RowOfItem(item);
   if (row < 0 || RunActive() || !rows_.Row(row).node) return;
-  NodeTree* node = rows_.Row(row).node;
+  kengine::NodeTree* node = rows_.Row(row).node;
   for (bool channel : {true, false}) {
     if (!(channel ? a : b)) continue;
     node->SetChannelOn(channel);
@@ -222,7 +224,7 @@ void CTreeListCtrl::IncludeInTest(int item, bool a, bool b) {
 void CTreeListCtrl::ClearResults(int item, bool channel) {
   const int row = rows_.RowOfItem(item);
   if (row < 0 || RunActive() || !rows_.Row(row).node) return;
-  NodeTree* node = rows_.Row(row).node;
+  kengine::NodeTree* node = rows_.Row(row).node;
   node->ResetResults(channel);
   node->ComputeState(channel);
   for (int column = 1; column < 4; ++column) SetCellText(item, column);
@@ -235,8 +237,8 @@ void CTreeListCtrl::ClearResults(int item, bool channel) {
 void CTreeListCtrl::OnProperties(int item) {
   const int row = rows_.RowOfItem(item);
   if (row < 0 || !rows_.Row(row).node) return;
-  const NodeTree& node = *rows_.Row(row).node;
-  const std::string kind = NodeTree::KindText(node.kind);
+  const kengine::NodeTree& node = *rows_.Row(row).node;
+  const std::string kind = kengine::NodeTree::KindText(node.kind);
   const std::string stateA = node.result.StateText(true);
   const std::string stateB = node.result.StateText(false);
   std::string text;
@@ -272,13 +274,13 @@ void CTreeListCtrl::OnExpandAll(int item) {
 }
 
 void CTreeListCtrl::OnDebug() {
-  NodeTree* node = GetSelectedNode();
+  kengine::NodeTree* node = GetSelectedNode();
   if (!Executable(node) || RunActive()) return;
   emit debugRequested(node);
 }
 
 void CTreeListCtrl::OnResults() {
-  NodeTree* node = GetSelectedNode();
+  kengine::NodeTree* node = GetSelectedNode();
   if (!Executable(node)) return;
   emit resultsRequested(node);
 }

@@ -8,7 +8,9 @@
 
 #include "TreeRows.h"
 
+namespace kengine {
 class NodeTree;
+}  // namespace kengine
 class QMenu;
 
 class CTreeListCtrl : public QTreeWidget, private kgui::TreeRowListener {
@@ -21,14 +23,14 @@ class CTreeListCtrl : public QTreeWidget, private kgui::TreeRowListener {
   void SetRunActive(std::function<bool()> runActive) { runActive_ = std::move(runActive); }
 
   // name is Windows-1251; answers the number of shown items before the call.
-  int AddNode(const std::string& name, int depth, NodeTree* node);
+  int AddNode(const std::string& name, int depth, kengine::NodeTree* node);
   void DeleteAllRows();
   // Column widths as shares of the control's width in pixels: 75, 10, 10 and 5 per cent.
   void SetColumnWidths(int width);
   const kgui::TreeRow& GetRow(int index) const { return rows_.Row(index); }
   const kgui::TreeRows& Rows() const { return rows_; }
-  NodeTree* GetSelectedNode() const;
-  void RefreshNode(NodeTree* node);
+  kengine::NodeTree* GetSelectedNode() const;
+  void RefreshNode(kengine::NodeTree* node);
 
   // The context menu's commands on an item (channel A is 1, B is 0).
   void IncludeInTest(int item, bool a, bool b);
@@ -51,8 +53,8 @@ class CTreeListCtrl : public QTreeWidget, private kgui::TreeRowListener {
 
  signals:
   // The step debugger and the results viewer of a node.
-  void debugRequested(NodeTree* node);
-  void resultsRequested(NodeTree* node);
+  void debugRequested(kengine::NodeTree* node);
+  void resultsRequested(kengine::NodeTree* node);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

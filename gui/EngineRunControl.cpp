@@ -1,6 +1,6 @@
 #include "EngineRunControl.h"
 
-#include "Register.h"
+#include "kengine/Register.h"
 
 namespace kgui {
 
@@ -9,7 +9,7 @@ int EngineRunControl::LoadProject(const std::string& path) { return manager_.Loa
 bool EngineRunControl::LoadDocument(const std::string& path) {
   // The document alone: no devices, no loader library. A failed read leaves no project, as
   // every failed load does, so nothing of an earlier project can be printed by mistake.
-  Register& reg = Register::Instance();
+  kengine::Register& reg = kengine::Register::Instance();
   if (reg.LoadProject(path)) return true;
   reg.ReplaceProject(nullptr);
   return false;
@@ -23,7 +23,7 @@ std::string EngineRunControl::GetWorkFolder() const { return manager_.GetWorkFol
 
 bool EngineRunControl::SetConsoleOutput(OperatorOutput output) {
   if (!output) return false;
-  return manager_.SetConsoleOutput(OperatorCallback(output));
+  return manager_.SetConsoleOutput(kengine::OperatorCallback(output));
 }
 
 std::string EngineRunControl::GetCurrentName() const { return manager_.GetCurrentName(); }
@@ -36,20 +36,20 @@ void EngineRunControl::Stop() { manager_.Stop(); }
 
 void EngineRunControl::BeginRun() { manager_.BeginRun(); }
 
-int EngineRunControl::RunNode(NodeTree* node) { return manager_.RunNode(node); }
+int EngineRunControl::RunNode(kengine::NodeTree* node) { return manager_.RunNode(node); }
 
 bool EngineRunControl::FindOpenedDevice(std::uint32_t code, int instance,
                                         std::string* name) const {
   if (instance < 0) return false;
-  const Device* device =
-      Register::Instance().devices.GetDevice(TypeDevice(code), static_cast<std::uint32_t>(instance));
+  const kengine::Device* device = kengine::Register::Instance().devices.GetDevice(
+      kengine::TypeDevice(code), static_cast<std::uint32_t>(instance));
   if (!device) return false;
   if (name) *name = device->GetName();
   return true;
 }
 
 std::string EngineRunControl::DeviceTypeName(std::uint32_t code) const {
-  return TypeDevice(code).GetName();
+  return kengine::TypeDevice(code).GetName();
 }
 
 }  // namespace kgui

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "RunControl.h"
-#include "TotalManager.h"
+#include "kengine/TotalManager.h"
 
 namespace kgui {
 
@@ -21,14 +21,14 @@ class EngineRunControl : public RunControl {
   void Pause() override;
   void Stop() override;
   void BeginRun() override;
-  int RunNode(NodeTree* node) override;
+  int RunNode(kengine::NodeTree* node) override;
   bool FindOpenedDevice(std::uint32_t code, int instance, std::string* name) const override;
   std::string DeviceTypeName(std::uint32_t code) const override;
 
-  TotalManager& Manager() { return manager_; }
+  kengine::TotalManager& Manager() { return manager_; }
 
  private:
-  TotalManager manager_;
+  kengine::TotalManager manager_;
 };
 
 }  // namespace kgui

@@ -4,8 +4,8 @@
 
 #include "AppContext.h"
 #include "CKestrinDlg.h"
-#include "Project.h"
-#include "Register.h"
+#include "kengine/Project.h"
+#include "kengine/Register.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 
@@ -34,8 +34,8 @@ bool ExeTests::Start() {
 }
 
 void ExeTests::InitInstance() {
-  Project* project = Register::Instance().GetProject();
-  NodeTree* node = project ? project->tree.FindById(testId_) : nullptr;
+  kengine::Project* project = kengine::Register::Instance().GetProject();
+  kengine::NodeTree* node = project ? project->tree.FindById(testId_) : nullptr;
   if (!node) {
     const std::string rootName = project ? project->tree.name : std::string();
     const std::string rootFile = project ? project->tree.fileName : std::string();
@@ -61,12 +61,12 @@ void ExeTests::InitInstance() {
   window_->OnTestsFinished();
 }
 
-void ExeTests::RunNode(NodeTree* node, int channel) {
+void ExeTests::RunNode(kengine::NodeTree* node, int channel) {
   kgui::RunControl& manager = *theContext.manager;
   if (manager.GetStatus() == kgui::kStopped) throw kAbortStopped;
-  if (Project* project = Register::Instance().GetProject())
+  if (kengine::Project* project = kengine::Register::Instance().GetProject())
     project->configuration.currentChannel = channel == 1;
-  if (node->level != NodeTree::kUndertest) window_->AppendEvent(node->name);
+  if (node->level != kengine::NodeTree::kUndertest) window_->AppendEvent(node->name);
   if (manager.RunNode(node) == kgui::kStoppedByOperator) throw kAbortStopped;
   // By index, not with the node's child cursor: refreshing a child recomputes its visible
   // ancestors, which walks (and moves) this node's cursor.

@@ -7,7 +7,9 @@
 #include "kplatform/Thread.h"
 
 class CKestrinDlg;
+namespace kengine {
 class NodeTree;
+}  // namespace kengine
 
 class ExeTests {
  public:
@@ -18,7 +20,7 @@ class ExeTests {
   bool Start();
   // The thread's body; ends the run (CKestrinDlg::OnTestsFinished) whatever happened.
   void InitInstance();
-  void RunNode(NodeTree* node, int channel);
+  void RunNode(kengine::NodeTree* node, int channel);
 
  private:
   bool channelB_;

@@ -3,17 +3,17 @@
 #include <memory>
 
 #include "AppSettings.h"
-#include "Project.h"
-#include "Register.h"
+#include "kengine/Project.h"
+#include "kengine/Register.h"
 
 namespace kgui {
 
 int ProjectOnlyRunControl::LoadProject(const std::string& path) {
-  Register& reg = Register::Instance();
-  auto project = std::make_unique<Project>();
+  kengine::Register& reg = kengine::Register::Instance();
+  auto project = std::make_unique<kengine::Project>();
   try {
     project->Load(path);
-  } catch (const ExC& error) {
+  } catch (const kengine::ExC& error) {
     reg.journal.Error(error.Origin(), error.Code(), error.Message());
     reg.ReplaceProject(nullptr);  // a failed load leaves no project, the previous one neither
     return kProjectFailed;
@@ -23,16 +23,16 @@ int ProjectOnlyRunControl::LoadProject(const std::string& path) {
 }
 
 bool ProjectOnlyRunControl::SaveProject(const std::string& path) {
-  Project* project = Register::Instance().GetProject();
+  kengine::Project* project = kengine::Register::Instance().GetProject();
   return project && project->Save(path);
 }
 
 void ProjectOnlyRunControl::SetWorkFolder(const std::string& folder) {
-  Register::Instance().SetWorkFolder(folder);
+  kengine::Register::Instance().SetWorkFolder(folder);
 }
 
 std::string ProjectOnlyRunControl::GetWorkFolder() const {
-  return Register::Instance().GetWorkFolder();
+  return kengine::Register::Instance().GetWorkFolder();
 }
 
 bool ProjectOnlyRunControl::SetConsoleOutput(OperatorOutput output) {
@@ -42,7 +42,7 @@ bool ProjectOnlyRunControl::SetConsoleOutput(OperatorOutput output) {
 
 std::string ProjectOnlyRunControl::GetCurrentName() const { return currentName_; }
 
-int ProjectOnlyRunControl::RunNode(NodeTree* /*node*/) { return kNotStarted; }
+int ProjectOnlyRunControl::RunNode(kengine::NodeTree* /*node*/) { return kNotStarted; }
 
 bool ProjectOnlyRunControl::FindOpenedDevice(std::uint32_t, int, std::string*) const {
   return false;

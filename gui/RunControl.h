@@ -8,7 +8,9 @@
 
 #include "kshared/CommandRecord.h"
 
+namespace kengine {
 class NodeTree;
+}  // namespace kengine
 
 namespace kgui {
 
@@ -44,7 +46,7 @@ class RunControl {
   // The operator starts a run: a stop left over from an earlier one must not end it.
   virtual void BeginRun() {}
   // Runs one node's test on the engine's worker and waits for its end.
-  virtual int RunNode(NodeTree* node) = 0;
+  virtual int RunNode(kengine::NodeTree* node) = 0;
 
   // The opened device of the code's kind and sub-kind with this instance: its name.
   virtual bool FindOpenedDevice(std::uint32_t code, int instance, std::string* name) const = 0;
@@ -67,7 +69,7 @@ class ProjectOnlyRunControl : public RunControl {
   int GetStatus() const override { return kIdle; }
   void Pause() override {}
   void Stop() override {}
-  int RunNode(NodeTree* node) override;
+  int RunNode(kengine::NodeTree* node) override;
   bool FindOpenedDevice(std::uint32_t code, int instance, std::string* name) const override;
   std::string DeviceTypeName(std::uint32_t code) const override;
 

@@ -4,7 +4,7 @@
 
 namespace kgui {
 
-int TreeRows::AddNode(int depth, int icon, NodeTree* node) {
+int TreeRows::AddNode(int depth, int icon, kengine::NodeTree* node) {
   const int before = ItemCount();
   rows_.push_back(TreeRow{depth, icon, true, node});
   if (depth == 0) {
@@ -84,7 +84,7 @@ std::vector<int> TreeRows::DeeperItemsAfter(int item) const {
   return items;
 }
 
-std::vector<int> TreeRows::RowsOfNode(const NodeTree* node) const {
+std::vector<int> TreeRows::RowsOfNode(const kengine::NodeTree* node) const {
   std::vector<int> rows;
   for (int row = 0; row < RowCount(); ++row)
     if (rows_[static_cast<std::size_t>(row)].node == node) rows.push_back(row);

@@ -6,7 +6,9 @@
 
 #include <vector>
 
+namespace kengine {
 class NodeTree;
+}  // namespace kengine
 
 namespace kgui {
 
@@ -14,7 +16,7 @@ struct TreeRow {
   int depth = 0;
   int icon = 0;          // index into the tree's small images
   bool collapsed = true;  // plus glyph when set, minus when clear
-  NodeTree* node = nullptr;  // owned by the project
+  kengine::NodeTree* node = nullptr;  // owned by the project
 };
 
 class TreeRowListener {
@@ -31,7 +33,7 @@ class TreeRows {
 
   // Appends a row, collapsed; a root row is shown at the end at once. Answers the number of
   // shown items before the call.
-  int AddNode(int depth, int icon, NodeTree* node);
+  int AddNode(int depth, int icon, kengine::NodeTree* node);
   void DeleteAllRows();
 
   // Shows the whole subtree below the item's row, every descendant expanded; answers the item
@@ -53,7 +55,7 @@ class TreeRows {
   int ParentItem(int item) const;
   // The items after item whose rows are deeper than its row, up to the first that is not.
   std::vector<int> DeeperItemsAfter(int item) const;
-  std::vector<int> RowsOfNode(const NodeTree* node) const;
+  std::vector<int> RowsOfNode(const kengine::NodeTree* node) const;
 
  private:
   std::vector<TreeRow> rows_;

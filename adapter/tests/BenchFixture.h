@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "bench/Bench.h"
+#include "kbench/Bench.h"
 #include "zevl2/Zevl2.h"
 
 namespace zevl2::testing {

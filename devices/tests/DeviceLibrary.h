@@ -9,21 +9,22 @@
 
 #include "kplatform/DynamicLibrary.h"
 #include "kshared/CommandRecord.h"
+#include "veskdevices/Exports.h"
 
 namespace devices::testing {
 
 using kshared::CommandRecord;
 
 struct Exports {
-  std::int32_t (*GetPassword)() = nullptr;
-  bool (*CheckSignature)(std::uint32_t) = nullptr;
-  const char* (*GetLibraryDescription)() = nullptr;
-  int (*GetNumberDevices)(std::uint32_t) = nullptr;
-  int (*OpenDevice)(std::uint32_t, int) = nullptr;
-  bool (*CloseDevice)(int) = nullptr;
-  bool (*ResetDevice)(int) = nullptr;
-  bool (*ExecuteCommand)(CommandRecord*) = nullptr;
-  std::int32_t (*GetLibLastError)() = nullptr;
+  GetPasswordFn GetPassword = nullptr;
+  CheckSignatureFn CheckSignature = nullptr;
+  GetLibraryDescriptionFn GetLibraryDescription = nullptr;
+  GetNumberDevicesFn GetNumberDevices = nullptr;
+  OpenDeviceFn OpenDevice = nullptr;
+  CloseDeviceFn CloseDevice = nullptr;
+  ResetDeviceFn ResetDevice = nullptr;
+  ExecuteCommandFn ExecuteCommand = nullptr;
+  GetLibLastErrorFn GetLibLastError = nullptr;
 };
 
 inline constexpr std::uint32_t kTester = 0x00140101;

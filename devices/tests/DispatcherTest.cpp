@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "DeviceLibrary.h"
-#include "bench/Bench.h"
+#include "kbench/Bench.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Time.h"
 

@@ -1,9 +1,11 @@
 // The test-program builder over the loader library's exports.
 #include <gtest/gtest.h>
 
-#include "ConfigurationManager.h"
-#include "Register.h"
 #include "RunTestSupport.h"
+#include "kengine/ConfigurationManager.h"
+#include "kengine/Register.h"
+
+namespace kengine {
 
 using namespace runtest;
 
@@ -72,3 +74,5 @@ TEST(BuilderTexts, KindPhrasesOfTheErrorText) {
 }
 
 }  // namespace
+
+}  // namespace kengine

@@ -1,7 +1,9 @@
 // Queries of the terminal configuration, as tables of cases.
 #include <gtest/gtest.h>
 
-#include "Configuration.h"
+#include "kengine/Configuration.h"
+
+namespace kengine {
 
 namespace {
 
@@ -371,3 +373,5 @@ TEST(Configuration, CopiesAreIndependentValues) {
 }
 
 }  // namespace
+
+}  // namespace kengine

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 
-#include "Device.h"
-#include "DeviceManager.h"
-#include "DllConnector.h"
-#include "Register.h"
 #include "RunTestSupport.h"
+#include "kengine/Device.h"
+#include "kengine/DeviceManager.h"
+#include "kengine/DllConnector.h"
+#include "kengine/Register.h"
+
+namespace kengine {
 
 using namespace runtest;
 
@@ -239,3 +241,5 @@ TEST(ConsoleTest, PrintReachesTheCallbackOnlyWhenOneIsSet) {
 }
 
 }  // namespace
+
+}  // namespace kengine

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "LibraryMap.h"
-#include "Register.h"
+#include "kengine/LibraryMap.h"
+#include "kengine/Register.h"
+
+namespace kengine {
 
 namespace {
 
@@ -67,3 +69,5 @@ TEST(Register, WorkFolderIsKept) {
 }
 
 }  // namespace
+
+}  // namespace kengine

@@ -1,4 +1,4 @@
-#include "Logbook.h"
+#include "kengine/Logbook.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include "kplatform/Path.h"
+
+namespace kengine {
 
 namespace {
 
@@ -110,3 +112,5 @@ TEST(LogbookListenerTest, ListenerTextIsBoundedTo511Characters) {
 }
 
 }  // namespace
+
+}  // namespace kengine

@@ -1,7 +1,9 @@
 // The test tree: child iteration, group states, channel switching, search and texts.
 #include <gtest/gtest.h>
 
-#include "NodeTree.h"
+#include "kengine/NodeTree.h"
+
+namespace kengine {
 
 namespace {
 
@@ -140,3 +142,5 @@ TEST(NodeTree, NamesAndTexts) {
 }
 
 }  // namespace
+
+}  // namespace kengine

@@ -1,9 +1,11 @@
 // The program's frame and block table.
 #include <gtest/gtest.h>
 
-#include "Order.h"
-#include "Register.h"
 #include "RunTestSupport.h"
+#include "kengine/Order.h"
+#include "kengine/Register.h"
+
+namespace kengine {
 
 using namespace runtest;
 
@@ -95,3 +97,5 @@ TEST_F(OrderTest, WithoutProjectNothingIsBuilt) {
 }
 
 }  // namespace
+
+}  // namespace kengine

@@ -2,8 +2,10 @@
 // the values an insert-variable record sends to the tester.
 #include <gtest/gtest.h>
 
-#include "Register.h"
 #include "RunTestSupport.h"
+#include "kengine/Register.h"
+
+namespace kengine {
 
 using namespace runtest;
 
@@ -193,10 +195,12 @@ TEST_F(BlockTest, LoaderErrorRecordShowsItsBoxAndStopsTheTest) {
 }
 
 TEST_F(BlockTest, LaterCommandSetsAreJournalledAndTheTestGoesOn) {
-  Run({Record(24, kshared::PROCESSOR, "VAR"), Record(13, kshared::Tester), Mark(101)});
+  Run({Record(56, kshared::PROCESSOR, "VAR"), Record(13, kshared::Tester), Mark(101)});
   EXPECT_EQ(AfterSelect(*fake), (std::vector<unsigned>{101}));
-  EXPECT_TRUE(JournalHas(mark, "Команда 24 <> не реализована"));
+  EXPECT_TRUE(JournalHas(mark, "Команда 56 <> не реализована"));
   EXPECT_TRUE(JournalHas(mark, "Команда 13 <> не реализована"));
 }
 
 }  // namespace
+
+}  // namespace kengine

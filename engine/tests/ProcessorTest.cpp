@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Register.h"
 #include "RunTestSupport.h"
+#include "kengine/Register.h"
+
+namespace kengine {
 
 using namespace runtest;
 
@@ -198,3 +200,5 @@ TEST_F(ProcessorTest, InsertVariableRefusedByTheTesterEndsTheTest) {
 }
 
 }  // namespace
+
+}  // namespace kengine

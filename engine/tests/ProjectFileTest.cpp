@@ -7,10 +7,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "Project.h"
 #include "ProjectFileTree.h"
-#include "Register.h"
+#include "kengine/Project.h"
+#include "kengine/Register.h"
 #include "kxml/Xml.h"
+
+namespace kengine {
 
 namespace fs = std::filesystem;
 
@@ -550,3 +552,5 @@ TEST_F(ProjectFile, RepeatedDeviceListsItsLibrariesOnceAndStaysStable) {
 }
 
 }  // namespace
+
+}  // namespace kengine

@@ -4,6 +4,8 @@
 #include "ProjectFileTree.h"
 #include "kxml/Xml.h"
 
+namespace kengine {
+
 namespace {
 
 NodeTree Read(const std::string& text) {
@@ -166,3 +168,5 @@ TEST(ProjectFileTree, NumberFormats) {
 }
 
 }  // namespace
+
+}  // namespace kengine

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 
-#include "Register.h"
 #include "RunTestSupport.h"
+#include "kengine/Register.h"
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
+
+namespace kengine {
 
 using namespace runtest;
 
@@ -110,3 +112,5 @@ TEST_F(ProjectLoadingTest, NoLibraryServingTheTesterAnswersThree) {
 }
 
 }  // namespace
+
+}  // namespace kengine

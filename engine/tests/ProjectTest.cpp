@@ -1,8 +1,10 @@
 // A new project's defaults and the exception value it throws.
 #include <gtest/gtest.h>
 
-#include "ExC.h"
-#include "Project.h"
+#include "kengine/ExC.h"
+#include "kengine/Project.h"
+
+namespace kengine {
 
 namespace {
 
@@ -39,3 +41,5 @@ TEST(ExC, ThrowAppendsTheDetailAndKeepsIt) {
 }
 
 }  // namespace
+
+}  // namespace kengine

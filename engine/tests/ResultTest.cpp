@@ -1,7 +1,9 @@
 // Result states, their texts and how a channel's state follows from its items.
 #include <gtest/gtest.h>
 
-#include "Result.h"
+#include "kengine/Result.h"
+
+namespace kengine {
 
 namespace {
 
@@ -138,3 +140,5 @@ TEST(ResultItem, ResetKeepsTheTextsAndMarksMapFromChecks) {
 }
 
 }  // namespace
+
+}  // namespace kengine

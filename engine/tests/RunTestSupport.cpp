@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Register.h"
+#include "kengine/Register.h"
+
+namespace kengine {
 
 namespace fs = std::filesystem;
 
@@ -124,10 +126,6 @@ kshared::CommandRecord Record(std::uint32_t number, std::uint32_t destination,
   return r;
 }
 
-}  // namespace runtest
-
-namespace runtest {
-
 void EngineFixture::SetUp() {
   ResetEngine();
   folder.LinkDeviceLibrary("FakeTester.so");
@@ -183,10 +181,6 @@ std::vector<int> EngineFixture::SentValues() {
   return values;
 }
 
-}  // namespace runtest
-
-namespace runtest {
-
 void BenchFixture::SetUp() {
   ResetEngine();
   folder.LinkDeviceLibrary("FakeTester.so");
@@ -219,3 +213,5 @@ void BenchFixture::SetChannel(bool channelA) {
 }
 
 }  // namespace runtest
+
+}  // namespace kengine

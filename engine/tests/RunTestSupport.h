@@ -2,14 +2,20 @@
 // a project made in code, the fake device library's control, a scripted operator callback.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Project.h"
 #include "fakes/FakeDeviceLibrary.h"
+#include "kengine/Project.h"
+#include "kengine/TotalManager.h"
 #include "kplatform/DynamicLibrary.h"
+#include "kplatform/MessageBox.h"
 #include "kshared/CommandRecord.h"
+
+namespace kengine {
 
 namespace runtest {
 
@@ -69,14 +75,6 @@ bool JournalHas(std::size_t mark, const std::string& text);
 kshared::CommandRecord Record(std::uint32_t number, std::uint32_t destination,
                               const std::string& name = {});
 
-}  // namespace runtest
-
-#include <gtest/gtest.h>
-
-#include "kplatform/MessageBox.h"
-
-namespace runtest {
-
 // An engine with a project, the fake tester open as instance 0, the interpreter prepared and
 // the scripted operator on the console; message boxes are scripted.
 class EngineFixture : public ::testing::Test {
@@ -102,12 +100,6 @@ class EngineFixture : public ::testing::Test {
   NodeTree* node = nullptr;  // the project's test node "T1"
 };
 
-}  // namespace runtest
-
-#include "TotalManager.h"
-
-namespace runtest {
-
 // A bench laid out from the fixtures: the project file run.xprj in the working folder, run.diz
 // among the test plans, the loader library and the fake tester library in their folders.
 class BenchFixture : public ::testing::Test {
@@ -130,3 +122,5 @@ class BenchFixture : public ::testing::Test {
 };
 
 }  // namespace runtest
+
+}  // namespace kengine

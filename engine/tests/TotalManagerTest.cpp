@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <future>
 
-#include "Register.h"
 #include "RunTestSupport.h"
+#include "kengine/Register.h"
 #include "kplatform/Time.h"
+
+namespace kengine {
 
 using namespace runtest;
 
@@ -123,3 +125,5 @@ TEST_F(RunControlTest, LoaderErrorRecordStopsTheTestWithItsBox) {
 }
 
 }  // namespace
+
+}  // namespace kengine

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "VariableStore.h"
+#include "kengine/VariableStore.h"
+
+namespace kengine {
 
 namespace {
 
@@ -112,3 +114,5 @@ TEST(VariableStore, IterationFollowsCreationOrderAfterDelete) {
 }
 
 }  // namespace
+
+}  // namespace kengine

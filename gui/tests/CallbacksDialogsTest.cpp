@@ -14,8 +14,8 @@
 #include "Cp1251.h"
 #include "Dialogs.h"
 #include "ModalHook.h"
-#include "NodeTree.h"
 #include "QtMessagePresenter.h"
+#include "kengine/NodeTree.h"
 
 namespace {
 
@@ -174,18 +174,18 @@ TEST_F(CallbackTest, MessageAnswerDebugLineAndProgress) {
 }
 
 TEST(TreeCommands, ExcludeMarksTheSubtreeAndIsRefusedDuringARun) {
-  NodeTree root;
-  root.level = NodeTree::kHierarchy;
+  kengine::NodeTree root;
+  root.level = kengine::NodeTree::kHierarchy;
   root.name = "Группа";
-  NodeTree child;
-  child.level = NodeTree::kUndertest;
+  kengine::NodeTree child;
+  child.level = kengine::NodeTree::kUndertest;
   child.name = "Тест";
   root.children = {child, child};
   CTreeListCtrl tree;
   bool running = true;
   tree.SetRunActive([&] { return running; });
   tree.AddNode(root.name, 0, &root);
-  for (NodeTree& c : root.children) tree.AddNode(c.name, 1, &c);
+  for (kengine::NodeTree& c : root.children) tree.AddNode(c.name, 1, &c);
   tree.ClickAt(0, tree.GlyphCentre(0));
   ASSERT_EQ(tree.topLevelItemCount(), 3);
   tree.ExcludeFromTest(0, true, false);

@@ -25,13 +25,13 @@
 #include "Cp1251.h"
 #include "Dialogs.h"
 #include "EngineRunControl.h"
-#include "Icons.h"
 #include "GuiBridge.h"
 #include "GuiTestSupport.h"
+#include "Icons.h"
 #include "ModalHook.h"
-#include "Project.h"
 #include "QtMessagePresenter.h"
-#include "Register.h"
+#include "kengine/Project.h"
+#include "kengine/Register.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ class DemoRunTest : public testing::Test {
     folder_ = kgui::testing::FreshFolder("kgui-demo");
     fs::copy(KGUI_DEMO_DIR, folder_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     fs::current_path(folder_);
-    Register::Instance().ReplaceProject(nullptr);
+    kengine::Register::Instance().ReplaceProject(nullptr);
     theContext.manager = std::make_unique<kgui::EngineRunControl>();
     theSettings = AppSettings{};
     kgui::GuiBridge::SetClosing(false);
@@ -80,9 +80,9 @@ class DemoRunTest : public testing::Test {
     kgui::RemoveQtMessagePresenter();
     kgui::GuiBridge::SetClosing(false);
     // As the program does at its end: the devices close while their library is intact.
-    Register::Instance().devices.Clear();
-    Register::Instance().ReplaceProject(nullptr);
-    Register::Instance().journal.SetListener(nullptr);
+    kengine::Register::Instance().devices.Clear();
+    kengine::Register::Instance().ReplaceProject(nullptr);
+    kengine::Register::Instance().journal.SetListener(nullptr);
     theContext.manager = std::make_unique<kgui::EngineRunControl>();
     fs::current_path(previous_);
     std::error_code ignored;
@@ -143,9 +143,9 @@ TEST_F(DemoRunTest, StartUpInTheDemoFolderLoadsTheProjectWithItsDevices) {
   const QStringList rows = Events(dlg);
   ASSERT_TRUE(failures_.isEmpty()) << failures_.join(QStringLiteral("\n")).toStdString() << "\n"
                                    << Dump(rows);
-  ASSERT_NE(Register::Instance().GetProject(), nullptr);
+  ASSERT_NE(kengine::Register::Instance().GetProject(), nullptr);
   EXPECT_EQ(dlg.windowTitle(), ToQt("Kestrin - демонстрационный стенд"));
-  EXPECT_EQ(Register::Instance().GetWorkFolder(), fs::current_path().string());
+  EXPECT_EQ(kengine::Register::Instance().GetWorkFolder(), fs::current_path().string());
   CTreeListCtrl* tree = dlg.Tree();
   ASSERT_EQ(tree->topLevelItemCount(), 1);
   EXPECT_EQ(tree->topLevelItem(0)->text(0), ToQt("Демонстрация"));
@@ -179,7 +179,7 @@ TEST_F(DemoRunTest, FailedStartUpShowsTheLoadCodeAndPrintLoadsTheDocumentAlone) 
     failures_.clear();
     boxes_.clear();
     failureChoice_ = FailureProject::kPrint;
-    Register::Instance().ReplaceProject(nullptr);
+    kengine::Register::Instance().ReplaceProject(nullptr);
     {
       CKestrinDlg dlg;
       dlg.OnInitDialog();
@@ -187,7 +187,7 @@ TEST_F(DemoRunTest, FailedStartUpShowsTheLoadCodeAndPrintLoadsTheDocumentAlone) 
       EXPECT_TRUE(failures_[0].startsWith(ToQt(c.text))) << failures_[0].toStdString();
       EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 0);
       const bool documentReadable = fs::exists(folder_ / "demo.xprj");
-      EXPECT_EQ(Register::Instance().GetProject() != nullptr, documentReadable);
+      EXPECT_EQ(kengine::Register::Instance().GetProject() != nullptr, documentReadable);
       EXPECT_EQ(boxes_.contains(ToQt("Ошибка загрузки проекта  | Файл проекта отсутствует или поврежден! ")),
                 !documentReadable)
           << boxes_.join(QStringLiteral("\n")).toStdString();
@@ -201,7 +201,7 @@ TEST_F(DemoRunTest, RunOnBothChannelsOnTheSimulatedBench) {
   CKestrinDlg dlg;
   dlg.resize(1000, 720);
   dlg.OnInitDialog();
-  ASSERT_NE(Register::Instance().GetProject(), nullptr);
+  ASSERT_NE(kengine::Register::Instance().GetProject(), nullptr);
   dlg.show();
   Select(dlg, "DEMO-OPERATOR");
   dlg.OnOK();
@@ -246,11 +246,12 @@ TEST_F(DemoRunTest, RunOnBothChannelsOnTheSimulatedBench) {
     EXPECT_EQ(row->icon(column).pixmap(passed.size()).toImage().convertToFormat(QImage::Format_ARGB32),
               passed);
   }
-  const NodeTree* node = Register::Instance().GetProject()->tree.FindById("DEMO-3");
+  const kengine::NodeTree* node =
+      kengine::Register::Instance().GetProject()->tree.FindById("DEMO-3");
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->result.CombinedState(), 1);
   // The end of the run is kept in the project for the report.
-  const Project* project = Register::Instance().GetProject();
+  const kengine::Project* project = kengine::Register::Instance().GetProject();
   // '9' stands for any digit.
   const auto shaped = [](const std::string& text, const std::string& shape) {
     if (text.size() != shape.size()) return false;
@@ -280,7 +281,7 @@ TEST_F(DemoRunTest, RunOnBothChannelsOnTheSimulatedBench) {
 TEST_F(DemoRunTest, PauseTwiceAndStopDuringChannelA) {
   CKestrinDlg dlg;
   dlg.OnInitDialog();
-  ASSERT_NE(Register::Instance().GetProject(), nullptr);
+  ASSERT_NE(kengine::Register::Instance().GetProject(), nullptr);
   Select(dlg, "DEMO-OPERATOR");
   onBox_ = [&](const QString& box) {
     if (!box.startsWith(ToQt("канал А | Готовность стенда"))) return;
@@ -311,7 +312,7 @@ TEST_F(DemoRunTest, PauseTwiceAndStopDuringChannelA) {
 TEST_F(DemoRunTest, ExitAfterARunSavesTheResultsOrStays) {
   CKestrinDlg dlg;
   dlg.OnInitDialog();
-  ASSERT_NE(Register::Instance().GetProject(), nullptr);
+  ASSERT_NE(kengine::Register::Instance().GetProject(), nullptr);
   Select(dlg, "DEMO-3");
   dlg.OnOK();
   PumpUntil([&] { return !dlg.RunActive(); });

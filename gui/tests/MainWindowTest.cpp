@@ -24,9 +24,9 @@
 #include "GuiBridge.h"
 #include "GuiTestSupport.h"
 #include "ModalHook.h"
-#include "Project.h"
 #include "QtMessagePresenter.h"
-#include "Register.h"
+#include "kengine/Project.h"
+#include "kengine/Register.h"
 #include "kplatform/Path.h"
 #include "kshared/CommandWord.h"
 
@@ -53,18 +53,18 @@ class ScriptedRun : public kgui::ProjectOnlyRunControl {
     return currentName_;
   }
 
-  int RunNode(NodeTree* node) override {
+  int RunNode(kengine::NodeTree* node) override {
     if (stop_) {
       stop_ = false;
       return kgui::kStoppedByOperator;
     }
-    if (node->level != NodeTree::kUndertest || !node->enabled) return kgui::kNotRunnable;
+    if (node->level != kengine::NodeTree::kUndertest || !node->enabled) return kgui::kNotRunnable;
     {
       std::lock_guard lock(mutex_);
       currentName_ = node->name;
     }
     running_ = true;
-    const bool channel = Register::Instance().GetProject()->configuration.currentChannel;
+    const bool channel = kengine::Register::Instance().GetProject()->configuration.currentChannel;
     std::thread worker([&] {
       auto send = [&](unsigned request, auto fill) {
         kshared::CommandRecord record;
@@ -118,7 +118,7 @@ class MainWindowTest : public testing::Test {
     fs::create_directories(folder_);
     fs::copy_file(KGUI_TEST_DATA_DIR "/project.xprj", folder_ / "demo.xprj");
     fs::current_path(folder_);
-    Register::Instance().ReplaceProject(nullptr);
+    kengine::Register::Instance().ReplaceProject(nullptr);
     auto run = std::make_unique<ScriptedRun>();
     run_ = run.get();
     theContext.manager = std::move(run);
@@ -143,8 +143,8 @@ class MainWindowTest : public testing::Test {
     kgui::SetModalHook(nullptr);
     kgui::RemoveQtMessagePresenter();
     kgui::GuiBridge::SetClosing(false);
-    Register::Instance().ReplaceProject(nullptr);
-    Register::Instance().journal.SetListener(nullptr);
+    kengine::Register::Instance().ReplaceProject(nullptr);
+    kengine::Register::Instance().journal.SetListener(nullptr);
     theContext.manager = std::make_unique<kgui::ProjectOnlyRunControl>();
     fs::current_path(previous_);
     fs::remove_all(folder_);
@@ -193,7 +193,7 @@ TEST_F(MainWindowTest, StartUpLoadsTheProjectIntoTheWindowAndTheTree) {
   CKestrinDlg dlg;
   dlg.OnInitDialog();
   EXPECT_EQ(dlg.windowTitle(), ToQt("Kestrin - проверка ОУ"));
-  ASSERT_NE(Register::Instance().GetProject(), nullptr);
+  ASSERT_NE(kengine::Register::Instance().GetProject(), nullptr);
   CTreeListCtrl* tree = dlg.Tree();
   ASSERT_EQ(tree->topLevelItemCount(), 1);  // only the root, collapsed
   EXPECT_EQ(tree->topLevelItem(0)->text(0), ToQt("Испытания ОУ"));
@@ -223,7 +223,7 @@ TEST_F(MainWindowTest, WrongSettingsVersionShowsTheBoxAndLeavesTheTreeEmpty) {
   EXPECT_EQ(boxes_[0], ToQt("Ошибка | Ошибка при загрузке установочного файла"));
   EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 0);
   EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Kestrin"));
-  EXPECT_EQ(Register::Instance().GetProject(), nullptr);
+  EXPECT_EQ(kengine::Register::Instance().GetProject(), nullptr);
 }
 
 TEST_F(MainWindowTest, FailedStartUpOffersTheDemoAndADroppedFileLoads) {
@@ -236,7 +236,7 @@ TEST_F(MainWindowTest, FailedStartUpOffersTheDemoAndADroppedFileLoads) {
     EXPECT_EQ(theSettings.Default, "absent.xprj");  // the demo does not replace Default
   }
   failureChoice_ = FailureProject::kCancel;
-  Register::Instance().ReplaceProject(nullptr);
+  kengine::Register::Instance().ReplaceProject(nullptr);
   CKestrinDlg dlg;
   dlg.OnInitDialog();
   EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 0);

@@ -41,8 +41,8 @@ TEST(AnaliserTest, TheTableHoldsEveryElementNameOnce) {
   std::set<std::string> names;
   for (const StatementEntry& e : AllStatements()) names.insert(e.name);
   EXPECT_EQ(names.size(), 85u);
-  ASSERT_NE(FindStatement("VARIABLE_DECL"), nullptr);
-  EXPECT_EQ(FindStatement("VARIABLE_DECL")->open, nullptr);
+  ASSERT_NE(FindStatement("MESSAGE"), nullptr);
+  EXPECT_EQ(FindStatement("MESSAGE")->open, nullptr);
   EXPECT_EQ(FindStatement("ZZZ"), nullptr);
 }
 

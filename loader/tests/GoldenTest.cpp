@@ -38,6 +38,8 @@ const GoldenCase kCases[] = {
     {"broken.diz", "X", "broken-X.dump"},
     {"console.diz", "C1", "console-C1.dump"},
     {"console.diz", "C2", "console-C2.dump"},
+    {"data.diz", "D1", "data-D1.dump"},
+    {"data.diz", "D2", "data-D2.dump"},
 };
 
 std::string Translate(const GoldenCase& c) {

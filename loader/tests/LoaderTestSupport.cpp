@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <random>
 
@@ -26,6 +27,37 @@ std::vector<unsigned> Words(const kshared::CommandRecord& record) {
   std::vector<unsigned> words;
   for (int i = 0; i < record.buff.Count(); ++i) words.push_back(record.buff.Peek(i));
   return words;
+}
+
+std::vector<std::string> Brief(const RecordList& list) {
+  std::vector<std::string> lines;
+  for (const kshared::CommandRecord& r : list) {
+    const unsigned number = r.command >> 24;
+    if (number == 100) {
+      lines.push_back("E " + r.name);
+      continue;
+    }
+    if (number == 40) {
+      lines.push_back("V " + r.name + " " + std::to_string(r.buff.Peek(2)));
+      continue;
+    }
+    const unsigned destination = r.command & 0xFFFFu;
+    const char* where = destination == kshared::PROCESSOR ? "P"
+                        : destination == kshared::Tester  ? "T"
+                        : destination == kshared::HANDLE  ? "H"
+                                                          : "?";
+    std::string words;
+    for (int i = 0; i < r.buff.Count(); ++i) {
+      if (i) words += ",";
+      words += std::to_string(r.buff.Peek(i));
+    }
+    char value[96];
+    std::snprintf(value, sizeof value, "%d/%g/%d", r.VALUE.Int, static_cast<double>(r.VALUE.Float),
+                  r.VALUE.Long);
+    lines.push_back(std::to_string(number) + "@" + where + " name=" + r.name + " dop=" + r.dop_name +
+                    " w=" + words + " v=" + value);
+  }
+  return lines;
 }
 
 TempFolder::TempFolder() {

@@ -15,6 +15,14 @@ RecordList WalkXml(const std::string& xml, AnaliserRT* analyser = nullptr);
 // The words 0 .. count-1 of a record.
 std::vector<unsigned> Words(const kshared::CommandRecord& record);
 
+// Each record of the list in one short line, for tables of cases:
+//   "E <text>"                   an error record (its text)
+//   "V <name> <bit>"             an insert variable record for the parameter bit
+//   "<number>@<destination> name=<name> dop=<dop_name> w=<words> v=<int>/<float>/<long>"
+// where the destination is P (processor), T (tester) or H (handle) and the words are
+// decimal, separated by commas.
+std::vector<std::string> Brief(const RecordList& list);
+
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class TempFolder {
  public:

@@ -37,8 +37,9 @@ TEST(DynamicLibraryTest, MissingExportAndMissingFileSetTheirErrors) {
 }
 
 TEST(DynamicLibraryTest, AFileThatIsNoLibraryIsRefused) {
-  // This test program's source folder holds plain text files; a text file is not a library.
-  EXPECT_EQ(platform::LoadLibrary(std::string(__FILE__)), nullptr);
+  // This test's own source is a plain text file; a text file is not a library. Its path comes
+  // from the build (absolute), not from __FILE__, which a compiler cache may make relative.
+  EXPECT_EQ(platform::LoadLibrary(std::string(TEST_TEXT_FILE)), nullptr);
   EXPECT_EQ(platform::GetLastError(), platform::ERROR_BAD_EXE_FORMAT);
   EXPECT_FALSE(platform::LastLoadMessage().empty());
 }

@@ -1,8 +1,8 @@
 // The board's protocol tester running hand-written tester programs against simulated terminals.
 #include <gtest/gtest.h>
 
-#include "board/BoardModel.h"
-#include "tester/ProtocolTester.h"
+#include "kbench/BoardModel.h"
+#include "kbench/ProtocolTester.h"
 
 namespace kbench {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "bench/Bench.h"
 #include "driver/SimDriver.h"
+#include "kbench/Bench.h"
 #include "kplatform/DeviceIo.h"
 #include "kplatform/LastError.h"
 #include "kplatform/MemoryWindow.h"

@@ -1,7 +1,7 @@
 // The remote-terminal model: what it answers, fed word by word as the bus delivers them.
 #include <gtest/gtest.h>
 
-#include "terminal/RemoteTerminal.h"
+#include "kbench/RemoteTerminal.h"
 
 namespace kbench {
 namespace {

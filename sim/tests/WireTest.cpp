@@ -1,7 +1,7 @@
 // Words on the wire: encoding, injected distortions and what a tolerant receiver makes of them.
 #include <gtest/gtest.h>
 
-#include "wire/WireWord.h"
+#include "kbench/WireWord.h"
 
 namespace kbench::wire {
 namespace {

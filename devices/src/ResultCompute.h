@@ -1,0 +1,151 @@
+// One device slot: an opened protocol-tester board, the frame being built on it, and what the
+// running test has recorded and checked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CheckRecords.h"
+#include "LogFile.h"
+#include "SlotRecords.h"
+#include "kshared/CommandRecord.h"
+#include "zevl2/Frames.h"
+#include "zevl2/Types.h"
+
+namespace devices {
+
+using kshared::CommandRecord;
+
+inline constexpr int kSlotCount = 8;
+inline constexpr char kLibraryCaption[] = "veskdevices.dll";
+
+class ResultCompute {
+ public:
+  ResultCompute();
+  virtual ~ResultCompute() = default;
+  ResultCompute(const ResultCompute&) = delete;
+  ResultCompute& operator=(const ResultCompute&) = delete;
+
+  bool Open(zevl2::AdapterHandle* handle, zevl2::FrameList* frameList,
+            zevl2::FrameMessage* message);
+  void Close();
+  std::uint8_t IsOpen() const { return openFlag; }
+  void ClearAll();
+  void ClearMessageTable();
+  std::int32_t ResetResultCursor();
+  bool AddMessageEntry(MessageEntry entry);
+  std::string NextSequenceName();
+
+  // The command dispatcher.
+  bool ExecuteCommand(CommandRecord& record);
+
+  // ---- Entry points of the groups that fill the rest of the command layer. Each group's
+  // ---- inner work is reached through the calls below and nothing else.
+  // Message building and error injection: commands 5, 6, 31, 52, 60, 62.
+  bool MessageCommand(int code, CommandRecord& record);
+  // The description of a MESSAGE record's bus message; null when it cannot be built.
+  zevl2::MessageDescription* BuildMessageBuffer(zevl2::MessageDescription& out,
+                                                CommandRecord& record);
+  static std::uint16_t MessageFormatOf(std::uint16_t type);
+  static std::uint8_t MapWordType(std::uint16_t wordType);
+  static std::uint8_t WordTypeMask(std::uint16_t wordType);
+  // The queued flag, word-change and injection records, applied to currentMessage.
+  void ApplyQueuedCommands();
+  // Monitor read-back: command 34 (the trace into the protocol log) and the built-in
+  // instructions "PULL_FROM_MONITOR", "PASTE_DATA_CH_A" and "PASTE_DATA_CH_B" of command 254.
+  bool MonitorCommand(int code, CommandRecord& record);
+  // The random load run of the built-in instruction "code_7_1": 1 when the frame is empty.
+  std::int32_t RandomLoadRun();
+  // Criteria: commands 40, 41, 42, 45 (while recording), 47, 48, 55, 56; the frame check.
+  bool CriteriaCommand(int code, CommandRecord& record);
+  bool CheckCriteria(bool write);
+  // Templates: commands 70 to 73; the monitor comparison.
+  bool TemplateCommand(int code, CommandRecord& record);
+  void CompareTemplates(bool write);
+  // Results: commands 32 (next kept result) and 33 (merge).
+  bool ResultCommand(int code, CommandRecord& record);
+  // Message description texts of the checked frame, into the protocol log.
+  void WriteMessageTexts();
+
+  // Members in their documented order.
+  LogFile protocolLog;
+  LogFile errorLog;
+  LogFile scratchLog;
+  std::string lastErrorText;
+  std::int32_t messageTotal = 0;
+  std::int32_t frameNumber = 0;
+  std::int32_t sequenceCounter = 0;
+  std::int32_t pasteAddress = 0;
+  std::uint8_t selectedFlag = 0;
+  std::uint8_t statusByte = 1;
+  std::string statusText;
+  MessageEntryTable messageTable;
+  zevl2::AdapterHandle* adapter = nullptr;
+  std::uint8_t openFlag = 0;
+  zevl2::FrameList* frame = nullptr;
+  zevl2::FrameMessage* currentMessage = nullptr;
+  std::int32_t messageCounter = 0;
+  std::int32_t messagesInFrame = 0;
+  std::vector<ResultEntry> keptResults;
+  std::vector<ResultEntry> checkResults;
+  CriteriaSet criteriaSetInWork;
+  std::vector<CriteriaSet> criteriaSets;
+  TemplateRecordGroup templateRecordGroupInWork;
+  Template templateInWork;
+  std::vector<Template> templates;
+  std::vector<TemplateSet> activeTemplateSets;
+  std::uint8_t recordingCriteria = 0;
+  std::uint8_t alterMode = 0;
+  std::uint16_t currentConfiguration = 0;
+  std::vector<CommandRecord> queuedCommands;
+  std::uint8_t queuePending = 0;
+  std::uint16_t resultCursor = 0;
+  std::int32_t channel = 0;
+  std::uint8_t invalidIsError = 1;
+  TaggedValueTable taggedValues;
+
+ private:
+  bool LoadFrame(bool start);
+  void ResetFrame();
+  void ResetForTest(bool testEnd);
+  bool FrameReport(CommandRecord& record);
+  bool OverlayLastElement(float offset);
+  bool BuiltInInstruction(CommandRecord& record);
+  void WriteFrameHeader();
+  // Message building.
+  bool AddMessage(CommandRecord& record, bool direct);
+  void FillDirectMessage(const CommandRecord& record);
+  bool AppendTerm(const CommandRecord& record);
+  bool AppendElement(zevl2::FrameMessage* element);
+  bool QueueModification(int code, CommandRecord& record);
+  // Monitor read-back.
+  void TraceMonitor();
+  void PullFromMonitor();
+  bool PasteMonitorData(CommandRecord& record);
+  void AppendPause();
+  void OpenTestLog(LogFile& log, const CommandRecord& record);
+  void OpenTraceLog(const std::string& name);
+};
+
+// Runs a command so that no exception leaves the library: one escaping is reported in the
+// "Exception!!!" box and the command answers true.
+template <typename Command>
+bool RunGuarded(Command&& command);
+
+void ShowException();
+// A command refused for bad input: the operator is told why in an error box, and the adapter
+// library's last error (which GetLibLastError answers) is set to error. Answers false.
+bool Refuse(const std::string& why, std::int32_t error);
+
+template <typename Command>
+bool RunGuarded(Command&& command) {
+  try {
+    return command();
+  } catch (...) {
+    ShowException();
+    return true;
+  }
+}
+
+}  // namespace devices

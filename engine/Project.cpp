@@ -1,5 +1,0 @@
-#include "Project.h"
-
-Project::Project() : error("Проект (Project)") {}
-
-Project::~Project() = default;

@@ -1,0 +1,45 @@
+// The run journal: entries kept since start-up, mirrored to the operator's event window and
+// appended to "Logger.txt".
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kengine {
+
+struct LogEntry {
+  std::string where;  // empty for a plain line
+  int code = 0;
+  std::string text;
+};
+
+using LogListener = std::function<void(std::string)>;
+
+class Logbook {
+ public:
+  Logbook();
+
+  void Write(const std::string& text);
+  // Always answers false, so a failing operation can return Error(...).
+  bool Error(const std::string& where, int code, const std::string& text);
+  void SetListener(LogListener listener);
+  // True suppresses every entry (the operator's device-list refresh searches silently).
+  void SetMode(bool suppress);
+  // Writes the whole journal to path ("a" when append, else "w"); nothing when it cannot open.
+  void Save(const std::string& path, bool append) const;
+
+  std::vector<LogEntry> Entries() const;
+  std::size_t Size() const;
+
+ private:
+  void Append(LogEntry entry, const std::string& listenerText);
+
+  mutable std::mutex mutex_;  // the GUI reads while a worker writes
+  std::vector<LogEntry> entries_;
+  LogListener listener_;
+  bool suppressed_ = false;
+};
+
+}  // namespace kengine

@@ -1,0 +1,63 @@
+// The test program: the loader's records framed by a channel-select record and a stop record,
+// its counter, and the block table that links IF, ELSE, WHILE, CYCLE_UNDER, BREAK and block
+// ends to their jump targets.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "kshared/CommandRecord.h"
+
+namespace kengine {
+
+struct BlockEntry {
+  int index = 0;
+  int command = 0;
+  int depth = 0;
+  int target = 0;
+  bool loopEnd = false;
+  bool firstPass = true;
+};
+
+class Order {
+ public:
+  // Block statements (processor command numbers).
+  enum : int { kIf = 16, kBlockEnd = 19, kWhile = 21, kCycleUnder = 32, kElse = 34, kBreak = 38 };
+
+  // Frames and links the records; refused when already built or when no project is loaded.
+  bool Build(const std::vector<kshared::CommandRecord>& records);
+  // Empties the records; counter, count and block table stay until the next build.
+  void Clear();
+  bool IsBuilt() const { return built_; }
+
+  // The record at the counter (the last one past the end); null when there are none.
+  kshared::CommandRecord* Current();
+  std::uint32_t GetCounter() const { return counter_; }
+  std::uint32_t Count() const { return count_; }
+  void Next();
+  void Back();
+  bool JumpTo(std::uint32_t index);
+  void JumpToTarget();
+  bool IsFirstPass() const;
+  void ClearFirstPass();
+  void SetFirstPass();
+
+  void NoteBlock(const kshared::CommandRecord& record, int index);
+  void ClearBlocks();
+  std::optional<std::size_t> FindBlockEnd(std::size_t position, int depth) const;
+  bool ResolveBlocks();
+
+  const std::vector<BlockEntry>& Blocks() const { return blocks_; }
+  const std::vector<kshared::CommandRecord>& Records() const { return records_; }
+
+ private:
+  bool built_ = false;
+  std::uint32_t counter_ = 0;
+  std::uint32_t count_ = 0;
+  int depth_ = 0;
+  std::vector<BlockEntry> blocks_;
+  std::vector<kshared::CommandRecord> records_;
+};
+
+}  // namespace kengine

@@ -1,0 +1,151 @@
+// The interpreter of a test program: one record per Clock, dispatched by its destination to
+// the interpreter's own commands, the tester commands, the display commands or a device.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "kengine/DisplayCommands.h"
+#include "kengine/Order.h"
+#include "kengine/VariableStore.h"
+#include "kshared/CommandRecord.h"
+
+namespace kengine {
+
+class Configuration;
+class Console;
+class Device;
+class NodeTree;
+
+// Operation and comparison codes of the test language.
+namespace Operation {
+enum : int { Init = 3, Plus = 4, Minus = 5, Div = 6, And = 7, Or = 8, Xor = 9, Log10 = 10,
+             Log = 11, Mult = 12, ShiftLeft = 13, ShiftRight = 14, Min = 15, Max = 16, Mod = 17 };
+}
+namespace Comparison {
+enum : int { Equ = 20, Gr = 21, Ls = 22, GrEq = 23, LsEq = 24, NEq = 25 };
+}
+
+struct Timer {
+  std::int32_t start = 0;  // Clock() reading, milliseconds
+  std::uint32_t unit = 0;  // non-zero: seconds, 0: milliseconds
+};
+
+class Processor {
+ public:
+  // Channel values of the interpreter.
+  static constexpr int kChannelA = 0;
+  static constexpr int kChannelB = 128;
+
+  Processor();
+  virtual ~Processor();
+  Processor(const Processor&) = delete;
+  Processor& operator=(const Processor&) = delete;
+
+  // Binds the tester, the console and the current project's configuration.
+  bool Initial();
+  // Not stopped; the program and the variables cleared.
+  void Reset();
+  bool IsStopped() const { return stopped_; }
+  void Clock();
+
+  bool SelectHandle(kshared::CommandRecord& record);
+  void ResetCurrentResult();
+  // The error path of every command. Answers true when the test was ended by it; the caller
+  // then returns at once and touches neither its record nor the program again.
+  bool ReportError(std::string text, int status, bool stop);
+
+  // Integer operations wrap as 32-bit two's complement; none is undefined. DIV and MOD by 0
+  // ask the operator (ReportError): callers check IsStopped() afterwards.
+  int EvalOp(int operation, int a, int b);
+  float EvalFloatOp(int operation, float a, float b);
+  static std::string EvalTextOp(const std::string& a, const std::string& b, int operation);
+  static bool CompareInt(int code, int a, int b);
+  static bool CompareFloat(int code, float a, float b);
+  static bool CompareText(int code, const std::string& a, const std::string& b);
+
+  // True: advance the counter.
+  bool ExecuteOwn(kshared::CommandRecord& record);
+  bool ExecuteTester(kshared::CommandRecord& record);
+  bool ExecuteDisplay(kshared::CommandRecord& record);
+
+  Order& GetOrder() { return program_; }
+  VariableStore& Variables() { return variables_; }
+  int Channel() const { return channel_; }
+  bool OnChannelA() const { return channel_ == kChannelA; }
+  // The console the display commands and error reports use (a step debugger sets its own).
+  void SetConsole(Console* console) { console_ = console; }
+  Console* GetConsole() const { return console_; }
+  Device* GetTester() const { return tester_; }
+  NodeTree* CurrentNode() const { return currentNode_; }
+  const std::string& TestId() const { return testId_; }
+  bool StepLogging() const { return stepLogging_; }
+  std::uint16_t StepConfiguration() const { return stepConfiguration_; }
+  std::uint32_t SelectedHandle() const { return selectedHandle_; }
+  void SetSelectedHandle(std::uint32_t code) { selectedHandle_ = code; }
+  // The 32 words that REGISTER fills with random numbers 0..32767.
+  const std::array<std::uint16_t, 32>& DataRegister() const { return dataRegister_; }
+  // Restarts the generator of the data register (the Processor seeds it from the clock): the
+  // same seed gives the same numbers on every platform.
+  void SeedRandom(std::uint32_t seed);
+
+ private:
+  // Commands of the test structure and of the program counter.
+  bool TestBegin(kshared::CommandRecord& record);
+  bool TestEnd();
+  bool If(kshared::CommandRecord& record);
+  bool While(kshared::CommandRecord& record);
+  bool CycleUnder(kshared::CommandRecord& record);
+  bool Break();
+  bool LoaderError(kshared::CommandRecord& record);
+  bool InsertVariable(kshared::CommandRecord& record);
+  bool StoreMarked(kshared::CommandRecord& record);
+  // Forwards a tester record to the device manager; a refusal is reported.
+  void ForwardTester(kshared::CommandRecord& record);
+
+  // Commands whose handlers belong to the variable, comparison, timer, device, tester and
+  // display command sets (ProcessorPending.cpp): the one place each of those sets fills in.
+  bool ExecuteOwnPending(kshared::CommandRecord& record);
+  bool ExecuteTesterPending(kshared::CommandRecord& record);
+  bool ExecuteDisplayPending(kshared::CommandRecord& record);
+  // The display commands (DisplayCommands.cpp).
+  bool ExecuteDisplayCommand(kshared::CommandRecord& record);
+  // The variable and array commands (VariableCommands.cpp); the comparisons and the
+  // configuration requests (ComparisonCommands.cpp).
+  bool ExecuteVariableCommand(kshared::CommandRecord& record);
+  bool ExecuteComparisonCommand(kshared::CommandRecord& record);
+  // Devices opened and closed at run time (DeviceCommands.cpp).
+  bool ExecuteDeviceCommand(kshared::CommandRecord& record);
+  static bool IsOwnPending(std::uint32_t number);
+  static bool IsTesterPending(std::uint32_t number);
+
+  // Ends the test: program and variables go, stopped is set. Inside a Clock the program is
+  // freed only after the command has returned, so its record stays valid while it unwinds.
+  void EndTest();
+
+  Order program_;
+  bool stopped_ = false;
+  std::uint16_t stepConfiguration_ = 0;
+  std::uint32_t selectedHandle_ = 0;
+  std::array<std::uint16_t, 32> dataRegister_{};
+  std::array<Timer, 11> timers_{};
+  std::array<std::string, 5> displayTexts_;
+  DisplayMeasurement measurement_;
+  int channel_ = kChannelA;
+  VariableStore variables_;
+  NodeTree* currentNode_ = nullptr;
+  std::string testId_;
+  std::uint16_t register16_ = 0;
+  std::int32_t register32_ = 0;
+  std::uint32_t randomState_ = 1;
+  Device* tester_ = nullptr;
+  Console* console_ = nullptr;
+  bool stepLogging_ = false;
+  Configuration* configuration_ = nullptr;
+
+  bool clocking_ = false;
+  bool resetPending_ = false;
+};
+
+}  // namespace kengine

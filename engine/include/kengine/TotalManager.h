@@ -1,0 +1,68 @@
+// The operator interface's handle on the engine: project load and save, the operator callback,
+// and one test node at a time on a worker thread, with pause and stop.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "kengine/Device.h"
+#include "kplatform/Sync.h"
+#include "kplatform/Thread.h"
+
+namespace kengine {
+
+class NodeTree;
+class Processor;
+
+class TotalManager {
+ public:
+  // GetStatus answers.
+  enum Status : int { kIdle = 0, kRunning = 1, kPaused = 2, kStopped = 4 };
+  // RunNode answers.
+  enum RunResult : int { kDone = 0, kNotRunnable = 1, kBusy = 2, kNotBuilt = 3, kNotStarted = 4,
+                         kStoppedByOperator = 5 };
+
+  TotalManager();
+  ~TotalManager();  // stops and joins a worker that still runs
+  TotalManager(const TotalManager&) = delete;
+  TotalManager& operator=(const TotalManager&) = delete;
+
+  int LoadProject(const std::string& path);
+  bool SaveProject(const std::string& path);
+  bool SetConsoleOutput(OperatorCallback output);
+  void SetWorkFolder(const std::string& folder);
+  std::string GetWorkFolder() const;
+  std::string GetCurrentName() const;
+  bool IsLoaded() const { return loaded_; }
+
+  // Start of an operator's run of one or more nodes: a stop left over from before it is
+  // dropped, so it cannot end this run at once.
+  void BeginRun();
+  // Builds and runs the node's test on the worker and waits for its end.
+  int RunNode(NodeTree* node);
+  int GetStatus() const;
+  void Pause();
+  void Stop();
+  bool Start();
+  int Wait();
+
+  // Waits only by sleeps of 30 ms, as the original run controller did (for comparison in the
+  // benchmark); by default the wait also wakes when the worker ends.
+  void SetPollOnly(bool pollOnly) { pollOnly_ = pollOnly; }
+
+ private:
+  void Work(Processor* processor);
+
+  mutable platform::CriticalSection lock_;  // the run lock: guards stop, pause and running
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> pause_{false};
+  std::atomic<bool> running_{false};
+  std::atomic<bool> busy_{false};  // a RunNode is between its checks and its end
+  bool loaded_ = false;
+  bool pollOnly_ = false;
+  std::string name_;
+  platform::Event finished_{true, false};
+  platform::Thread worker_;
+};
+
+}  // namespace kengine

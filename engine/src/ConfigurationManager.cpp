@@ -1,0 +1,91 @@
+#include "kengine/ConfigurationManager.h"
+
+#include "kengine/Order.h"
+#include "kengine/Register.h"
+#include "kplatform/Text.h"
+
+namespace kengine {
+
+namespace {
+using FindCommandsSetFn = bool (*)(const std::string&, const std::string&);
+using GetCommandFn = kshared::CommandRecord* (*)();
+using ReleaseCommandsSetFn = bool (*)();
+constexpr int kLoaderErrorCode = 11;
+}  // namespace
+
+bool ConfigurationManager::Initial() {
+  Register& reg = Register::Instance();
+  const Project* project = reg.GetProject();
+  connected_ = false;
+  if (project) {
+    const auto& c = project->configuration;
+    const std::string file = c.folders[Configuration::kTotal] + "\\" +
+                             c.folders[Configuration::kLoaderLibrary] + "\\" +
+                             c.files[Configuration::kLoaderFile];
+    connected_ = connector_.Connect(file, reg.GetWorkFolder());
+  }
+  if (!connected_) {
+    reg.journal.Error("ConfigurationManager::Initial()", 13,
+                      "Библиотека загрузчика тестов не найдена или некорректна");
+  }
+  return connected_;
+}
+
+std::string ConfigurationManager::ErrorText(int testKind, int unitKind) {
+  std::string kind;
+  switch (testKind) {
+    case 1: kind = "электрического теста"; break;
+    case 2: kind = "протокольного теста"; break;
+    case 3: kind = "шумового теста"; break;
+    default: kind = "Неправильный параметр типа теста"; break;
+  }
+  std::string unit;
+  switch (unitKind) {
+    case 1: unit = "контроллера шины"; break;
+    case 2: unit = "оконечного устройства"; break;
+    case 3: kind = "монитора шины"; break;
+    case 4: kind = "объекта калибровки"; break;
+    case 5: kind = "объекта пользователя"; break;
+    default: kind = "Неправильный параметр типа тестируемого модуля"; break;
+  }
+  return platform::Format("Ошибка при создании теста %s :  %s", kind.c_str(), unit.c_str());
+}
+
+bool ConfigurationManager::CreateTest(int testKind, int unitKind, const std::string& fileName,
+                                      const std::string& testId, Order& target) {
+  Register& reg = Register::Instance();
+  const Project* project = reg.GetProject();
+  if (!connected_ || !project) return false;
+  const auto& folders = project->configuration.folders;
+  const std::string path = reg.GetWorkFolder() + "//" + folders[Configuration::kTotal] + "//" +
+                           folders[Configuration::kTestPlans] + "//" + fileName;
+  const std::string error = ErrorText(testKind, unitKind);
+
+  auto find = connector_.Get<FindCommandsSetFn>("FindCommandsSet");
+  if (!find) {
+    return reg.journal.Error("Интерфейс загрузки, отсутствует функция : FindCommandsSet",
+                             kLoaderErrorCode, error);
+  }
+  auto next = connector_.Get<GetCommandFn>("GetCommand");
+  if (!next) {
+    return reg.journal.Error("Интерфейс загрузки, отсутствует функция : GetCommand",
+                             kLoaderErrorCode, error);
+  }
+  auto release = connector_.Get<ReleaseCommandsSetFn>("ReleaseCommandsSet");
+  if (!release) {
+    return reg.journal.Error("Интерфейс загрузки, отсутствует функция : ReleaseCommandsSet",
+                             kLoaderErrorCode, error);
+  }
+  if (!find(testId, path)) {
+    return reg.journal.Error("Интерфейс загрузки : тест отсутствует в файле", kLoaderErrorCode,
+                             error);
+  }
+  loaded_.clear();
+  // Copied at once: the loader's records are its own until the next set or the release.
+  while (const kshared::CommandRecord* record = next()) loaded_.push_back(*record);
+  target.Build(loaded_);
+  release();
+  return true;
+}
+
+}  // namespace kengine

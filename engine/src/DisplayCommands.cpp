@@ -1,0 +1,247 @@
+// The display commands: requests to the operator through the console, with the values the
+// engine reads into them before the call or writes from the answer after it; and the measured
+// value with its limits, which the engine checks itself and writes into the test node's result.
+#include "kengine/DisplayCommands.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "kengine/Device.h"
+#include "kengine/Processor.h"
+#include "kengine/Register.h"
+#include "kplatform/Text.h"
+
+namespace kengine {
+
+namespace {
+
+using kshared::CommandRecord;
+
+std::string NotFound(const std::string& name) { return " Переменная " + name + " не найдена"; }
+
+// The entered number truncated toward zero, refused when it is no finite number or leaves the
+// int range: a cast of such a value is undefined and would store garbage in the variable.
+bool EntryAsInt(float entered, int& value) {
+  if (!std::isfinite(entered)) return false;
+  const double truncated = std::trunc(static_cast<double>(entered));
+  if (truncated < -2147483648.0 || truncated > 2147483647.0) return false;
+  value = static_cast<int>(truncated);
+  return true;
+}
+
+class DisplayCommands {
+ public:
+  DisplayCommands(Processor& processor, DisplayMeasurement& m, std::array<std::string, 5>& texts)
+      : p_(processor), vars_(processor.Variables()), m_(m), texts_(texts) {}
+
+  // The console's answer; false when no operator callback is installed.
+  bool Pass(CommandRecord& r) {
+    Console* console = p_.GetConsole();
+    return console && console->CallOutput(r);
+  }
+
+  void Entry(CommandRecord& r);
+  void MeasurementBegin(const CommandRecord& r);
+  void MeasurementCheck(const CommandRecord& r);
+  void DebugValue(CommandRecord& r);
+  void ButtonAnswer(CommandRecord& r);
+  void Progress(CommandRecord& r) {
+    if (!r.name.empty()) r.VALUE.Int = vars_.GetAsInt(r.name);
+    Pass(r);
+  }
+
+ private:
+  bool RefuseEntry(const CommandRecord& r) {
+    p_.ReportError(platform::Format(" Введённое значение %g не подходит для переменной ",
+                                    static_cast<double>(r.VALUE.Float)) + r.dop_name,
+                   0, true);
+    return false;
+  }
+  bool StoreEntry(const CommandRecord& r);
+  // "min - max", "min = min" or "max = max" by the limits given.
+  std::string RangeText(const std::string& min, const std::string& max) const {
+    if (m_.minimumGiven && m_.maximumGiven) return min + " - " + max;
+    if (m_.minimumGiven) return "min = " + min;
+    if (m_.maximumGiven) return "max = " + max;
+    return {};  // no limit: nothing to show, and no earlier measurement's range either
+  }
+
+  Processor& p_;
+  VariableStore& vars_;
+  DisplayMeasurement& m_;
+  std::array<std::string, 5>& texts_;
+};
+
+void DisplayCommands::Entry(CommandRecord& r) {
+  if (!Pass(r)) {
+    p_.ReportError("Тест прерван пользователем!", 0, true);
+    return;
+  }
+  if (!StoreEntry(r)) return;
+  // The operator's choice to exclude the measurement, when the statement asks for it.
+  if (!r.text3.empty()) vars_.SetInt(r.text3, r.buff.At(1));
+}
+
+bool DisplayCommands::StoreEntry(const CommandRecord& r) {
+  const float entered = r.VALUE.Float;
+  switch (vars_.GetType(r.dop_name)) {
+    case VariableType::Int:
+    case VariableType::Long: {
+      int value = 0;
+      if (!EntryAsInt(entered, value)) return RefuseEntry(r);
+      if (vars_.GetType(r.dop_name) == VariableType::Int) {
+        vars_.SetInt(r.dop_name, value);
+      } else {
+        vars_.SetLong(r.dop_name, value);
+      }
+      return true;
+    }
+    case VariableType::Float:
+      // Not a number would pass an upper limit later; infinity is no measurement either.
+      if (!std::isfinite(entered)) return RefuseEntry(r);
+      vars_.SetFloat(r.dop_name, entered);
+      return true;
+    default:
+      p_.ReportError(NotFound(r.dop_name), 0, true);
+      return false;
+  }
+}
+
+void DisplayCommands::MeasurementBegin(const CommandRecord& r) {
+  switch (vars_.GetType(r.name)) {
+    case VariableType::Int:
+      vars_.GetInt(r.name, m_.valueInt);
+      m_.valueFloat = static_cast<float>(m_.valueInt);
+      break;
+    case VariableType::Float:
+      vars_.GetFloat(r.name, m_.valueFloat);
+      m_.valueInt = vars_.GetAsInt(r.name);  // truncated, saturating
+      break;
+    case VariableType::String:
+      break;  // a text measurement shows no value
+    default:
+      p_.ReportError(NotFound(r.name), 0, true);
+      return;
+  }
+  // Both kinds of every number are kept, so a variable of the other kind than the statement
+  // names is checked as the statement asks and never with an earlier measurement's value.
+  m_.minimumInt = r.VALUE.Int;
+  m_.minimumFloat = r.VALUE.Float;
+  texts_[DisplayText::Unit] = r.dop_name;
+  m_.valueType = r.buff.Peek(0);
+  texts_[DisplayText::NodeId] = p_.TestId();
+  m_.minimumGiven = (r.buff.Peek(1) & 0x0001u) != 0;
+  m_.maximumGiven = (r.buff.Peek(1) & 0x0002u) != 0;
+}
+
+void DisplayCommands::MeasurementCheck(const CommandRecord& r) {
+  bool lower = true;
+  bool upper = true;
+  bool text = false;
+  texts_[DisplayText::Description] = r.name;
+  m_.maximumInt = r.VALUE.Int;
+  m_.maximumFloat = r.VALUE.Float;
+  switch (m_.valueType) {
+    case VariableType::Int:
+      if (m_.minimumGiven) lower = m_.valueInt >= m_.minimumInt;
+      if (m_.maximumGiven) upper = m_.valueInt <= m_.maximumInt;
+      texts_[DisplayText::Range] = RangeText(platform::Format("%d", m_.minimumInt),
+                                             platform::Format("%d", m_.maximumInt));
+      texts_[DisplayText::Value] = platform::Format("%d", m_.valueInt);
+      m_.inLimits = lower && upper;
+      break;
+    case VariableType::Float:
+      if (m_.minimumGiven) lower = m_.minimumFloat <= m_.valueFloat;
+      if (m_.maximumGiven) upper = !(m_.maximumFloat < m_.valueFloat);
+      texts_[DisplayText::Range] =
+          RangeText(platform::Format("%.2f", static_cast<double>(m_.minimumFloat)),
+                    platform::Format("%.2f", static_cast<double>(m_.maximumFloat)));
+      texts_[DisplayText::Value] = platform::Format("%.2f", static_cast<double>(m_.valueFloat));
+      m_.inLimits = lower && upper;
+      break;
+    case VariableType::String: {
+      // The limits as written; no value. (A literal assigned here trips a false -Wrestrict
+      // of g++ 12, so the texts are built from characters.)
+      texts_[DisplayText::Range] = r.dop_name + " - " + r.text3;
+      texts_[DisplayText::Value].assign(1, '-');
+      m_.inLimits = true;
+      text = true;
+      break;
+    }
+    default:
+      m_.inLimits = true;
+      break;
+  }
+
+  Project* project = Register::Instance().GetProject();
+  NodeTree* node = project ? project->tree.FindById(texts_[DisplayText::NodeId]) : nullptr;
+  if (!node) {
+    p_.ReportError("Тест (узел дерева) не найден!\nGUID = " + texts_[DisplayText::NodeId], 0, true);
+    return;
+  }
+  Result& result = node->result;
+  ResultItem& item = result.work;
+  item.range = texts_[DisplayText::Range];
+  item.unit = texts_[DisplayText::Unit];
+  item.information = false;
+  item.electrical = true;
+  item.config = 0;
+  item.messageName = texts_[DisplayText::Description];
+  item.value = texts_[DisplayText::Value];
+  item.result = text ? ResultMark::NotEvaluated : ResultItem::MarkFromCheck(m_.inLimits ? 1 : 0);
+
+  const bool channel = p_.OnChannelA();
+  result.Items(channel).push_back(item);
+  if (item.result != ResultMark::Norm) {
+    result.Text(channel) = texts_[DisplayText::Value] + " " + texts_[DisplayText::Unit];
+  }
+  result.EvaluateChannel(channel);
+}
+
+void DisplayCommands::DebugValue(CommandRecord& r) {
+  const int type = vars_.GetType(r.name);
+  switch (type) {
+    case VariableType::Int: vars_.GetInt(r.name, r.VALUE.Int); break;
+    case VariableType::Float: vars_.GetFloat(r.name, r.VALUE.Float); break;
+    case VariableType::Long: vars_.GetLong(r.name, r.VALUE.Long); break;
+    case VariableType::String: vars_.GetString(r.name, r.text3); break;
+    default: break;
+  }
+  r.buff.At(1) = static_cast<std::uint16_t>(type);
+  Pass(r);
+}
+
+void DisplayCommands::ButtonAnswer(CommandRecord& r) {
+  Pass(r);
+  // The answer must be the expected button itself: dialog codes are numbers, not flags, so a
+  // bitwise test would take NO (7) for YES (6). A match keeps the code as the value.
+  const int expected = r.buff.At(0);
+  const int outcome = r.VALUE.Int == expected ? expected : 0;
+  if (!vars_.SetInt(r.name, outcome)) vars_.SetBool(r.name, outcome != 0);
+}
+
+}  // namespace
+
+bool Processor::ExecuteDisplayCommand(kshared::CommandRecord& record) {
+  DisplayCommands commands(*this, measurement_, displayTexts_);
+  switch (record.Word().Number()) {
+    case 7: commands.Entry(record); break;
+    case 8: commands.MeasurementBegin(record); break;
+    case 9: commands.MeasurementCheck(record); break;
+    // The description and unit these set are replaced by 8 and 9 before any use.
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14: break;
+    case 15: commands.DebugValue(record); break;
+    case 16: commands.ButtonAnswer(record); break;
+    case 21:
+    case 22: commands.Progress(record); break;
+    default: commands.Pass(record); break;  // 1 message box, 20 console text and the rest
+  }
+  return true;
+}
+
+}  // namespace kengine

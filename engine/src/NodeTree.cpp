@@ -1,0 +1,127 @@
+#include "kengine/NodeTree.h"
+
+namespace kengine {
+
+NodeTree* NodeTree::FirstChild() {
+  if (children.empty()) return nullptr;
+  cursor_ = 0;
+  return &children[0];
+}
+
+NodeTree* NodeTree::NextChild() {
+  if (children.empty()) return nullptr;
+  const int count = static_cast<int>(children.size());
+  // Past the end the cursor stays there: every further call answers null.
+  if (cursor_ < count) ++cursor_;
+  if (cursor_ >= count) return nullptr;
+  return &children[static_cast<std::size_t>(cursor_)];
+}
+
+void NodeTree::SetChannelOff(bool channel) {
+  result.State(channel) = ResultState::Excluded;
+  result.Text(channel) = "Откл.";
+  for (NodeTree* child = FirstChild(); child; child = NextChild()) child->SetChannelOff(channel);
+}
+
+void NodeTree::SetChannelOn(bool channel) {
+  if (result.InitialState(channel) == ResultState::Excluded) {
+    result.RestoreInitial(channel);
+  } else {
+    result.State(channel) = ResultState::NotRun;
+    result.Text(channel) = "Вкл.";
+  }
+  for (NodeTree* child = FirstChild(); child; child = NextChild()) child->SetChannelOn(channel);
+}
+
+void NodeTree::ResetResults(bool channel) {
+  result.ClearChannel(channel);
+  for (NodeTree* child = FirstChild(); child; child = NextChild()) child->ResetResults(channel);
+}
+
+int NodeTree::Combine(int s, int acc) {
+  static constexpr int kTable[6][6] = {
+      {0, 1, 2, 3, 4, 5},  // acc 0
+      {1, 1, 2, 4, 4, 5},  // acc 1
+      {2, 2, 2, 2, 2, 2},  // acc 2
+      {3, 4, 2, 3, 4, 5},  // acc 3
+      {0, 4, 2, 4, 4, 5},  // acc 4
+      {0, 1, 2, 3, 4, 5},  // acc 5
+  };
+  if (s >= 0 && s <= 5 && acc >= 0 && acc <= 5) return kTable[acc][s];
+  return acc == ResultState::Failed ? ResultState::Failed : s;
+}
+
+int NodeTree::ComputeState(bool channel) {
+  if (level != kHierarchy || children.empty()) return result.State(channel);
+  int acc = children.front().result.State(channel);
+  for (NodeTree* child = FirstChild(); child; child = NextChild()) {
+    acc = Combine(child->ComputeState(channel), acc);
+    result.State(channel) = acc;
+  }
+  return acc;
+}
+
+NodeTree* NodeTree::FindById(const std::string& id) {
+  if (guid == id) return this;
+  for (auto& child : children) {
+    if (NodeTree* found = child.FindById(id)) return found;
+  }
+  return nullptr;
+}
+
+std::string NodeTree::LevelName(int value) {
+  switch (value) {
+    case kHierarchy: return "hierarchy";
+    case kUndertest: return "undertest";
+    case kStep: return "step";
+    default: return "";
+  }
+}
+
+std::string NodeTree::KindName(int value) {
+  switch (value) {
+    case kElectric: return "ELECTRIC";
+    case kProtocol: return "PROTOCOL";
+    case kNoise: return "NOISE";
+    case kTotal: return "TOTAL";
+    case kExclude: return "EXCLUDE";
+    default: return "";
+  }
+}
+
+std::string NodeTree::KindText(int value) {
+  switch (value) {
+    case kElectric: return "ЭЛЕКТРИЧЕСКИЙ";
+    case kProtocol: return "ПРОТОКОЛЬНЫЙ";
+    case kNoise: return "ШУМОВОЙ";
+    case kTotal: return "ОБЩИЙ";
+    case kExclude: return "-ИСКЛЮЧЁННЫЙ-";
+    default: return "";
+  }
+}
+
+std::string NodeTree::UnitKindName(int value) {
+  switch (value) {
+    case kBC: return "BC";
+    case kRT: return "RT";
+    case kMT: return "MT";
+    case kCalibrate: return "CALIBRATE";
+    case kUser: return "USER";
+    default: return "";
+  }
+}
+
+std::string NodeTree::ShortStateText(bool channel) const {
+  const bool group = level == kHierarchy;
+  switch (result.State(channel)) {
+    case ResultState::NotRun: return " - ";
+    case ResultState::Passed: return group ? "НОРМА" : "Норма";
+    case ResultState::Failed: return group ? "СБОЙ" : "Сбой";
+    case ResultState::Excluded: return group ? "ИСКЛ." : "Искл.";
+    case ResultState::PassedWithExcluded: return group ? "ЧАСТ." : "?";
+    case ResultState::ExecutionFailure: return "PR_ERR";
+    default: return "???";
+  }
+}
+
+}  // namespace kengine

@@ -1,0 +1,179 @@
+#include "kengine/Order.h"
+
+#include "kengine/Register.h"
+
+namespace kengine {
+
+bool Order::Build(const std::vector<kshared::CommandRecord>& records) {
+  if (built_) return false;
+  records_.clear();
+  const Project* project = Register::Instance().GetProject();
+  if (!project) return false;
+
+  const bool channelA = project->configuration.currentChannel;
+  kshared::CommandRecord frame;
+  frame.command = channelA ? kshared::kChannelASelect : kshared::kChannelBSelect;
+  frame.name = channelA ? "текущий канал А" : "текущий канал Б";
+  frame.tag = "-order-";
+  records_.reserve(records.size() + 2);
+  records_.push_back(frame);
+
+  ClearBlocks();
+  int index = 1;
+  for (const auto& record : records) {
+    NoteBlock(record, index++);
+    records_.push_back(record);
+  }
+  ResolveBlocks();
+
+  // The stop record reuses the frame record, so its other fields are the channel select's.
+  frame.command = kshared::kStopRecordWord;
+  frame.name = "Команда остановки процессора";
+  records_.push_back(frame);
+
+  count_ = static_cast<std::uint32_t>(records_.size());
+  counter_ = 0;
+  built_ = true;
+  return true;
+}
+
+void Order::Clear() {
+  records_.clear();
+  built_ = false;
+}
+
+kshared::CommandRecord* Order::Current() {
+  if (records_.empty()) return nullptr;
+  if (counter_ >= records_.size()) return &records_.back();
+  return &records_[counter_];
+}
+
+void Order::Next() {
+  if (built_ && counter_ + 1 < count_) ++counter_;
+}
+
+void Order::Back() {
+  if (built_ && counter_ - 1 < count_) --counter_;  // unsigned: at 0 the test fails
+}
+
+bool Order::JumpTo(std::uint32_t index) {
+  if (index >= count_) return false;
+  counter_ = index;
+  return true;
+}
+
+void Order::JumpToTarget() {
+  for (const auto& block : blocks_) {
+    if (block.index == static_cast<int>(counter_)) {
+      JumpTo(static_cast<std::uint32_t>(block.target));
+      return;
+    }
+  }
+  Next();
+}
+
+bool Order::IsFirstPass() const {
+  if (counter_ >= count_) return false;
+  for (const auto& block : blocks_) {
+    if (block.index == static_cast<int>(counter_)) return block.firstPass;
+  }
+  return false;
+}
+
+void Order::ClearFirstPass() {
+  if (counter_ >= count_) return;
+  for (auto& block : blocks_) {
+    if (block.index == static_cast<int>(counter_)) block.firstPass = false;
+  }
+}
+
+void Order::SetFirstPass() {
+  if (counter_ >= count_) return;
+  for (auto& block : blocks_) {
+    if (block.index == static_cast<int>(counter_)) block.firstPass = true;
+  }
+}
+
+void Order::NoteBlock(const kshared::CommandRecord& record, int index) {
+  const kshared::CommandWord word = record.Word();
+  if (word.Destination() != kshared::PROCESSOR) return;
+  const int command = static_cast<int>(word.Number());
+  int depth = 0;
+  switch (command) {
+    case kBlockEnd: depth = depth_--; break;
+    case kBreak: depth = depth_; break;
+    case kIf:
+    case kWhile:
+    case kCycleUnder:
+    case kElse: depth = ++depth_; break;
+    default: return;
+  }
+  blocks_.push_back({index, command, depth, index + 1, false, true});
+}
+
+void Order::ClearBlocks() {
+  blocks_.clear();
+  depth_ = 0;
+}
+
+std::optional<std::size_t> Order::FindBlockEnd(std::size_t position, int depth) const {
+  for (std::size_t i = position; i < blocks_.size(); ++i) {
+    if (blocks_[i].command == kBlockEnd && blocks_[i].depth == depth) return i;
+  }
+  return std::nullopt;
+}
+
+bool Order::ResolveBlocks() {
+  for (std::size_t i = 0; i < blocks_.size(); ++i) {
+    BlockEntry& e = blocks_[i];
+    switch (e.command) {
+      case kIf: {
+        const auto end = FindBlockEnd(i + 1, e.depth);
+        if (!end) return false;
+        const std::size_t afterEnd = *end + 1;
+        if (afterEnd < blocks_.size() && blocks_[afterEnd].command == kElse) {
+          e.target = blocks_[afterEnd].index;
+          const auto elseEnd = FindBlockEnd(afterEnd + 1, e.depth);
+          if (!elseEnd) return false;
+          // One past the ELSE block: the ELSE's own end keeps its index + 1.
+          blocks_[*end].target = blocks_[*elseEnd].target;
+        } else {
+          e.target = blocks_[*end].index + 1;
+        }
+        break;
+      }
+      case kElse: {
+        const auto end = FindBlockEnd(i + 1, e.depth);
+        if (!end) return false;
+        e.target = blocks_[*end].index + 1;
+        break;
+      }
+      case kWhile:
+      case kCycleUnder: {
+        const auto end = FindBlockEnd(i + 1, e.depth);
+        if (!end) return false;
+        e.target = blocks_[*end].index + 1;
+        blocks_[*end].target = e.index;
+        blocks_[*end].loopEnd = true;
+        break;
+      }
+      case kBreak: {
+        int n = e.depth;
+        std::optional<std::size_t> end;
+        for (;;) {
+          end = FindBlockEnd(i + 1, n);
+          if (!end) return false;
+          if (blocks_[*end].loopEnd) break;
+          if (n <= 1) return false;
+          --n;
+        }
+        e.target = blocks_[*end].index + 1;
+        break;
+      }
+      default: break;
+    }
+  }
+  return true;
+}
+
+}  // namespace kengine

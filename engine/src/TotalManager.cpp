@@ -1,0 +1,193 @@
+#include "kengine/TotalManager.h"
+
+#include <mutex>
+
+#include "kengine/Register.h"
+#include "kplatform/Time.h"
+
+namespace kengine {
+
+namespace {
+constexpr std::uint32_t kPollMs = 30;
+constexpr std::uint32_t kPauseSleepMs = 20;
+}  // namespace
+
+TotalManager::TotalManager() = default;
+
+TotalManager::~TotalManager() {
+  Stop();
+  worker_.Join();
+}
+
+int TotalManager::LoadProject(const std::string& path) {
+  const int result = Register::Instance().Initial(path);
+  loaded_ = result == 0;
+  return result;
+}
+
+bool TotalManager::SaveProject(const std::string& path) {
+  Project* project = Register::Instance().GetProject();
+  if (!project) return false;
+  return project->Save(path);
+}
+
+bool TotalManager::SetConsoleOutput(OperatorCallback output) {
+  return Register::Instance().GetConsole().SetOutput(std::move(output));
+}
+
+void TotalManager::SetWorkFolder(const std::string& folder) {
+  Register::Instance().SetWorkFolder(folder);
+}
+
+std::string TotalManager::GetWorkFolder() const { return Register::Instance().GetWorkFolder(); }
+
+std::string TotalManager::GetCurrentName() const {
+  std::lock_guard guard(lock_);
+  return name_;
+}
+
+void TotalManager::BeginRun() {
+  std::lock_guard guard(lock_);
+  if (!running_) stop_ = false;
+}
+
+int TotalManager::GetStatus() const {
+  if (running_) return pause_ ? kPaused : kRunning;
+  return stop_ ? kStopped : kIdle;
+}
+
+void TotalManager::Pause() {
+  std::lock_guard guard(lock_);
+  pause_ = !pause_;
+}
+
+void TotalManager::Stop() {
+  std::lock_guard guard(lock_);
+  stop_ = true;
+  pause_ = false;
+}
+
+int TotalManager::RunNode(NodeTree* node) {
+  {
+    std::lock_guard guard(lock_);
+    if (stop_) {
+      // The stop ends this run once; it is used up, so a later run is not stopped by it.
+      if (!running_ && !busy_) stop_ = false;
+      return kStoppedByOperator;
+    }
+  }
+  Register& reg = Register::Instance();
+  const Project* project = reg.GetProject();
+  const bool channelA = !project || project->configuration.currentChannel;
+  if (!node || !node->enabled || node->result.State(channelA) == ResultState::Excluded) {
+    return kNotRunnable;
+  }
+  {
+    // Claimed under the lock, so two callers cannot both build into the one program.
+    std::lock_guard guard(lock_);
+    if (running_ || busy_) return kBusy;
+    busy_ = true;
+  }
+  struct Release {
+    std::atomic<bool>& flag;
+    ~Release() { flag = false; }
+  } release{busy_};
+
+  if (!reg.builder.CreateTest(node->kind, node->unitKind, node->fileName, node->guid,
+                              reg.processor.GetOrder())) {
+    return kNotBuilt;
+  }
+  {
+    std::lock_guard guard(lock_);
+    name_ = node->name;
+  }
+  {
+    std::lock_guard guard(lock_);
+    if (stop_) {
+      // Stopped while the test was being built: it is not started.
+      stop_ = false;
+      reg.processor.Reset();
+      return kStoppedByOperator;
+    }
+  }
+  if (!Start()) {
+    reg.processor.Reset();  // the program built for this node is not run
+    return kNotStarted;
+  }
+  Wait();
+  worker_.Join();
+  const int status = GetStatus();
+  {
+    std::lock_guard guard(lock_);
+    pause_ = false;
+    stop_ = false;
+    running_ = false;
+  }
+  return status == kStopped ? kStoppedByOperator : kDone;
+}
+
+bool TotalManager::Start() {
+  if (!loaded_) return false;
+  worker_.Join();  // a worker of an earlier run has ended; collect it
+  Processor* processor = &Register::Instance().processor;
+  {
+    std::lock_guard guard(lock_);
+    // Inside RunNode a stop is clear here unless it was pressed just now: then it is kept,
+    // so the worker ends at its first look.
+    if (!busy_) stop_ = false;
+    pause_ = false;
+    running_ = true;
+    finished_.Reset();
+  }
+  const bool started = worker_.Start([this, processor](std::stop_token) {
+    Work(processor);
+    return 0u;
+  });
+  if (!started) {
+    std::lock_guard guard(lock_);
+    running_ = false;
+  }
+  return started;
+}
+
+void TotalManager::Work(Processor* processor) {
+  {
+    std::lock_guard guard(lock_);
+    running_ = true;
+  }
+  while (!processor->IsStopped()) {
+    bool paused = false;
+    bool stopped = false;
+    {
+      std::lock_guard guard(lock_);
+      paused = pause_;
+      stopped = stop_;
+    }
+    if (stopped) break;
+    if (paused) {
+      platform::Sleep(kPauseSleepMs);
+    } else {
+      processor->Clock();  // outside the lock: a clock may wait for the operator
+    }
+  }
+  processor->Reset();
+  {
+    std::lock_guard guard(lock_);
+    running_ = false;
+  }
+  finished_.Set();
+}
+
+int TotalManager::Wait() {
+  for (;;) {
+    const int status = GetStatus();
+    if (status != kRunning && status != kPaused) return status;
+    if (pollOnly_) {
+      platform::Sleep(kPollMs);
+    } else {
+      finished_.Wait(kPollMs);
+    }
+  }
+}
+
+}  // namespace kengine

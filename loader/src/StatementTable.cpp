@@ -1,0 +1,141 @@
+#include "StatementTable.h"
+
+#include <unordered_map>
+
+#include "ClosingRecords.h"
+#include "ComparisonStatements.h"
+#include "ConsoleStatements.h"
+#include "MacroStatements.h"
+#include "RequestStatements.h"
+#include "StructureStatements.h"
+#include "VariableStatements.h"
+
+namespace quillor {
+
+namespace {
+
+using namespace structure;
+using namespace closing;
+
+// ============================================================================================
+// THE ONE PLACE WHERE STATEMENT HANDLERS ARE REGISTERED.
+// Every element name of the test language has one row. A row whose opening handler is null
+// has no translation yet: the element gives the unknown-element error record, its children are
+// still walked and its closing records (if any) appended. A statement group that gains its
+// handlers fills the rows of its names here, with the handlers in a file of its own.
+// ============================================================================================
+constexpr StatementEntry kStatements[] = {
+    // Test structure and control flow (StructureStatements.cpp).
+    {"UNDERTEST", &Undertest, &CloseUndertest},
+    {"STEP", &Step, &CloseStep},
+    {"STEP_LOG", &StepLog, nullptr},
+    {"IF", &If, &CloseBlock},
+    {"ELSE", &Else, &CloseBlock},
+    {"WHILE", &While, &CloseBlock},
+    {"CYCLE_UNDER", &CycleUnder, &CloseBlock},
+    {"BREAK", &Break, nullptr},
+    {"EXIT", &Exit, nullptr},
+    {"PRAGMA", &Pragma, nullptr},
+    {"EXECUTE", &Execute, nullptr},
+    {"TIMER", &Timer, nullptr},
+    {"BUILTINSTRUCTION", &BuiltinInstruction, nullptr},
+    // Macros (MacroStatements.cpp).
+    {"LOAD_MACRO", &macros::LoadMacro, nullptr},
+    {"MACRO", &macros::Macro, nullptr},
+    // Variables and arrays (VariableStatements.cpp).
+    {"VARIABLE_DECL", &variables::VariableDecl, nullptr},
+    {"VARIABLE_OP", &variables::VariableOp, nullptr},
+    {"VARIABLE_OP2", &variables::VariableOp2, nullptr},
+    {"CAST", &variables::Cast, nullptr},
+    {"FORMAT_CONST", &variables::FormatConst, nullptr},
+    {"LOG", &variables::Log, nullptr},
+    {"REGISTER", &variables::Register, nullptr},
+    {"ARRAY_DECL", &variables::ArrayDecl, nullptr},
+    {"ARRAY_GET", &variables::ArrayGet, nullptr},
+    {"ARRAY_SET", &variables::ArraySet, nullptr},
+    // Comparisons (ComparisonStatements.cpp), configuration requests and devices
+    // (RequestStatements.cpp).
+    {"COMPARE", &comparisons::Compare, nullptr},
+    {"COMPARE_CONST", &comparisons::CompareConst, nullptr},
+    {"REQUEST", &requests::Request, nullptr},
+    {"GET", &requests::Get, nullptr},
+    {"REQUEST_MESSAGE_EXISTANCE", &requests::RequestMessageExistance, nullptr},
+    {"RME", &requests::RequestMessageExistance, nullptr},
+    {"OPEN_DEVICE", &requests::OpenDevice, nullptr},
+    {"CLOSE_DEVICE", &requests::CloseDevice, nullptr},
+    {"MESSAGE_REQUEST", &requests::MessageRequest, nullptr},
+    {"IMPOSE_MESSAGE", &requests::ImposeMessage, nullptr},
+    // Bus messages: not translated yet.
+    {"MESSAGE", nullptr, &CloseMessage},
+    {"DATA", nullptr, nullptr},
+    {"MESSAGE_AUTO", nullptr, &CloseMessage},
+    {"LINE_CONFIGURATION", nullptr, nullptr},
+    {"MESSAGE_DIRECT", nullptr, &CloseMessageDirect},
+    {"MD_INSERT", nullptr, nullptr},
+    {"MD_MAP", nullptr, nullptr},
+    {"MESS_MAX_DATA", nullptr, nullptr},
+    {"MESS_MIN_DATA", nullptr, nullptr},
+    // Message words, tester control and response criteria: not translated yet.
+    {"GET_MESSAGE", nullptr, nullptr},
+    {"COPY", nullptr, nullptr},
+    {"WORD_INJ_ERROR", nullptr, nullptr},
+    {"WORD_CHANGE", nullptr, nullptr},
+    {"FLAGS", nullptr, nullptr},
+    {"MESSAGE_TERM", nullptr, nullptr},
+    {"CONFIG", nullptr, nullptr},
+    {"SEND", nullptr, nullptr},
+    {"START", nullptr, nullptr},
+    {"LOAD_FRAME", nullptr, nullptr},
+    {"WAIT", nullptr, nullptr},
+    {"RESET", nullptr, nullptr},
+    {"CRIT", nullptr, &CloseCrit},
+    {"CRIT_TEMPL", nullptr, &CloseCritTempl},
+    {"CONFIG_CRIT", nullptr, &CloseConfigCrit},
+    {"TEMPLATE_WM", nullptr, &CloseTemplateWm},
+    {"RECORDS", nullptr, &CloseRecords},
+    {"ALTER", nullptr, &CloseAlter},
+    {"ALTER_CC", nullptr, &CloseAlterCc},
+    {"AUTHO", nullptr, nullptr},
+    {"REC", nullptr, nullptr},
+    // Console (ConsoleStatements.cpp).
+    {"DEVICE", &console::Device, &CloseDevice},
+    {"HANDLE", &console::Handle, nullptr},
+    {"DEBUG", &console::Debug, nullptr},
+    {"DESCRIPTION", &console::Description, nullptr},
+    {"CHECK_BUTTON_PUSH", &console::CheckButtonPush, nullptr},
+    {"PROGRESSOR_INIT", &console::ProgressorInit, nullptr},
+    {"PROGRESSOR_SET", &console::ProgressorSet, nullptr},
+    // Results, reports and traces: not translated yet.
+    {"GET_RESULT", nullptr, nullptr},
+    {"WRITE_RESULT", nullptr, nullptr},
+    {"WRITE_RESULT_NOISE", nullptr, nullptr},
+    {"WRITE", nullptr, nullptr},
+    {"ADD_REPORT", nullptr, nullptr},
+    {"FIX_MONITOR_TRACE", nullptr, nullptr},
+    {"FINAL_REPORT", nullptr, nullptr},
+    {"SET_TRACE_FILE", nullptr, nullptr},
+    {"SET_TRACE_ERR_FILE", nullptr, nullptr},
+    {"TRACE_BEGIN", nullptr, nullptr},
+    {"TRACE_END", nullptr, nullptr},
+    {"TRACE_COMPARE", nullptr, nullptr},
+    {"SET_FLAGS", nullptr, nullptr},
+};
+// ============================================================================================
+
+static_assert(std::size(kStatements) == 85, "the test language has 85 element names");
+
+}  // namespace
+
+const StatementEntry* FindStatement(std::string_view name) {
+  static const std::unordered_map<std::string_view, const StatementEntry*> index = [] {
+    std::unordered_map<std::string_view, const StatementEntry*> map;
+    for (const StatementEntry& entry : kStatements) map.emplace(entry.name, &entry);
+    return map;
+  }();
+  const auto it = index.find(name);
+  return it == index.end() ? nullptr : it->second;
+}
+
+std::span<const StatementEntry> AllStatements() { return kStatements; }
+
+}  // namespace quillor

@@ -1,0 +1,337 @@
+#include "StructureStatements.h"
+
+#include "Keywords.h"
+
+namespace quillor::structure {
+
+namespace {
+
+using kshared::Display;
+using kshared::HANDLE;
+using kshared::PROCESSOR;
+using kshared::Tester;
+
+constexpr Keyword kStepLogActive[] = {{"ON", 0}, {"OFF", 0}};
+constexpr Keyword kCountdown[] = {{"YES", 1}, {"NO", 0}};
+constexpr Keyword kPragmaParam[] = {{"ERROR_REDECLARE", 1}};
+constexpr Keyword kOnOff[] = {{"ON", 1}, {"OFF", 0}};
+constexpr Keyword kExecuteOut[] = {{"DISPLAY_REDIR", 0}};
+constexpr Keyword kTimerNames[] = {
+    {"TIMER0", 0}, {"TIMER1", 1}, {"TIMER2", 2}, {"TIMER3", 3}, {"TIMER4", 4},  {"TIMER5", 5},
+    {"TIMER6", 6}, {"TIMER7", 7}, {"TIMER8", 8}, {"TIMER9", 9}, {"TIMER10", 10},
+};
+constexpr Keyword kTimerCommands[] = {{"INIT", 0}, {"GET", 1},  {"RESOLUTION", 2},
+                                      {"STOP", 3}, {"WAIT", 4}, {"START", 5}};
+constexpr Keyword kTimerUnit[] = {{"SEC", 1}, {"MS", 0}};
+
+bool IsKeywordOrNumber(ValueClass c) { return c == ValueClass::Keyword || c == ValueClass::Number; }
+
+}  // namespace
+
+void Undertest(Statement& s) {
+  const std::string guid = s.Attr("GUID");
+  s.analyser.currentGuid = guid;
+  const std::string fileout = s.Attr("fileout");
+  const std::string name = s.Attr("name");
+  const std::string errors = s.Attr("errors");
+
+  s.Command(PROCESSOR, 1);
+  s.work.name = guid;
+  s.Append();
+  s.Command(Tester, 13);
+  s.work.name = name;
+  s.work.dop_name = fileout;
+  s.Append();
+  s.Command(Tester, 15);
+  s.work.dop_name = errors;
+  s.Append();
+  s.Command(Tester, 67);  // dop_name still holds errors, as the working record keeps it
+  s.Append();
+}
+
+void CloseUndertest(Statement& s) {
+  // No handle selection here: the test's frame always talks to the tester itself.
+  for (std::uint32_t number : {14u, 16u, 68u}) {
+    s.Command(Tester, number);
+    s.Append();
+  }
+  s.Command(PROCESSOR, 2);
+  s.Append();
+  s.Command(Display, 22);
+  s.work.name.clear();
+  s.work.VALUE.Int = 0;
+  s.Append();
+}
+
+void Step(Statement& s) {
+  s.analyser.currentGuid = s.Attr("GUID");
+  const std::string name = s.Attr("name");
+  s.Command(PROCESSOR, 3);
+  s.work.name = name;
+  s.Append();
+
+  ValueParser& p = s.Parser();
+  p.Load(keywords::MessageClass);
+  const ValueClass c = p.Parse(s.Attr("config"));
+  // A number lists no token, so it gives an empty mask; nothing here is an error.
+  const bool listed = c == ValueClass::Keyword || c == ValueClass::KeywordList || c == ValueClass::Number;
+  const std::int32_t mask = listed ? p.OrOfNames() : 0;
+
+  s.Command(PROCESSOR, 10);
+  s.Word(0, static_cast<std::uint32_t>(mask));
+  s.Append();
+  s.Command(Tester, 10);  // always the tester, never a handle
+  s.work.name = name;
+  s.Append();
+}
+
+void CloseStep(Statement& s) {
+  // The device context in force when the step ends, which a DEVICE inside it may have changed.
+  s.Command(s.SelectByDevice() ? HANDLE : Tester, 11);
+  s.Append();
+}
+
+void StepLog(Statement& s) {
+  const std::string active = s.Attr("active");
+  if (!s.Required("active", active)) return;
+  ValueParser& p = s.Parser();
+  p.Load(kStepLogActive);
+  if (p.Parse(active) != ValueClass::Keyword) {
+    s.AttributeError("active", active);
+    return;
+  }
+  const std::string keyword = p.FirstToken();
+  s.Command(PROCESSOR, keyword == "ON" ? 5 : 6);
+  s.work.name = keyword;
+  s.Append();
+}
+
+void If(Statement& s) {
+  const std::string var = s.Attr("var");
+  if (!s.Required("var", var)) return;
+  const std::string code = s.Attr("code");
+  const std::string value = s.Attr("value");
+
+  s.Command(PROCESSOR, 16);
+  s.work.name = var;
+  if (code.empty() || value.empty()) {
+    s.Word(0, 0);
+    s.Append();
+    return;
+  }
+  s.Word(0, 1);
+  ValueParser& p = s.Parser();
+  p.Load(keywords::Comparison);
+  p.Parse(code);  // no error: a text without a comparison keyword keeps the older int result
+  s.Word(1, static_cast<std::uint32_t>(p.IntValue()));
+  s.Word(2, 0);
+
+  p.Load(keywords::Boolean);
+  const ValueClass c = p.Parse(value);
+  std::int32_t constant = 0;
+  if (IsKeywordOrNumber(c)) {
+    constant = p.IntValue();
+  } else if (c == ValueClass::VariableName) {
+    s.work.dop_name = value;
+    s.Word(2, 1);
+  } else {
+    s.AttributeError("value", value);
+    return;
+  }
+  s.WordsHighFirst(3, static_cast<std::uint32_t>(constant));
+  s.Append();
+}
+
+void Else(Statement& s) {
+  s.Command(PROCESSOR, 34);
+  s.Append();
+}
+
+void While(Statement& s) {
+  const std::string var = s.Attr("var");
+  if (!s.Required("var", var)) return;
+  s.work.name.clear();
+  ValueParser& p = s.Parser();
+  p.Load(keywords::Boolean);
+  const ValueClass c = p.Parse(var);
+  if (IsKeywordOrNumber(c)) {
+    s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
+    s.work.name = s.analyser.MakeLabel();
+  } else if (c == ValueClass::VariableName) {
+    s.Word(0, 1);
+    s.work.name = var;
+  } else {
+    s.AttributeError("var", var);
+    return;
+  }
+  s.Command(PROCESSOR, 21);
+  s.Append();
+}
+
+void CycleUnder(Statement& s) {
+  const std::string var = s.Attr("var");
+  if (!s.Required("var", var)) return;
+  const char* const bounds[3] = {"begin", "end", "step"};
+  std::string texts[3];
+  for (int i = 0; i < 3; ++i) texts[i] = s.Attr(bounds[i]);
+
+  ValueParser& p = s.Parser();
+  p.Load(kCountdown);
+  const bool countdown = p.Parse(s.Attr("step_decrement")) == ValueClass::Keyword &&
+                         p.FirstToken() == "YES";
+
+  std::uint32_t mask = 0;
+  std::int32_t values[3] = {0, 0, 0};
+  p.Reset();
+  if (p.Parse(var) != ValueClass::VariableName) {
+    s.AttributeError("var", var);
+    return;
+  }
+  for (std::uint16_t index = 0; index < 3; ++index) {
+    const ValueClass c = p.Parse(texts[index]);
+    if (c == ValueClass::Number) {
+      values[index] = p.IntValue();
+    } else if (c == ValueClass::VariableName) {
+      mask |= 1u << index;
+      AnaliserRT::EmitInsertVariable(s.list, texts[index], PROCESSOR, index);
+    } else {
+      s.AttributeError(bounds[index], texts[index]);
+      return;
+    }
+  }
+
+  s.Command(PROCESSOR, 32);
+  s.work.name = var;
+  s.Word(0, mask);
+  s.WordsHighFirst(1, static_cast<std::uint32_t>(values[0]));
+  s.WordsHighFirst(3, static_cast<std::uint32_t>(values[1]));
+  s.work.VALUE.Int = static_cast<std::int32_t>(static_cast<std::uint32_t>(values[2]) & 0xFFFFu);
+  s.Word(5, countdown ? 1 : 0);
+  s.Append();
+}
+
+void CloseBlock(Statement& s) { AnaliserRT::EmitBlockEnd(s.list); }
+
+void Break(Statement& s) {
+  s.Command(PROCESSOR, 38);
+  s.work.name = "BREAK";
+  s.Append();
+}
+
+void Exit(Statement& s) {
+  s.Command(PROCESSOR, 55);
+  s.work.name = s.Attr("name");
+  s.Append();
+}
+
+void Pragma(Statement& s) {
+  const std::string param = s.Attr("param");
+  const std::string value = s.Attr("value");
+  if (!s.Required("param", param)) return;
+  s.Word(0, 0);
+  ValueParser& p = s.Parser();
+  p.Load(kPragmaParam);
+  if (p.Parse(param) != ValueClass::Keyword) {
+    s.AttributeError("param", param);
+    return;
+  }
+  const std::int32_t option = p.IntValue();
+  s.Word(0, static_cast<std::uint32_t>(option));
+  if (option == 1) {
+    if (!s.Required("value", value)) return;
+    p.Load(kOnOff);
+    if (!IsKeywordOrNumber(p.Parse(value))) {
+      s.AttributeError("value", value);
+      return;
+    }
+    s.Word(1, static_cast<std::uint32_t>(p.IntValue()));
+  }
+  s.Command(PROCESSOR, 62);
+  s.work.name.clear();
+  s.Append();
+}
+
+void Execute(Statement& s) {
+  const std::string name = s.Attr("name");
+  const std::string param = s.Attr("param");
+  const std::string out = s.Attr("out");
+  const std::string result = s.Attr("result");
+  if (!s.Required("name", name) || !s.Required("result", result)) return;
+  ValueParser& p = s.Parser();
+  p.Load(kExecuteOut);
+  s.Word(0, p.Parse(out) == ValueClass::Keyword ? 1 : 0);
+  s.Command(PROCESSOR, 54);
+  s.work.name = name + " " + param;  // the blank stands also when param is empty
+  s.work.dop_name = result;
+  s.Append();
+}
+
+void Timer(Statement& s) {
+  const std::string name = s.Attr("name");
+  const std::string command = s.Attr("command");
+  const std::string value = s.Attr("value");
+  if (!s.Required("name", name) || !s.Required("command", command)) return;
+  ValueParser& p = s.Parser();
+  p.Load(kTimerNames);
+  if (p.Parse(name) != ValueClass::Keyword) {
+    s.AttributeError("name", name);
+    return;
+  }
+  s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
+  p.Load(kTimerCommands);
+  if (p.Parse(command) != ValueClass::Keyword) {
+    s.AttributeError("command", command);
+    return;
+  }
+  s.Word(1, static_cast<std::uint32_t>(p.IntValue()));
+  p.Load(kTimerUnit);
+  p.Parse(value);  // a variable or an empty value leaves the command number in the int result
+  s.Word(2, static_cast<std::uint32_t>(p.IntValue()));
+  s.Command(PROCESSOR, 56);
+  s.work.name = value;
+  s.Append();
+}
+
+void BuiltinInstruction(Statement& s) {
+  const std::string type = s.Attr("type");
+  const std::string handle = s.Attr("handle");
+  const std::string name = s.Attr("name");
+  const std::string code = s.Attr("code");
+  const std::string word1 = s.Attr("word1");
+  const std::string word2 = s.Attr("word2");
+
+  // The device type is classified apart, so the analyser's parser keeps its state.
+  ValueParser devices;
+  devices.Load(keywords::Device);
+  if (devices.Parse(type) != ValueClass::Keyword) {
+    s.AttributeError("type", type);
+    return;
+  }
+  const auto typeCode = static_cast<std::uint16_t>(devices.IntValue());
+
+  ValueParser& p = s.Parser();
+  p.Reset();
+  p.Parse(code);
+  s.work.name = name;
+  s.work.dop_name = code;
+  s.work.text3 = word2;
+  s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
+
+  p.Load(keywords::WordSelectorStatus);
+  p.Parse(word1);
+  s.Word(1, static_cast<std::uint32_t>(p.IntValue()));
+
+  p.Reset();
+  if (p.Parse(word2) == ValueClass::VariableName) {
+    s.Word(2, 0xFFFF);
+    AnaliserRT::EmitSelectHandle(type, handle, s.list);
+    AnaliserRT::EmitInsertVariable(s.list, word2, typeCode, 0);
+  } else {
+    s.Word(2, static_cast<std::uint32_t>(p.IntValue()));
+  }
+  const bool selected = AnaliserRT::EmitSelectHandle(type, handle, s.list);
+  s.Command(selected ? HANDLE : typeCode, 254);
+  s.Append();
+}
+
+}  // namespace quillor::structure

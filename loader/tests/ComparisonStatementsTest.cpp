@@ -1,0 +1,70 @@
+// The comparison statements: their records, insert variables and attribute errors.
+#include <gtest/gtest.h>
+
+#include "AnaliserRT.h"
+#include "LoaderTestSupport.h"
+
+namespace quillor {
+namespace {
+
+using test::Brief;
+using test::WalkXml;
+using Lines = std::vector<std::string>;
+
+std::string Err(const char* element, const char* attribute, const char* value) {
+  return "E " + AnaliserRT::AttributeErrorText(element, attribute, value);
+}
+
+TEST(ComparisonStatementsTest, RecordsAndErrors) {
+  const struct {
+    const char* xml;
+    Lines records;
+  } cases[] = {
+      {R"(<COMPARE op1="a" op2="b" code="GREQ" result="r"/>)", {"V r 1", "35@P name=a dop=b w=23 v=0/0/0"}},
+      {R"(<COMPARE code="EQU" result="r"/>)", {Err("COMPARE", "op1", "")}},
+      {R"(<COMPARE op1="a" code="EQU" result="r"/>)", {Err("COMPARE", "op2", "")}},
+      {R"(<COMPARE op1="a" op2="b" code="EQU"/>)", {Err("COMPARE", "result", "")}},
+      {R"(<COMPARE op1="a" op2="b" code="EQU|NEQ" result="r"/>)", {Err("COMPARE", "code", "EQU|NEQ")}},
+      // Without a type keyword the constant is an integer, its real read from the same text.
+      {R"(<COMPARE_CONST op1="a" value="7" code="LS" result="r"/>)", {"37@P name=a dop=r w=22,0,0,1 v=7/7/7"}},
+      {R"(<COMPARE_CONST op1="a" value="7.5" type="DOUBLE" code="LS" result="r"/>)",
+       {"37@P name=a dop=r w=22,0,0,1 v=7/7.5/7"}},
+      {R"(<COMPARE_CONST op1="a" value="12abc" code="EQU" result="r"/>)", {"37@P name=a dop=r w=20,0,0,1 v=12/12/12"}},
+      {R"(<COMPARE_CONST op1="a" value="-2.5" type="FLOAT" code="GR" result="r"/>)",
+       {"37@P name=a dop=r w=21,0,0,2 v=-2/-2.5/-2"}},
+      {R"(<COMPARE_CONST op1="a" value="1e40" type="FLOAT" code="GR" result="r"/>)",
+       {"37@P name=a dop=r w=21,0,0,2 v=2147483647/inf/2147483647"}},
+      {R"(<COMPARE_CONST op1="a" value="7.9" type="INT" code="EQU" result="r"/>)",
+       {"37@P name=a dop=r w=20,0,0,1 v=7/7/7"}},
+      {R"(<COMPARE_CONST op1="a" value="1" type="BOOL" code="NEQ" result="r" massive="YES"/>)",
+       {"37@P name=a dop=r w=25,1,0,1 v=1/1/1"}},
+      {R"(<COMPARE_CONST op1="a" value="5" type="LONG" code="LSEQ" massive="yes"/>)",
+       {"37@P name=a dop= w=24,0,0,3 v=5/5/5"}},
+      {R"(<COMPARE_CONST op1="s" value="t" type="STRING" code="EQU" result="r"/>)",
+       {"V t 1", "37@P name=s dop=r w=20,0,0,4 v=0/0/0"}},
+      {R"(<COMPARE_CONST op1="s" value="t" type="STRING" code="SAME" result="r"/>)",
+       {"V t 1", Err("COMPARE_CONST", "code", "SAME")}},
+      {R"(<COMPARE_CONST value="1" code="EQU"/>)", {Err("COMPARE_CONST", "op1", "")}},
+      {R"(<COMPARE_CONST op1="a" code="EQU"/>)", {Err("COMPARE_CONST", "value", "")}},
+      // A number compare with a text that holds no number would compare with a value nobody
+      // wrote.
+      {R"(<COMPARE_CONST op1="a" value="abc" code="EQU" result="r"/>)", {Err("COMPARE_CONST", "value", "abc")}},
+      {R"(<COMPARE_CONST op1="a" value="TRUE" type="BOOL" code="EQU" result="r"/>)",
+       {Err("COMPARE_CONST", "value", "TRUE")}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Brief(WalkXml(c.xml)), c.records) << c.xml;
+
+  const struct {
+    const char* code;
+    unsigned word;
+  } codes[] = {{"EQU", 20}, {"GR", 21}, {"LS", 22}, {"GREQ", 23}, {"LSEQ", 24}, {"NEQ", 25}};
+  for (const auto& c : codes) {
+    const RecordList list = WalkXml(std::string(R"(<COMPARE op1="a" op2="b" result="r" code=")") + c.code + "\"/>");
+    ASSERT_EQ(list.size(), 2u) << c.code;
+    EXPECT_EQ(list[1].buff.Peek(0), c.word) << c.code;
+    EXPECT_EQ(list[1].tag, "COMPARE");
+  }
+}
+
+}  // namespace
+}  // namespace quillor

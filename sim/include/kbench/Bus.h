@@ -1,0 +1,54 @@
+// The dual-redundant bus of one board: channels A and B, the words in flight, and delivery of
+// each word, once complete and in the order words end, to the observer (the board's tester
+// and monitor) and to the terminals, whose answers join the words in flight. Two words that
+// overlap on one channel spoil each other.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "kbench/BusWord.h"
+#include "kbench/RemoteTerminal.h"
+
+namespace kbench {
+
+class Bus {
+ public:
+  static constexpr int kTesterSource = 0;
+
+  using Observer = std::function<void(const wire::BusWord&)>;
+
+  void SetObserver(Observer observer) { observer_ = std::move(observer); }
+  void AddTerminal(RemoteTerminal* terminal) { terminals_.push_back(terminal); }
+  const std::vector<RemoteTerminal*>& Terminals() const { return terminals_; }
+
+  // Puts a word on the bus at start; answers the word as the receivers will see it.
+  wire::BusWord Transmit(int source, const wire::Outgoing& word, wire::Tick start);
+  // Delivers every word in flight that ends by t.
+  void DeliverUntil(wire::Tick t);
+  // Delivers the word that ends first, if some word in flight starts before t.
+  bool DeliverOneStartingBefore(wire::Tick t);
+  // Delivers everything in flight.
+  void Drain();
+
+  wire::Tick BusyUntil(int channel) const { return busy_[channel & 1]; }
+  wire::Tick LastEnd() const { return busy_[0] > busy_[1] ? busy_[0] : busy_[1]; }
+  std::size_t WordCount() const { return words_; }
+  void Clear();
+
+ private:
+  void DeliverFirst();
+
+  Observer observer_;
+  std::vector<RemoteTerminal*> terminals_;
+  // Words in flight from head_ on, by end and, among equal ends, in the order they were sent:
+  // delivery takes the front instead of searching, and a new word meets only those that end
+  // after it starts.
+  std::vector<wire::BusWord> flight_;
+  std::size_t head_ = 0;
+  std::vector<wire::Outgoing> answers_;
+  wire::Tick busy_[2] = {0, 0};
+  std::size_t words_ = 0;
+};
+
+}  // namespace kbench

@@ -1,0 +1,37 @@
+// A word as the bus carried it (what every listener sees once the word is complete) and a word
+// that a station asks the bus to carry.
+#pragma once
+
+#include <cstdint>
+
+#include "kbench/WireWord.h"
+
+namespace kbench::wire {
+
+using Tick = std::int64_t;  // 1/24 us since the start of a tester run
+
+inline constexpr int kChannelA = 0;
+inline constexpr int kChannelB = 1;
+
+struct BusWord {
+  std::uint16_t value = 0;  // as decoded by the receivers
+  Sync sync = Sync::Data;
+  WordError error = WordError::None;
+  int channel = kChannelA;
+  Tick start = 0;
+  Tick end = 0;
+  int source = 0;  // the station that sent it
+  Tick previousEnd = 0;  // end of the word the bus carried before (set by the tester)
+  bool Valid() const { return error == WordError::None; }
+};
+
+struct Outgoing {
+  std::uint16_t value = 0;
+  Sync sync = Sync::Data;
+  std::uint16_t injection = 0;  // parameter word, 0 for a clean word
+  int channel = kChannelA;
+  Tick start = 0;               // ignored when followsPrevious
+  bool followsPrevious = false; // starts where the previous word of the same answer ends
+};
+
+}  // namespace kbench::wire

@@ -1,0 +1,78 @@
+// A remote terminal on the dual-redundant bus, as the bus standard asks it to behave: it
+// answers commands to its address with its status word (and data), carries out mode codes,
+// takes broadcasts without answering and reports them with BCR, answers illegal commands with
+// ME, stays silent after an invalid word, takes part in terminal-to-terminal transfers in both
+// roles and drops a message when a new command supersedes it. The fault knobs of its
+// configuration make it wrong in one way each.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "kbench/BusWord.h"
+#include "kbench/TerminalConfig.h"
+
+namespace kbench {
+
+class RemoteTerminal {
+ public:
+  static constexpr std::uint16_t kME = 0x400;
+  static constexpr std::uint16_t kBCR = 0x10;
+  static constexpr std::uint16_t kBusy = 0x8;
+  static constexpr std::uint16_t kTerminalFlag = 0x1;
+
+  RemoteTerminal(TerminalConfig config, int source);
+
+  // A word the bus has finished carrying; appends what the terminal puts on the bus in answer.
+  void OnWord(const wire::BusWord& word, std::vector<wire::Outgoing>& out);
+  // Power-on state: no message, flags clear, transmitters on, configured data back.
+  void Reset();
+
+  int Source() const { return source_; }
+  const TerminalConfig& Config() const { return config_; }
+  std::uint16_t LastStatus() const { return lastStatus_; }
+  std::uint16_t LastCommand() const { return lastCommand_; }
+  const std::array<std::uint16_t, 32>& Data(int subaddress) const { return data_[subaddress & 31]; }
+
+ private:
+  enum class Phase { Idle, Data, AwaitStatus };
+  struct Message {
+    std::uint16_t command = 0;
+    int channel = 0;
+    int subaddress = 0;
+    int expected = 0;  // data words still to come
+    int received = 0;
+    bool broadcast = false;
+    bool legal = false;
+    bool modeCode = false;
+    bool cw2Seen = false;  // terminal-to-terminal: the transmit command has passed
+    int transmitter = -1;  // terminal-to-terminal: the address whose status comes before the data
+    std::array<std::uint16_t, 32> words{};
+  };
+
+  void Command(const wire::BusWord& w, std::vector<wire::Outgoing>& out);
+  void DataWord(const wire::BusWord& w, std::vector<wire::Outgoing>& out);
+  void Finish(wire::Tick end, std::vector<wire::Outgoing>& out);
+  void Abandon();  // a message error: ME set, no answer
+  std::uint16_t FormStatus();
+  void Answer(wire::Tick after, int channel, std::uint16_t status,
+              const std::vector<std::uint16_t>& data, std::vector<wire::Outgoing>& out);
+  bool ModeLegal(int code, bool transmit, bool broadcast) const;
+  bool Contiguous(const wire::BusWord& w) const;
+
+  TerminalConfig config_;
+  const int source_;
+  Phase phase_ = Phase::Idle;
+  Message msg_;
+  wire::Tick lastEnd_ = 0;
+  std::uint16_t lastStatus_ = 0;
+  std::uint16_t lastCommand_ = 0;
+  bool me_ = false;
+  bool bcr_ = false;
+  bool inhibitTerminalFlag_ = false;
+  bool shutDown_[2] = {false, false};
+  std::array<std::array<std::uint16_t, 32>, 32> data_{};
+};
+
+}  // namespace kbench

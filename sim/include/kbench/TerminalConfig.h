@@ -1,0 +1,76 @@
+// What a simulated remote terminal answers, as the bench file configures it. A board's
+// terminals are the sections named "terminal" (or "terminal 2" ...) that follow the board's
+// section; a board without any gets one compliant terminal at address 1.
+//
+//   [terminal]
+//   present = 1               0: nothing answers on this bus
+//   address = 1
+//   rx = 1-30                 subaddresses that accept data (lists and ranges)
+//   tx = 1-30                 subaddresses that transmit
+//   broadcast = 1-30          subaddresses that accept broadcast data; empty: no broadcast
+//   rx_counts = 1-32          legal word counts (for every subaddress) ...
+//   tx_counts = 1-32
+//   rx_counts.5 = 1-4         ... or for one subaddress
+//   mode_codes = 1-8, 16-21   mode codes it carries out; others answer with ME
+//   broadcast_mode_codes = 1, 3-8, 17, 20, 21
+//   status_flags = 0          status bits it reports (0x200 instrumentation, 0x100 service
+//                             request, 0x4 subsystem, 0x2 bus control accepted, 0x1 terminal)
+//   response_us = 8           response time, mid-parity to mid-sync (4 to 12 is compliant)
+//   max_data_gap_us = 2       a longer gap between data words is a message error
+//   data.3 = 0x1111, 0x2222   data it transmits from subaddress 3 (received data replaces it)
+//   vector = 0                data word of "transmit vector word"
+//   bit_word = 0              data word of "transmit built-in-test word"
+// Fault knobs, each making it wrong in one way:
+//   no_response = 1, wrong_address = 7, word_count_delta = -1 (or 2), parity_error = 1,
+//   manchester_error = 1 (in its status word), busy = 1, stuck_set = 0x1, stuck_clear = 0x0,
+//   other_channel = 1 (answers on the channel the command did not come on);
+//   a late or early response is response_us outside 4 to 12.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kbench/Bench.h"
+
+namespace kbench {
+
+struct TerminalConfig {
+  bool present = true;
+  std::uint8_t address = 1;
+  std::uint32_t rxSubaddresses = 0x7FFFFFFEu;  // bit n: subaddress n
+  std::uint32_t txSubaddresses = 0x7FFFFFFEu;
+  std::uint32_t broadcastSubaddresses = 0x7FFFFFFEu;
+  std::array<std::uint64_t, 32> rxCounts{};  // bit n: n words (1..32) legal
+  std::array<std::uint64_t, 32> txCounts{};
+  std::uint32_t modeCodes = 0x003F01FEu;           // 1-8, 16-21
+  std::uint32_t broadcastModeCodes = 0x003201FAu;  // 1, 3-8, 17, 20, 21
+  std::uint16_t statusFlags = 0;
+  double responseUs = 8.0;
+  double maxDataGapUs = 2.0;
+  std::array<std::array<std::uint16_t, 32>, 32> data{};
+  std::uint16_t vectorWord = 0;
+  std::uint16_t bitWord = 0;
+
+  bool noResponse = false;
+  int wrongAddress = -1;  // -1: its own
+  int wordCountDelta = 0;
+  bool parityError = false;
+  bool manchesterError = false;
+  bool busy = false;
+  std::uint16_t stuckSet = 0;
+  std::uint16_t stuckClear = 0;
+  bool otherChannel = false;
+
+  TerminalConfig();
+};
+
+// Keys not understood and values out of range are reported in problems, the default kept.
+TerminalConfig ParseTerminalSection(const BenchSection& section, std::vector<std::string>* problems);
+// One terminal per address 0..31 at most stands on a bus.
+inline constexpr std::size_t kMaxTerminals = 32;
+// The terminals on one board's bus (absent ones left out; past kMaxTerminals, a problem).
+std::vector<TerminalConfig> TerminalsOf(const BoardConfig& board, std::vector<std::string>* problems);
+
+}  // namespace kbench

@@ -1,0 +1,248 @@
+#include "kbench/Bench.h"
+
+#include <cstdlib>
+
+#include "kplatform/Path.h"
+
+namespace kbench {
+
+namespace {
+
+struct CatalogueRow {
+  int kind;  // -1 any
+  std::uint32_t ids[4];  // 0xFFFF any
+  BoardGeometry geometry;
+};
+
+constexpr std::uint32_t kAny = 0xFFFF;
+
+// What each board carries; a board that is in no row has the smallest memory.
+const CatalogueRow kCatalogue[] = {
+    {0, {0x5A17, 0x0151, 0x5A17, kAny}, {0x1000, 0x10000, 0}},
+    {1, {0x5A17, 0x0152, 0x5A17, kAny}, {0x10000, 0x10000, 0}},
+    {1, {0x5A17, 0x0155, 0x5A17, 8}, {0x10000, 0x10000, 0}},
+    {1, {0x5A17, 0x0155, 0x3B07, 8}, {0x1000, 0x10000, 0}},
+    {3, {0x5A17, 0x0152, 0x5A17, 0x10}, {0x10000, 0x10000, 0x10000}},
+    {3, {0x5A17, 0x0152, 0x0C30, 0x10}, {0x10000, 0x10000, 0x10000}},
+    {4, {0x5A17, 0x0155, 0x5A17, 8}, {0x40000, 0x10000, 0x80000}},
+    {2, {0x5A17, 0x0152, 0x0C50, 0x10}, {0x10000, 0x10000, 0x10000}},
+    {1, {0x5A17, 0x0155, 0x0C60, 8}, {0x1000, 0x10000, 0}},
+    {3, {0x5A17, 0x0152, 0x0C70, 0x10}, {0x10000, 0x10000, 0x10000}},
+};
+
+struct InstallerEntry {
+  std::string name;
+  BoardInstaller installer;
+};
+
+std::mutex& InstallerMutex() {
+  static std::mutex m;
+  return m;
+}
+
+// Construct-on-first-use: installers register from static objects of other files.
+std::vector<InstallerEntry>& Installers() {
+  static std::vector<InstallerEntry> list;
+  return list;
+}
+
+std::vector<InstallerEntry> InstallerSnapshot() {
+  std::lock_guard lock(InstallerMutex());
+  return Installers();
+}
+
+void ReadNumber(const BenchSection& s, const char* key, std::uint32_t limit, std::uint32_t* out,
+                std::vector<std::string>* problems) {
+  const std::string* text = s.Find(key);
+  if (!text) return;
+  const auto value = ParseBenchNumber(*text);
+  if (!value || *value > limit) {
+    problems->push_back("[" + s.name + "] " + key + " = \"" + *text + "\" is not a number up to " +
+                        std::to_string(limit));
+    return;
+  }
+  *out = *value;
+}
+
+BoardConfig BoardFromSection(const BenchSection& s, std::vector<std::string>* problems) {
+  BoardConfig board;
+  board.section = s;
+  std::uint32_t kind = board.identity.kind;
+  ReadNumber(s, "kind", 4, &kind, problems);
+  board.identity.kind = static_cast<std::uint8_t>(kind);
+  std::uint32_t ids[4] = {board.identity.ids[0], board.identity.ids[1], board.identity.ids[2],
+                          board.identity.ids[3]};
+  if (const std::string* list = s.Find("ids")) {
+    std::size_t pos = 0;
+    int n = 0;
+    bool ok = true;
+    while (ok && n < 4 && pos <= list->size()) {
+      std::size_t comma = list->find(',', pos);
+      if (comma == std::string::npos) comma = list->size();
+      std::string item = list->substr(pos, comma - pos);
+      while (!item.empty() && item.front() == ' ') item.erase(0, 1);
+      while (!item.empty() && item.back() == ' ') item.pop_back();
+      const auto v = ParseBenchNumber(item);
+      if (!v || *v > 0xFFFF) ok = false;
+      else ids[n++] = *v;
+      pos = comma + 1;
+    }
+    if (!ok || n != 4 || pos <= list->size()) {
+      problems->push_back("[" + s.name + "] ids = \"" + *list + "\" is not four numbers up to 0xFFFF");
+    }
+  }
+  ReadNumber(s, "vendor", 0xFFFF, &ids[0], problems);
+  ReadNumber(s, "device", 0xFFFF, &ids[1], problems);
+  ReadNumber(s, "subvendor", 0xFFFF, &ids[2], problems);
+  ReadNumber(s, "subsystem", 0xFFFF, &ids[3], problems);
+  for (int i = 0; i < 4; ++i) board.identity.ids[i] = static_cast<std::uint16_t>(ids[i]);
+  ReadNumber(s, "driver_word", 0xFFFFFFFFu, &board.identity.driverWord, problems);
+  board.geometry = GeometryFor(board.identity);
+  // Bounded so a bench file cannot make the simulator allocate without limit.
+  ReadNumber(s, "ram_words", 0x40000, &board.geometry.ramWords, problems);
+  ReadNumber(s, "alt_ram_words", 0x10000, &board.geometry.altRamWords, problems);
+  ReadNumber(s, "tester_words", 0x80000, &board.geometry.testerWords, problems);
+  ReadNumber(s, "openers", 1000, &board.foreignOpeners, problems);
+  std::uint32_t held = 0;
+  ReadNumber(s, "held_elsewhere", 1, &held, problems);
+  board.heldElsewhere = held != 0;
+  return board;
+}
+
+}  // namespace
+
+BoardGeometry GeometryFor(const BoardIdentity& identity) {
+  for (const CatalogueRow& row : kCatalogue) {
+    if (row.kind != -1 && row.kind != identity.kind) continue;
+    bool match = true;
+    for (int i = 0; i < 4; ++i) {
+      if (row.ids[i] != kAny && row.ids[i] != identity.ids[i]) match = false;
+    }
+    if (match) return row.geometry;
+  }
+  return {0x1000, 0, 0};
+}
+
+BenchConfig BenchConfigFromFile(BenchFile file) {
+  BenchConfig config;
+  config.source = file.path;
+  config.problems = file.problems;
+  std::size_t boardSections = 0;
+  for (const BenchSection& s : file.sections) {
+    if (s.IsBoard()) ++boardSections;
+    if (boardSections > kMaxBoards) {
+      // The boards past the limit, and what stands on their buses, are not built.
+      if (s.IsBoard() && boardSections == kMaxBoards + 1) {
+        config.problems.push_back("line " + std::to_string(s.line) + ": [" + s.name +
+                                  "] and the boards after it are not built: a bench holds at "
+                                  "most " + std::to_string(kMaxBoards) + " boards");
+      }
+      continue;
+    }
+    if (s.IsBoard()) {
+      config.boards.push_back(BoardFromSection(s, &config.problems));
+    } else if (!config.boards.empty()) {
+      config.boards.back().attached.push_back(s);
+    }
+  }
+  // A file that names no board still describes the one built-in board's surroundings.
+  if (config.boards.empty()) {
+    BoardConfig board = DefaultBenchConfig().boards.front();
+    for (const BenchSection& s : file.sections) board.attached.push_back(s);
+    config.boards.push_back(std::move(board));
+  }
+  config.file = std::move(file);
+  return config;
+}
+
+BenchConfig DefaultBenchConfig() {
+  BenchConfig config;
+  BoardConfig board;
+  board.section.name = "board";
+  board.geometry = GeometryFor(board.identity);
+  config.boards.push_back(board);
+  return config;
+}
+
+BenchConfig LoadBenchConfig() {
+  std::string path;
+  if (const char* named = std::getenv("KESTRIN_BENCH"); named && *named) {
+    path = named;
+  } else if (platform::FileExists("bench.ini")) {
+    path = "bench.ini";
+  }
+  if (path.empty()) return DefaultBenchConfig();
+  if (auto file = ReadBenchFile(path)) return BenchConfigFromFile(std::move(*file));
+  // A named file that cannot be read leaves a bench without boards, not a silent default.
+  BenchConfig config;
+  config.source = path;
+  config.problems.push_back("cannot read the bench file " + path);
+  return config;
+}
+
+void AddBoardInstaller(const std::string& name, BoardInstaller installer) {
+  {
+    std::lock_guard lock(InstallerMutex());
+    auto& list = Installers();
+    bool replaced = false;
+    for (auto& entry : list) {
+      if (entry.name == name) {
+        entry.installer = installer;
+        replaced = true;
+      }
+    }
+    if (!replaced) list.push_back({name, installer});
+  }
+  Bench::Instance().Install(name, installer);
+}
+
+Bench& Bench::Instance() {
+  // Never destroyed, for the same reason as the driver: handles closed at program end reach it.
+  static Bench& bench = *new Bench;
+  return bench;
+}
+
+void Bench::Build(BenchConfig config) {
+  std::lock_guard lock(mutex_);
+  boards_.clear();  // the old boards unmap their windows first
+  config_ = std::move(config);
+  for (std::size_t i = 0; i < config_.boards.size(); ++i) {
+    const BoardConfig& c = config_.boards[i];
+    boards_.push_back(std::make_unique<BoardModel>(static_cast<int>(i), c.identity, c.geometry));
+  }
+  built_ = true;
+  for (const InstallerEntry& entry : InstallerSnapshot()) {
+    for (std::size_t i = 0; i < boards_.size(); ++i) {
+      entry.installer(*boards_[i], config_.boards[i], config_);
+    }
+  }
+}
+
+void Bench::EnsureBuilt() {
+  std::lock_guard lock(mutex_);
+  if (!built_) Build(LoadBenchConfig());
+}
+
+void Bench::Install(const std::string& /*name*/, const BoardInstaller& installer) {
+  std::lock_guard lock(mutex_);
+  if (!built_) return;
+  for (std::size_t i = 0; i < boards_.size(); ++i) installer(*boards_[i], config_.boards[i], config_);
+}
+
+int Bench::BoardCount() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(boards_.size());
+}
+
+BoardModel* Bench::Board(int index) {
+  std::lock_guard lock(mutex_);
+  return index >= 0 && index < static_cast<int>(boards_.size()) ? boards_[index].get() : nullptr;
+}
+
+const BoardConfig* Bench::Config(int index) const {
+  std::lock_guard lock(mutex_);
+  return index >= 0 && index < static_cast<int>(config_.boards.size()) ? &config_.boards[index]
+                                                                        : nullptr;
+}
+
+}  // namespace kbench

@@ -1,0 +1,37 @@
+// The plain-name exports through which the platform attaches the bench, and through which
+// tests that load the bench at run time reconfigure it.
+#include "driver/SimDriver.h"
+#include "kbench/Bench.h"
+
+extern "C" {
+
+// Builds the bench and registers the simulated driver under its device names.
+void KestrinBenchAttach() {
+  kbench::Bench::Instance().EnsureBuilt();
+  kbench::RegisterSimulatedDriver();
+}
+
+// Rebuilds the bench from the named file (null: KESTRIN_BENCH, bench.ini or the built-in bench).
+// Answers the number of boards; -1 while a board is held open, -2 when the file cannot be read.
+int KestrinBenchReload(const char* benchFile) {
+  if (kbench::SimulatedDriverInUse()) return -1;
+  kbench::BenchConfig config;
+  if (benchFile) {
+    auto file = kbench::ReadBenchFile(benchFile);
+    if (!file) return -2;
+    config = kbench::BenchConfigFromFile(std::move(*file));
+  } else {
+    config = kbench::LoadBenchConfig();
+  }
+  kbench::ResetSimulatedDriver();
+  kbench::Bench::Instance().Build(std::move(config));
+  kbench::ResetSimulatedDriver();
+  return kbench::Bench::Instance().BoardCount();
+}
+
+// Signals board i's interrupt, as the board does when its program asks for one.
+void KestrinBenchRaiseInterrupt(int board) {
+  if (kbench::BoardModel* b = kbench::Bench::Instance().Board(board)) b->RaiseInterrupt();
+}
+
+}  // extern "C"

@@ -1,0 +1,111 @@
+#include "kbench/BenchFile.h"
+
+#include <cctype>
+#include <charconv>
+
+#include "kplatform/Path.h"
+
+namespace kbench {
+
+namespace {
+
+std::string Trim(std::string_view text) {
+  std::size_t b = 0;
+  std::size_t e = text.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
+  return std::string(text.substr(b, e - b));
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+const std::string* BenchSection::Find(const std::string& key) const {
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    if (it->first == key) return &it->second;
+  }
+  return nullptr;
+}
+
+bool BenchSection::IsBoard() const {
+  const std::string n = Lower(name);
+  if (n.rfind("board", 0) != 0) return false;
+  if (n.size() == 5) return true;
+  const char next = n[5];
+  return next == ' ' || next == '.' || next == ':' || next == '-' || next == '_' ||
+         std::isdigit(static_cast<unsigned char>(next));
+}
+
+BenchFile ParseBenchText(const std::string& text) {
+  BenchFile file;
+  int lineNumber = 0;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = Trim(std::string_view(text).substr(pos, end - pos));
+    pos = end + 1;
+    ++lineNumber;
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line[0] == '[') {
+      const std::size_t close = line.find(']');
+      if (close == std::string::npos) {
+        file.problems.push_back("line " + std::to_string(lineNumber) + ": section without ']'");
+        continue;
+      }
+      file.sections.push_back({Trim(std::string_view(line).substr(1, close - 1)), lineNumber, {}});
+      continue;
+    }
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos) {
+      file.problems.push_back("line " + std::to_string(lineNumber) + ": no '=' in \"" + line +
+                              "\"");
+      continue;
+    }
+    std::string key = Lower(Trim(std::string_view(line).substr(0, eq)));
+    std::string value = Trim(std::string_view(line).substr(eq + 1));
+    // A comment after the value, set off by white space.
+    for (std::size_t i = 1; i < value.size(); ++i) {
+      if ((value[i] == ';' || value[i] == '#') &&
+          std::isspace(static_cast<unsigned char>(value[i - 1]))) {
+        value = Trim(std::string_view(value).substr(0, i));
+        break;
+      }
+    }
+    if (key.empty()) {
+      file.problems.push_back("line " + std::to_string(lineNumber) + ": empty key");
+      continue;
+    }
+    if (file.sections.empty()) file.sections.push_back({"", 0, {}});
+    file.sections.back().entries.emplace_back(std::move(key), std::move(value));
+  }
+  return file;
+}
+
+std::optional<BenchFile> ReadBenchFile(const std::string& path) {
+  std::string text;
+  if (!platform::ReadFile(path, &text)) return std::nullopt;
+  BenchFile file = ParseBenchText(text);
+  file.path = path;
+  return file;
+}
+
+std::optional<std::uint32_t> ParseBenchNumber(const std::string& text) {
+  std::string_view t = text;
+  int base = 10;
+  if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+    t.remove_prefix(2);
+    base = 16;
+  }
+  if (t.empty()) return std::nullopt;
+  std::uint32_t value = 0;
+  const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), value, base);
+  if (ec != std::errc() || ptr != t.data() + t.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace kbench

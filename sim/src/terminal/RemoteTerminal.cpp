@@ -1,0 +1,260 @@
+#include "kbench/RemoteTerminal.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kbench {
+
+using wire::BusWord;
+using wire::Outgoing;
+using wire::Sync;
+using wire::Tick;
+
+namespace {
+
+constexpr int kTransmitStatus = 2;
+constexpr int kTransmitterShutdown = 4;
+constexpr int kOverrideShutdown = 5;
+constexpr int kInhibitTerminalFlag = 6;
+constexpr int kOverrideInhibit = 7;
+constexpr int kReset = 8;
+constexpr int kTransmitVector = 16;
+constexpr int kTransmitLastCommand = 18;
+constexpr int kTransmitBitWord = 19;
+
+int AddressOf(std::uint16_t cw) { return cw >> 11; }
+bool TransmitBit(std::uint16_t cw) { return (cw & 0x400) != 0; }
+int SubaddressOf(std::uint16_t cw) { return (cw >> 5) & 31; }
+int CountOf(std::uint16_t cw) { return (cw & 31) == 0 ? 32 : cw & 31; }
+
+Tick MicrosecondsToTicks(double us) {
+  return static_cast<Tick>(std::lround(us * wire::kTicksPerMicrosecond));
+}
+
+}  // namespace
+
+RemoteTerminal::RemoteTerminal(TerminalConfig config, int source)
+    : config_(std::move(config)), source_(source) {
+  Reset();
+}
+
+void RemoteTerminal::Reset() {
+  phase_ = Phase::Idle;
+  msg_ = Message{};
+  lastStatus_ = static_cast<std::uint16_t>(config_.address << 11);
+  lastCommand_ = 0;
+  me_ = bcr_ = inhibitTerminalFlag_ = false;
+  shutDown_[0] = shutDown_[1] = false;
+  data_ = config_.data;
+}
+
+bool RemoteTerminal::Contiguous(const BusWord& w) const {
+  return w.start - lastEnd_ <= MicrosecondsToTicks(config_.maxDataGapUs);
+}
+
+bool RemoteTerminal::ModeLegal(int code, bool transmit, bool broadcast) const {
+  const std::uint32_t set = broadcast ? config_.broadcastModeCodes : config_.modeCodes;
+  if (((set >> code) & 1) == 0) return false;
+  // Mode codes without data and the three that answer a data word are transmit commands; the
+  // three that carry a data word to the terminal are receive commands.
+  if (code < 16 || code == 16 || code == 18 || code == 19) return transmit;
+  if (code == 17 || code == 20 || code == 21) return !transmit;
+  return true;
+}
+
+void RemoteTerminal::OnWord(const BusWord& w, std::vector<Outgoing>& out) {
+  if (w.source == source_) return;
+  if (phase_ != Phase::Idle && w.channel != msg_.channel) {
+    // The other bus matters to a message in progress only with a new command to this terminal.
+    if (!w.Valid() || w.sync != Sync::Command) return;
+    const int address = AddressOf(w.value);
+    if (address != config_.address && !(address == 31 && config_.broadcastSubaddresses != 0)) return;
+  }
+  if (!w.Valid()) {
+    // An invalid word is not answered; inside a message to this terminal it spoils the message.
+    if (phase_ != Phase::Idle) Abandon();
+    return;
+  }
+  if (w.sync == Sync::Command) {
+    if (phase_ == Phase::Data && !msg_.cw2Seen && msg_.received == 0 && !msg_.modeCode &&
+        TransmitBit(w.value) && AddressOf(w.value) != config_.address &&
+        AddressOf(w.value) != 31 && Contiguous(w)) {
+      // The transmit command of a terminal-to-terminal transfer to this terminal: its data come
+      // after the transmitting terminal's status word.
+      msg_.cw2Seen = true;
+      msg_.transmitter = AddressOf(w.value);
+      phase_ = Phase::AwaitStatus;
+      lastEnd_ = w.end;
+      return;
+    }
+    if (phase_ == Phase::AwaitStatus && AddressOf(w.value) == msg_.transmitter) {
+      phase_ = Phase::Data;
+      lastEnd_ = w.end;
+      return;
+    }
+    Command(w, out);
+    return;
+  }
+  DataWord(w, out);
+}
+
+void RemoteTerminal::Command(const BusWord& w, std::vector<Outgoing>& out) {
+  const int address = AddressOf(w.value);
+  const bool broadcast = address == 31 && config_.broadcastSubaddresses != 0;
+  if (address != config_.address && !broadcast) {
+    // Someone else's command: a message of ours still waiting for data is superseded.
+    if (phase_ != Phase::Idle) Abandon();
+    return;
+  }
+  if (phase_ != Phase::Idle) Abandon();  // superseded by this command
+
+  const bool transmit = TransmitBit(w.value);
+  const int sa = SubaddressOf(w.value);
+  const bool mode = sa == 0 || sa == 31;
+  const int code = w.value & 31;
+  const bool keepsStatus = mode && (code == kTransmitStatus || code == kTransmitLastCommand);
+  if (!keepsStatus) {
+    me_ = false;
+    bcr_ = false;
+  }
+  msg_ = Message{};
+  msg_.command = w.value;
+  msg_.channel = w.channel;
+  msg_.subaddress = sa;
+  msg_.broadcast = address == 31;
+  msg_.modeCode = mode;
+  lastEnd_ = w.end;
+
+  if (mode) {
+    msg_.legal = ModeLegal(code, transmit, msg_.broadcast);
+    if (!transmit && code >= 16) {  // a data word follows
+      msg_.expected = 1;
+      phase_ = Phase::Data;
+      return;
+    }
+    Finish(w.end, out);
+    return;
+  }
+  if (transmit) {
+    msg_.legal = !msg_.broadcast && ((config_.txSubaddresses >> sa) & 1) &&
+                 ((config_.txCounts[sa] >> CountOf(w.value)) & 1);
+    Finish(w.end, out);
+    return;
+  }
+  const std::uint32_t subaddresses =
+      msg_.broadcast ? config_.broadcastSubaddresses : config_.rxSubaddresses;
+  msg_.legal = ((subaddresses >> sa) & 1) && ((config_.rxCounts[sa] >> CountOf(w.value)) & 1);
+  msg_.expected = CountOf(w.value);
+  phase_ = Phase::Data;
+}
+
+void RemoteTerminal::DataWord(const BusWord& w, std::vector<Outgoing>& out) {
+  if (phase_ == Phase::AwaitStatus) {
+    Abandon();  // data without the transmitting terminal's status
+    return;
+  }
+  if (phase_ != Phase::Data) return;  // data words outside a message to us
+  if (!Contiguous(w)) {
+    Abandon();
+    return;
+  }
+  if (msg_.received < 32) msg_.words[msg_.received] = w.value;
+  ++msg_.received;
+  lastEnd_ = w.end;
+  if (msg_.received == msg_.expected) Finish(w.end, out);
+}
+
+void RemoteTerminal::Abandon() {
+  me_ = true;
+  phase_ = Phase::Idle;
+  lastStatus_ = FormStatus();
+  msg_ = Message{};
+}
+
+std::uint16_t RemoteTerminal::FormStatus() {
+  std::uint16_t s = static_cast<std::uint16_t>(config_.address << 11);
+  s |= config_.statusFlags & 0x07FF;
+  if (inhibitTerminalFlag_) s &= static_cast<std::uint16_t>(~kTerminalFlag);
+  if (me_) s |= kME;
+  if (bcr_) s |= kBCR;
+  if (config_.busy) s |= kBusy;
+  return s;
+}
+
+void RemoteTerminal::Finish(Tick end, std::vector<Outgoing>& out) {
+  phase_ = Phase::Idle;
+  const std::uint16_t cw = msg_.command;
+  const bool transmit = TransmitBit(cw);
+  const int code = cw & 31;
+  if (!msg_.legal) me_ = true;
+  if (msg_.broadcast) bcr_ = true;
+
+  std::vector<std::uint16_t> data;
+  std::uint16_t status;
+  const bool busy = config_.busy;
+  if (msg_.modeCode && msg_.legal && code == kTransmitStatus) {
+    status = lastStatus_;  // the status of the message before, unchanged
+  } else if (msg_.modeCode && msg_.legal && code == kTransmitLastCommand) {
+    status = lastStatus_;
+    data.push_back(lastCommand_);
+  } else {
+    status = FormStatus();
+    if (msg_.legal && !busy) {
+      if (msg_.modeCode) {
+        switch (code) {
+          case kTransmitterShutdown: shutDown_[1 - msg_.channel] = true; break;
+          case kOverrideShutdown: shutDown_[0] = shutDown_[1] = false; break;
+          case kInhibitTerminalFlag: inhibitTerminalFlag_ = true; break;
+          case kOverrideInhibit: inhibitTerminalFlag_ = false; break;
+          case kTransmitVector: data.push_back(config_.vectorWord); break;
+          case kTransmitBitWord: data.push_back(config_.bitWord); break;
+          default: break;
+        }
+      } else if (transmit) {
+        const int n = std::clamp(CountOf(cw) + config_.wordCountDelta, 0, 64);
+        for (int i = 0; i < n; ++i) data.push_back(data_[msg_.subaddress][i % 32]);
+      } else {
+        for (int i = 0; i < msg_.received && i < 32; ++i) data_[msg_.subaddress][i] = msg_.words[i];
+      }
+    }
+    if (msg_.modeCode && msg_.legal && code == kReset) {
+      shutDown_[0] = shutDown_[1] = false;
+      inhibitTerminalFlag_ = false;
+    }
+    lastStatus_ = status;
+  }
+  if (!(msg_.modeCode && code == kTransmitLastCommand && msg_.legal)) lastCommand_ = cw;
+  if (msg_.broadcast) return;  // broadcasts are never answered
+  Answer(end, msg_.channel, status, data, out);
+  msg_ = Message{};
+}
+
+void RemoteTerminal::Answer(Tick after, int channel, std::uint16_t status,
+                            const std::vector<std::uint16_t>& data, std::vector<Outgoing>& out) {
+  if (config_.noResponse) return;
+  if (config_.otherChannel) channel = 1 - channel;
+  if (shutDown_[channel]) return;
+  if (config_.wrongAddress >= 0)
+    status = static_cast<std::uint16_t>((status & 0x07FF) | config_.wrongAddress << 11);
+  status = static_cast<std::uint16_t>((status | config_.stuckSet) & ~config_.stuckClear);
+  // Response time runs from the middle of the last parity bit to the middle of the sync.
+  const Tick dead = std::max<Tick>(0, MicrosecondsToTicks(config_.responseUs - 2.0));
+  Outgoing s;
+  s.value = status;
+  s.sync = Sync::Command;
+  s.channel = channel;
+  s.start = after + dead;
+  if (config_.parityError) s.injection = wire::kParityInvert;
+  else if (config_.manchesterError) s.injection = wire::kManchesterAtBit1;
+  out.push_back(s);
+  for (std::uint16_t d : data) {
+    Outgoing o;
+    o.value = d;
+    o.sync = Sync::Data;
+    o.channel = channel;
+    o.followsPrevious = true;
+    out.push_back(o);
+  }
+}
+
+}  // namespace kbench

@@ -1,0 +1,265 @@
+#include "kbench/ProtocolTester.h"
+
+#include <algorithm>
+
+namespace kbench {
+
+using wire::BusWord;
+using wire::Sync;
+using wire::Tick;
+
+namespace {
+
+constexpr Tick kTicksPerQuarterUs = wire::kTicksPerMicrosecond / 4;
+constexpr Tick kDefaultWindow = 14 * wire::kTicksPerMicrosecond;
+// The first word of an answer must start this soon after the wait begins (the bus standard's
+// no-response time-out), each further word this soon after the word before it ends.
+constexpr Tick kNoResponse = 14 * wire::kTicksPerMicrosecond;
+// Between starting a word and acting on the next entry the tester needs this long (a word with
+// a parameter word is read ahead, so it needs less).
+constexpr Tick kLatency = 60;
+constexpr Tick kLatencyWithParameter = 48;
+// A response time within 4 to 12 us, with the receiver's tolerance, is reported in the status.
+constexpr Tick kResponseMin = 4 * wire::kTicksPerMicrosecond - wire::kEdgeTolerance;
+constexpr Tick kResponseMax = 12 * wire::kTicksPerMicrosecond + wire::kEdgeTolerance;
+
+constexpr std::uint16_t kControlMarker = 0x13;
+constexpr std::uint16_t kControlMarker2 = 0x30;
+constexpr std::uint16_t kControlStop = 0xFFD0;
+
+std::uint16_t SyncBits(const BusWord& w) {
+  return w.sync == Sync::Command ? ProtocolTester::kStatusCommandSync
+                                 : ProtocolTester::kStatusDataSync;
+}
+
+}  // namespace
+
+ProtocolTester::ProtocolTester(BoardModel& board, const std::vector<TerminalConfig>& terminals)
+    : board_(board) {
+  const std::uint32_t ram = std::min<std::uint32_t>(board.Geometry().ramWords, 0x10000);
+  monitorWords_ = ram / 4;
+  responseBase_ = ram / 4;
+  responseEnd_ = ram >= 2 ? ram - 2 : 0;
+  int source = Bus::kTesterSource;
+  for (const TerminalConfig& c : terminals) {
+    terminals_.push_back(std::make_unique<RemoteTerminal>(c, ++source));
+    bus_.AddTerminal(terminals_.back().get());
+  }
+  bus_.SetObserver([this](const BusWord& w) { Observe(w); });
+}
+
+void ProtocolTester::OnCommand(std::uint16_t value) {
+  if (value == 1) Reset();
+  else if (value == 2) Run();
+}
+
+void ProtocolTester::Reset() {
+  bus_.Clear();
+  waiting_ = false;
+  board_.SetRegister(1, static_cast<std::uint16_t>(board_.ReadRegister(1) & ~kBusyBits));
+  board_.SetRegister(10, 0);
+}
+
+void ProtocolTester::Run() {
+  stats_ = RunStats{};
+  bus_.Clear();
+  cursor_ = 0;
+  afterWord_ = false;
+  monitorUsed_ = 0;
+  monitorLastEnd_ = 0;
+  std::fill(std::begin(recentEnds_), std::end(recentEnds_), Tick{0});
+  recentNext_ = 0;
+  segmentEnd_[0] = segmentEnd_[1] = -1;
+  unclaimed_.clear();
+  responseNext_ = responseBase_;
+  overflow_ = false;
+  board_.SetRegister(1, static_cast<std::uint16_t>(board_.ReadRegister(1) | 1));
+  board_.SetRegister(10, 0);
+  board_.WriteRam(responseEnd_, 0);
+  board_.WriteRam(responseEnd_ + 1, 0);
+
+  // Only sized: the run writes every word up to monitorUsed_ and responseNext_ before they
+  // are stored, and nothing past them is.
+  monitor_.resize(monitorWords_);
+  responses_.resize(responseEnd_ + 2 - responseBase_);
+  const std::uint32_t size = board_.Geometry().testerWords;
+  std::uint32_t a = board_.ReadRegister(4);
+  // The program is read in blocks; the tester writes only result words, which it never reads.
+  std::vector<std::uint16_t> block;
+  std::uint32_t blockStart = 0;
+  auto at = [&](std::uint32_t i) -> std::uint16_t {
+    if (i >= size) return 0;
+    if (i < blockStart || i - blockStart >= block.size()) {
+      blockStart = i;
+      block.resize(std::min<std::uint32_t>(4096, size - i));
+      board_.ReadTesterBlock(i, block.data(), static_cast<std::uint32_t>(block.size()));
+    }
+    return block[i - blockStart];
+  };
+  while (a < size) {
+    const std::uint16_t code = at(a);
+    if (code == kEndMark) {
+      stats_.ended = true;
+      break;
+    }
+    ++stats_.entries;
+    if ((code & 7) == 7) {
+      Wait(static_cast<Tick>(at(a + 1)) * kTicksPerQuarterUs, a + 2);
+      a += 3;
+    } else if ((code & 7) == 1) {
+      Wait(kDefaultWindow, a + 1);
+      a += 2;
+    } else if (code == kControlMarker || code == kControlMarker2 || code == kControlStop) {
+      a += 2;
+      if (code == kControlStop) {
+        stats_.ended = true;
+        break;
+      }
+    } else {
+      const bool hasParameter = (code & 0x10) == 0;
+      const std::uint16_t parameter = hasParameter ? at(a + 1) : 0;
+      const std::uint16_t value = at(a + (hasParameter ? 2 : 1));
+      Word(code, parameter, value, hasParameter);
+      a += hasParameter ? 3 : 2;
+    }
+  }
+  bus_.Drain();
+  // What the run stored, into adapter RAM in two blocks.
+  board_.WriteRamBlock(0, monitor_.data(), monitorUsed_);
+  board_.WriteRamBlock(responseBase_, responses_.data(), responseNext_ - responseBase_);
+  board_.SetRegister(10, static_cast<std::uint16_t>(monitorUsed_));
+  stats_.busTicks = std::max(cursor_, bus_.LastEnd());
+  stats_.words = bus_.WordCount();
+  // Without an end mark the tester runs on past its memory, as the board would: it stays busy
+  // until it is reset.
+  if (stats_.ended)
+    board_.SetRegister(1, static_cast<std::uint16_t>(board_.ReadRegister(1) & ~kBusyBits));
+}
+
+void ProtocolTester::Word(std::uint16_t code, std::uint16_t parameter, std::uint16_t value,
+                          bool hasParameter) {
+  wire::Outgoing o;
+  o.value = value;
+  o.sync = (code & 0x8) ? Sync::Command : Sync::Data;
+  o.channel = (code & 0x4) ? wire::kChannelB : wire::kChannelA;
+  o.injection = hasParameter ? parameter : 0;
+  const Tick gap = static_cast<Tick>(code >> 6) * kTicksPerQuarterUs;
+  Tick base = std::max(cursor_, bus_.BusyUntil(o.channel));
+  if (afterWord_)
+    base = std::max(cursor_ + (hasParameter ? kLatencyWithParameter : kLatency),
+                    bus_.BusyUntil(o.channel));
+  const Tick start = base + gap;
+  if (!afterWord_) {  // a new stretch of words: earlier answers are over
+    segmentEnd_[0] = segmentEnd_[1] = -1;
+    unclaimed_.clear();
+  }
+  bus_.DeliverUntil(start);
+  const BusWord sent = bus_.Transmit(Bus::kTesterSource, o, start);
+  cursor_ = start;
+  afterWord_ = true;
+  lastTesterEnd_ = sent.end;
+  segmentEnd_[o.channel] = sent.end;
+}
+
+void ProtocolTester::Wait(Tick window, std::uint32_t resultWord) {
+  const Tick from = afterWord_ ? std::max(cursor_, lastTesterEnd_) : cursor_;
+  const std::uint32_t listStart = responseNext_;
+  stored_ = responseNext_ + 2 <= responseEnd_;
+  waitChannel_ = -1;
+  for (int c = 0; c < 2; ++c) {
+    waitFrom_[c] = segmentEnd_[c] >= 0 ? segmentEnd_[c] : from;
+    waitLimit_[c] = waitFrom_[c] + std::min(window, kNoResponse);
+  }
+  lastTakenEnd_ = from;
+  waiting_ = true;
+  std::vector<BusWord> earlier;
+  earlier.swap(unclaimed_);
+  std::sort(earlier.begin(), earlier.end(),
+            [](const BusWord& a, const BusWord& b) { return a.start < b.start; });
+  for (const BusWord& w : earlier) {
+    if (Candidate(w))
+      Take(w);
+    else
+      unclaimed_.push_back(w);
+  }
+  auto bound = [this] {
+    return waitChannel_ >= 0 ? waitLimit_[waitChannel_] : std::max(waitLimit_[0], waitLimit_[1]);
+  };
+  while (bus_.DeliverOneStartingBefore(bound())) {
+  }
+  waiting_ = false;
+  if (stored_) {
+    responses_[responseNext_ - responseBase_] = 0;
+    responses_[responseNext_ + 1 - responseBase_] = 0;
+    responseNext_ += 2;
+  } else {
+    overflow_ = true;
+  }
+  board_.WriteTester(resultWord, static_cast<std::uint16_t>(stored_ ? listStart : responseEnd_));
+  // The tester waits out its window, or the answer when that runs longer.
+  cursor_ = std::max(from + window, lastTakenEnd_);
+  afterWord_ = false;
+}
+
+bool ProtocolTester::Candidate(const BusWord& w) const {
+  if (w.source == Bus::kTesterSource) return false;
+  if (waitChannel_ >= 0 && w.channel != waitChannel_) return false;
+  return w.start >= waitFrom_[w.channel] && w.start < waitLimit_[w.channel];
+}
+
+void ProtocolTester::Take(const BusWord& w) {
+  std::uint16_t status = static_cast<std::uint16_t>(
+      SyncBits(w) | (w.channel == wire::kChannelB ? kStatusChannelB : 0) |
+      (w.Valid() ? 0 : kStatusError));
+  if (w.sync == Sync::Command && w.Valid()) {
+    // Middle of the previous word's parity bit to the middle of this word's sync.
+    const Tick response = (w.start + 36) - (w.previousEnd - 12);
+    if (response >= kResponseMin && response <= kResponseMax) {
+      const Tick us = std::clamp<Tick>((response + 12) / wire::kTicksPerMicrosecond, 1, 63);
+      status = static_cast<std::uint16_t>(status | us << 10);
+    }
+  }
+  PutPair(w.value, status);
+  waitChannel_ = w.channel;
+  lastTakenEnd_ = std::max(lastTakenEnd_, w.end);
+  waitLimit_[w.channel] = w.end + kNoResponse;
+}
+
+void ProtocolTester::Observe(const BusWord& delivered) {
+  BusWord w = delivered;
+  // The word before it in time: the latest one that had ended when it began (words end in the
+  // order they are delivered, so every such word is among the recent ends).
+  w.previousEnd = 0;
+  for (Tick end : recentEnds_)
+    if (end <= w.start) w.previousEnd = std::max(w.previousEnd, end);
+  recentEnds_[recentNext_++ % std::size(recentEnds_)] = w.end;
+  if (monitorUsed_ + 2 <= monitorWords_) {
+    const Tick dead = std::clamp<Tick>((w.start - monitorLastEnd_) / wire::kTicksPerMicrosecond,
+                                       0, 63);
+    const std::uint16_t id = static_cast<std::uint16_t>(
+        SyncBits(w) | (w.channel == wire::kChannelB ? kStatusChannelB : 0) |
+        (w.Valid() ? 0 : kStatusError) | dead << 10);
+    monitor_[monitorUsed_] = w.value;
+    monitor_[monitorUsed_ + 1] = id;
+    monitorUsed_ += 2;
+  }
+  monitorLastEnd_ = std::max(monitorLastEnd_, w.end);
+  if (w.source == Bus::kTesterSource) return;
+  if (waiting_ && Candidate(w))
+    Take(w);
+  else
+    unclaimed_.push_back(w);
+}
+
+void ProtocolTester::PutPair(std::uint16_t value, std::uint16_t status) {
+  // The last two words of the list's room stay for its (0, 0) end.
+  if (!stored_ || responseNext_ + 4 > responseEnd_) {
+    overflow_ = true;
+    return;
+  }
+  responses_[responseNext_ - responseBase_] = value;
+  responses_[responseNext_ + 1 - responseBase_] = status;
+  responseNext_ += 2;
+}
+
+}  // namespace kbench
