@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 
 #include "NestingScan.h"
@@ -147,12 +148,124 @@ bool Parse(TiXmlDocument& doc, const std::string& text, std::string* why) {
   return true;
 }
 
+namespace {
+
+// TinyXML's own printer, but for texts: those keep every space through a condensing reader.
+class ExactPrinter : public TiXmlVisitor {
+ public:
+  bool VisitEnter(const TiXmlElement& element, const TiXmlAttribute* attribute) override {
+    Indent();
+    out_ += '<';
+    out_ += element.Value();
+    for (; attribute; attribute = attribute->Next()) {
+      out_ += ' ';
+      attribute->Print(nullptr, 0, &out_);
+    }
+    const TiXmlNode* first = element.FirstChild();
+    if (!first) {
+      out_ += " />\n";
+    } else {
+      out_ += '>';
+      // A lone text stays on the element's line.
+      simpleText_ = first->ToText() && first == element.LastChild() && !first->ToText()->CDATA();
+      if (!simpleText_) out_ += '\n';
+    }
+    ++depth_;
+    return true;
+  }
+  bool VisitExit(const TiXmlElement& element) override {
+    --depth_;
+    if (!element.FirstChild()) return true;
+    if (simpleText_) {
+      simpleText_ = false;
+    } else {
+      Indent();
+    }
+    out_ += "</";
+    out_ += element.Value();
+    out_ += ">\n";
+    return true;
+  }
+  bool Visit(const TiXmlText& text) override {
+    if (text.CDATA()) {
+      Indent();
+      out_ += "<![CDATA[";
+      out_ += text.Value();
+      out_ += "]]>\n";
+    } else {
+      if (!simpleText_) Indent();
+      if (Blank(text.ValueStr())) {
+        // The reader drops a text of white space alone; a CDATA section it keeps as it is.
+        out_ += "<![CDATA[";
+        out_ += text.ValueStr();
+        out_ += "]]>";
+      } else {
+        AppendText(text.ValueStr());
+      }
+      if (!simpleText_) out_ += '\n';
+    }
+    return true;
+  }
+  bool Visit(const TiXmlDeclaration& declaration) override {
+    Indent();
+    declaration.Print(nullptr, 0, &out_);
+    out_ += '\n';
+    return true;
+  }
+  bool Visit(const TiXmlComment& comment) override {
+    Indent();
+    out_ += "<!--";
+    out_ += comment.Value();
+    out_ += "-->\n";
+    return true;
+  }
+  bool Visit(const TiXmlUnknown& unknown) override {
+    Indent();
+    out_ += '<';
+    out_ += unknown.Value();
+    out_ += ">\n";
+    return true;
+  }
+
+  std::string Take() { return std::move(out_); }
+
+ private:
+  void Indent() {
+    for (int i = 0; i < depth_; ++i) out_ += "    ";
+  }
+  static bool Blank(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+      return std::isspace(static_cast<unsigned char>(c)) || c == '\n' || c == '\r';
+    });
+  }
+  // Escaped as TinyXML escapes, but a space that is not alone between two other characters
+  // becomes "&#x20;": the condensing reader drops leading and trailing ones and merges runs.
+  void AppendText(const std::string& text) {
+    const std::size_t n = text.size();
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= n; ++i) {
+      const bool kept = i < n && text[i] == ' ' &&
+                        !(i > 0 && i + 1 < n && text[i - 1] != ' ' && text[i + 1] != ' ');
+      if (!kept && i < n) continue;
+      std::string piece;
+      TiXmlBase::EncodeString(text.substr(from, i - from), &piece);
+      out_ += piece;
+      if (kept) out_ += "&#x20;";
+      from = i + 1;
+    }
+  }
+
+  std::string out_;
+  int depth_ = 0;
+  bool simpleText_ = false;
+};
+
+}  // namespace
+
 std::string Print(const TiXmlDocument& doc) {
-  TiXmlPrinter printer;
-  printer.SetIndent("    ");
-  printer.SetLineBreak("\n");
+  ExactPrinter printer;
   doc.Accept(&printer);
-  return printer.Str();
+  return printer.Take();
 }
 
 bool SaveFile(const TiXmlDocument& doc, const std::string& path, std::string* why) {

@@ -53,6 +53,42 @@ TEST(XmlTest, Cp1251BytesCommentsCdataAndDeclarationSurviveARoundTrip) {
   EXPECT_EQ(kxml::Print(doc), text);
 }
 
+TEST(XmlTest, PrintedTextsReadBackByteForByteThroughCondensing) {
+  const char* const texts[] = {" ", "   ", " lead", "trail ", "a  b", " a b  c ", "a\tb\n c\r\n",
+                               "\t\r\n ", "&#x41;", "&amp; &#x20;", "&", "<x> \"'", "Ёлка  ё", "a b"};
+  for (const char* text : texts) {
+    TiXmlDocument doc;
+    auto* root = new TiXmlElement("ROOT");
+    doc.LinkEndChild(root);
+    auto* alone = new TiXmlElement("ALONE");
+    alone->LinkEndChild(new TiXmlText(text));
+    root->LinkEndChild(alone);
+    // A text beside an element is printed on its own line, indented.
+    auto* mixed = new TiXmlElement("MIXED");
+    mixed->LinkEndChild(new TiXmlText(text));
+    mixed->LinkEndChild(new TiXmlElement("B"));
+    root->LinkEndChild(mixed);
+    TiXmlDocument back;
+    std::string why;
+    ASSERT_TRUE(kxml::Parse(back, kxml::Print(doc), &why)) << why;
+    EXPECT_EQ(kxml::TextOf(back.RootElement()->FirstChildElement("ALONE")), text) << kxml::Print(doc);
+    EXPECT_EQ(kxml::TextOf(back.RootElement()->FirstChildElement("MIXED")), text) << kxml::Print(doc);
+  }
+}
+
+TEST(XmlTest, PrintLaysOutAsTinyXmlDoesWhereTextsNeedNoCare) {
+  TiXmlDocument doc;
+  std::string why;
+  ASSERT_TRUE(kxml::Parse(doc, "<?xml version=\"1.0\" ?><!DOCTYPE x><A k=\"v &amp; &lt;\"><E/>"
+                               "<T>a b &amp; &lt;c&gt;</T><M>t<B/></M><![CDATA[ c ]]><!-- n --></A>",
+                          &why)) << why;
+  TiXmlPrinter tiny;
+  tiny.SetIndent("    ");
+  tiny.SetLineBreak("\n");
+  doc.Accept(&tiny);
+  EXPECT_EQ(kxml::Print(doc), tiny.Str());
+}
+
 TEST(XmlTest, TruncatedAndMissingFilesAreErrorsNotCrashes) {
   TiXmlDocument doc;
   std::string why;
