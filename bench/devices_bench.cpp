@@ -24,7 +24,8 @@ using kshared::CommandRecord;
 
 // Slot-like use of one protocol-tester board with a compliant terminal at address 1.
 devices::ResultCompute* OpenSlot() {
-  static std::unique_ptr<devices::ResultCompute> slot = []() -> std::unique_ptr<devices::ResultCompute> {
+  using Slot = std::unique_ptr<devices::ResultCompute>;
+  static Slot slot = []() -> Slot {
     const platform::HANDLE probe =
         platform::CreateFileA("\\\\.\\DURORIRctl", platform::GENERIC_READ | platform::GENERIC_WRITE,
                               0, nullptr, platform::OPEN_EXISTING, 0, nullptr);

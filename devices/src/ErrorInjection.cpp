@@ -23,7 +23,12 @@ std::int32_t TicksLeftOf(std::int32_t ns) {
   return static_cast<std::int32_t>(kHalfBitTicks - ns / kDistortionTickNs);
 }
 
-enum FlagAction : std::uint16_t { kSetCheck = 1, kResetCheck = 2, kSetTransmit = 4, kResetTransmit = 8 };
+enum FlagAction : std::uint16_t {
+  kSetCheck = 1,
+  kResetCheck = 2,
+  kSetTransmit = 4,
+  kResetTransmit = 8
+};
 
 enum ChangeKind : std::uint16_t {
   kCdChange = 1,
@@ -41,10 +46,14 @@ enum ChangeKind : std::uint16_t {
 // The control bit that a word change flips, besides setting the word's dead time.
 std::uint8_t ToggledBit(std::uint16_t kind) {
   switch (kind) {
-    case kCdChange: return 2;
-    case kSynchroChange: return 8;
-    case kChannelAnother: return 4;
-    default: return 0;
+    case kCdChange:
+      return 2;
+    case kSynchroChange:
+      return 8;
+    case kChannelAnother:
+      return 4;
+    default:
+      return 0;
   }
 }
 
@@ -52,7 +61,12 @@ std::uint8_t ToggledBit(std::uint16_t kind) {
 
 bool DistortionUsesTime(std::uint16_t kind) {
   switch (kind) {
-    case 1: case 2: case 4: case 5: case 8: case 9:
+    case 1:
+    case 2:
+    case 4:
+    case 5:
+    case 8:
+    case 9:
       return true;
     default:
       return false;
@@ -64,6 +78,8 @@ std::uint16_t DistortionParameter(std::uint16_t kind, std::uint16_t bitNumber,
   const std::int32_t b2 = 2 * static_cast<std::int32_t>(bitNumber);
   const std::int32_t t = timeNs;
   std::int32_t p = 0;
+  // One kind a line, as a table.
+  // clang-format off
   switch (kind) {
     case 1: p = TicksLeftOf(t) * 64 + 2; break;                 // SYNCHRO_SHIFT_LEFT
     case 2: p = (TicksOf(t) * 64) | 0x4003; break;              // SYNCHRO_SHIFT_RIGHT
@@ -87,6 +103,7 @@ std::uint16_t DistortionParameter(std::uint16_t kind, std::uint16_t bitNumber,
     case 20: case 24: p = 0x4300; break;                        // SYNCHRO_011000, _100111
     default: break;
   }
+  // clang-format on
   return static_cast<std::uint16_t>(p & 0xFFFF);
 }
 
@@ -99,21 +116,34 @@ void ResultCompute::ApplyQueuedCommands() {
     const std::uint16_t w3 = q.buff.Peek(3);
     switch (q.Word().Number()) {
       case 31: {  // FLAGS
-        const char* missing = frame == nullptr            ? "Флаг не выставлен. Нет кадра."
-                              : messageTable.Empty()      ? "Флаг не выставлен. Нет сообщений в кадре."
-                              : currentMessage == nullptr ? "Флаг не выставлен.  Нет текущего сообщения."
-                                                          : nullptr;
+        const char* missing = nullptr;
+        if (frame == nullptr) {
+          missing = "Флаг не выставлен. Нет кадра.";
+        } else if (messageTable.Empty()) {
+          missing = "Флаг не выставлен. Нет сообщений в кадре.";
+        } else if (currentMessage == nullptr) {
+          missing = "Флаг не выставлен.  Нет текущего сообщения.";
+        }
         if (missing != nullptr) {
           ErrorBox(missing, "Ошибка");
           return;
         }
         const auto bits = static_cast<std::uint8_t>(w1);
         switch (w2) {
-          case kSetCheck: zevl2::SetExpectedWords(currentMessage, bits, 0); break;
-          case kResetCheck: zevl2::SetExpectedWords(currentMessage, 0, bits); break;
-          case kSetTransmit: zevl2::SetTransmittedWords(currentMessage, bits, 0); break;
-          case kResetTransmit: zevl2::SetTransmittedWords(currentMessage, 0, bits); break;
-          default: break;
+          case kSetCheck:
+            zevl2::SetExpectedWords(currentMessage, bits, 0);
+            break;
+          case kResetCheck:
+            zevl2::SetExpectedWords(currentMessage, 0, bits);
+            break;
+          case kSetTransmit:
+            zevl2::SetTransmittedWords(currentMessage, bits, 0);
+            break;
+          case kResetTransmit:
+            zevl2::SetTransmittedWords(currentMessage, 0, bits);
+            break;
+          default:
+            break;
         }
         break;
       }
@@ -126,14 +156,24 @@ void ResultCompute::ApplyQueuedCommands() {
         const std::uint16_t w = zevl2::GetMessageWord(currentMessage, id);
         std::uint16_t changed = w;
         switch (w2) {
-          case kValue: changed = w3; break;
-          case kValueAddress: changed = static_cast<std::uint16_t>((w & 0x07FF) | (w3 << 11)); break;
+          case kValue:
+            changed = w3;
+            break;
+          case kValueAddress:
+            changed = static_cast<std::uint16_t>((w & 0x07FF) | (w3 << 11));
+            break;
           case kValueTransmitReceive:
             changed = static_cast<std::uint16_t>((w & 0xFBFF) | (w3 != 0 ? 0x400 : 0));
             break;
-          case kValueSubaddress: changed = static_cast<std::uint16_t>((w & 0xFC1F) | (w3 << 5)); break;
-          case kValueWordCount: changed = static_cast<std::uint16_t>((w & 0xFFE0) | w3); break;
-          case kValueBitSet: changed = static_cast<std::uint16_t>((w & 0xF800) | (w3 & 0x7FF)); break;
+          case kValueSubaddress:
+            changed = static_cast<std::uint16_t>((w & 0xFC1F) | (w3 << 5));
+            break;
+          case kValueWordCount:
+            changed = static_cast<std::uint16_t>((w & 0xFFE0) | w3);
+            break;
+          case kValueBitSet:
+            changed = static_cast<std::uint16_t>((w & 0xF800) | (w3 & 0x7FF));
+            break;
           default: {
             // The word's dead time (given in us, or in ticks for ONLY_GAP_TICK) and a flipped
             // control bit. A time beyond 16 bits is passed on as the largest so that the
@@ -143,8 +183,8 @@ void ResultCompute::ApplyQueuedCommands() {
                 id, static_cast<std::uint16_t>(units > 0xFFFF ? 0xFFFF : units),
                 static_cast<std::uint8_t>(0x80 | ToggledBit(w2)), 0xC000};
             if (zevl2::SetWordControlRecord(currentMessage, &control) == nullptr) {
-              ErrorBox("Ошибка", platform::Format("Ошибка в сообщение \"%s\" не внесена!  ",
-                                                  q.name.c_str()));
+              ErrorBox("Ошибка",
+                       platform::Format("Ошибка в сообщение \"%s\" не внесена!  ", q.name.c_str()));
             }
             continue;
           }
@@ -161,8 +201,8 @@ void ResultCompute::ApplyQueuedCommands() {
         const zevl2::WordControl control{MapWordType(w1), 0, 0x50,
                                          DistortionParameter(w2, w3, q.buff.Peek(4))};
         if (zevl2::SetWordControlRecord(currentMessage, &control) == nullptr) {
-          ErrorBox("Ошибка", platform::Format("Ошибка в сообщение \"%s\" не внесена!  ",
-                                              q.name.c_str()));
+          ErrorBox("Ошибка",
+                   platform::Format("Ошибка в сообщение \"%s\" не внесена!  ", q.name.c_str()));
           break;  // nothing was injected, so the message is not marked
         }
         if (!messageTable.Empty()) {

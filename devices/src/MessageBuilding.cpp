@@ -15,8 +15,8 @@ namespace devices {
 namespace {
 
 constexpr int kChannelB = 128;
-constexpr int kDataWordsFrom = 8;   // record word of the first data word
-constexpr int kMaxDataWords = 32;   // data word slots of a message
+constexpr int kDataWordsFrom = 8;  // record word of the first data word
+constexpr int kMaxDataWords = 32;  // data word slots of a message
 constexpr std::uint16_t kPauseOpcode = 7;
 constexpr std::int64_t kPauseChunk = 15000;  // longest pause one entry holds (quarter us)
 constexpr std::int64_t kUnitsPerMicrosecond = 4;
@@ -42,10 +42,14 @@ std::uint16_t ResultCompute::MessageFormatOf(std::uint16_t type) {
 
 std::uint8_t ResultCompute::MapWordType(std::uint16_t wordType) {
   switch (wordType) {
-    case 1: return 33;
-    case 2: return 34;
-    case 3: return 35;
-    case 36: return 36;
+    case 1:
+      return 33;
+    case 2:
+      return 34;
+    case 3:
+      return 35;
+    case 36:
+      return 36;
     default:
       return wordType >= 4 && wordType <= 35 ? static_cast<std::uint8_t>(wordType - 4) : 0;
   }
@@ -53,11 +57,16 @@ std::uint8_t ResultCompute::MapWordType(std::uint16_t wordType) {
 
 std::uint8_t ResultCompute::WordTypeMask(std::uint16_t wordType) {
   switch (wordType) {
-    case 1: return zevl2::kWordCw1;
-    case 2: return zevl2::kWordCw2;
-    case 3: return zevl2::kWordSw1;
-    case 36: return zevl2::kWordSw2;
-    default: return zevl2::kWordData;
+    case 1:
+      return zevl2::kWordCw1;
+    case 2:
+      return zevl2::kWordCw2;
+    case 3:
+      return zevl2::kWordSw1;
+    case 36:
+      return zevl2::kWordSw2;
+    default:
+      return zevl2::kWordData;
   }
 }
 
@@ -183,8 +192,10 @@ void ResultCompute::FillDirectMessage(const CommandRecord& r) {
     std::uint8_t id;
     int recordWord;
   };
-  static constexpr Word kWords[] = {{zevl2::kWordCw1, 33, 4}, {zevl2::kWordCw2, 34, 5},
-                                    {zevl2::kWordSw1, 35, 6}, {zevl2::kWordData, 0, 8},
+  static constexpr Word kWords[] = {{zevl2::kWordCw1, 33, 4},
+                                    {zevl2::kWordCw2, 34, 5},
+                                    {zevl2::kWordSw1, 35, 6},
+                                    {zevl2::kWordData, 0, 8},
                                     {zevl2::kWordSw2, 36, 7}};
   for (const Word& w : kWords) {
     const std::uint8_t mode = (transmitted & w.bit) ? 1 : (expected & w.bit) ? 3 : 0;
@@ -213,8 +224,7 @@ bool ResultCompute::AppendElement(zevl2::FrameMessage* element) {
 // of 15000 units and the rest. Lengths are worked out in 64 bits, so a long pause cannot wrap.
 bool ResultCompute::AppendTerm(const CommandRecord& r) {
   if (frame == nullptr) frame = zevl2::CreateFrame(adapter);
-  const std::int64_t given =
-      (r.buff.Peek(0) & 1) != 0 ? taggedValues.ValueByTag(1) : r.VALUE.Int;
+  const std::int64_t given = (r.buff.Peek(0) & 1) != 0 ? taggedValues.ValueByTag(1) : r.VALUE.Int;
   const std::uint16_t opcode = r.buff.Peek(1);
   std::int64_t length = given;
   if (opcode == kPauseOpcode) {

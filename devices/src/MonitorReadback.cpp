@@ -58,12 +58,11 @@ void ResultCompute::TraceMonitor() {
   for (std::uint32_t i = 0; i < n; i += 2) {
     const std::uint16_t word = zevl2::ReadRam(adapter, static_cast<std::uint16_t>(i));
     const std::uint16_t id = zevl2::ReadRam(adapter, static_cast<std::uint16_t>(i + 1));
-    const std::string meaning =
-        platform::Format("канал %s%s%s", (id & kIdChannelB) ? "Б" : "А",
-                         (id & kIdCommandOrStatus) ? ", КС/ОС" : ", СД",
-                         (id & kIdError) ? ", Ошибка" : "");
-    protocolLog.WriteLine(platform::Format("addr=%4.4X  word=%4.4X id=%4.4X (%s)", i, word, id,
-                                           meaning.c_str()));
+    const std::string meaning = platform::Format("канал %s%s%s", (id & kIdChannelB) ? "Б" : "А",
+                                                 (id & kIdCommandOrStatus) ? ", КС/ОС" : ", СД",
+                                                 (id & kIdError) ? ", Ошибка" : "");
+    protocolLog.WriteLine(
+        platform::Format("addr=%4.4X  word=%4.4X id=%4.4X (%s)", i, word, id, meaning.c_str()));
   }
 }
 
@@ -116,8 +115,8 @@ bool ResultCompute::PasteMonitorData(CommandRecord& r) {
       continue;
     }
     // The repeat of the last skipped word as a command or status word belongs to it too.
-    const bool repeat = lastWasSkipped && skipped && value == lastSkipped &&
-                        (status & kIdCommandOrStatus) != 0;
+    const bool repeat =
+        lastWasSkipped && skipped && value == lastSkipped && (status & kIdCommandOrStatus) != 0;
     lastWasSkipped = false;
     if (repeat) continue;
     if (value == 0 && status == 0) break;
@@ -127,8 +126,7 @@ bool ResultCompute::PasteMonitorData(CommandRecord& r) {
   }
   const std::uint32_t ramEnd = std::min<std::uint32_t>(zevl2::GetRamSize(adapter), 0x10000);
   const std::int64_t end = static_cast<std::int64_t>(pasteAddress) + words + 2;
-  if (pasteAddress < 0 || end > ramEnd ||
-      resultAddress >= adapter->testerMemorySize) {
+  if (pasteAddress < 0 || end > ramEnd || resultAddress >= adapter->testerMemorySize) {
     return Refuse(platform::Format("Ответ сообщения \"%s\" не подставлен: адрес %d выходит за "
                                    "пределы памяти адаптера.",
                                    r.dop_name.c_str(), pasteAddress),

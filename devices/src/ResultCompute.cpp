@@ -65,7 +65,8 @@ std::string ResultCompute::NextSequenceName() {
 
 void ShowException() {
   try {
-    platform::MessageBox("Exception!!!", kLibraryCaption, platform::MB_OK | platform::MB_ICONWARNING);
+    platform::MessageBox("Exception!!!", kLibraryCaption,
+                         platform::MB_OK | platform::MB_ICONWARNING);
   } catch (...) {
     // Nothing more can be told; the command still answers.
   }

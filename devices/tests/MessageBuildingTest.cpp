@@ -233,7 +233,8 @@ TEST_F(MessageSlot, FlagsMakeWordsTransmittedOrNotExpected) {
 
 TEST_F(MessageSlot, OverlaidMessageInterleavesWithTheOneBefore) {
   ASSERT_TRUE(Add(ToFive(2).Data({1, 2})));
-  ASSERT_TRUE(Add(MessageFields("second", 0, 6, 3, 1).Data({3}).Status(0xFFFF, 0x3000).OtherChannel()));
+  ASSERT_TRUE(Add(
+      MessageFields("second", 0, 6, 3, 1).Data({3}).Status(0xFFFF, 0x3000).OtherChannel()));
   CommandRecord overlay = Command(54);
   overlay.VALUE.Float = 30.0f;
   ASSERT_TRUE(Execute(overlay));

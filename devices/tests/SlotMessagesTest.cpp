@@ -1,6 +1,7 @@
 // A slot driven in-process over the simulated bench, where the message table, the counters
 // and the result lists can be looked at: what message building records about each message,
 // and the random load run.
+#include <filesystem>
 #include <memory>
 
 #include "DeviceLibrary.h"
@@ -24,8 +25,14 @@ class InProcessSlot : public DeviceLibraryTest {
     ASSERT_TRUE(Run(3));
   }
   void TearDown() override {
-    slot_.reset();  // closes the adapter
+    slot_.reset();  // closes the adapter and the scratch file
     zevl2::ShutdownBackends();
+    // In this process the slot's working folder is that of the first test that made a slot;
+    // the slots of later tests made it again for their scratch file.
+    std::error_code ignored;
+    if (devices::WorkFolder() != workFolder) {
+      std::filesystem::remove_all(devices::WorkFolder(), ignored);
+    }
     DeviceLibraryTest::TearDown();
   }
   bool Run(CommandRecord& r) { return slot_->ExecuteCommand(r); }
@@ -164,32 +171,40 @@ TEST_F(InProcessSlot, LoadRunWithoutAFrameDoesNothing) {
   EXPECT_TRUE(slot_->checkResults.empty());
 }
 
-// Ten frames of 600 messages each, after the first message of the frame; a busy terminal fails
-// every one of them as busy.
-TEST_F(InProcessSlot, LoadRunCountsEachPassOfSixHundredMessages) {
-  for (const bool busy : {false, true}) {
-    SCOPED_TRACE(busy);
-    if (busy) {
-      slot_.reset();
-      zevl2::ShutdownBackends();
-      OpenOn(Board() + "[terminal]\naddress = 1\nbusy = 1\n");
-    }
-    ASSERT_TRUE(Message("load", 0x33));
-    CommandRecord r = LoadRun();
-    EXPECT_TRUE(Run(r));
-    EXPECT_EQ(slot_->frame, nullptr);
-    EXPECT_EQ(slot_->messageTable.Size(), 1u);
-    ASSERT_EQ(slot_->keptResults.size(), 10u);
-    ASSERT_EQ(slot_->checkResults.size(), 10u);
-    for (const ResultEntry& e : slot_->keptResults) {
-      EXPECT_EQ(e.name, "load");
-      EXPECT_EQ(e.configuration, 0x33);
-      EXPECT_EQ(e.checks, 600);
-      EXPECT_EQ(e.errors, busy ? 600 : 0);
-      EXPECT_EQ(e.busyReplies, busy ? 600 : 0);
-      EXPECT_EQ(e.resultCode, -1);
-    }
+// Ten frames of 600 messages each, after the first message of the frame.
+void ExpectLoadRun(ResultCompute& slot, bool busy) {
+  ASSERT_EQ(slot.frame, nullptr);
+  EXPECT_EQ(slot.messageTable.Size(), 1u);
+  ASSERT_EQ(slot.keptResults.size(), 10u);
+  ASSERT_EQ(slot.checkResults.size(), 10u);
+  for (const ResultEntry& e : slot.keptResults) {
+    EXPECT_EQ(e.name, "load");
+    EXPECT_EQ(e.configuration, 0x33);
+    EXPECT_EQ(e.checks, 600);
+    EXPECT_EQ(e.errors, busy ? 600 : 0);
+    EXPECT_EQ(e.busyReplies, busy ? 600 : 0);
+    EXPECT_EQ(e.resultCode, -1);
   }
+}
+
+TEST_F(InProcessSlot, LoadRunCountsEachPassOfSixHundredMessages) {
+  ASSERT_TRUE(Message("load", 0x33));
+  CommandRecord r = LoadRun();
+  EXPECT_TRUE(Run(r));
+  ExpectLoadRun(*slot_, false);
+}
+
+class BusyTerminalSlot : public InProcessSlot {
+ protected:
+  void SetUp() override { OpenOn(Board() + "[terminal]\naddress = 1\nbusy = 1\n"); }
+};
+
+// A busy terminal fails every message of the load run, as busy.
+TEST_F(BusyTerminalSlot, LoadRunCountsBusyReplies) {
+  ASSERT_TRUE(Message("load", 0x33));
+  CommandRecord r = LoadRun();
+  EXPECT_TRUE(Run(r));
+  ExpectLoadRun(*slot_, true);
 }
 
 }  // namespace

@@ -13,14 +13,6 @@ std::string NotFound(bool quoted, const std::string& name) {
 }
 }  // namespace
 
-int TruncatedToInt(double value) {
-  if (std::isnan(value)) return 0;
-  const double t = std::trunc(value);
-  if (t >= 2147483647.0) return 2147483647;
-  if (t <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<int>(t);
-}
-
 void VariableStore::Report(const std::string& text) const {
   if (sink_) sink_(text, 0, 0);
 }

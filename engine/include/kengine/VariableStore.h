@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "kshared/Truncation.h"
+
 namespace kengine {
 
 namespace VariableType {
@@ -14,8 +16,8 @@ enum : int { Int = 1, Float = 2, Long = 3, String = 4 };
 }
 
 // A real truncated toward zero: values beyond int saturate and NaN gives 0, where a plain
-// cast would be undefined.
-int TruncatedToInt(double value);
+// cast would be undefined (the one conversion the loader uses too).
+using kshared::TruncatedToInt;
 
 struct Variable {
   std::string name;
