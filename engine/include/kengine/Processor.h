@@ -115,6 +115,8 @@ class Processor {
   // configuration requests (ComparisonCommands.cpp).
   bool ExecuteVariableCommand(kshared::CommandRecord& record);
   bool ExecuteComparisonCommand(kshared::CommandRecord& record);
+  // Devices opened and closed at run time (DeviceCommands.cpp).
+  bool ExecuteDeviceCommand(kshared::CommandRecord& record);
   static bool IsOwnPending(std::uint32_t number);
   static bool IsTesterPending(std::uint32_t number);
 
