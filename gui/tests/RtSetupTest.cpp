@@ -19,7 +19,7 @@
 #include "CDialCW.h"
 #include "CDialMainSetup.h"
 #include "CKestrinDlg.h"
-#include "ControlIds.h"
+#include "Controls.h"
 #include "Cp1251.h"
 #include "DRTSetup.h"
 #include "DataSet.h"
