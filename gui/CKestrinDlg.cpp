@@ -275,8 +275,13 @@ void CKestrinDlg::OnInitDialog() {
       if (!theContext.manager->LoadDocument(path))
         MessageBox("Файл проекта отсутствует или поврежден! ", "Ошибка загрузки проекта ",
                    MB_OK | MB_ICONERROR);
-      else if (const kengine::Project* project = kengine::Register::Instance().GetProject())
+      else if (const kengine::Project* project = kengine::Register::Instance().GetProject()) {
+        // The title page prints the description the window keeps of the loaded project.
+        theSettings.ProjectName = project->name;
+        theSettings.ProjectDate = project->date;
+        theSettings.ProjectDescription = project->description;
         PrintProjectReport(*project);
+      }
     }
   } catch (...) {
     MessageBox("Сбой загрузки/инициализации.\nПроверьте наличие всех файлов и перезапустите программу.",
