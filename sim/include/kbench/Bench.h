@@ -24,6 +24,11 @@ struct BoardConfig {
   std::vector<BenchSection> attached;
 };
 
+// Boards one bench holds: as many as the driver lists. Each board carries its memories (up to
+// some megabytes), so a bench file's count is bounded before any is built. USB adapters are
+// bounded alike.
+inline constexpr std::size_t kMaxBoards = 16;
+
 // A USB adapter: a board model of its own reached through the simulated bridge library.
 struct UsbAdapterConfig {
   BoardConfig board;  // ids 0x0403, 0x6001, 0, 0 and kind 1, as the adapter reports

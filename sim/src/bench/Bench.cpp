@@ -149,11 +149,29 @@ BenchConfig BenchConfigFromFile(BenchFile file) {
   config.source = file.path;
   config.problems = file.problems;
   BoardConfig* last = nullptr;  // what the following sections stand beside
+  std::size_t boardSections = 0;
   for (const BenchSection& s : file.sections) {
+    if (s.IsBoard()) ++boardSections;
+    if (boardSections > kMaxBoards) {
+      // The boards past the limit, and what stands on their buses, are not built.
+      if (s.IsBoard() && boardSections == kMaxBoards + 1) {
+        config.problems.push_back("line " + std::to_string(s.line) + ": [" + s.name +
+                                  "] and the boards after it are not built: a bench holds at "
+                                  "most " + std::to_string(kMaxBoards) + " boards");
+      }
+      continue;
+    }
     if (s.IsBoard()) {
       config.boards.push_back(BoardFromSection(s, &config.problems));
       last = &config.boards.back();
     } else if (s.IsUsbAdapter()) {
+      if (config.usbAdapters.size() == kMaxBoards) {
+        config.problems.push_back("line " + std::to_string(s.line) + ": [" + s.name +
+                                  "] is not built: a bench holds at most " +
+                                  std::to_string(kMaxBoards) + " USB adapters");
+        last = nullptr;
+        continue;
+      }
       config.usbAdapters.push_back(
           UsbAdapterFromSection(s, config.usbAdapters.size(), &config.problems));
       last = &config.usbAdapters.back().board;
