@@ -4,30 +4,25 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ControlIds.h"
+#include "Controls.h"
 #include "Cp1251.h"
 #include "kplatform/Text.h"
 
 using kgui::Named;
+using kgui::NamedButton;
 using kgui::ToQt;
 
 namespace {
 
-QPushButton* Button(QWidget* parent, int id, const char* caption) {
-  auto* button = Named(new QPushButton(ToQt(caption), parent), id);
-  button->setAutoDefault(false);
-  return button;
-}
-
 QHBoxLayout* OkCancel(QDialog* dialog) {
   auto* buttons = new QHBoxLayout;
-  auto* ok = Button(dialog, 1, "Применить");
+  auto* ok = NamedButton(dialog, 1, "Применить");
   ok->setDefault(true);
-  auto* cancel = Button(dialog, 2, "Отмена");
+  auto* cancel = NamedButton(dialog, 2, "Отмена");
   buttons->addStretch(1);
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
@@ -51,7 +46,7 @@ int SelectSA::BoxId(int wordCount) {
 SelectSA::SelectSA(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("SelectSA"));
   auto* layout = new QVBoxLayout(this);
-  label_ = Named(new QPlainTextEdit(this), 1070);
+  label_ = Named(new QTextEdit(this), 1070);
   label_->setReadOnly(true);
   label_->setMaximumHeight(44);
   label_->setFrameShape(QFrame::NoFrame);
@@ -66,8 +61,8 @@ SelectSA::SelectSA(QWidget* parent) : QDialog(parent) {
   layout->addLayout(grid);
   auto* all = new QGroupBox(ToQt(" Все флаги "), this);
   auto* allLayout = new QHBoxLayout(all);
-  auto* set = Button(all, 1138, "Установить");
-  auto* clear = Button(all, 1113, "Сбросить");
+  auto* set = NamedButton(all, 1138, "Установить");
+  auto* clear = NamedButton(all, 1113, "Сбросить");
   allLayout->addWidget(set);
   allLayout->addWidget(clear);
   layout->addWidget(all);
@@ -96,6 +91,9 @@ int SelectSA::exec() {
   setWindowTitle(ToQt(title.empty() ? platform::Format("Подадрес %d :", subaddress) : title));
   label_->setPlainText(
       ToQt(label.empty() ? std::string("Поле кол-во слов данных/код команды управления :") : label));
+  label_->selectAll();
+  label_->setAlignment(Qt::AlignCenter);
+  label_->setTextCursor(QTextCursor(label_->document()));
   return QDialog::exec();
 }
 
@@ -142,8 +140,8 @@ GlobalSA::GlobalSA(QWidget* parent) : QDialog(parent) {
   layout->addLayout(grid);
   auto* all = new QGroupBox(ToQt("Все подадреса :"), this);
   auto* allLayout = new QHBoxLayout(all);
-  auto* set = Button(all, 1180, "Установить");
-  auto* reset = Button(all, 1179, "Сбросить");
+  auto* set = NamedButton(all, 1180, "Установить");
+  auto* reset = NamedButton(all, 1179, "Сбросить");
   allLayout->addWidget(set);
   allLayout->addWidget(reset);
   layout->addWidget(all);

@@ -19,7 +19,7 @@
 #include "CDialCW.h"
 #include "CDialMainSetup.h"
 #include "CKestrinDlg.h"
-#include "ControlIds.h"
+#include "Controls.h"
 #include "Cp1251.h"
 #include "DRTSetup.h"
 #include "DataSet.h"
@@ -218,7 +218,7 @@ TEST_F(RtSetupTest, CancelAndClosingLeaveTheProjectFileByteIdentical) {
       Click(setup.MainPage(), 1112);
       // A refused OK on the way changes nothing either.
       Click(setup, 1);
-      ASSERT_EQ(boxes_.size(), 1);
+      EXPECT_EQ(boxes_.size(), 1);  // not ASSERT: the dialog must still close
       if (close)
         setup.close();
       else
@@ -371,7 +371,8 @@ TEST_F(RtSetupTest, TheUnitDescriptionGoesIntoTheProjectAndTheApplicationOnlyAtO
   EXPECT_EQ(list->item(0)->text(), ToQt("Чип :  " + project_->chip));
   EXPECT_EQ(list->item(2)->text(), ToQt("ОУ :  " + project_->deviceName));
   EXPECT_EQ(list->item(4)->text(), ToQt(" ---  "));
-  onParams_ = [](DialParamRT& params) {
+  onParams_ = [list](DialParamRT& params) {
+    EXPECT_TRUE(list->isHidden());  // out of the way while the description is edited
     Control<QLineEdit>(params, 1115)->setText(ToQt("Блок БЦВМ-2"));
     Control<QLineEdit>(params, 1072)->setText(ToQt("1895ВА1Т"));
     Control<QLineEdit>(params, 1118)->setText(ToQt("Андреев А.А."));
@@ -379,7 +380,7 @@ TEST_F(RtSetupTest, TheUnitDescriptionGoesIntoTheProjectAndTheApplicationOnlyAtO
     Click(params, 1);
   };
   Click(setup.MainPage(), 1112);
-  EXPECT_TRUE(list->isVisible() || !setup.isVisible());
+  EXPECT_FALSE(list->isHidden());
   EXPECT_EQ(list->item(0)->text(), ToQt("Чип :  1895ВА1Т"));
   EXPECT_EQ(list->item(6)->text(), ToQt("Андреев А.А."));  // sorted first
   EXPECT_NE(description_.name, "Блок БЦВМ-2");
@@ -393,14 +394,38 @@ TEST_F(RtSetupTest, TheUnitDescriptionGoesIntoTheProjectAndTheApplicationOnlyAtO
   EXPECT_EQ(project_->persons, description_.personnel);
 }
 
-TEST_F(RtSetupTest, EveryPageReadsRightOnScreen) {
-  onSetup_ = [](DRTSetup& setup) {
+TEST_F(RtSetupTest, EveryPageAndDialogReadsRightOnScreen) {
+  using kgui::testing::ExpectReadableShot;
+  onSetup_ = [this](DRTSetup& setup) {
     const char* const names[] = {"rtsetup-main.png", "rtsetup-receive.png", "rtsetup-transmit.png",
                                  "rtsetup-broadcast-receive.png", "rtsetup-mode-codes.png"};
     for (int tab = 0; tab < 5; ++tab) {
       setup.Tabs()->setCurrentIndex(tab);
-      kgui::testing::ExpectReadableShot(setup, names[tab], 700, 500);
+      ExpectReadableShot(setup, names[tab], 700, 500);
     }
+    // The small dialogs each page opens.
+    onData_ = [](DataSet& data) {
+      ExpectReadableShot(data, "rtsetup-data-words.png", 300, 250);
+      Click(data, 2);
+    };
+    Click(setup.MainPage(), 1068);
+    onParams_ = [](DialParamRT& params) {
+      ExpectReadableShot(params, "rtsetup-unit-description.png", 300, 250);
+      Click(params, 2);
+    };
+    Click(setup.MainPage(), 1112);
+    PageVL& grid = setup.Grid(DRTSetup::kReceive);
+    onSelect_ = [](SelectSA& select) {
+      ExpectReadableShot(select, "rtsetup-subaddress.png", 300, 150);
+      Click(select, 2);
+    };
+    grid.List()->selectRow(0);
+    grid.List()->cellDoubleClicked(0, 1);
+    onGlobal_ = [](GlobalSA& global) {
+      ExpectReadableShot(global, "rtsetup-all-subaddresses.png", 250, 150);
+      Click(global, 2);
+    };
+    Click(grid, 1112);
     Click(setup, 2);
   };
   DRTSetup setup(*project_, description_);
@@ -421,9 +446,11 @@ class DutButtonTest : public RtSetupTest {
     kengine::Register::Instance().ReplaceProject(nullptr);
     kengine::Register::Instance().journal.SetListener(nullptr);
     fs::current_path(previous_);
+    theContext.dut = previousDut_;
     RtSetupTest::TearDown();
   }
   fs::path previous_;
+  DutParams previousDut_;
 };
 
 TEST_F(DutButtonTest, OkMarksTheProjectChangedAndExitAsksToSave) {
