@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "ResultCompute.h"
 
@@ -28,37 +29,39 @@ ResultEntry Entry(const std::string& name, std::int32_t configuration, std::int3
 
 class Merging : public ::testing::Test {
  protected:
-  // The slot's scratch file goes to a folder of the suite's own, the slot library's working
-  // folder for the rest of the process.
-  static void SetUpTestSuite() {
+  // The slot's scratch file goes to the slot library's working folder, that of the first
+  // in-process slot of this process: made again here if need be, and removed.
+  void SetUp() override {
     folder_ = std::filesystem::temp_directory_path() /
               ("veskdevices-merging-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder_);
     ASSERT_EQ(::chdir(folder_.c_str()), 0);
-    ASSERT_EQ(WorkFolder(), folder_.string());
+    slot_ = std::make_unique<ResultCompute>();
   }
-  static void TearDownTestSuite() {
+  void TearDown() override {
+    slot_.reset();
     EXPECT_EQ(::chdir("/"), 0);
     std::error_code ignored;
+    std::filesystem::remove_all(devices::WorkFolder(), ignored);
     std::filesystem::remove_all(folder_, ignored);
   }
   std::uint16_t Merge() {
     CommandRecord r;
-    EXPECT_TRUE(slot_.ResultCommand(33, r));
+    EXPECT_TRUE(slot_->ResultCommand(33, r));
     return r.buff.Peek(0);
   }
   CommandRecord Next() {
     CommandRecord r;
     r.name = "untouched";
-    EXPECT_TRUE(slot_.ResultCommand(32, r));
+    EXPECT_TRUE(slot_->ResultCommand(32, r));
     return r;
   }
-  static inline std::filesystem::path folder_;
-  ResultCompute slot_;
+  std::filesystem::path folder_;
+  std::unique_ptr<ResultCompute> slot_;
 };
 
 TEST_F(Merging, EntriesOfOneNameAndConfigurationAddUp) {
-  slot_.keptResults = {Entry("X", 1, 1, 0, 1), Entry("Y", 1, 2, 0, 1, "Игрек"),
+  slot_->keptResults = {Entry("X", 1, 1, 0, 1), Entry("Y", 1, 2, 0, 1, "Игрек"),
                        Entry("X", 1, 1, 1, 0), Entry("X", 2, 1, 0, 1), Entry("X", 1, 3, 0, 1)};
   ASSERT_EQ(Merge(), 3);
   const CommandRecord x1 = Next();
@@ -81,9 +84,9 @@ TEST_F(Merging, EntriesOfOneNameAndConfigurationAddUp) {
 // A long test: counts beyond a 16-bit word show as its largest value, and more results than a
 // 16-bit cursor could count are all handed out.
 TEST_F(Merging, LongTestsKeepTheirCountsAndEveryResult) {
-  slot_.keptResults = {Entry("big", 1, 40000, 0, 1), Entry("big", 1, 40000, 30000, 0)};
+  slot_->keptResults = {Entry("big", 1, 40000, 0, 1), Entry("big", 1, 40000, 30000, 0)};
   constexpr int kMany = 70000;
-  for (int i = 0; i < kMany; ++i) slot_.keptResults.push_back(Entry(std::to_string(i), 0, 1, 0, 1));
+  for (int i = 0; i < kMany; ++i) slot_->keptResults.push_back(Entry(std::to_string(i), 0, 1, 0, 1));
   EXPECT_EQ(Merge(), 0xFFFF);
   const CommandRecord big = Next();
   EXPECT_EQ(big.buff.Peek(3), 0xFFFF);
