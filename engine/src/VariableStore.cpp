@@ -1,8 +1,7 @@
 #include "kengine/VariableStore.h"
 
-#include <cmath>
-
 #include "kplatform/Text.h"
+#include "kshared/Truncation.h"
 
 namespace kengine {
 
@@ -12,14 +11,6 @@ std::string NotFound(bool quoted, const std::string& name) {
                 : platform::Format("Переменная с именем %s не найдена! ", name.c_str());
 }
 }  // namespace
-
-int TruncatedToInt(double value) {
-  if (std::isnan(value)) return 0;
-  const double t = std::trunc(value);
-  if (t >= 2147483647.0) return 2147483647;
-  if (t <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<int>(t);
-}
 
 void VariableStore::Report(const std::string& text) const {
   if (sink_) sink_(text, 0, 0);
@@ -89,7 +80,7 @@ int VariableStore::GetAsInt(const std::string& name) const {
   switch (v->type) {
     case VariableType::Int:
     case VariableType::Long: return v->ints[0];
-    case VariableType::Float: return TruncatedToInt(v->floats[0]);
+    case VariableType::Float: return kshared::TruncatedToInt(v->floats[0]);
     default: return -1;
   }
 }

@@ -13,10 +13,6 @@ namespace VariableType {
 enum : int { Int = 1, Float = 2, Long = 3, String = 4 };
 }
 
-// A real truncated toward zero: values beyond int saturate and NaN gives 0, where a plain
-// cast would be undefined.
-int TruncatedToInt(double value);
-
 struct Variable {
   std::string name;
   int type = VariableType::Int;
