@@ -1,16 +1,21 @@
-// Interpreter speed on a long counting loop without devices, and what RunNode costs per test
+// Interpreter speed on a long counting loop without devices, and on a loop of arithmetic and
+// array statements translated by the loader (goal: at least 10 million steps a second); what
+// RunNode costs per test
 // node around a short test (loader translation, program build, worker start, wait, join),
 // with the wait that wakes at the worker's end and with the plain 30 ms polling.
 #include <benchmark/benchmark.h>
+#include <tinyxml.h>
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 
+#include "AnaliserRT.h"
 #include "kengine/Register.h"
 #include "kengine/TotalManager.h"
 #include "kshared/CommandRecord.h"
+#include "kxml/Xml.h"
 
 namespace fs = std::filesystem;
 
@@ -62,6 +67,61 @@ void BM_InterpreterSteps(benchmark::State& state) {
   reg.ReplaceProject(nullptr);
 }
 BENCHMARK(BM_InterpreterSteps)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Eleven steps a pass: the cycle, an index K = I AND 15, two operations on S, the element
+// A[K] = S and V = A[K] (three and two steps with their insert variables), the block end.
+constexpr int kStepsPerPass = 11;
+constexpr int kDataLoopSteps = 1'000'000;
+
+std::vector<kshared::CommandRecord> DataLoopProgram() {
+  const int passes = kDataLoopSteps / kStepsPerPass;
+  const std::string xml =
+      R"(<BODY><VARIABLE_DECL type="INT" var="S"/><VARIABLE_DECL type="INT" var="V"/>
+         <VARIABLE_DECL type="INT" var="K"/><ARRAY_DECL type="INT" name="A" count="16"/>
+         <CYCLE_UNDER var="I" begin="0" end=")" + std::to_string(passes - 1) +
+      R"(" step="1" step_decrement="NO">
+           <CAST op1="K" op2="I"/><VARIABLE_OP op1="K" code="AND" value="15"/>
+           <VARIABLE_OP op1="S" code="PLUS" value="3"/><VARIABLE_OP2 op1="S" code="XOR" op2="I"/>
+           <ARRAY_SET type="INT" name="A" index="K" value="S"/>
+           <ARRAY_GET type="INT" name="A" index="K" var="V"/>
+         </CYCLE_UNDER></BODY>)";
+  TiXmlDocument doc;
+  std::vector<kshared::CommandRecord> program;
+  if (!kxml::Parse(doc, xml, nullptr) || !doc.RootElement()) return program;
+  quillor::AnaliserRT analyser;
+  quillor::RecordList list;
+  for (const TiXmlElement* e = doc.RootElement()->FirstChildElement(); e; e = e->NextSiblingElement()) {
+    analyser.Walk(list, *e);
+  }
+  program.assign(list.begin(), list.end());
+  return program;
+}
+
+void BM_VariableAndArrayLoop(benchmark::State& state) {
+  kengine::Register& reg = kengine::Register::Instance();
+  reg.ReplaceProject(std::make_unique<kengine::Project>());
+  reg.journal.SetMode(true);
+  const auto program = DataLoopProgram();
+  kengine::Processor& p = reg.processor;
+  std::int64_t steps = 0;
+  int lastPass = 0;
+  for (auto _ : state) {
+    p.Reset();
+    p.GetOrder().Build(program);
+    while (!p.IsStopped()) {
+      p.Clock();
+      ++steps;
+      // The program's end clears the variables: read the last value before it.
+      if (p.GetOrder().GetCounter() + 1 == program.size()) p.Variables().GetInt("V", lastPass);
+    }
+  }
+  p.Reset();
+  reg.journal.SetMode(false);
+  if (lastPass == 0) state.SkipWithError("the loop did not run");
+  state.counters["steps/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+  reg.ReplaceProject(nullptr);
+}
+BENCHMARK(BM_VariableAndArrayLoop)->Unit(benchmark::kMillisecond);
 
 // A working folder with the loader, the fake tester library, the test plan and the project.
 class Bench {

@@ -26,6 +26,7 @@
 #include "AppSettings.h"
 #include "CTreeListCtrl.h"
 #include "Cp1251.h"
+#include "DRTSetup.h"
 #include "Dialogs.h"
 #include "EventText.h"
 #include "ExeTests.h"
@@ -219,6 +220,7 @@ void CKestrinDlg::BuildControls() {
   connect(exit_, &QPushButton::clicked, this, &CKestrinDlg::OnCancel);
   connect(load_, &QPushButton::clicked, this, &CKestrinDlg::OnLoadProject);
   connect(save_, &QPushButton::clicked, this, &CKestrinDlg::OnSaveProject);
+  connect(dut_, &QPushButton::clicked, this, &CKestrinDlg::OnDutSetup);
   timer_ = new QTimer(this);
   connect(timer_, &QTimer::timeout, this, &CKestrinDlg::OnTimer);
 }
@@ -532,6 +534,16 @@ void CKestrinDlg::OnSaveProject() {
     saved = false;
   }
   if (!saved) MessageBox(kSaveFailed, "Ошибка", MB_OK | MB_ICONERROR);
+}
+
+void CKestrinDlg::OnDutSetup() {
+  kengine::Project* project = kengine::Register::Instance().GetProject();
+  if (!project || RunActive()) return;
+  DRTSetup setup(*project, theContext.dut, this);
+  if (kgui::ExecModal(setup) != QDialog::Accepted) return;
+  modified_ = true;  // so that exit offers to save the new configuration
+  StoreDutParams();
+  UpdateData(false);
 }
 
 std::string CKestrinDlg::JournalPath() const {

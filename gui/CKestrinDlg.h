@@ -49,6 +49,7 @@ class CKestrinDlg : public QDialog {
   void OnStop();
   void OnLoadProject();
   void OnSaveProject();
+  void OnDutSetup();
   void OnTimer();
   void OnDropFiles(const std::vector<std::string>& paths);
   void OnTestsFinished();

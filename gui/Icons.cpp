@@ -90,6 +90,8 @@ QPixmap SmallImage(int index) {
   }
 }
 
+QPixmap ModeCodeImage(bool permitted) { return Mark(permitted ? 1 : 2); }
+
 QPixmap StateGlyph(bool collapsed) {
   QPixmap pixmap = Blank(16, 16);
   QPainter p(&pixmap);

@@ -12,6 +12,9 @@ QPixmap SmallImage(int index);
 // The state glyph left of a row's icon: a plus (collapsed) or minus (expanded) in a circle.
 QPixmap StateGlyph(bool collapsed);
 
+// The marks of the mode-code page, 32 x 16: a permitted or a refused command word.
+QPixmap ModeCodeImage(bool permitted);
+
 enum class RunIcon { Running, Idle, Paused };
 QPixmap RunStateIcon(RunIcon which);
 

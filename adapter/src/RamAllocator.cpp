@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Internal.h"
+#include "RamObjectCheck.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
 #include "zevl2/RamPools.h"
@@ -254,6 +255,8 @@ std::int32_t FreeRamObject(void* object) {
                                                                       : kErrNotRamObject);
   }
   auto* b = static_cast<RamBlock*>(object);
+  // No stack entry, stack slot or lookup table keeps naming the freed words.
+  detail::ForgetRamObject(b);
   RamPool* pool = IsHandle(b->owner) ? FirstPool(b->owner) : nullptr;
   b->tag = kRamFreeTag;
   ::operator delete(b->hostData);

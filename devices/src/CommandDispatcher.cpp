@@ -201,7 +201,7 @@ bool ResultCompute::ExecuteCommand(CommandRecord& caller) {
       if (r.buff.At(0) == kTraceBegin) OpenTraceLog(r.name);
       break;
     case 254:
-      BuiltInInstruction(r);
+      answer = BuiltInInstruction(r);
       break;
     default:
       break;
@@ -262,10 +262,14 @@ void ResultCompute::ResetForTest(bool testEnd) {
   errorLog.Close();
 }
 
-bool ResultCompute::FrameReport(CommandRecord& r) {
+void ResultCompute::WriteFrameHeader() {
   protocolLog.WriteLine(
       platform::Format("__________________ КАДР #%d __________________", frameNumber));
   ++frameNumber;
+}
+
+bool ResultCompute::FrameReport(CommandRecord& r) {
+  WriteFrameHeader();
   if (!criteriaSets.empty()) {
     const bool ok = CheckCriteria(true);
     WriteMessageTexts();
@@ -296,25 +300,23 @@ bool ResultCompute::OverlayLastElement(float offset) {
   return zevl2::SetMessageOverlay(frame, n - 1, offset) == zevl2::kOk;
 }
 
-void ResultCompute::BuiltInInstruction(CommandRecord& r) {
-  if (r.dop_name == "code_7_1") MonitorCommand(254, r);
+// Only a refused paste makes the instruction fail; the load run's answer is not looked at.
+bool ResultCompute::BuiltInInstruction(CommandRecord& r) {
+  if (r.dop_name == "code_7_1") RandomLoadRun();
   if (r.dop_name == "SET_CURRENT_CHANNEL_A") channel = kChannelA;
   if (r.dop_name == "SET_CURRENT_CHANNEL_B") channel = kChannelB;
   if (r.dop_name == "PAUSE-12") AppendPause();
   if (r.name == "PULL_FROM_MONITOR" || r.name == "PASTE_DATA_CH_A" ||
       r.name == "PASTE_DATA_CH_B") {
-    MonitorCommand(254, r);
+    return MonitorCommand(254, r);
   }
+  return true;
 }
 
-// A pause of 20 units, counted as a frame element.
+// A pause of 20 units, counted as a frame element once the frame holds it.
 void ResultCompute::AppendPause() {
   if (frame == nullptr) frame = zevl2::CreateFrame(adapter);
-  if (zevl2::FrameControlEntry* pause = zevl2::CreateControlEntry(adapter, 7, 20)) {
-    if (frame != nullptr) zevl2::AppendToFrame(frame, pause);
-    zevl2::DestroyMessage(pause);
-  }
-  ++messageCounter;
+  AppendElement(zevl2::CreateControlEntry(adapter, 7, 20));
 }
 
 // UNDERTEST's logs: the file in dop_name, emptied, stamped and headed with the test's name.

@@ -5,13 +5,6 @@
 
 namespace devices {
 
-// ---- Message building and error injection (commands 5, 6, 31, 52, 60, 62).
-// Until it lands no message is built: the frame stays as it was and the command answers true.
-bool ResultCompute::MessageCommand(int /*code*/, CommandRecord& /*record*/) { return true; }
-
-// ---- Monitor read-back and load run (34; "code_7_1", "PULL_FROM_MONITOR", "PASTE_DATA_CH_x").
-bool ResultCompute::MonitorCommand(int /*code*/, CommandRecord& /*record*/) { return true; }
-
 // ---- Response criteria (40, 41, 42, 45, 47, 48, 55, 56) and the frame's check.
 bool ResultCompute::CriteriaCommand(int code, CommandRecord& record) {
   switch (code) {
@@ -48,7 +41,11 @@ bool ResultCompute::CriteriaCommand(int code, CommandRecord& record) {
   return true;
 }
 
-bool ResultCompute::CheckCriteria(bool /*write*/) { return true; }
+// Until the checks land no frame is said to have passed them.
+bool ResultCompute::CheckCriteria(bool /*write*/) {
+  lastErrorText = "Проверка ответов по критериям недоступна.";
+  return false;
+}
 
 // ---- Reference templates (70 to 73) and the monitor comparison.
 bool ResultCompute::TemplateCommand(int code, CommandRecord& /*record*/) {

@@ -3,6 +3,7 @@
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 #include "zevl2/Access.h"
+#include "zevl2/Errors.h"
 #include "zevl2/Models.h"
 
 namespace devices {
@@ -64,10 +65,17 @@ std::string ResultCompute::NextSequenceName() {
 
 void ShowException() {
   try {
-    platform::MessageBox("Exception!!!", kLibraryCaption, platform::MB_OK | platform::MB_ICONWARNING);
+    platform::MessageBox("Exception!!!", kLibraryCaption,
+                         platform::MB_OK | platform::MB_ICONWARNING);
   } catch (...) {
     // Nothing more can be told; the command still answers.
   }
+}
+
+bool Refuse(const std::string& why, std::int32_t error) {
+  platform::MessageBox(why, "Ошибка", platform::MB_OK | platform::MB_ICONERROR);
+  zevl2::SetErrorCode(error);
+  return false;
 }
 
 }  // namespace devices

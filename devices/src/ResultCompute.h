@@ -44,9 +44,19 @@ class ResultCompute {
   // ---- inner work is reached through the calls below and nothing else.
   // Message building and error injection: commands 5, 6, 31, 52, 60, 62.
   bool MessageCommand(int code, CommandRecord& record);
-  // Monitor read-back and the load run: command 34 and the built-in instructions "code_7_1",
-  // "PULL_FROM_MONITOR", "PASTE_DATA_CH_A" and "PASTE_DATA_CH_B" of command 254.
+  // The description of a MESSAGE record's bus message; null when it cannot be built.
+  zevl2::MessageDescription* BuildMessageBuffer(zevl2::MessageDescription& out,
+                                                CommandRecord& record);
+  static std::uint16_t MessageFormatOf(std::uint16_t type);
+  static std::uint8_t MapWordType(std::uint16_t wordType);
+  static std::uint8_t WordTypeMask(std::uint16_t wordType);
+  // The queued flag, word-change and injection records, applied to currentMessage.
+  void ApplyQueuedCommands();
+  // Monitor read-back: command 34 (the trace into the protocol log) and the built-in
+  // instructions "PULL_FROM_MONITOR", "PASTE_DATA_CH_A" and "PASTE_DATA_CH_B" of command 254.
   bool MonitorCommand(int code, CommandRecord& record);
+  // The random load run of the built-in instruction "code_7_1": 1 when the frame is empty.
+  std::int32_t RandomLoadRun();
   // Criteria: commands 40, 41, 42, 45 (while recording), 47, 48, 55, 56; the frame check.
   bool CriteriaCommand(int code, CommandRecord& record);
   bool CheckCriteria(bool write);
@@ -101,7 +111,18 @@ class ResultCompute {
   void ResetForTest(bool testEnd);
   bool FrameReport(CommandRecord& record);
   bool OverlayLastElement(float offset);
-  void BuiltInInstruction(CommandRecord& record);
+  bool BuiltInInstruction(CommandRecord& record);
+  void WriteFrameHeader();
+  // Message building.
+  bool AddMessage(CommandRecord& record, bool direct);
+  void FillDirectMessage(const CommandRecord& record);
+  bool AppendTerm(const CommandRecord& record);
+  bool AppendElement(zevl2::FrameMessage* element);
+  bool QueueModification(int code, CommandRecord& record);
+  // Monitor read-back.
+  void TraceMonitor();
+  void PullFromMonitor();
+  bool PasteMonitorData(CommandRecord& record);
   void AppendPause();
   void OpenTestLog(LogFile& log, const CommandRecord& record);
   void OpenTraceLog(const std::string& name);
@@ -113,6 +134,9 @@ template <typename Command>
 bool RunGuarded(Command&& command);
 
 void ShowException();
+// A command refused for bad input: the operator is told why in an error box, and the adapter
+// library's last error (which GetLibLastError answers) is set to error. Answers false.
+bool Refuse(const std::string& why, std::int32_t error);
 
 template <typename Command>
 bool RunGuarded(Command&& command) {

@@ -53,6 +53,7 @@ class MessageEntryTable {
   MessageEntry& operator[](std::size_t i) { return entries_[i]; }
   const MessageEntry& operator[](std::size_t i) const { return entries_[i]; }
   MessageEntry& Back() { return entries_.back(); }
+  void PopBack() { entries_.pop_back(); }
   auto begin() const { return entries_.begin(); }
   auto end() const { return entries_.end(); }
 

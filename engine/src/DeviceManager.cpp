@@ -155,6 +155,16 @@ bool DeviceManager::Remove(Device* device) {
   return false;
 }
 
+bool DeviceManager::Close(Device* device) {
+  for (auto it = devices_.begin(); it != devices_.end(); ++it) {
+    if (it->get() != device) continue;
+    const bool closed = device->CloseDevice();
+    devices_.erase(it);
+    return closed;
+  }
+  return false;
+}
+
 bool DeviceManager::Clear() {
   for (auto& device : devices_) {
     device->Reset();

@@ -23,8 +23,7 @@ std::int32_t Wrap(std::uint32_t value) { return static_cast<std::int32_t>(value)
 
 }  // namespace
 
-Processor::Processor() {
-  std::srand(static_cast<unsigned>(platform::Clock()));
+Processor::Processor() : randomState_(static_cast<std::uint32_t>(platform::Clock())) {
   variables_.SetRedeclareCheck(true);
 }
 

@@ -52,6 +52,12 @@ bool Processor::ExecuteOwn(kshared::CommandRecord& record) {
       EndTest();
       return false;
     case kshared::kLoaderErrorNumber: return LoaderError(record);
+    case 24: case 25: case 26: case 28: case 29: case 30: case 31: case 50: case 52: case 53:
+    case 58: case 59: case 60: case 62: case 63: case 64:
+      return ExecuteVariableCommand(record);
+    case 22: case 23: case 35: case 37: case 57: case 61:
+      return ExecuteComparisonCommand(record);
+    case 66: case 67: return ExecuteDeviceCommand(record);
     default:
       if (IsOwnPending(number)) return ExecuteOwnPending(record);
       return true;  // numbers without a command do nothing

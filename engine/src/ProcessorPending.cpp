@@ -1,7 +1,7 @@
-// The commands whose handlers come with the variable, comparison and configuration-request,
-// timer, system, result and device command sets (processor), the tester commands that compose
-// messages or write results, and the display commands. Each destination has one place here;
-// until a set is built in, its commands are journalled as not implemented and the test goes on.
+// The commands whose handlers come with the timer, system, result and handle command sets
+// (processor), the tester commands that compose messages or write results, and the display
+// commands. Each destination has one place here; until a set is built in, its commands are
+// journalled as not implemented and the test goes on.
 #include <initializer_list>
 
 #include "kengine/Processor.h"
@@ -29,8 +29,7 @@ bool NotImplemented(const char* where, const kshared::CommandRecord& record) {
 }  // namespace
 
 bool Processor::IsOwnPending(std::uint32_t number) {
-  return In(number, {22, 23, 24, 25, 26, 28, 29, 30, 31, 35, 37, 50, 52, 53, 54, 56, 57, 58,
-                     59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69});
+  return In(number, {54, 56, 65, 68, 69});
 }
 
 bool Processor::IsTesterPending(std::uint32_t number) {

@@ -16,8 +16,6 @@ using namespace runtest;
 
 namespace {
 
-Processor& P() { return Register::Instance().processor; }
-
 // The operator interface as the engine relies on it: a message box keeps its button as the
 // last answer, the value entry writes the number and the exclude flag, the button request
 // gives the last answer back. Every request is kept as it arrived.
@@ -29,7 +27,7 @@ struct Operator {
   };
   std::vector<int> buttons;            // answers of the message boxes, in order
   std::vector<Entry> entries;          // answers of the value entries, in order
-  std::function<void()> atFirstRequest;  // declares the test's variables (see Declare)
+  std::function<void()> atFirstRequest;  // a change to the project while the test runs
   std::vector<kshared::CommandRecord> requests;
   int lastAnswer = 0;
 
@@ -69,34 +67,41 @@ struct Operator {
   }
 };
 
-// The test starts by clearing its variables; the operator's first request declares them, in
-// place of declaration statements, so the commands under test find them.
-void Declare(VariableStore& v) {
-  const int zero = 0;
-  const float real = 0.0f;
-  const std::string text = "уровень";
-  v.Create("I", VariableType::Int, &zero, 1);
-  v.Create("Yes", VariableType::Int, &zero, 1);
-  v.Create("Skip", VariableType::Int, &zero, 1);
-  v.Create("L", VariableType::Long, &zero, 1);
-  v.Create("U", VariableType::Float, &real, 1);
-  v.Create("S", VariableType::String, &text, 1);
-  const int step = 2;
-  v.Create("Step", VariableType::Int, &step, 1);
+// A declaration record as the loader makes it from VARIABLE_DECL (a long one as no statement
+// makes it: the test language declares LONG as an integer).
+kshared::CommandRecord Declaration(const std::string& name, std::uint16_t type, int value = 0,
+                                   const std::string& text = {}) {
+  kshared::CommandRecord r = Record(24, kshared::PROCESSOR, name);
+  r.buff.At(0) = type;
+  r.VALUE.Int = value;
+  r.VALUE.Long = value;
+  r.VALUE.Float = static_cast<float>(value);
+  r.dop_name = text;
+  return r;
+}
+
+// The variables the commands under test use, declared at the start of every test.
+std::vector<kshared::CommandRecord> Declarations() {
+  return {Declaration("I", VariableType::Int),      Declaration("Yes", VariableType::Int),
+          Declaration("Skip", VariableType::Int),   Declaration("L", VariableType::Long),
+          Declaration("U", VariableType::Float),    Declaration("S", VariableType::String, 0, "уровень"),
+          Declaration("Step", VariableType::Int, 2)};
 }
 
 class DisplayCommandsTest : public EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    desk.atFirstRequest = [] { Declare(P().Variables()); };
     Register::Instance().GetConsole().SetOutput([this](kshared::CommandRecord* r) { return desk(r); });
   }
 
-  // The records behind a test-begin record for node T1 and a first console line.
+  // The records behind a test-begin record for node T1, the declarations and a first console
+  // line.
   int RunTest(std::vector<kshared::CommandRecord> records) {
-    records.insert(records.begin(), {Record(1, kshared::PROCESSOR, "T1"),
-                                     Record(20, kshared::Display, "begin")});
+    std::vector<kshared::CommandRecord> head = {Record(1, kshared::PROCESSOR, "T1")};
+    for (const auto& d : Declarations()) head.push_back(d);
+    head.push_back(Record(20, kshared::Display, "begin"));
+    records.insert(records.begin(), head.begin(), head.end());
     return Run(records);
   }
 
@@ -146,6 +151,11 @@ class DisplayCommandsTest : public EngineFixture {
 const char* const kDiz = R"(<?xml version="1.0" encoding="windows-1251"?>
 <DIZ><TESTGROUP><TESTPARAGRAPH><TESTSUBGROUP><TEST><SUBTEST>
 <UNDERTEST name="Пульт" GUID="T1">
+  <VARIABLE_DECL type="INT" var="Yes"/>
+  <VARIABLE_DECL type="INT" var="Skip"/>
+  <VARIABLE_DECL type="INT" var="I"/>
+  <VARIABLE_DECL type="FLOAT" var="U"/>
+  <VARIABLE_DECL type="INT" var="Step" value="2"/>
   <DESCRIPTION on_display="YES">Проверка пульта</DESCRIPTION>
   <PROGRESSOR_INIT max="3"/>
   <DEVICE type="Display" direction="OUT" type_mess="YES_NO" description="Подать питание?"/>
@@ -282,7 +292,6 @@ TEST_F(DisplayCommandsTest, EntryFailuresStopTheTest) {
   };
   for (const auto& c : cases) {
     desk = Operator{};
-    desk.atFirstRequest = [] { Declare(P().Variables()); };
     desk.entries = {c.entry};
     boxes.Clear();
     RunTest({EntryInto(c.var, "Skip"), Display(20, "after")});
@@ -334,7 +343,6 @@ TEST_F(DisplayCommandsTest, MeasurementAgainstItsLimits) {
   };
   for (const auto& c : cases) {
     desk = Operator{};
-    desk.atFirstRequest = [] { Declare(P().Variables()); };
     const bool real = c.type == 2 || c.name == std::string("int of a real");
     desk.entries = {{c.value}};
     std::vector<kshared::CommandRecord> records = {EntryInto(real ? "U" : "I")};
@@ -374,10 +382,7 @@ TEST_F(DisplayCommandsTest, MeasurementFailures) {
   // The test's node left the tree while it ran.
   boxes.Clear();
   desk = Operator{};
-  desk.atFirstRequest = [this] {
-    Declare(P().Variables());
-    node->guid = "T1-gone";
-  };
+  desk.atFirstRequest = [this] { node->guid = "T1-gone"; };
   RunTest(Measure("I", 1, 3, 1, 10));
   EXPECT_TRUE(Stopped("Тест (узел дерева) не найден!\nGUID = T1"));
 }
@@ -403,7 +408,6 @@ TEST_F(DisplayCommandsTest, ButtonMatchesOnlyTheExpectedAnswer) {
   } cases[] = {{6, 6, 6}, {6, 7, 0}, {6, 2, 0}, {7, 6, 0}, {1, 1, 1}, {1, 3, 0}, {2, 2, 2}, {4, 5, 0}};
   for (const auto& c : cases) {
     desk = Operator{};
-    desk.atFirstRequest = [] { Declare(P().Variables()); };
     desk.buttons = {c.answer};
     RunTest({Display(1, "box", {4}), Display(16, "Yes", {static_cast<std::uint16_t>(c.expected)}),
              Display(15, "Yes")});

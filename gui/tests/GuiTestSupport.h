@@ -2,8 +2,11 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QListWidget>
+#include <QPixmap>
 #include <QStringList>
+#include <QWidget>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -46,6 +49,27 @@ inline int FindRow(const QStringList& rows, const char* cp1251Start) {
   for (int i = 0; i < rows.size(); ++i)
     if (rows[i].startsWith(start)) return i;
   return -1;
+}
+
+// Writes the widget's picture next to the test output and checks that it shows something a
+// reader could read: a sensible size, mostly light background and a good number of dark
+// (text and frame) pixels.
+inline void ExpectReadableShot(QWidget& widget, const std::string& fileName, int minWidth,
+                               int minHeight) {
+  const QImage image = widget.grab().toImage();
+  EXPECT_GE(image.width(), minWidth) << fileName;
+  EXPECT_GE(image.height(), minHeight) << fileName;
+  long dark = 0, light = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const int grey = qGray(image.pixel(x, y));
+      if (grey < 90) ++dark;
+      if (grey > 180) ++light;
+    }
+  const long all = static_cast<long>(image.width()) * image.height();
+  EXPECT_GT(dark, 2000) << fileName << ": too little text";
+  EXPECT_GT(light, all / 3) << fileName;
+  EXPECT_TRUE(image.save(QString::fromStdString(std::string(KGUI_TEST_OUTPUT_DIR "/") + fileName)));
 }
 
 }  // namespace kgui::testing

@@ -35,6 +35,9 @@ class DeviceManager {
   // Status of a device through a temporary one, closed again afterwards.
   DeviceState QueryDevice(const TypeDevice& type, std::uint32_t instance);
   bool Remove(Device* device);
+  // Closes the device and takes it off the list, so that the clear at the next project load
+  // does not close it a second time.
+  bool Close(Device* device);
   bool Clear();
 
   const std::vector<std::unique_ptr<Device>>& Devices() const { return devices_; }

@@ -84,6 +84,11 @@ class Processor {
   std::uint16_t StepConfiguration() const { return stepConfiguration_; }
   std::uint32_t SelectedHandle() const { return selectedHandle_; }
   void SetSelectedHandle(std::uint32_t code) { selectedHandle_ = code; }
+  // The 32 words that REGISTER fills with random numbers 0..32767.
+  const std::array<std::uint16_t, 32>& DataRegister() const { return dataRegister_; }
+  // Restarts the generator of the data register (the Processor seeds it from the clock): the
+  // same seed gives the same numbers on every platform.
+  void SeedRandom(std::uint32_t seed);
 
  private:
   // Commands of the test structure and of the program counter.
@@ -106,6 +111,12 @@ class Processor {
   bool ExecuteDisplayPending(kshared::CommandRecord& record);
   // The display commands (DisplayCommands.cpp).
   bool ExecuteDisplayCommand(kshared::CommandRecord& record);
+  // The variable and array commands (VariableCommands.cpp); the comparisons and the
+  // configuration requests (ComparisonCommands.cpp).
+  bool ExecuteVariableCommand(kshared::CommandRecord& record);
+  bool ExecuteComparisonCommand(kshared::CommandRecord& record);
+  // Devices opened and closed at run time (DeviceCommands.cpp).
+  bool ExecuteDeviceCommand(kshared::CommandRecord& record);
   static bool IsOwnPending(std::uint32_t number);
   static bool IsTesterPending(std::uint32_t number);
 
@@ -127,6 +138,7 @@ class Processor {
   std::string testId_;
   std::uint16_t register16_ = 0;
   std::int32_t register32_ = 0;
+  std::uint32_t randomState_ = 1;
   Device* tester_ = nullptr;
   Console* console_ = nullptr;
   bool stepLogging_ = false;

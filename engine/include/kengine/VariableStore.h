@@ -7,11 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "kshared/Truncation.h"
+
 namespace kengine {
 
 namespace VariableType {
 enum : int { Int = 1, Float = 2, Long = 3, String = 4 };
 }
+
+// A real truncated toward zero: values beyond int saturate and NaN gives 0, where a plain
+// cast would be undefined (the one conversion the loader uses too).
+using kshared::TruncatedToInt;
 
 struct Variable {
   std::string name;

@@ -1,0 +1,100 @@
+// Bus-controller objects in adapter RAM: one message block per bus message (control word,
+// command words, the data the bus controller sends and room for what it receives) and command
+// stacks whose entries name the blocks. An active stack is run by the adapter, which writes a
+// block status word and a time tag into each entry and the received words into the block.
+#pragma once
+
+#include <cstdint>
+
+#include "zevl2/Frames.h"
+#include "zevl2/RamStacks.h"
+#include "zevl2/Types.h"
+
+namespace zevl2 {
+
+// Where the words of a message block lie (index 0: the block has no such word).
+struct BcBlockLayout {
+  std::uint16_t format;
+  std::uint16_t dataCount;
+  std::uint16_t controlWord;
+  std::uint16_t commandWord;
+  std::uint16_t commandWord2Index;
+  std::uint16_t dataIndex;
+  std::uint16_t statusWord1Index;
+  std::uint16_t statusWord2Index;
+  std::uint16_t loopbackIndex;
+};
+
+// The command stack's host record (the RamBlock's hostData); message pointers follow it.
+struct BcStackRecord {
+  std::uint16_t pointerWord;  // 0x100 area A, 0x104 area B while active, else 0
+  std::uint16_t readPosition;
+  std::uint16_t frameTime;
+  std::uint16_t capacity;
+  std::uint16_t entryCount;
+  RamBlock* messages[1];  // capacity entries
+};
+
+// Stack-pointer words of the two stack areas; the message counter follows each, then the
+// initial pointer and counter that a frame starts again from.
+inline constexpr std::uint16_t kStackAreaA = 0x100;
+inline constexpr std::uint16_t kStackAreaB = 0x104;
+
+// Control-word bit the board takes as "send on bus B" (the library only copies bits 3-15).
+inline constexpr std::uint16_t kBcControlBusB = 0x0080;
+
+// Bits of the block status word the board writes into entry word 0 after a message.
+inline constexpr std::uint16_t kBcEndOfMessage = 0x8000;
+inline constexpr std::uint16_t kBcStartOfMessage = 0x4000;
+inline constexpr std::uint16_t kBcChannelB = 0x2000;
+inline constexpr std::uint16_t kBcErrorFlag = 0x1000;
+inline constexpr std::uint16_t kBcStatusSet = 0x0800;
+inline constexpr std::uint16_t kBcFormatError = 0x0400;
+inline constexpr std::uint16_t kBcNoResponse = 0x0200;
+inline constexpr std::uint16_t kBcLoopbackFailed = 0x0100;
+inline constexpr std::uint16_t kBcGoodDataBlock = 0x0010;
+inline constexpr std::uint16_t kBcWordCountError = 0x0004;
+inline constexpr std::uint16_t kBcWrongSync = 0x0002;
+inline constexpr std::uint16_t kBcInvalidWord = 0x0001;
+
+// Word ids of ReadBcMessageWord and WriteBcMessageWord beyond the data words 0-31.
+inline constexpr std::uint8_t kBcWordControl = 32;
+inline constexpr std::uint8_t kBcWordCw1 = 33;
+inline constexpr std::uint8_t kBcWordCw2 = 34;
+inline constexpr std::uint8_t kBcWordStatus1 = 35;
+inline constexpr std::uint8_t kBcWordStatus2 = 36;
+inline constexpr std::uint8_t kBcWordLoopback = 37;
+inline constexpr std::uint8_t kBcWordCount = 38;
+inline constexpr std::uint8_t kBcWordCount2 = 39;
+
+RamBlock* CreateBcMessageBlock(AdapterHandle* h, const MessageDescription* d);
+std::int32_t DescribeBcBlock(std::uint16_t controlWord, std::uint16_t cw1, std::uint16_t* length,
+                             BcBlockLayout* layout);
+std::int32_t ReadBcMessage(RamBlock* block, MessageDescription* out);
+std::uint8_t ReadBcMessageData(RamBlock* block, std::uint16_t* buffer, std::uint8_t max);
+std::uint8_t WriteBcMessageData(RamBlock* block, const std::uint16_t* words, std::uint8_t count);
+std::uint16_t ReadBcMessageWord(RamBlock* block, std::uint8_t wordId);
+std::int32_t WriteBcMessageWord(RamBlock* block, std::uint8_t wordId, std::uint16_t value);
+
+RamBlock* CreateCommandStack(AdapterHandle* h, std::uint16_t frameTime, std::uint16_t capacity);
+std::int32_t AddMessageToStack(RamBlock* stack, RamBlock* block, std::uint16_t gapTime);
+// Null-ended lists; without gap times every gap is 0.
+std::int32_t AddMessageListToStack(RamBlock* stack, RamBlock* const* blocks,
+                                   const std::uint16_t* gapTimes);
+std::int32_t AddMessagePointerListToStack(RamBlock* stack, RamBlock* const* const* blocks,
+                                          const std::uint16_t* gapTimes);
+// Indices ended by 0xFFFF into blocks; blockCount bounds them.
+std::int32_t AddIndexedMessagesToStack(RamBlock* stack, const std::uint16_t* indices,
+                                       RamBlock* const* blocks, std::uint32_t blockCount,
+                                       const std::uint16_t* gapTimes);
+RamBlock* GetStackMessage(RamBlock* stack, std::uint32_t index);
+RamBlock* ReplaceStackMessage(RamBlock* stack, std::uint32_t index, RamBlock* block);
+bool CheckFrameTime(RamBlock* stack, std::uint8_t adjust);
+std::uint16_t GetCommandStackInfo(RamBlock* stack, std::uint8_t which);
+std::int32_t SetCommandStackInfo(RamBlock* stack, std::uint8_t which, std::uint16_t value);
+std::int32_t ActivateCommandStack(RamBlock* stack, std::uint32_t flags);
+std::int32_t RestartCommandStack(RamBlock* stack);
+// The entry, its block's words and, in reserved[1] and [2], the block status word and time tag.
+std::int32_t ReadBcStackEntry(void* stack, std::uint32_t index, MessageDescription* out);
+
+}  // namespace zevl2

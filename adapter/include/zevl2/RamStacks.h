@@ -1,0 +1,87 @@
+// Rings of four-word entries in adapter RAM that the adapter fills and the host reads behind
+// it (bus-controller and remote-terminal command stacks), the access all stack kinds share,
+// and the decoding of a bus command word into the message format the RAM objects work with.
+#pragma once
+
+#include <cstdint>
+
+#include "zevl2/Types.h"
+
+namespace zevl2 {
+
+// Tags of the adapter-RAM objects (the RamBlock's tag once it became one).
+inline constexpr std::uint32_t kBcBlockTag = 0x88880010u;
+inline constexpr std::uint32_t kRtDataBlockTag = 0x88880011u;
+inline constexpr std::uint32_t kBcStackTag = 0x88880020u;
+inline constexpr std::uint32_t kRtStackTag = 0x88880021u;
+inline constexpr std::uint32_t kStackTag2 = 0x88880022u;
+inline constexpr std::uint32_t kStackTag3 = 0x88880023u;
+
+// Error numbers of the RAM objects.
+inline constexpr std::int32_t kErrStackPointerWord = 11;
+inline constexpr std::int32_t kErrOtherHandle = 23;
+inline constexpr std::int32_t kErrInUse = 24;
+inline constexpr std::int32_t kErrCircularPosition = 25;
+inline constexpr std::int32_t kErrWrongMode = 33;
+inline constexpr std::int32_t kErrRtOption = 35;
+inline constexpr std::int32_t kErrStackSize = 40;
+inline constexpr std::int32_t kErrStackIdle = 41;
+inline constexpr std::int32_t kErrStackEntry = 42;
+inline constexpr std::int32_t kErrNothingNew = 43;
+inline constexpr std::int32_t kErrIncomplete = 44;
+inline constexpr std::int32_t kErrNoSuchWord = 51;
+inline constexpr std::int32_t kErrStackFull = 52;
+inline constexpr std::int32_t kErrBlockType = 60;
+inline constexpr std::int32_t kErrBufferBusy = 62;
+inline constexpr std::int32_t kErrBufferChanged = 63;
+inline constexpr std::int32_t kErrNotCircular = 64;
+inline constexpr std::int32_t kErrCircularDirection = 65;
+inline constexpr std::int32_t kErrPointerOutside = 66;
+inline constexpr std::int32_t kErrNoModeData = 67;
+inline constexpr std::int32_t kErrNotModeCode = 68;
+// A poll of the board's state ran out of its time limit (the board kept the buffer).
+inline constexpr std::int32_t kErrPollTimeout = 69;
+
+// Special entry numbers: the entry before the read position, the one at it, the last one the
+// adapter wrote.
+inline constexpr std::uint32_t kEntryBeforeRead = 0xFFFD;
+inline constexpr std::uint32_t kEntryAtRead = 0xFFFE;
+inline constexpr std::uint32_t kEntryLastWritten = 0xFFFF;
+
+// Word 0 of an entry: the adapter completed it / is working on it.
+inline constexpr std::uint16_t kEntryComplete = 0x8000;
+inline constexpr std::uint16_t kEntryInProgress = 0x4000;
+
+// The words every stack kind's host record begins with.
+struct StackPointers {
+  std::uint16_t pointerWord;   // RAM address of the adapter's pointer word; 0 while idle
+  std::uint16_t readPosition;  // RAM address of the next entry the host reads
+};
+
+// A stack kind's entry reader, kept as a number in the stack's `extra`.
+inline constexpr std::uint32_t kBcEntryReader = 1;
+inline constexpr std::uint32_t kRtEntryReader = 2;
+
+// DecodeCommandWord flags.
+inline constexpr std::uint16_t kDecodedModeCode = 1;
+inline constexpr std::uint16_t kDecodedBroadcast = 2;
+inline constexpr std::uint16_t kDecodedTransmit = 4;
+inline constexpr std::uint16_t kDecodedRtToRt = 8;
+
+std::uint16_t ReadStackEntry(void* stack, std::uint32_t entry, std::uint32_t word);
+std::int32_t GetStackEntryStatus(void* stack, std::uint32_t entry);
+std::uint32_t ResolveStackIndex(void* stack, std::uint32_t special);
+// request[0] holds a special number on entry and the entry number on success.
+std::int32_t FindStackEntry(void* stack, std::uint32_t* request);
+void SetStackReadPosition(void* stack, std::uint32_t entry);
+std::int32_t SetStackPointers(void* stack, std::uint32_t entry);
+std::int32_t MoveStackPointer(void* stack, std::uint32_t entry);
+// out is the kind's record: a MessageDescription for command stacks.
+std::int32_t CallStackHandler(void* stack, std::uint32_t entry, void* out);
+std::int32_t FreeStackObject(void* stack);
+
+void DecodeCommandWord(AdapterHandle* h, std::uint16_t options, std::uint16_t commandWord,
+                       std::uint16_t* format, std::uint16_t* count, std::uint16_t* flags,
+                       std::uint16_t* subaddress);
+
+}  // namespace zevl2

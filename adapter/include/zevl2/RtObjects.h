@@ -1,0 +1,193 @@
+// Remote-terminal objects in adapter RAM: the data blocks (circular, single, double) bound to a
+// subaddress and direction of lookup table A or B, the command stack in which the adapter
+// records every message, and the four tables it consults (illegal commands, a bit per
+// subaddress, a bit per mode code, mode-code data words).
+//
+// Remote-terminal area (word addresses; a sub-channel adds its base):
+//   0x100, 0x104   command-stack pointer words of stack areas A and B
+//   0x108-0x10F    mode-code bits            0x110-0x13F  mode-code data words
+//   0x140-0x1BF    table A: receive, transmit, broadcast lookup pointers, control words
+//   0x1C0-0x23F    table B: the same         0x240-0x247  subaddress bits
+//   0x300-0x3FF    illegal commands          0x400-0x43F  default data area
+#pragma once
+
+#include <cstdint>
+
+#include "zevl2/Frames.h"
+#include "zevl2/RamStacks.h"
+#include "zevl2/Types.h"
+
+namespace zevl2 {
+
+// Sections (directions) of a lookup table.
+inline constexpr std::uint8_t kRtReceive = 0;
+inline constexpr std::uint8_t kRtTransmit = 1;
+inline constexpr std::uint8_t kRtBroadcast = 2;
+
+inline constexpr std::uint16_t kRtDefaultArea = 0x400;
+inline constexpr std::uint8_t kRtUnbound = 64;
+
+// Block types: 1-7 circular of 128 << (type - 1) words, 8 single, 16 double.
+inline constexpr std::uint8_t kRtSingle = 8;
+inline constexpr std::uint8_t kRtDouble = 16;
+
+// Block flags.
+inline constexpr std::uint8_t kRtOption08 = 0x08;
+inline constexpr std::uint8_t kRtOption10 = 0x10;
+inline constexpr std::uint8_t kRtRxDouble = 0x20;
+inline constexpr std::uint8_t kRtCircularAccess = 0x40;
+inline constexpr std::uint8_t kRtSubaddressBit = 0x80;
+
+// Map flags of the binding calls.
+inline constexpr std::uint32_t kMapTableB = 0x01;
+inline constexpr std::uint32_t kMapFreeReplaced = 0x02;
+inline constexpr std::uint32_t kMapRefuseBusy = 0x40;
+inline constexpr std::uint32_t kMapWaitBusy = 0x80;
+
+// Access flags of the data calls.
+inline constexpr std::uint32_t kAccessCurrentHalf = 0x04;
+inline constexpr std::uint32_t kAccessOtherHalf = 0x08;
+inline constexpr std::uint32_t kAccessHoldSwitching = 0x10;
+inline constexpr std::uint32_t kAccessRefuseBusy = 0x40;
+inline constexpr std::uint32_t kAccessWaitBusy = 0x80;
+inline constexpr std::uint32_t kAccessSwitchHalves = 0x100;
+
+// How many polls of the board's busy state a "wait until the adapter left the buffer" makes
+// before it gives up with kErrPollTimeout (about a second of bus time on a real board).
+inline constexpr std::uint32_t kBusyPollLimit = 100000;
+
+struct RtBlockRecord {
+  std::uint8_t type;
+  std::uint8_t flags;
+  std::uint8_t firstWordCount;
+  std::uint8_t lastWordCount;
+  std::uint8_t section;
+  std::uint8_t binding;  // kRtUnbound, else sa + 32 x table
+  std::uint8_t currentHalf;
+  std::uint8_t unread;  // with equal offsets: 1 a full ring, 0 an empty one
+  std::uint16_t writeOffset;
+  std::uint16_t readOffset;
+};
+
+struct RtSectionSpec {
+  std::uint8_t type;  // 0: no block, the default area
+  std::uint8_t flags;
+  std::uint8_t firstWordCount;
+  std::uint8_t lastWordCount;
+};
+
+struct RtSubaddressSpec {
+  RtSectionSpec sections[3];
+};
+
+struct RtEntryRecord {
+  std::uint16_t blockStatusWord;
+  std::uint16_t timeTag;
+  std::uint16_t dataPointer;
+  std::uint16_t commandWord;
+  std::uint16_t format;
+  std::uint16_t dataCount;
+  RamBlock* block;
+  std::uint16_t blockOffset;
+};
+
+struct CommandRange {
+  std::uint16_t first;
+  std::uint16_t last;
+};
+
+struct ModeCodeDataItem {
+  std::uint16_t commandWord;  // 0 ends a list
+  std::uint16_t value;
+};
+
+// The command stack's host record.
+struct RtStackRecord {
+  std::uint16_t pointerWord;
+  std::uint16_t readPosition;
+};
+
+// Bits of the block status word the board writes into entry word 0 of the command stack.
+inline constexpr std::uint16_t kRtEndOfMessage = 0x8000;
+inline constexpr std::uint16_t kRtStartOfMessage = 0x4000;
+inline constexpr std::uint16_t kRtChannelB = 0x2000;
+inline constexpr std::uint16_t kRtErrorFlag = 0x1000;
+inline constexpr std::uint16_t kRtRtToRt = 0x0800;
+inline constexpr std::uint16_t kRtFormatError = 0x0400;
+inline constexpr std::uint16_t kRtNoResponse = 0x0200;
+inline constexpr std::uint16_t kRtRingWrapped = 0x0080;
+inline constexpr std::uint16_t kRtIllegalCommand = 0x0040;
+inline constexpr std::uint16_t kRtWordCountError = 0x0020;
+inline constexpr std::uint16_t kRtBusyAnswered = 0x0004;
+
+// Buffers and bindings.
+bool IsRtOnline(AdapterHandle* h);
+bool IsRtBusyWithBuffer(AdapterHandle* h, std::uint16_t start, std::uint32_t size);
+std::int32_t QueryRtBuffer(AdapterHandle* h, std::uint8_t table, std::uint8_t section,
+                           std::uint8_t sa, std::uint16_t* start, std::uint16_t* size);
+std::uint16_t RtBlockLookupWord(const RamBlock* b);
+std::int32_t CheckRtTableArea(AdapterHandle* h, std::uint32_t mapFlags);
+RamBlock* CreateRtDataBlock(AdapterHandle* h, std::uint8_t type, std::uint8_t flags);
+std::int32_t CheckRtBlockType(AdapterHandle* h, std::uint8_t section, std::uint8_t type);
+std::int32_t CheckRtBlockTypeOf(AdapterHandle* h, std::uint8_t section, RamBlock* b);
+std::int32_t EnableRxDoubleBuffer(AdapterHandle* h, std::uint8_t table, std::uint8_t sa);
+std::int32_t MapRtSubaddress(AdapterHandle* h, std::uint8_t sa, std::uint8_t section, RamBlock* b,
+                             std::uint32_t mapFlags);
+std::int32_t MapRtSubaddressSections(AdapterHandle* h, std::uint8_t sa, RamBlock* receive,
+                                     RamBlock* transmit, RamBlock* broadcast,
+                                     std::uint32_t mapFlags);
+RamBlock* FindRtDataBlock(AdapterHandle* h, std::uint8_t sa, std::uint8_t section,
+                          std::uint32_t mapFlags);
+RamBlock* GetOrCreateRtDataBlock(AdapterHandle* h, const RtSectionSpec* spec, RamBlock** slot);
+std::int32_t ConfigureRtSubaddress(AdapterHandle* h, std::uint8_t sa, const RtSubaddressSpec* spec,
+                                   RamBlock** blocks, std::uint32_t mapFlags);
+std::int32_t ConfigureRtSubaddresses(AdapterHandle* h, const RtSubaddressSpec* specs,
+                                     RamBlock* (*blocks)[3], std::uint32_t mapFlags);
+std::int32_t ChangeRtBlockFlag(RamBlock* b, std::uint8_t flag, std::int32_t on);
+bool HasRtBlockFlag(RamBlock* b, std::uint8_t flag);
+
+// Data while the adapter works.
+std::uint16_t ReadRtData(RamBlock* b, std::uint16_t* buffer, std::uint16_t offset,
+                         std::uint16_t count, std::uint32_t accessFlags);
+std::uint16_t WriteRtData(RamBlock* b, const std::uint16_t* buffer, std::uint16_t offset,
+                          std::uint16_t count, std::uint32_t accessFlags);
+std::uint16_t ReadRtCircular(RamBlock* b, std::uint16_t* buffer, std::uint16_t max);
+std::uint16_t WriteRtCircular(RamBlock* b, const std::uint16_t* buffer, std::uint16_t count);
+std::int32_t ChangeRtCircularState(RamBlock* b, std::int32_t op);
+std::uint16_t QueryRtCircularOffset(const RamBlock* b, std::int32_t which);
+std::int32_t MoveRtBlockPosition(RamBlock* b, std::uint16_t position);
+
+// Command stack.
+std::uint16_t RtStackWords(AdapterHandle* h);
+RamBlock* CreateRtCommandStack(AdapterHandle* h);
+std::int32_t ActivateRtCommandStack(RamBlock* s, std::uint32_t area);
+std::int32_t ActivateRtCommandStackAt(RamBlock* s, std::uint32_t entry, std::uint32_t area);
+std::int32_t ReadRtStackEntry(void* s, std::uint32_t entry, MessageDescription* out);
+std::int32_t ReadRtModeCodeEntry(RamBlock* s, std::uint32_t entry, std::uint16_t* commandWord,
+                                 std::uint16_t* data);
+std::int32_t ReadRtStackEntryRaw(RamBlock* s, std::uint32_t entry, RtEntryRecord* out);
+
+// Tables.
+std::int32_t WriteIllegalCommandMasks(AdapterHandle* h, std::uint16_t firstCw, std::uint16_t lastCw,
+                                      std::uint32_t mask);
+std::int32_t SetIllegalCommandBits(AdapterHandle* h, std::uint16_t firstCw, std::uint16_t lastCw,
+                                   std::int32_t on);
+std::int32_t SetIllegalCommandRanges(AdapterHandle* h, const CommandRange* ranges,
+                                     std::uint32_t count, std::int32_t on);
+bool IsCommandIllegal(AdapterHandle* h, std::uint16_t cw);
+std::int32_t SetLegalWordCounts(RamBlock* b, std::uint8_t first, std::uint8_t last);
+std::int32_t MarkSubaddressIllegal(AdapterHandle* h, std::uint8_t sa, std::uint8_t section);
+std::int32_t SetSubaddressBits(AdapterHandle* h, std::uint16_t firstCw, std::uint16_t lastCw,
+                               std::int32_t on);
+std::int32_t SetSubaddressBitRanges(AdapterHandle* h, const CommandRange* ranges,
+                                    std::uint32_t count, std::int32_t on);
+bool TestSubaddressBit(AdapterHandle* h, std::uint16_t cw);
+std::int32_t UpdateSubaddressBitFromBlock(RamBlock* b);
+std::int32_t WriteModeCodeData(AdapterHandle* h, std::uint16_t cw, std::uint16_t value);
+std::uint16_t ReadModeCodeData(AdapterHandle* h, std::uint16_t cw);
+std::int32_t WriteModeCodeDataList(AdapterHandle* h, const ModeCodeDataItem* list);
+std::int32_t SetModeCodeBit(AdapterHandle* h, std::uint16_t cw, std::int32_t on);
+bool TestModeCodeBit(AdapterHandle* h, std::uint16_t cw);
+std::int32_t SetModeCodeBitList(AdapterHandle* h, const std::uint16_t* list, std::int32_t on);
+
+}  // namespace zevl2

@@ -1,0 +1,140 @@
+// The device layer's message commands on the simulated bench: records per second through a
+// slot's ExecuteCommand while a frame of 600 messages is built (every tenth with an injected
+// error) and loaded, and the random load run of ten such frames.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "ResultCompute.h"
+#include "kplatform/DeviceIo.h"
+#include "kplatform/DynamicLibrary.h"
+#include "kplatform/MessageBox.h"
+#include "kplatform/Path.h"
+#include "kshared/CommandRecord.h"
+#include "zevl2/Zevl2.h"
+
+namespace {
+
+using Reload = int (*)(const char*);
+using kshared::CommandRecord;
+
+// Slot-like use of one protocol-tester board with a compliant terminal at address 1.
+devices::ResultCompute* OpenSlot() {
+  using Slot = std::unique_ptr<devices::ResultCompute>;
+  static Slot slot = []() -> Slot {
+    const platform::HANDLE probe =
+        platform::CreateFileA("\\\\.\\DURORIRctl", platform::GENERIC_READ | platform::GENERIC_WRITE,
+                              0, nullptr, platform::OPEN_EXISTING, 0, nullptr);
+    if (probe != platform::INVALID_HANDLE_VALUE) platform::CloseHandle(probe);
+    platform::ModuleHandle module = platform::LoadLibrary(platform::BenchLibraryPath());
+    Reload reload = module ? platform::GetProc<Reload>(module, "KestrinBenchReload") : nullptr;
+    if (!reload) return nullptr;
+    const std::string path = "/tmp/devices-bench-" + std::to_string(::getpid()) + ".ini";
+    std::string why;
+    platform::WriteFileAtomic(path,
+                              "[board]\nkind = 3\nids = 0x5A17, 0x0152, 0x5A17, 0x10\n"
+                              "[terminal]\naddress = 1\n",
+                              &why);
+    const int boards = reload(path.c_str());
+    std::remove(path.c_str());
+    if (boards <= 0 || zevl2::InitBackends() != zevl2::kOk) return nullptr;
+    zevl2::AdapterHandle* h = zevl2::OpenAdapter(0);
+    if (h == nullptr) return nullptr;
+    auto s = std::make_unique<devices::ResultCompute>();
+    s->Open(h, nullptr, nullptr);
+    return s;
+  }();
+  return slot.get();
+}
+
+CommandRecord Record(int code) {
+  CommandRecord r;
+  r.SetCommand(kshared::CommandWord::Make(static_cast<std::uint32_t>(code), kshared::Tester, 0)
+                   .Raw());
+  return r;
+}
+
+CommandRecord MessageRecord() {
+  CommandRecord r = Record(5);
+  r.name = "m";
+  r.buff.At(2) = 0x0001;      // to terminal 1
+  r.buff.At(3) = 2 << 8 | 8;  // subaddress 2, eight words
+  r.buff.At(5) = 0xFFFF;
+  r.buff.At(6) = 0x0800;
+  r.buff.At(7) = 0x4000;
+  for (int i = 0; i < 8; ++i) r.buff.At(8 + i) = static_cast<std::uint16_t>(0x100 + i);
+  return r;
+}
+
+void BM_BuildAndLoadFrameOf600Messages(benchmark::State& state) {
+  devices::ResultCompute* slot = OpenSlot();
+  if (slot == nullptr) {
+    state.SkipWithError("no simulated bench");
+    return;
+  }
+  platform::ScriptedPresenter boxes;
+  CommandRecord reset = Record(20);
+  CommandRecord load = Record(7);
+  CommandRecord inject = Record(60);
+  inject.buff.At(1) = 4;
+  inject.buff.At(2) = 10;
+  const CommandRecord message = MessageRecord();
+  std::int64_t records = 0;
+  for (auto _ : state) {
+    slot->ExecuteCommand(reset);
+    for (int i = 0; i < 600; ++i) {
+      if (i % 10 == 0) {
+        slot->ExecuteCommand(inject);
+        ++records;
+      }
+      CommandRecord m = message;
+      slot->ExecuteCommand(m);
+    }
+    slot->ExecuteCommand(load);
+    records += 602;
+  }
+  state.SetItemsProcessed(records);
+  state.counters["boxes"] = static_cast<double>(boxes.Count());
+}
+BENCHMARK(BM_BuildAndLoadFrameOf600Messages)->Unit(benchmark::kMillisecond);
+
+void BM_RandomLoadRun(benchmark::State& state) {
+  devices::ResultCompute* slot = OpenSlot();
+  if (slot == nullptr) {
+    state.SkipWithError("no simulated bench");
+    return;
+  }
+  platform::ScriptedPresenter boxes;
+  CommandRecord reset = Record(20);
+  CommandRecord run = Record(254);
+  run.dop_name = "code_7_1";
+  std::int64_t errors = 0;
+  for (auto _ : state) {
+    slot->ExecuteCommand(reset);
+    CommandRecord m = MessageRecord();
+    slot->ExecuteCommand(m);
+    slot->ExecuteCommand(run);
+    for (const devices::ResultEntry& e : slot->keptResults) errors += e.errors;
+    slot->keptResults.clear();
+    slot->checkResults.clear();
+  }
+  state.SetItemsProcessed(state.iterations() * 6000);  // messages built, run and read back
+  state.counters["failed_messages"] = static_cast<double>(errors);
+}
+BENCHMARK(BM_RandomLoadRun)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (devices::ResultCompute* slot = OpenSlot()) slot->Close();
+  zevl2::ShutdownBackends();
+  return 0;
+}

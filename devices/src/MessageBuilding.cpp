@@ -1,0 +1,293 @@
+// Message building: MESSAGE and MESSAGE_DIRECT records become frame elements, MESSAGE_TERM
+// records pauses and other tester control entries, and the flag, word-change and injection
+// records wait in the slot's queue for the next message.
+#include <cstdint>
+#include <string>
+
+#include "ErrorInjection.h"
+#include "ResultCompute.h"
+#include "kplatform/MessageBox.h"
+#include "kplatform/Text.h"
+#include "zevl2/Errors.h"
+
+namespace devices {
+
+namespace {
+
+constexpr int kChannelB = 128;
+constexpr int kDataWordsFrom = 8;  // record word of the first data word
+constexpr int kMaxDataWords = 32;  // data word slots of a message
+constexpr std::uint16_t kPauseOpcode = 7;
+constexpr std::int64_t kPauseChunk = 15000;  // longest pause one entry holds (quarter us)
+constexpr std::int64_t kUnitsPerMicrosecond = 4;
+constexpr std::uint32_t kWordsPerControlEntry = 3;  // code, parameter, value
+
+std::uint8_t High(std::uint16_t w) { return static_cast<std::uint8_t>(w >> 8); }
+std::uint8_t Low(std::uint16_t w) { return static_cast<std::uint8_t>(w & 0xFF); }
+
+void ErrorBox(const std::string& text, const std::string& caption) {
+  platform::MessageBox(text, caption, platform::MB_OK | platform::MB_ICONERROR);
+}
+
+std::int32_t OtherChannel(std::int32_t channel) { return channel == 0 ? kChannelB : 0; }
+
+}  // namespace
+
+std::uint16_t ResultCompute::MessageFormatOf(std::uint16_t type) {
+  static constexpr std::uint8_t kFormats[] = {1, 2, 3, 9, 11, 4, 6, 5, 12, 13};
+  const std::uint8_t t = Low(type);
+  const std::uint16_t format = t < sizeof kFormats ? kFormats[t] : 16;
+  return static_cast<std::uint16_t>((type & 0xFF00) | format);
+}
+
+std::uint8_t ResultCompute::MapWordType(std::uint16_t wordType) {
+  switch (wordType) {
+    case 1:
+      return 33;
+    case 2:
+      return 34;
+    case 3:
+      return 35;
+    case 36:
+      return 36;
+    default:
+      return wordType >= 4 && wordType <= 35 ? static_cast<std::uint8_t>(wordType - 4) : 0;
+  }
+}
+
+std::uint8_t ResultCompute::WordTypeMask(std::uint16_t wordType) {
+  switch (wordType) {
+    case 1:
+      return zevl2::kWordCw1;
+    case 2:
+      return zevl2::kWordCw2;
+    case 3:
+      return zevl2::kWordSw1;
+    case 36:
+      return zevl2::kWordSw2;
+    default:
+      return zevl2::kWordData;
+  }
+}
+
+zevl2::MessageDescription* ResultCompute::BuildMessageBuffer(zevl2::MessageDescription& d,
+                                                             CommandRecord& r) {
+  const std::uint16_t format = MessageFormatOf(High(r.buff.At(2)));
+  if (format < 1 || format > 13) return nullptr;
+  const std::uint16_t w2 = r.buff.At(2);
+  const std::uint16_t w3 = r.buff.At(3);
+  const std::uint16_t w4 = r.buff.At(4);
+  const std::uint16_t w7 = r.buff.At(7);
+  const std::int32_t ch = Low(w7) != 0 ? OtherChannel(channel) : channel;
+  const auto options = static_cast<std::uint8_t>(ch | High(w7));
+  std::uint16_t data[kMaxDataWords];
+  for (int i = 0; i < kMaxDataWords; ++i) data[i] = r.buff.Peek(kDataWordsFrom + i);
+
+  std::uint8_t rtA = Low(w2);
+  std::uint8_t saA = High(w3);
+  std::uint8_t rtB = 0;
+  std::uint16_t saB = 0;
+  std::uint8_t count = Low(w3);
+  switch (format) {
+    case 3:
+    case 11:
+      rtA = High(w4);
+      saA = Low(w4);
+      rtB = Low(w2);
+      saB = High(w3);
+      break;
+    case 4:
+    case 12:
+    case 5:
+    case 6:
+    case 13:
+      // Mode codes go to subaddress 0 unless the test names 31.
+      saA = High(w3) == 31 ? 31 : 0;
+      rtB = Low(w3);  // the mode code
+      saB = data[0];  // the mode's data word
+      count = (format == 4 || format == 12) ? 0 : 1;
+      break;
+    default:
+      break;
+  }
+  zevl2::ClearLastError();
+  zevl2::MakeMessageDescription(&d, static_cast<std::uint8_t>(format), rtA, saA, rtB, saB, count,
+                                data, r.buff.At(5), r.buff.At(6), options, 0);
+  const std::int32_t error = zevl2::GetLastErrorCode();
+  if (error != zevl2::kOk) {
+    platform::MessageBox(
+        platform::Format("Ошибка #%d (ZEVL2) при формировании буфера сообщения \n  \"%s\"", error,
+                         r.name.c_str()),
+        kLibraryCaption, platform::MB_OK | platform::MB_ICONERROR);
+    return nullptr;
+  }
+  return &d;
+}
+
+bool ResultCompute::MessageCommand(int code, CommandRecord& r) {
+  switch (code) {
+    case 5:
+      return AddMessage(r, false);
+    case 62:
+      return AddMessage(r, true);
+    case 6:
+      return AppendTerm(r);
+    case 31:
+    case 52:
+    case 60:
+      return QueueModification(code, r);
+    default:
+      return true;
+  }
+}
+
+// MESSAGE (5) and MESSAGE_DIRECT (62). The message's entry in the message table stands only
+// while the message is in the frame: an append that fails takes the entry back, so read-back
+// never looks for a message the frame does not hold.
+bool ResultCompute::AddMessage(CommandRecord& r, bool direct) {
+  // A hand-made message has slots for 32 data words; more would land on the command and status
+  // word slots.
+  if (direct && High(r.buff.At(3)) > kMaxDataWords) {
+    return Refuse(platform::Format("Сообщение \"%s\" не добавлено: %d слов данных, больше %d.",
+                                   r.name.c_str(), High(r.buff.At(3)), kMaxDataWords),
+                  zevl2::kErrBadArgument);
+  }
+  if (frame == nullptr) frame = zevl2::CreateFrame(adapter);
+  if (frame == nullptr) {
+    ErrorBox("Ошибка", "Кадр не может быть создан! ");
+    return true;
+  }
+  if (direct) {
+    FillDirectMessage(r);
+  } else {
+    zevl2::MessageDescription d;
+    if (BuildMessageBuffer(d, r) == nullptr) return !invalidIsError;
+    currentMessage = zevl2::CreateMessage(adapter, &d);
+  }
+  AddMessageEntry(MessageEntry{r.name, r.dop_name, r.buff.At(0), messageCounter, 0, 0});
+  ApplyQueuedCommands();
+  if (zevl2::AppendToFrame(frame, currentMessage) != zevl2::kOk) {
+    ErrorBox("Ошибка", platform::Format("Сообщение: \"%s\" не добавлено!  ", r.name.c_str()));
+    messageTable.PopBack();
+  } else {
+    ++messageCounter;
+    ++messagesInFrame;
+  }
+  if (currentMessage != nullptr) zevl2::DestroyMessage(currentMessage);
+  currentMessage = nullptr;
+  return true;
+}
+
+// The words of a hand-made message: word 1 says which the tester transmits, word 2 which it
+// expects; the values stand in words 4 to 7 and the data from word 8.
+void ResultCompute::FillDirectMessage(const CommandRecord& r) {
+  const std::uint16_t w3 = r.buff.Peek(3);
+  const std::int32_t ch = (w3 & 1) != 0 ? OtherChannel(channel) : channel;
+  currentMessage = zevl2::CreateBlankMessage(adapter, static_cast<std::uint8_t>(ch | 0x40));
+  if (currentMessage == nullptr) return;  // the append then fails and says so
+  const std::uint16_t transmitted = r.buff.Peek(1);
+  const std::uint16_t expected = r.buff.Peek(2);
+  struct Word {
+    std::uint8_t bit;
+    std::uint8_t id;
+    int recordWord;
+  };
+  static constexpr Word kWords[] = {{zevl2::kWordCw1, 33, 4},
+                                    {zevl2::kWordCw2, 34, 5},
+                                    {zevl2::kWordSw1, 35, 6},
+                                    {zevl2::kWordData, 0, 8},
+                                    {zevl2::kWordSw2, 36, 7}};
+  for (const Word& w : kWords) {
+    const std::uint8_t mode = (transmitted & w.bit) ? 1 : (expected & w.bit) ? 3 : 0;
+    if (mode == 0) continue;
+    if (w.bit != zevl2::kWordData) {
+      zevl2::SetWordMode(currentMessage, w.id, mode, r.buff.Peek(w.recordWord));
+      continue;
+    }
+    for (int i = 0; i < High(w3); ++i) {
+      zevl2::SetWordMode(currentMessage, static_cast<std::uint8_t>(i), mode,
+                         r.buff.Peek(kDataWordsFrom + i));
+    }
+  }
+}
+
+// Appends a temporary element and frees it; only an element the frame took is counted.
+bool ResultCompute::AppendElement(zevl2::FrameMessage* element) {
+  if (element == nullptr) return false;
+  const bool appended = frame != nullptr && zevl2::AppendToFrame(frame, element) == zevl2::kOk;
+  zevl2::DestroyMessage(element);
+  if (appended) ++messageCounter;
+  return appended;
+}
+
+// MESSAGE_TERM (6): a control entry; a pause longer than one entry holds is split into entries
+// of 15000 units and the rest. Lengths are worked out in 64 bits, so a long pause cannot wrap.
+bool ResultCompute::AppendTerm(const CommandRecord& r) {
+  if (frame == nullptr) frame = zevl2::CreateFrame(adapter);
+  const std::int64_t given = (r.buff.Peek(0) & 1) != 0 ? taggedValues.ValueByTag(1) : r.VALUE.Int;
+  const std::uint16_t opcode = r.buff.Peek(1);
+  std::int64_t length = given;
+  if (opcode == kPauseOpcode) {
+    if (given < 0) {
+      return Refuse(platform::Format("Пауза не добавлена: длительность %lld меньше нуля.",
+                                     static_cast<long long>(given)),
+                    zevl2::kErrBadArgument);
+    }
+    length = given * kUnitsPerMicrosecond;
+    const std::int64_t chunks = length > kPauseChunk ? length / kPauseChunk : 0;
+    // Every entry takes three words of tester memory: a pause that cannot be loaded is refused
+    // before the frame grows by it.
+    const std::uint32_t room = adapter->testerMemorySize / kWordsPerControlEntry;
+    if (chunks + 1 > static_cast<std::int64_t>(room)) {
+      return Refuse(platform::Format("Пауза не добавлена: %lld мкс не помещаются в память "
+                                     "тестера.",
+                                     static_cast<long long>(given)),
+                    zevl2::kErrRange);
+    }
+    for (std::int64_t i = 0; i < chunks; ++i) {
+      AppendElement(zevl2::CreateControlEntry(adapter, opcode, kPauseChunk));
+    }
+    if (chunks > 0) length %= kPauseChunk;
+  }
+  AppendElement(zevl2::CreateControlEntry(adapter, opcode, static_cast<std::uint16_t>(length)));
+  return true;
+}
+
+// FLAGS (31), WORD_CHANGE (52) and WORD_INJ_ERROR (60): the words that the record's word 0
+// marks as variable take the tagged values, then the record waits for the next message.
+bool ResultCompute::QueueModification(int code, CommandRecord& r) {
+  const std::uint16_t vary = r.buff.At(0);
+  const auto tag = [&](int t) { return static_cast<std::uint16_t>(taggedValues.ValueByTag(t)); };
+  CommandRecord queued(r);
+  CommandRecord& target = code == 31 ? r : queued;  // FLAGS hands the values back too
+  if (vary & 1) target.buff.At(1) = tag(1);
+  if (code == 31) {
+    if (vary & 2) target.buff.At(2) = tag(2);
+  } else {
+    if (vary & 2) target.buff.At(1) = static_cast<std::uint16_t>(target.buff.At(1) + tag(2));
+    if (code == 52) {
+      if (vary & 4) target.buff.At(3) = tag(4);
+    } else {
+      if (vary & 4) target.buff.At(2) = tag(4);
+      if (vary & 8) target.buff.At(3) = tag(8);
+      if (vary & 16) target.buff.At(4) = tag(16);
+    }
+  }
+  taggedValues.Clear();
+  if (code == 31) queued = r;
+  if (code == 60) {
+    const std::uint16_t kind = queued.buff.At(2);
+    const std::uint16_t ns = queued.buff.At(4);
+    if (DistortionUsesTime(kind) && ns > kMaxDistortionNs) {
+      return Refuse(platform::Format("Ошибка не впрыснута: искажение %d нс длиннее "
+                                     "полубита (%d нс).",
+                                     ns, kMaxDistortionNs),
+                    zevl2::kErrBadArgument);
+    }
+  }
+  queuedCommands.push_back(queued);
+  queuePending = 1;
+  return true;
+}
+
+}  // namespace devices

@@ -1,0 +1,145 @@
+// The comparison commands and the requests that put a fact of the terminal's configuration, an
+// address, or the existence of a message into a test variable.
+#include <string>
+
+#include "kengine/Configuration.h"
+#include "kengine/Processor.h"
+
+namespace kengine {
+
+namespace {
+
+using kshared::CommandRecord;
+
+// Address codes of GET that stand for a configured address.
+constexpr int kOwnAddress = 170;
+constexpr int kSecondAddress = 187;
+// State codes of a channel request.
+constexpr int kStateChannelA = 3;
+
+// Element by element over the first variable's size; a second variable of another type or
+// with fewer elements makes the outcome false.
+bool CompareVariables(int code, const Variable* a, const Variable* b) {
+  if (!a || !b || a->type != b->type || b->highestIndex < a->highestIndex) return false;
+  for (int i = 0; i <= a->highestIndex; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    bool same = false;
+    switch (a->type) {
+      case VariableType::Int:
+      case VariableType::Long: same = Processor::CompareInt(code, a->ints[at], b->ints[at]); break;
+      case VariableType::Float: same = Processor::CompareFloat(code, a->floats[at], b->floats[at]); break;
+      case VariableType::String: same = Processor::CompareText(code, a->strings[at], b->strings[at]); break;
+      default: return false;
+    }
+    if (!same) return false;
+  }
+  return true;
+}
+
+// The configuration flag a command 22 item asks about; false for the items that are no flag.
+bool Flag(const Configuration& c, int item, bool& flag) {
+  switch (item) {
+    case 1: flag = c.illegalCommandDetection; return true;
+    case 2: flag = c.broadcastReception; return true;
+    case 3: flag = c.wrapAround; return true;
+    case 4: flag = c.coupling; return true;
+    case 5: flag = c.statusME; return true;
+    case 6: flag = c.statusSRB; return true;
+    case 7: flag = c.statusBCR; return true;
+    case 8: flag = c.statusBUSY; return true;
+    case 9:
+    case 11: flag = c.selfTest; return true;
+    case 10: flag = c.statusDBA; return true;
+    case 14: flag = c.broadcastValid; return true;
+    default: return false;
+  }
+}
+
+int RequestFlag(const Configuration& c, int item, int state) {
+  const bool expected = state != 0;
+  bool flag = false;
+  if (Flag(c, item, flag)) return flag == expected ? 1 : 0;
+  switch (item) {
+    case 12: return c.ModeCodeUsable(state) ? 1 : 0;
+    case 13: return ((state == kStateChannelA) == c.currentChannel) == expected ? 1 : 0;
+    default: return 0;  // no such item
+  }
+}
+
+}  // namespace
+
+bool Processor::ExecuteComparisonCommand(CommandRecord& r) {
+  const int code = r.buff.Peek(0);
+  switch (r.Word().Number()) {
+    case 35: {
+      const std::string result = variables_.MarkedName(1);
+      variables_.SetInt(result, CompareVariables(code, variables_.Find(r.name), variables_.Find(r.dop_name)) ? 1 : 0);
+      variables_.ClearMarked();
+      return true;
+    }
+    case 37: {
+      const Variable* v = variables_.Find(r.name);
+      bool outcome = false;
+      switch (v ? v->type : 0) {
+        case VariableType::Int: outcome = CompareInt(code, v->ints[0], r.VALUE.Int); break;
+        case VariableType::Float: outcome = CompareFloat(code, v->floats[0], r.VALUE.Float); break;
+        case VariableType::Long: outcome = CompareInt(code, v->ints[0], r.VALUE.Long); break;
+        case VariableType::String:
+          // The text the statement wrote, which is also the name of a variable.
+          outcome = CompareText(code, v->strings[0], variables_.MarkedName(1));
+          variables_.ClearMarked();
+          break;
+        default:
+          ReportError(" Переменная " + r.name + " не найдена", 0, true);
+          return true;
+      }
+      variables_.SetBool(r.dop_name, outcome);
+      return true;
+    }
+    default: break;
+  }
+
+  // The requests read the project's configuration.
+  if (!configuration_) {
+    ReportError("Нет конфигурации ОУ для запроса в переменную " + r.name, 0, true);
+    return true;
+  }
+  const Configuration& c = *configuration_;
+  switch (r.Word().Number()) {
+    case 22: variables_.SetInt(r.name, RequestFlag(c, r.buff.Peek(1), r.buff.Peek(2))); break;
+    case 23: {
+      int value = 0;
+      switch (r.buff.Peek(1)) {
+        case 101: value = c.wrapReceiveSubaddress; break;
+        case 102: value = c.address; break;
+        case 103: value = c.wrapTransmitSubaddress; break;
+        default:
+          if (ReportError("Неверный запрос конфигурации для переменной: " + r.name, 0, false)) return true;
+          break;
+      }
+      variables_.SetInt(r.name, value);
+      break;
+    }
+    case 61: {
+      const int value = code == kOwnAddress ? c.address : code == kSecondAddress ? c.address2 : code;
+      variables_.SetInt(r.name, value);
+      break;
+    }
+    case 57: {
+      const int least = (code & 1) ? variables_.MarkedValue(1) : r.buff.Peek(3);
+      int wordCount = 1;
+      const int subaddress = c.FindLargestWordCount(r.buff.Peek(1), least, &wordCount, 1);
+      if (subaddress < 0) wordCount = 1;
+      variables_.SetInt(variables_.MarkedName(2), subaddress >= 0 ? 1 : 0);
+      variables_.SetInt(variables_.MarkedName(4), subaddress);
+      const std::string count = variables_.MarkedName(8);
+      if (!count.empty()) variables_.SetInt(count, wordCount);
+      variables_.ClearMarked();
+      break;
+    }
+    default: break;
+  }
+  return true;
+}
+
+}  // namespace kengine

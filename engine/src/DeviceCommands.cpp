@@ -1,0 +1,35 @@
+// The devices a test opens and closes while it runs: the device code goes into a handle
+// variable, through which the test's HANDLE records reach the device.
+#include "kengine/DeviceManager.h"
+#include "kengine/Processor.h"
+#include "kengine/Register.h"
+
+namespace kengine {
+
+bool Processor::ExecuteDeviceCommand(kshared::CommandRecord& record) {
+  DeviceManager& devices = Register::Instance().devices;
+  switch (record.Word().Number()) {
+    case 66: {
+      // The type without an instance, low half first.
+      const std::uint32_t type = (static_cast<std::uint32_t>(record.buff.Peek(2)) << 16) | record.buff.Peek(1);
+      const int instance = devices.OpenDeviceByType(type);
+      variables_.SetInt(record.dop_name, instance != -1 ? 1 : 0);
+      // A failure gives instance 15, which no open device has.
+      const int code = static_cast<int>((type & ~0xF000u) | ((static_cast<std::uint32_t>(instance) & 0xFu) << 12));
+      // An existing handle variable keeps its earlier code.
+      variables_.Create(record.name, VariableType::Int, &code, 1);
+      return true;
+    }
+    case 67: {
+      int code = 0;
+      if (!variables_.GetInt(record.name, code)) return true;
+      const auto raw = static_cast<std::uint32_t>(code);
+      if (Device* device = devices.GetDevice(TypeDevice(raw), (raw >> 12) & 0xFu)) devices.Close(device);
+      variables_.Delete(record.name);
+      return true;
+    }
+    default: return true;
+  }
+}
+
+}  // namespace kengine

@@ -1,0 +1,335 @@
+// The variable and array commands: declarations, operations, conversion, element access,
+// text building and journal output, the scratch registers, the data register and the
+// redeclare check.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "kengine/Processor.h"
+#include "kengine/Register.h"
+#include "kplatform/Text.h"
+
+namespace kengine {
+
+namespace {
+
+using kshared::CommandRecord;
+
+// Arrays beyond this many elements are refused: the count may come from a test variable, and
+// a count of two thousand million would take the whole memory.
+constexpr int kMaxArrayElements = 1 << 20;
+// The longest formatted value FORMAT_CONST puts between prefix and postfix.
+constexpr std::size_t kMaxFormatted = 1023;
+
+std::string NotFound(const std::string& name) { return " Переменная " + name + " не найдена"; }
+
+// The generator of the C standard's example: the same numbers 0..32767 on every platform for
+// the same seed, where the host's rand() differs between C libraries.
+std::uint16_t NextRandom(std::uint32_t& state) {
+  state = state * 1103515245u + 12345u;
+  return static_cast<std::uint16_t>((state / 65536u) % 32768u);
+}
+
+class VariableCommands {
+ public:
+  explicit VariableCommands(Processor& processor) : p_(processor), vars_(processor.Variables()) {}
+
+  void Declare(const CommandRecord& r);
+  void Operate(const CommandRecord& r);
+  void OperateWith(const CommandRecord& r);
+  void DeclareArray(const CommandRecord& r);
+  void SetElement(const CommandRecord& r);
+  void GetElement(const CommandRecord& r);
+  void Format(const CommandRecord& r);
+  void Log(const CommandRecord& r);
+  void Cast(const CommandRecord& r);
+
+ private:
+  // The type and index of an element command, replaced by the marked variables of bits 1, 2.
+  void Address(const CommandRecord& r, int& type, int& index) const {
+    type = r.buff.Peek(1);
+    index = r.buff.Peek(2);
+    const std::uint16_t mask = r.buff.Peek(0);
+    if (mask & 1) type = vars_.MarkedValue(1);
+    if (mask & 2) index = vars_.MarkedValue(2);
+  }
+  // False, after the report that ends the test, when the index lies outside the array: a
+  // test that reads or writes beyond its array has a fault the operator must see.
+  bool IndexInside(const std::string& name, int index) {
+    const Variable* array = vars_.Find(name);
+    if (!array || (index >= 0 && index <= array->highestIndex)) return true;
+    vars_.ClearMarked();
+    p_.ReportError(platform::Format(" Индекс %d вне массива ", index) + name +
+                       platform::Format(" (элементов: %d)", array->highestIndex + 1),
+                   0, true);
+    return false;
+  }
+
+  Processor& p_;
+  VariableStore& vars_;
+};
+
+void VariableCommands::Declare(const CommandRecord& r) {
+  bool created = false;
+  switch (r.buff.Peek(0)) {
+    case VariableType::Float: created = vars_.Create(r.name, VariableType::Float, &r.VALUE.Float, 1); break;
+    case VariableType::Long: created = vars_.Create(r.name, VariableType::Long, &r.VALUE.Long, 1); break;
+    case VariableType::String: created = vars_.Create(r.name, VariableType::String, &r.dop_name, 1); break;
+    default: created = vars_.Create(r.name, VariableType::Int, &r.VALUE.Int, 1); break;
+  }
+  if (!created) {
+    p_.ReportError("Переменная \"" + r.name + "\" существует или не может быть создана. ", 0, false);
+  }
+}
+
+void VariableCommands::Operate(const CommandRecord& r) {
+  Variable* v = vars_.Find(r.name);
+  const int operation = r.buff.Peek(0);
+  switch (v ? v->type : 0) {
+    case VariableType::Int: {
+      const int result = p_.EvalOp(operation, v->ints[0], r.VALUE.Int);
+      if (!p_.IsStopped()) v->ints[0] = result;
+      return;
+    }
+    case VariableType::Float: {
+      const float result = p_.EvalFloatOp(operation, v->floats[0], r.VALUE.Float);
+      if (!p_.IsStopped()) v->floats[0] = result;
+      return;
+    }
+    case VariableType::Long: {
+      const int result = p_.EvalOp(operation, v->ints[0], r.VALUE.Long);
+      if (!p_.IsStopped()) v->ints[0] = result;
+      return;
+    }
+    default:
+      p_.ReportError(NotFound(r.name), 0, true);
+      return;
+  }
+}
+
+void VariableCommands::OperateWith(const CommandRecord& r) {
+  Variable* v = vars_.Find(r.name);
+  const Variable* other = vars_.Find(r.dop_name);
+  const int type = v ? v->type : 0;
+  // A second operand that is missing or of another type counts as 0 (the empty text).
+  const bool readable = other && other->type == type;
+  const int operation = r.buff.Peek(0);
+  switch (type) {
+    case VariableType::Int: {
+      const int result = p_.EvalOp(operation, v->ints[0], readable ? other->ints[0] : 0);
+      if (!p_.IsStopped()) v->ints[0] = result;
+      return;
+    }
+    case VariableType::Float: {
+      const float result = p_.EvalFloatOp(operation, v->floats[0], readable ? other->floats[0] : 0.0f);
+      if (!p_.IsStopped()) v->floats[0] = result;
+      return;
+    }
+    case VariableType::String:
+      v->strings[0] = Processor::EvalTextOp(v->strings[0], readable ? other->strings[0] : std::string(), operation);
+      return;
+    default:
+      p_.ReportError(NotFound(r.name), 0, true);
+      return;
+  }
+}
+
+void VariableCommands::DeclareArray(const CommandRecord& r) {
+  int count = r.buff.Peek(2);
+  if (r.buff.Peek(0) != 0 && !vars_.GetInt(r.dop_name, count)) count = 0;
+  if (count > kMaxArrayElements) {
+    p_.ReportError(platform::Format(" Массив %s: %d элементов, больше допустимых %d", r.name.c_str(),
+                                    count, kMaxArrayElements),
+                   0, true);
+    return;
+  }
+  // A refused declaration (no elements, a name taken) is silent.
+  switch (r.buff.Peek(1)) {
+    case VariableType::Float: vars_.Create(r.name, VariableType::Float, &r.VALUE.Float, count); break;
+    case VariableType::Long: vars_.Create(r.name, VariableType::Long, &r.VALUE.Long, count); break;
+    case VariableType::String: vars_.Create(r.name, VariableType::String, &r.dop_name, count); break;
+    default: vars_.Create(r.name, VariableType::Int, &r.VALUE.Int, count); break;
+  }
+}
+
+void VariableCommands::SetElement(const CommandRecord& r) {
+  int type = 0, index = 0;
+  Address(r, type, index);
+  int i = r.VALUE.Int;
+  float f = r.VALUE.Float;
+  int l = r.VALUE.Long;
+  std::string text = r.dop_name;
+  if (r.buff.Peek(0) & 4) {
+    const std::string source = vars_.MarkedName(4);
+    const Variable* v = vars_.Find(source);
+    switch (v ? v->type : 0) {
+      case VariableType::Int: i = v->ints[0]; break;
+      case VariableType::Float: f = v->floats[0]; break;
+      case VariableType::Long: l = v->ints[0]; break;
+      case VariableType::String: text = v->strings[0]; break;
+      default:
+        vars_.ClearMarked();
+        p_.ReportError(NotFound(source), 0, true);
+        return;
+    }
+  }
+  if (!IndexInside(r.name, index)) return;
+  const auto at = static_cast<unsigned>(index);
+  // A write of another type than the array's is refused silently.
+  switch (type) {
+    case VariableType::Int: vars_.SetInt(r.name, i, at); break;
+    case VariableType::Float: vars_.SetFloat(r.name, f, at); break;
+    case VariableType::Long: vars_.SetLong(r.name, l, at); break;
+    case VariableType::String: vars_.SetString(r.name, text, at); break;
+    default: break;
+  }
+  vars_.ClearMarked();
+}
+
+void VariableCommands::GetElement(const CommandRecord& r) {
+  int type = 0, index = 0;
+  Address(r, type, index);
+  if (!IndexInside(r.name, index)) return;
+  const auto at = static_cast<unsigned>(index);
+  // An element that cannot be read (another type) leaves the target as it is.
+  switch (type) {
+    case VariableType::Int: {
+      int v = 0;
+      if (vars_.GetInt(r.name, v, at)) vars_.SetInt(r.dop_name, v);
+      break;
+    }
+    case VariableType::Float: {
+      float v = 0.0f;
+      if (vars_.GetFloat(r.name, v, at)) vars_.SetFloat(r.dop_name, v);
+      break;
+    }
+    case VariableType::Long: {
+      int v = 0;
+      if (vars_.GetLong(r.name, v, at)) vars_.SetLong(r.dop_name, v);
+      break;
+    }
+    case VariableType::String: {
+      std::string v;
+      if (vars_.GetString(r.name, v, at)) vars_.SetString(r.dop_name, v);
+      break;
+    }
+    default: break;
+  }
+  vars_.ClearMarked();
+}
+
+void VariableCommands::Format(const CommandRecord& r) {
+  const std::string target = vars_.MarkedName(1);
+  const std::string source = vars_.MarkedName(2);
+  vars_.ClearMarked();
+  const Variable* t = vars_.Find(target);
+  if (target.empty() || source.empty() || !t || t->type != VariableType::String) {
+    p_.ReportError("FORMAT_CONST: не найдена переменная!  ", 0, false);
+    return;
+  }
+  // A missing source formats as the empty text; a long as an integer.
+  std::string value;
+  if (const Variable* s = vars_.Find(source)) {
+    switch (s->type) {
+      case VariableType::Int:
+      case VariableType::Long: value = platform::Format("%d", s->ints[0]); break;
+      case VariableType::Float: value = platform::Format("%.2f", static_cast<double>(s->floats[0])); break;
+      case VariableType::String: value = s->strings[0]; break;
+      default: break;
+    }
+  }
+  if (value.size() > kMaxFormatted) value.resize(kMaxFormatted);
+  vars_.SetString(target, r.name + value + r.dop_name);
+}
+
+void VariableCommands::Log(const CommandRecord& r) {
+  const Variable* v = vars_.Find(r.name);
+  if (!v || v->type != VariableType::String) {
+    p_.ReportError("LOG: не найдена переменная типа STRING для записи в журнал!  ", 0, false);
+    return;
+  }
+  Register::Instance().journal.Write(v->strings[0]);
+}
+
+void VariableCommands::Cast(const CommandRecord& r) {
+  Variable* target = vars_.Find(r.name);
+  if (!target) return;
+  const bool fromVariable = r.buff.Peek(0) == 1;
+  int sourceType = target->type;
+  int i = 0, l = 0;
+  float f = 0.0f;
+  if (fromVariable) {
+    const Variable* s = vars_.Find(r.dop_name);
+    sourceType = s ? s->type : 0;
+    switch (sourceType) {
+      case VariableType::Int: i = s->ints[0]; break;
+      case VariableType::Float: f = s->floats[0]; break;
+      case VariableType::Long: l = s->ints[0]; break;
+      default: break;
+    }
+  } else {
+    i = r.VALUE.Int;
+    f = r.VALUE.Float;
+    l = r.VALUE.Long;
+  }
+  // Float to integer saturates (NaN gives 0): a plain cast of such a value is undefined.
+  int whole = 0;
+  switch (sourceType) {
+    case VariableType::Int: whole = i; break;
+    case VariableType::Float: whole = TruncatedToInt(f); break;
+    case VariableType::Long: whole = l; break;
+    default: return;  // a text, or a source that does not exist
+  }
+  switch (target->type) {
+    case VariableType::Int:
+    case VariableType::Long: target->ints[0] = whole; break;
+    case VariableType::Float:
+      target->floats[0] = sourceType == VariableType::Float ? f : static_cast<float>(whole);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void Processor::SeedRandom(std::uint32_t seed) { randomState_ = seed; }
+
+bool Processor::ExecuteVariableCommand(CommandRecord& record) {
+  VariableCommands c(*this);
+  switch (record.Word().Number()) {
+    case 24: c.Declare(record); break;
+    case 25: c.Operate(record); break;
+    case 26: c.OperateWith(record); break;
+    case 28: {
+      int v = 0;
+      if (variables_.GetInt(record.name, v)) register16_ = static_cast<std::uint16_t>(v & 0xFFFF);
+      break;
+    }
+    case 29: variables_.SetInt(record.name, register16_); break;
+    case 30: {
+      int v = 0;
+      if (variables_.GetInt(record.name, v)) register32_ = v;
+      break;
+    }
+    case 31: variables_.SetInt(record.name, register32_); break;
+    case 50: c.DeclareArray(record); break;
+    case 52: c.SetElement(record); break;
+    case 53: c.GetElement(record); break;
+    case 58: c.Format(record); break;
+    case 59: c.Log(record); break;
+    case 60: variables_.ClearMarked(); break;
+    case 62:
+      if (record.buff.Peek(0) == 1) variables_.SetRedeclareCheck(record.buff.Peek(1) != 0);
+      break;
+    case 63: c.Cast(record); break;
+    case 64:
+      if (record.buff.Peek(1) == 1 && record.buff.Peek(2) == 1) {
+        for (std::uint16_t& word : dataRegister_) word = NextRandom(randomState_);
+      }
+      break;
+    default: break;
+  }
+  return true;
+}
+
+}  // namespace kengine

@@ -1,0 +1,274 @@
+#include "CDialMainSetup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "kengine/Configuration.h"
+#include "ControlIds.h"
+#include "Cp1251.h"
+#include "DataSet.h"
+#include "DialParamRT.h"
+#include "ModalHook.h"
+
+using kgui::Named;
+using kgui::ToQt;
+
+namespace {
+
+QComboBox* List(QWidget* parent, int id, int first, int last) {
+  auto* combo = Named(new QComboBox(parent), id);
+  for (int value = first; value <= last; ++value) combo->addItem(QString::number(value));
+  return combo;
+}
+
+QCheckBox* Check(QWidget* parent, int id, const char* caption) {
+  return Named(new QCheckBox(ToQt(caption), parent), id);
+}
+
+// A list of values first..last shows the value's row, or no selection when it is outside.
+void Select(QComboBox* combo, int value, int first) {
+  const int row = value - first;
+  combo->setCurrentIndex(row >= 0 && row < combo->count() ? row : -1);
+}
+
+// Subaddress lists: a list without a selection stores 30.
+std::uint16_t SubaddressOf(const QComboBox* combo) {
+  const int row = combo->currentIndex();
+  return static_cast<std::uint16_t>(row >= 0 ? row + 1 : 30);
+}
+
+}  // namespace
+
+CDialMainSetup::CDialMainSetup(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("CDialMainSetup"));
+  auto* layout = new QGridLayout(this);
+
+  auto* addressRow = new QHBoxLayout;
+  addressRow->addWidget(new QLabel(ToQt("Адрес  ОУ ТМ :"), this));
+  address_ = List(this, 1013, 0, 31);
+  addressRow->addWidget(address_);
+  addressRow->addStretch(1);
+  layout->addLayout(addressRow, 0, 0);
+
+  auto* coupling = new QGroupBox(ToQt("Тип подключения к МКПД"), this);
+  auto* couplingLayout = new QVBoxLayout(coupling);
+  transformer_ = Named(new QRadioButton(ToQt("Трансформаторный"), coupling), 1008);
+  direct_ = Named(new QRadioButton(ToQt("Непосредственный"), coupling), 1009);
+  couplingLayout->addWidget(transformer_);
+  couplingLayout->addWidget(direct_);
+  layout->addWidget(coupling, 1, 0);
+
+  auto* commands = new QGroupBox(ToQt("Параметры обработки КС"), this);
+  auto* commandsLayout = new QVBoxLayout(commands);
+  illegal_ = Check(commands, 1072, "Реализована проверка КС на недопустимость");
+  broadcast_ = Check(commands, 1007, "Поддержка групповых КС");
+  broadcast_->setEnabled(false);
+  broadcastValid_ = Check(commands, 1154, "Групповые КС на передачу обрабатываются как достоверные");
+  broadcastValid_->setEnabled(false);
+  broadcastValid_->hide();
+  commandsLayout->addWidget(illegal_);
+  commandsLayout->addWidget(broadcast_);
+  commandsLayout->addWidget(broadcastValid_);
+  layout->addWidget(commands, 2, 0);
+
+  auto* wrap = new QGroupBox(ToQt("Циклический возврат данных"), this);
+  auto* wrapLayout = new QGridLayout(wrap);
+  wrapAround_ = Check(wrap, 1014, "Поддерживается");
+  wrapLayout->addWidget(wrapAround_, 0, 0, 1, 4);
+  wrapLayout->addWidget(new QLabel(ToQt("Подадреса  :"), wrap), 1, 0);
+  wrapLayout->addWidget(new QLabel(ToQt("приём : "), wrap), 1, 1);
+  wrapReceive_ = List(wrap, 1015, 1, 30);
+  wrapLayout->addWidget(wrapReceive_, 1, 2);
+  wrapLayout->addWidget(new QLabel(ToQt("передача : "), wrap), 2, 1);
+  wrapTransmit_ = List(wrap, 1032, 1, 30);
+  wrapLayout->addWidget(wrapTransmit_, 2, 2);
+  layout->addWidget(wrap, 3, 0);
+
+  auto* status = new QGroupBox(ToQt("Реализованные признаки ОС"), this);
+  auto* statusLayout = new QVBoxLayout(status);
+  messageError_ = Check(status, 1017, "Ошибка в сообщении (9 р.) - обязательный");
+  messageError_->setEnabled(false);
+  serviceRequest_ = Check(status, 1019, "Запрос на обслуживание (11 р.)");
+  broadcastReceived_ = Check(status, 1020, "Принята групповая команда (15 р.)");
+  broadcastReceived_->setEnabled(false);
+  busy_ = Check(status, 1021, "Абонент занят (16 р)");
+  subsystemFault_ = Check(status, 1022, "Неисправность абонента (17 р.)");
+  busControl_ = Check(status, 1023, "Принято управление интерфейсом (18 р.)");
+  terminalFault_ = Check(status, 1024, "Неисправность ОУ (19 р.)");
+  selfTest_ = Check(status, 1199, "Реализована функция самоконтроля");
+  selfTest_->setEnabled(false);
+  selfTest_->hide();
+  for (QCheckBox* box : {messageError_, serviceRequest_, broadcastReceived_, busy_,
+                         subsystemFault_, busControl_, terminalFault_, selfTest_})
+    statusLayout->addWidget(box);
+  layout->addWidget(status, 0, 1, 3, 1);
+
+  auto* messages = new QGroupBox(ToQt("Текущие параметры сообщений"), this);
+  auto* messagesLayout = new QGridLayout(messages);
+  messagesLayout->addWidget(
+      new QLabel(ToQt("Адрес принимающего ОУ\nв сообщениях \"ОУ-ОУ\" :"), messages), 0, 0);
+  rtrtAddress_ = List(messages, 1016, 0, 31);
+  messagesLayout->addWidget(rtrtAddress_, 0, 1);
+  messagesLayout->addWidget(new QLabel(ToQt("Подадрес передающего ОУ:"), messages), 1, 0);
+  rtrtTransmit_ = List(messages, 1033, 1, 30);
+  messagesLayout->addWidget(rtrtTransmit_, 1, 1);
+  messagesLayout->addWidget(new QLabel(ToQt("Подадрес принимающего ОУ:"), messages), 2, 0);
+  rtrtReceive_ = List(messages, 1034, 1, 30);
+  messagesLayout->addWidget(rtrtReceive_, 2, 1);
+  auto* dataWords = Named(new QPushButton(ToQt("Значения передаваемых данных"), messages), 1068);
+  dataWords->setAutoDefault(false);
+  messagesLayout->addWidget(dataWords, 3, 0, 1, 2);
+  layout->addWidget(messages, 3, 1);
+
+  auto* unit = new QGroupBox(ToQt("Описание ТМ "), this);
+  auto* unitLayout = new QGridLayout(unit);
+  unitLayout->addWidget(new QLabel(ToQt("и персонал проводящий тестирование"), unit), 0, 0);
+  auto* edit = Named(new QPushButton(ToQt("Изменить"), unit), 1112);
+  edit->setAutoDefault(false);
+  unitLayout->addWidget(edit, 0, 1);
+  description_ = Named(new QListWidget(unit), 1012);
+  description_->setMinimumHeight(120);
+  unitLayout->addWidget(description_, 1, 0, 1, 2);
+  layout->addWidget(unit, 4, 0, 1, 2);
+
+  connect(address_, &QComboBox::currentIndexChanged, this, &CDialMainSetup::OnCbnSelchangeAddress);
+  connect(wrapAround_, &QCheckBox::toggled, this, &CDialMainSetup::OnBnClickedWrapAround);
+  connect(broadcast_, &QCheckBox::toggled, this, &CDialMainSetup::OnBnClickedBroadcastSupport);
+  // The subsystem-fault and terminal-fault bits both stand for the one self-test flag, so the
+  // two checks and the flag's own check move together and none of them is lost at OK.
+  for (QCheckBox* box : {subsystemFault_, terminalFault_, selfTest_})
+    connect(box, &QCheckBox::toggled, this, [this, box] { OnBnClickedSelfTest(box); });
+  connect(dataWords, &QPushButton::clicked, this, &CDialMainSetup::OnBnClickedDataWords);
+  connect(edit, &QPushButton::clicked, this, &CDialMainSetup::OnBnClickedEdit);
+}
+
+void CDialMainSetup::SetDescription(const DutParams& description) {
+  dut = description;
+  FillDescription();
+}
+
+void CDialMainSetup::SetConfiguration(kengine::Configuration* configuration) {
+  configuration_ = configuration;
+  Load();
+}
+
+void CDialMainSetup::Load() {
+  if (!configuration_) return;
+  const kengine::Configuration& c = *configuration_;
+  {
+    // Loading is no selection by the operator: the address stays as it is when it has no row.
+    const QSignalBlocker quiet(address_);
+    Select(address_, c.address, 0);
+  }
+  (c.coupling ? transformer_ : direct_)->setChecked(true);
+  illegal_->setChecked(c.illegalCommandDetection);
+  broadcast_->setChecked(c.broadcastReception);
+  broadcastValid_->setChecked(c.broadcastValid);
+  wrapAround_->setChecked(c.wrapAround);
+  Select(wrapReceive_, c.wrapReceiveSubaddress, 1);
+  Select(wrapTransmit_, c.wrapTransmitSubaddress, 1);
+  messageError_->setChecked(c.statusME);
+  serviceRequest_->setChecked(c.statusSRB);
+  broadcastReceived_->setChecked(c.statusBCR);
+  busy_->setChecked(c.statusBUSY);
+  busControl_->setChecked(c.statusDBA);
+  selfTest_->setChecked(c.selfTest);
+  subsystemFault_->setChecked(c.selfTest);
+  terminalFault_->setChecked(c.selfTest);
+  Select(rtrtAddress_, c.address2, 0);
+  Select(rtrtTransmit_, c.rtrtSubaddress, 1);
+  Select(rtrtReceive_, c.rtrtSubaddress2, 1);
+  FillDescription();
+  OnBnClickedWrapAround();
+  OnBnClickedBroadcastSupport();
+}
+
+void CDialMainSetup::Apply() {
+  if (!configuration_) return;
+  kengine::Configuration& c = *configuration_;
+  if (address_->currentIndex() >= 0) c.address = static_cast<std::uint8_t>(address_->currentIndex());
+  c.coupling = transformer_->isChecked();
+  c.illegalCommandDetection = illegal_->isChecked();
+  c.broadcastReception = broadcast_->isChecked();
+  c.broadcastValid = broadcastValid_->isChecked();
+  c.wrapAround = wrapAround_->isChecked();
+  c.wrapReceiveSubaddress = static_cast<std::uint8_t>(SubaddressOf(wrapReceive_));
+  c.wrapTransmitSubaddress = static_cast<std::uint8_t>(SubaddressOf(wrapTransmit_));
+  c.statusME = messageError_->isChecked();
+  c.statusSRB = serviceRequest_->isChecked();
+  c.statusBCR = broadcastReceived_->isChecked();
+  c.statusBUSY = busy_->isChecked();
+  c.statusDBA = busControl_->isChecked();
+  c.selfTest = selfTest_->isChecked();
+  if (rtrtAddress_->currentIndex() >= 0)
+    c.address2 = static_cast<std::uint16_t>(rtrtAddress_->currentIndex());
+  c.rtrtSubaddress = SubaddressOf(rtrtTransmit_);
+  c.rtrtSubaddress2 = SubaddressOf(rtrtReceive_);
+}
+
+void CDialMainSetup::OnBnClickedBroadcastSupport() {
+  const bool on = broadcast_->isChecked();
+  broadcastValid_->setEnabled(on);
+  if (!on) broadcastValid_->setChecked(false);
+  broadcastReceived_->setChecked(on);
+}
+
+void CDialMainSetup::OnBnClickedWrapAround() {
+  const bool on = wrapAround_->isChecked();
+  wrapReceive_->setEnabled(on);
+  wrapTransmit_->setEnabled(on);
+}
+
+void CDialMainSetup::OnBnClickedSelfTest(QCheckBox* changed) {
+  const bool on = changed->isChecked();
+  for (QCheckBox* box : {subsystemFault_, terminalFault_, selfTest_})
+    if (box != changed) box->setChecked(on);
+}
+
+void CDialMainSetup::OnCbnSelchangeAddress(int index) {
+  if (configuration_ && index >= 0) configuration_->address = static_cast<std::uint8_t>(index);
+}
+
+void CDialMainSetup::OnBnClickedDataWords() {
+  if (!configuration_) return;
+  DataSet dialog(this);
+  dialog.result = configuration_->dataWords;
+  if (kgui::ExecModal(dialog) == QDialog::Accepted) configuration_->dataWords = dialog.result;
+}
+
+void CDialMainSetup::OnBnClickedEdit() {
+  description_->hide();
+  DialParamRT dialog(this);
+  dialog.name = dut.name;
+  dialog.maker = dut.maker;
+  dialog.chip = dut.chip;
+  dialog.transceiver = dut.transceiver;
+  dialog.personnel = dut.personnel;
+  if (kgui::ExecModal(dialog) == QDialog::Accepted) {
+    dut.name = dialog.name;
+    dut.maker = dialog.maker;
+    dut.chip = dialog.chip;
+    dut.transceiver = dialog.transceiver;
+    dut.personnel = dialog.personnel;
+  }
+  FillDescription();
+  description_->show();
+}
+
+void CDialMainSetup::FillDescription() {
+  description_->clear();
+  for (const std::string& line :
+       {"Чип :  " + dut.chip, "Производитель :  " + dut.maker, "ОУ :  " + dut.name,
+        "ППУ :  " + dut.transceiver, std::string(" ---  "),
+        std::string("Персонал проводящий испытания :  ")})
+    description_->addItem(ToQt(line));
+  for (const std::string& person : dut.personnel) description_->addItem(ToQt(person));
+}

@@ -1,0 +1,108 @@
+// The printed test report of a project: the title page, the test-plan appendix and the tables
+// of the electrical, protocol and noise-immunity tests, each page in the common frame. It reads
+// the project and its test tree and changes nothing; every page goes to a ReportCanvas that
+// the chooser hands out for the job (the printer the operator picks, or a recording in tests).
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ReportCanvas.h"
+#include "ReportLayout.h"
+#include "UniversalStrBuffer.h"
+
+namespace kengine {
+class Configuration;
+class NodeTree;
+class Project;
+}  // namespace kengine
+
+class PrintReport {
+ public:
+  // Asks where the job goes; null when the operator cancels.
+  using CanvasChooser = std::function<std::unique_ptr<kgui::ReportCanvas>()>;
+
+  // The operator chooses a printer (or a PDF file) in the print dialog.
+  PrintReport();
+  explicit PrintReport(CanvasChooser chooser);
+  virtual ~PrintReport();
+  PrintReport(const PrintReport&) = delete;
+  PrintReport& operator=(const PrintReport&) = delete;
+
+  // False for null, which changes nothing.
+  bool SetRoot(const kengine::NodeTree* root);
+  // The project whose data the title, the appendix and the footer print; may be null.
+  void SetProject(const kengine::Project* project) { project_ = project; }
+  // Prints the whole report; false only without a root (also true when the operator cancels).
+  bool Print();
+
+  // The width of "T" in device units (at least 1, so that widths in characters stay finite).
+  int GetCharWidth();
+  // The test group of the kind among the root's children or their first children.
+  const kengine::NodeTree* FindNodeOfKind(int kind) const;
+
+  int PageNumber() const { return pageNumber_; }
+  // The canvas of the last job; null before a job or after a cancelled dialog.
+  kgui::ReportCanvas* Canvas() const { return canvas_.get(); }
+
+  // The document name the printer's queue shows.
+  static constexpr const char* kDocumentName = "Printing of Testplans";
+
+ private:
+  using ColumnPositions = std::vector<std::pair<const char*, int>>;
+  using PageBreak = void (PrintReport::*)();
+
+  kgui::PageLayout Layout() const;
+  void DrawPageFrame();
+  // A section's page ends; a refused page is reported.
+  void EndCheckedPage();
+  int WrapToWidth(std::array<std::string, kgui::kWrapLines>& lines, const std::string& text, int width);
+  // Characters of a column that takes percent of the text width; 0 leaves the column out.
+  int ColumnChars(int percent);
+  void AddPercentColumn(UniversalStrBuffer& table, const char* name, int percent);
+  // Draws the table's lines from b on, one line height apart, breaking pages as they fill.
+  void DrawTable(UniversalStrBuffer& table, int b, const ColumnPositions& columns, PageBreak pageBreak);
+  void NewPage(void (PrintReport::*header)());
+  const kengine::Configuration& ProjectConfiguration() const;
+
+  void PrintTitleSection();
+  void PrintTestPlanSection();
+  void PrintValidCommandTables(int table);
+  void PrintElectricalTestsSection();
+  void PrintProtocolTestsSection();
+  void PrintNoiseTestsSection();
+
+  void DrawElectricalHeader();
+  void DrawProtocolHeader();
+  void DrawNoiseHeader();
+  void NewPageElectrical();
+  void NewPageTable();
+  void NewPageNoise();
+  void PrintElectricalRow(const kengine::NodeTree& node);
+  void PrintProtocolRow(const kengine::NodeTree& node);
+  void PrintNoiseRow(const kengine::NodeTree& node);
+  void PrintElectricalRows(const kengine::NodeTree& node);
+  void PrintProtocolRows(const kengine::NodeTree& node);
+  void PrintNoiseRows(const kengine::NodeTree& node);
+
+  const kengine::NodeTree* root_ = nullptr;
+  const kengine::NodeTree* givenRoot_ = nullptr;
+  UniversalStrBuffer electrical_;
+  UniversalStrBuffer protocol_;
+  UniversalStrBuffer noise_;
+  int left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
+  int pageNumber_ = 0;
+  int leftMargin_ = 0;
+  int lineHeight_ = 0;
+  int pageHeight_ = 0;
+  int pageWidth_ = 0;
+  std::unique_ptr<kgui::ReportCanvas> canvas_;
+  int rowCounter_ = 0;
+
+  CanvasChooser chooser_;
+  const kengine::Project* project_ = nullptr;
+};

@@ -1,0 +1,232 @@
+// The test-plan appendix: how the terminal under test is configured in the project (its
+// parameters, status bits and mode codes, the three grids of permitted command words) and the
+// abbreviations the report uses. Always five pages.
+#include "kengine/Configuration.h"
+#include "PrintReport.h"
+#include "kengine/Project.h"
+#include "kplatform/Text.h"
+
+using kengine::Configuration;
+
+using kgui::PageLayout;
+
+namespace {
+
+const char* const kHeading = "ПАРАМЕТРЫ И УСТАНОВКИ";
+
+struct ModeCodeName {
+  int code;
+  const char* name;
+  bool broadcastForm;
+};
+
+const ModeCodeName kModeCodes[] = {
+    {0, "Принять управление интерфейсом", false},
+    {1, "Синхронизация ", true},
+    {2, "Передать ОС ", false},
+    {3, "Начать самоконтроль ОУ ", true},
+    {4, "Блокировать передатчик ", true},
+    {5, "Разблокировать передатчик ", true},
+    {6, "Блокировать признак неисправности ОУ ", true},
+    {7, "Разблокировать признак неисправности ОУ ", true},
+    {8, "Установить ОУ в исходное состояние", true},
+    {16, "Передать векторное слово", false},
+    {17, "Синхронизация (с СД) ", true},
+    {18, "Передать последнюю команду ", false},
+    {19, "Передать слово ВСК ОУ ", false},
+    {20, "Блокировать i-й передатчик ", true},
+    {21, "Разблокировать i-й передатчик", true},
+};
+
+const char* const kAbbreviations[][2] = {
+    {"АЗ", "- абонент занят"},
+    {"ВСК", "- встроенная система контроля"},
+    {"ВСК ОУ", "- слово встроенного самоконтроля оконечного устройства"},
+    {"ЗО", "- запрос на обслуживание"},
+    {"ИСКЛ.", "- исключен(ы) тест или группа тестов"},
+    {"КС", "- командное слово"},
+    {"КСГ", "- командное слово групповое"},
+    {"КУ", "- команда управления"},
+    {"КУГ", "- команда управления групповая"},
+    {"КШ", "- контроллер шины"},
+    {"НА", "- неисправность абонента"},
+    {"НС", "- нормальное состояние"},
+    {"НОУ", "- неисправность ОУ"},
+    {"ОО", "- отсутствие ответа"},
+    {"ОС", "- ответное слово"},
+    {"ОшС", "- ошибка в сообщении"},
+    {"ОУ", "- оконечное устройство"},
+    {"ОФПП", "- ошибка формата протокола передачи"},
+    {"ПА", "- подадрес"},
+    {"ПА/РУ", "- поле КС \"подадрес/режим управления\""},
+    {"ПГК", "- принята групповая команда"},
+    {"ПУИ", "- принято управление каналом (интерфейсом)"},
+    {"СД", "- слово(а) данных"},
+    {"ТКП ТМ", "- текущий контроль параметров тестируемого модуля"},
+    {"TM", "- тестируемый модуль"},
+    {"ЧАСТ.", "- частично пройденная группа тестов"},
+};
+
+const char* YesNo(bool flag) { return flag ? "да" : "нет"; }
+
+}  // namespace
+
+void PrintReport::PrintTestPlanSection() {
+  canvas_->StartPage();
+  pageWidth_ = canvas_->PageWidth();
+  pageHeight_ = canvas_->PageHeight();
+  leftMargin_ = PageLayout::MarginOf(pageWidth_);
+  const Configuration& c = ProjectConfiguration();
+  DrawPageFrame();
+  const PageLayout p = Layout();
+  const auto line = [&p](int n) { return p.Y0 + p.TH * 5 / 100 + n * p.R; };
+  kgui::ReportCanvas& dc = *canvas_;
+  dc.DrawText(p.Col(40), p.Y0 + p.TH * 3 / 100, kHeading);
+
+  using platform::Format;
+  const struct {
+    int n, percent;
+    std::string text;
+  } parameters[] = {
+      {3, 10, Format("Адрес ОУ : %d", c.address)},
+      {4, 10, std::string("Тип подключения : ") + (c.coupling ? "трансформаторное" : "безтрансформаторное")},
+      {5, 10, std::string("Проверка допустимости команд : ") + YesNo(c.illegalCommandDetection)},
+      {6, 10, std::string("Поддержка групповых команд : ") + YesNo(c.broadcastReception)},
+      {7, 10, std::string("Циклический возврат данных : ") + YesNo(c.wrapAround)},
+      {8, 30, Format("подадрес на приём : %d", c.wrapReceiveSubaddress)},
+      {9, 30, Format("подадрес на передачу : %d", c.wrapTransmitSubaddress)},
+      {10, 10, "Примененые биты ответного слова : "},
+      {11, 30, std::string("- ошибка в сообщении : ") + YesNo(c.statusME)},
+      {12, 30, std::string("- запрос на обслуживание : ") + YesNo(c.statusSRB)},
+      {13, 30, std::string("- принята групповая команда : ") + YesNo(c.statusBCR)},
+      {14, 30, std::string("- абонент занят : ") + YesNo(c.statusBUSY)},
+      {15, 30, std::string("- неисправность абонента : ") + YesNo(c.selfTest)},
+      {16, 30, std::string("- принято управление интерфейсом : ") + YesNo(c.statusDBA)},
+      {17, 30, std::string("- неисправность ОУ : ") + YesNo(c.selfTest)},
+      {18, 30, ""},
+      {19, 30, ""},
+      {20, 10, "Допустимость команд управления : "},
+  };
+  for (const auto& parameter : parameters) dc.DrawText(p.Col(parameter.percent), line(parameter.n), parameter.text);
+
+  // The mode-code table: its head, then one line per code with the permission of each form.
+  UniversalStrBuffer table;
+  table.AddColumn("#", 8);
+  table.AddColumn("name", 38);
+  table.AddColumn("broad", 15);
+  table.AddColumn("nonbroad", 15);
+  table.NewRow();
+  table.PutText("#", "Код КУ");
+  table.PutText("name", "Команда");
+  table.PutText("broad", "Групповая");
+  table.PutText("nonbroad", "Негрупповая");
+  table.PadColumns();
+  int n = 21;
+  const auto drawLines = [&](const std::vector<std::pair<const char*, int>>& columns) {
+    for (std::uint32_t i = 0; i < table.GetRowCount(); ++i, ++n) {
+      table.SetRow(i);
+      for (const auto& [name, x] : columns) dc.DrawText(x, line(n), table.GetCell(name));
+    }
+  };
+  drawLines({{"#", p.Col(10)}, {"name", p.Col(20)}, {"broad", p.Col(60) + p.TW * 5 / 100},
+             {"nonbroad", p.Col(80)}});
+
+  table.Clear();
+  for (const auto& [name, width] : std::initializer_list<std::pair<const char*, int>>{
+           {"#", 8}, {"name", 38}, {"broad_0", 7}, {"broad_31", 7}, {"nonbroad_0", 7}, {"nonbroad_31", 7}})
+    table.AddColumn(name, width);
+  table.NewRow();
+  table.PutText("broad_0", "00000");
+  table.PutText("nonbroad_0", "00000");
+  table.PutText("broad_31", "11111");
+  table.PutText("nonbroad_31", "11111");
+  table.PadColumns();
+  table.NewRow();
+  const auto allowed = [&c](int code, bool broadcast, bool subaddressZero) {
+    return c.IsModeCodeAllowed(code, broadcast, subaddressZero) == 0 ? " да" : "нет";
+  };
+  for (const ModeCodeName& mode : kModeCodes) {
+    table.PutText("#", Format("%2.2d", mode.code));
+    table.PutText("name", mode.name);
+    table.PutText("broad_0", mode.broadcastForm ? allowed(mode.code, true, true) : "-");
+    table.PutText("broad_31", mode.broadcastForm ? allowed(mode.code, true, false) : "-");
+    table.PutText("nonbroad_0", allowed(mode.code, false, true));
+    table.PutText("nonbroad_31", allowed(mode.code, false, false));
+    table.PadColumns();
+  }
+  drawLines({{"#", p.Col(10)}, {"name", p.Col(20)}, {"broad_0", p.Col(65)}, {"broad_31", p.Col(72)},
+             {"nonbroad_0", p.Col(80)}, {"nonbroad_31", p.Col(87)}});
+  EndCheckedPage();
+
+  for (int grid = 0; grid < 3; ++grid) {
+    canvas_->StartPage();
+    DrawPageFrame();
+    dc.DrawText(p.Col(40), p.Y0 + p.TH * 3 / 100, kHeading);
+    PrintValidCommandTables(grid);
+    rowCounter_ = 0;
+    EndCheckedPage();
+  }
+
+  table.Clear();
+  table.AddColumn("ABREV", 10);
+  table.AddColumn("Desc", 60);
+  table.NewRow();
+  for (const auto& abbreviation : kAbbreviations) {
+    table.PutText("ABREV", abbreviation[0]);
+    table.PutText("Desc", abbreviation[1]);
+    table.PadColumns();
+  }
+  canvas_->StartPage();
+  DrawPageFrame();
+  dc.DrawText(p.Col(40), p.Y0 + p.TH * 3 / 100, "ОСНОВНЫЕ СОКРАЩЕНИЯ :");
+  for (std::uint32_t i = 0; i < table.GetRowCount(); ++i) {
+    table.SetRow(i);
+    dc.DrawText(p.Col(10), line(static_cast<int>(i) + 1), table.GetCell("ABREV"));
+    dc.DrawText(p.Col(25), line(static_cast<int>(i) + 1), table.GetCell("Desc"));
+  }
+  rowCounter_ = 0;
+  EndCheckedPage();
+}
+
+void PrintReport::PrintValidCommandTables(int table) {
+  static const char* const kTitles[] = {"Достоверные допустимые негрупповые КС на приём",
+                                        "Достоверные допустимые негрупповые КС на передачу",
+                                        "Достоверные допустимые групповые КС на приём"};
+  if (table < 0 || table > 2) return;
+  const PageLayout p = Layout();
+  const int t = p.t, u = p.u;
+  const int P = p.L + 2 * t;
+  const int CW = (p.TW - p.TW * 10 / 100) / 33;
+  const int GX = p.Col(5);
+  kgui::ReportCanvas& dc = *canvas_;
+  dc.DrawText(p.Col(15), p.TH * 10 / 100, kTitles[table]);
+
+  const Configuration& c = ProjectConfiguration();
+  const bool transmit = table == 1;
+  const bool broadcast = table == 2;
+  const int d = p.TH * 10 / 100 + p.TH * 5 / 100;
+  dc.DrawText(p.Col(30), d + t, "Количество слов данных (0 = 32 СД)");
+  const auto D = [&](int r) { return d + (r + 1) * P; };
+  const int right = p.X1 - p.TW * 5 / 100 + u;
+  for (int r = 0; r < 32; ++r) {
+    dc.DrawLine(GX, D(r), right, D(r));
+    if (r == 0) {
+      dc.DrawLine(GX + CW + 2 * u, d, right, d);
+      dc.DrawText(GX + u, D(0) + t, "ПА");
+      for (int j = 0; j < 32; ++j) dc.DrawText(GX + (j + 1) * CW + 3 * u, D(0) + t, platform::Format("%2.2d", j));
+    } else if (r <= 30) {
+      dc.DrawText(GX + u, D(r) + t, platform::Format("%d", r));
+      for (int j = 0; j < 32; ++j) {
+        // Column 0 stands for 32 data words.
+        const bool permitted = c.GetWordCount(transmit, broadcast, r, j == 0 ? 32 : j) != 0;
+        dc.DrawText(GX + (j + 1) * CW + 4 * u, D(r) + t, permitted ? "Д" : "-");
+      }
+    }
+  }
+  for (int i = 0; i <= 33; ++i) {
+    const int x = i == 0 ? GX : GX + 2 * u + i * CW;
+    dc.DrawLine(x, i == 1 || i == 33 ? d : D(0), x, D(31));
+  }
+  dc.DrawText(GX + 3 * u, D(31) + p.TH * 5 / 100,
+              "Описание : 'Д' - допустимая команда, '-' - недопустимая команда");
+}

@@ -1,0 +1,460 @@
+// What the report's sections print, on the recording canvas: the title page, the appendix
+// with the terminal's configuration, and the three result tables with their page breaks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "AppSettings.h"
+#include "ReportTestSupport.h"
+#include "kplatform/MessageBox.h"
+
+namespace {
+
+using kengine::Configuration;
+using kengine::NodeTree;
+using kengine::Project;
+using kengine::ResultItem;
+
+using kgui::RecordingCanvas;
+using kgui::testing::MakeItem;
+using kgui::testing::MakeNode;
+using kgui::testing::RecordedReport;
+
+// Texts of a page drawn at x from y on (below the table's header), in drawing order.
+std::vector<std::string> ColumnTexts(const RecordingCanvas& dc, int page, int x, int y) {
+  std::vector<std::string> texts;
+  for (const auto* call : dc.TextCalls(page))
+    if (call->x0 == x && call->y0 >= y) texts.push_back(call->text);
+  return texts;
+}
+
+// The first text of the page at x.
+const RecordingCanvas::Call* TextAt(const RecordingCanvas& dc, int page, const std::string& text, int x) {
+  for (const auto* call : dc.TextCalls(page))
+    if (call->x0 == x && call->text == text) return call;
+  return nullptr;
+}
+
+class ReportSectionsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    theSettings = AppSettings{};
+    project_.name = "Проверка ОУ";
+    project_.date = "10.11.2026";
+    project_.filePath = "C:\\Проекты\\оу.xprj";
+    project_.deviceName = "Блок";
+    project_.deviceMaker = "Завод";
+    project_.chip = "1895ВА1Т";
+    project_.trd = "5559ИН13";
+    project_.tree = MakeNode("Корень", 0, NodeTree::kHierarchy);
+  }
+  void TearDown() override { theSettings = AppSettings{}; }
+
+  platform::ScriptedPresenter boxes_;
+  Project project_;
+};
+
+// Title rows sit at y = 870 + 100 k; columns at 10 % (747), 60 % (2993) and 80 % (3891).
+TEST_F(ReportSectionsTest, TitlePageNamesTheUnitTheProjectTheVerdictsAndFivePeople) {
+  project_.persons = {"Иванов", "Петров", "Сидоров", "Кузнецов", "Смирнов", "Шестой"};
+  std::string description;
+  for (int i = 0; i < 40; ++i) description += "слово" + std::to_string(i) + " ";
+  theSettings.ProjectDescription = description;
+  NodeTree electrical = MakeNode("Электрические", NodeTree::kElectric, NodeTree::kHierarchy, true, 1, 2);
+  // A group with a child, so that the search goes on to the next group.
+  electrical.children.push_back(MakeNode("Изоляция", NodeTree::kElectric, NodeTree::kUndertest));
+  NodeTree protocol = MakeNode("Протокольные", NodeTree::kProtocol, NodeTree::kHierarchy);
+  protocol.children.push_back(MakeNode("Обязательные", 0, NodeTree::kHierarchy, true, 4, 3));
+  project_.tree.children = {electrical, protocol};
+
+  RecordedReport job(&project_);
+  ASSERT_TRUE(job.Print());
+  const RecordingCanvas& dc = *job.canvas;
+  const auto at = [&](const std::string& text, int x, int row) {
+    SCOPED_TRACE(text);
+    const auto* call = dc.FindText(1, text);
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->x0, x);
+    EXPECT_EQ(call->y0, 870 + 100 * row);
+  };
+  at("ПРОТОКОЛ ИСПЫТАНИЙ", 2094, 0);
+  at("ОКОНЕЧНОГО УСТРОЙСТВА ПО МЕТОДАМ ГОСТ Р 51765-2001", 298 + 1123, 2);
+  at("\"___\"___________ 20__ г.", 2993, 8);
+  at("Место проведения испытаний: " + std::string(43, '_'), 747, 10);
+  at("Наименование прибора : Блок", 747, 11);
+  at("Изготовитель прибора : Завод", 747, 12);
+  at("Контроллер (микросхема) : 1895ВА1Т", 747, 13);
+  at("Приемо-передающее устройство : 5559ИН13", 747, 14);
+  at("Наименование проекта : Проверка ОУ ", 747, 17);
+  at("Файл проекта : \\оу.xprj", 747, 18);
+  at("Дата создания проекта: 10.11.2026", 747, 19);
+  at("Описание проекта: ", 747, 20);
+  // Three lines of the description, no wider than 3745 units (93 characters), then no more.
+  std::vector<std::string> described;
+  for (const auto* call : dc.TextCalls(1))
+    if (call->x0 == 747 && call->y0 >= 870 + 2100 && call->y0 <= 870 + 2500) described.push_back(call->text);
+  ASSERT_EQ(described.size(), 3u);
+  EXPECT_EQ(description.rfind(described[0] + described[1] + described[2], 0), 0u);
+  for (const auto& line : described) EXPECT_LE(line.size() * 40, 3745u) << line;
+  at("Общие результаты тестирования", 298 + 1347, 26);
+  at("магистраль А", 2993, 27);
+  at("магистраль Б", 3891, 27);
+
+  // Verdicts: the electrical group; the protocol group's only child in row 29, "-" in row 30;
+  // no noise group.
+  const auto verdicts = [&](int row) {
+    std::vector<std::string> texts;
+    for (const auto* call : dc.TextCalls(1))
+      if (call->y0 == 870 + 100 * row && call->x0 != 747) texts.push_back(call->text);
+    return texts;
+  };
+  EXPECT_EQ(verdicts(28), (std::vector<std::string>{"НОРМА", "СБОЙ"}));
+  EXPECT_EQ(verdicts(29), (std::vector<std::string>{"ЧАСТ.", "ИСКЛ."}));
+  EXPECT_EQ(verdicts(30), (std::vector<std::string>{"-", "-"}));
+  EXPECT_EQ(verdicts(31), (std::vector<std::string>{"-", "-"}));
+
+  at("Испытания проводили :", 747, 34);
+  at("Подписи :", 298 + 3144, 34);
+  const char* const people[] = {"Иванов", "Петров", "Сидоров", "Кузнецов", "Смирнов"};
+  for (int i = 0; i < 5; ++i) at(std::string("   ") + people[i] + "    ", 747, 36 + 2 * i);
+  EXPECT_EQ(dc.FindText(1, "   Шестой    "), nullptr);
+  for (const auto* call : dc.TextCalls(1)) EXPECT_NE(call->text.find("Шестой"), 0u);
+}
+
+TEST_F(ReportSectionsTest, TheProjectFileIsNamedFromTheLastSeparatorOn) {
+  const struct {
+    const char* path;
+    const char* printed;
+  } cases[] = {{"C:\\a\\b\\demo.xprj", "Файл проекта : \\demo.xprj"},
+               {"/home/bench/demo.xprj", "Файл проекта : /demo.xprj"},
+               {"demo.xprj", "Файл проекта : demo.xprj"},
+               {"", "Файл проекта : "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    project_.filePath = c.path;
+    RecordedReport job(&project_);
+    ASSERT_TRUE(job.Print());
+    EXPECT_NE(job.canvas->FindText(1, c.printed), nullptr);
+  }
+}
+
+// With a tall font the title's rows do not fit one page: they go on on the next one, and no
+// row is drawn below the text area.
+TEST_F(ReportSectionsTest, ATitleThatDoesNotFitGoesOnOnTheNextPage) {
+  project_.persons = {"Иванов", "Петров", "Сидоров", "Кузнецов", "Смирнов"};
+  RecordedReport job(&project_, 150);  // R 170, Y0 370, Y1 6560
+  ASSERT_TRUE(job.Print());
+  const RecordingCanvas& dc = *job.canvas;
+  ASSERT_EQ(dc.PageCount(), 10);
+  std::vector<const RecordingCanvas::Call*> rows;
+  for (int page = 1; page <= 2; ++page)
+    for (const auto* call : dc.TextCalls(page))
+      if (call->x0 == 747) rows.push_back(call);
+  EXPECT_EQ(rows.size(), 20u);  // every row at 10 %, over both pages
+  for (const auto* row : rows) EXPECT_LE(row->y0 + 150, 6560) << row->page << ": " << row->text;
+  EXPECT_NE(dc.FindText(1, "ПРОТОКОЛ ИСПЫТАНИЙ"), nullptr);
+  EXPECT_NE(dc.FindText(2, "   Смирнов    "), nullptr);
+  EXPECT_NE(dc.FindText(2, " Страница № 2"), nullptr);
+  EXPECT_NE(dc.FindText(3, "ПАРАМЕТРЫ И УСТАНОВКИ"), nullptr);
+}
+
+TEST_F(ReportSectionsTest, FindNodeOfKindLooksAtTheChildrenAndTheirFirstChildren) {
+  const auto tree = [](std::vector<NodeTree> children) {
+    NodeTree root = MakeNode("root", 0, NodeTree::kHierarchy);
+    root.children = std::move(children);
+    return root;
+  };
+  const auto with = [](NodeTree node, std::vector<NodeTree> children) {
+    node.children = std::move(children);
+    return node;
+  };
+  const NodeTree e = MakeNode("e", NodeTree::kElectric, NodeTree::kHierarchy);
+  const NodeTree p = MakeNode("p", NodeTree::kProtocol, NodeTree::kHierarchy);
+  const NodeTree n = MakeNode("n", NodeTree::kNoise, NodeTree::kHierarchy);
+  const NodeTree total = MakeNode("total", NodeTree::kTotal, NodeTree::kHierarchy);
+  const struct {
+    const char* what;
+    NodeTree root;
+    int kind;
+    const char* found;  // name, or null for none
+  } cases[] = {
+      {"no children", tree({}), NodeTree::kElectric, nullptr},
+      {"a child of the kind", tree({p, e}), NodeTree::kProtocol, "p"},
+      {"a childless child of another kind ends the search", tree({total, e}), NodeTree::kElectric, nullptr},
+      {"a first grandchild", tree({with(total, {p, e})}), NodeTree::kProtocol, "p"},
+      {"only first grandchildren count", tree({with(total, {p, e})}), NodeTree::kElectric, nullptr},
+      {"on to the next child", tree({with(total, {p}), n}), NodeTree::kNoise, "n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrintReport report(nullptr);
+    ASSERT_TRUE(report.SetRoot(&c.root));
+    const NodeTree* found = report.FindNodeOfKind(c.kind);
+    EXPECT_EQ(found ? found->name : "(none)", c.found ? c.found : "(none)");
+  }
+}
+
+// line(n) = 550 + 100 n; the mode codes' lines start at line(26) for code 0.
+TEST_F(ReportSectionsTest, TheAppendixShowsTheTerminalsConfiguration) {
+  Configuration& c = project_.configuration;
+  c.address = 5;
+  c.coupling = true;
+  c.illegalCommandDetection = true;
+  c.broadcastReception = false;
+  c.wrapAround = true;
+  c.wrapReceiveSubaddress = 3;
+  c.wrapTransmitSubaddress = 4;
+  c.statusME = true;
+  c.selfTest = true;
+  ASSERT_TRUE(c.SetModeCode(1, true, true, true));    // broadcast, subaddress 00000
+  ASSERT_TRUE(c.SetModeCode(1, true, false, false));  // broadcast, subaddress 11111
+  ASSERT_TRUE(c.SetModeCode(1, false, false, true));
+  ASSERT_TRUE(c.SetModeCode(1, false, true, false));
+  c.SetWordCount(false, false, 2, 32, 1);
+  c.SetWordCount(false, false, 2, 5, 7);
+  RecordedReport job(&project_);
+  ASSERT_TRUE(job.Print());
+  const RecordingCanvas& dc = *job.canvas;
+
+  const struct {
+    const char* text;
+    int x, n;
+  } lines[] = {
+      {"Адрес ОУ : 5", 747, 3},
+      {"Тип подключения : трансформаторное", 747, 4},
+      {"Проверка допустимости команд : да", 747, 5},
+      {"Поддержка групповых команд : нет", 747, 6},
+      {"Циклический возврат данных : да", 747, 7},
+      {"подадрес на приём : 3", 298 + 1347, 8},
+      {"подадрес на передачу : 4", 298 + 1347, 9},
+      {"- ошибка в сообщении : да", 298 + 1347, 11},
+      {"- запрос на обслуживание : нет", 298 + 1347, 12},
+      {"- неисправность абонента : да", 298 + 1347, 15},
+      {"- неисправность ОУ : да", 298 + 1347, 17},
+      {"Допустимость команд управления : ", 747, 20},
+      {"Код КУ", 747, 22},
+      {"Групповая", 298 + 2695 + 224, 22},
+      {"00000", 298 + 2919, 24},
+      {"11111", 298 + 3234, 24},
+  };
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line.text);
+    const auto* call = dc.FindText(2, line.text);
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->x0, line.x);
+    EXPECT_EQ(call->y0, 550 + 100 * line.n);
+  }
+  // The mode codes: number, then the broadcast and non-broadcast permissions per subaddress form.
+  const auto row = [&](const char* number) {
+    std::vector<std::string> texts;
+    const auto* first = dc.FindText(2, number);
+    if (!first) return texts;
+    for (const auto* call : dc.TextCalls(2))
+      if (call->y0 == first->y0 && call->x0 != 298 + 898) texts.push_back(call->text);
+    return texts;
+  };
+  EXPECT_EQ(row("00"), (std::vector<std::string>{"00", "-", "-", " да", " да"}));
+  EXPECT_EQ(row("01"), (std::vector<std::string>{"01", " да", "нет", "нет", " да"}));
+  EXPECT_EQ(row("16"), (std::vector<std::string>{"16", "-", "-", " да", " да"}));
+  ASSERT_NE(dc.FindText(2, "00"), nullptr);
+  EXPECT_EQ(dc.FindText(2, "00")->y0, 550 + 2600);
+  // Code 7's name takes two lines; codes 9 to 15 are not printed.
+  EXPECT_EQ(dc.FindText(2, "08")->y0, dc.FindText(2, "07")->y0 + 200);
+  for (const char* reserved : {"09", "12", "15", "22"}) EXPECT_EQ(dc.FindText(2, reserved), nullptr);
+  EXPECT_EQ(dc.FindText(2, "21")->y0, 550 + 100 * 41);
+
+  // Receive grid (page 3): P 120, d 960, GX 522, CW 122. Word count 32 is column 00.
+  const auto mark = [&](int page, int subaddress, int column) -> std::string {
+    for (const auto* call : dc.TextCalls(page))
+      if (call->x0 == 522 + (column + 1) * 122 + 56 && call->y0 == 960 + (subaddress + 1) * 120 + 20)
+        return call->text;
+    return "?";
+  };
+  EXPECT_EQ(mark(3, 2, 0), "Д");
+  EXPECT_EQ(mark(3, 2, 5), "Д");
+  EXPECT_EQ(mark(3, 2, 6), "-");
+  EXPECT_EQ(mark(3, 3, 0), "-");
+  EXPECT_EQ(mark(4, 2, 0), "-");  // the transmit grid
+  EXPECT_EQ(mark(5, 2, 0), "-");  // the broadcast grid
+  const auto* sa30 = TextAt(dc, 3, "30", 522 + 14);
+  ASSERT_NE(sa30, nullptr);
+  EXPECT_EQ(sa30->y0, 960 + 31 * 120 + 20);
+  // 32 rows' lines and the top of the word-count band; 34 columns' lines, 1 and 33 from the top.
+  const auto grid = dc.Lines(3);
+  int horizontal = 0, fromTop = 0, vertical = 0;
+  for (const auto* l : grid) {
+    if (l->y0 == l->y1 && l->y0 >= 960 && l->y0 <= 960 + 32 * 120) ++horizontal;
+    if (l->x0 == l->x1 && l->y1 == 960 + 32 * 120) {
+      ++vertical;
+      if (l->y0 == 960) ++fromTop;
+    }
+  }
+  EXPECT_EQ(horizontal, 33);
+  EXPECT_EQ(vertical, 34);
+  EXPECT_EQ(fromTop, 2);
+}
+
+// Electrical rows start at 570 (b), one line height apart; description at 312, result A at
+// 3456, result B at 4354, value A at 3007, value B at 3905.
+TEST_F(ReportSectionsTest, ElectricalTableListsNodesAndTheirMeasurements) {
+  NodeTree group = MakeNode("Электрические", NodeTree::kElectric, NodeTree::kHierarchy, true, 1, 2);
+  NodeTree test = MakeNode("Напряжение питания", NodeTree::kElectric, NodeTree::kUndertest, true, 1, 2);
+  ResultItem a = MakeItem("Напряжение", 0);
+  a.electrical = true;
+  a.range = "4,5-5,5";
+  a.unit = "В";
+  a.value = "5,0";
+  ResultItem b = a;
+  b.value = "6,1";
+  b.result = 1;
+  ResultItem last = MakeItem("Ток", 0);
+  last.suffix = "Конец измерений";
+  test.result.itemsA = {a};
+  test.result.itemsB = {b, last};
+  NodeTree excluded = MakeNode("Исключённый", NodeTree::kElectric, NodeTree::kUndertest, false, 3, 3);
+  excluded.result.itemsA = {MakeItem("не печатается", 0)};
+  group.children = {test, excluded};
+  project_.tree.children = {group};
+
+  RecordedReport job(&project_);
+  ASSERT_TRUE(job.Print());
+  const RecordingCanvas& dc = *job.canvas;
+  EXPECT_EQ(ColumnTexts(dc, 7, 312, 570),
+            (std::vector<std::string>{"Электрические", "", "", "Напряжение питания", "", "",
+                                      "Напряжение", "", "Ток", "", "Конец измерений",
+                                      "Исключённый", ""}));
+  EXPECT_EQ(ColumnTexts(dc, 7, 3456, 570),
+            (std::vector<std::string>{"НОРМА", "", "", "Норма", "", "", "Норма", "", " ", "", " ",
+                                      "Искл.", ""}));
+  EXPECT_EQ(ColumnTexts(dc, 7, 4354, 570),
+            (std::vector<std::string>{"СБОЙ", "", "", "Сбой", "", "", "Сбой", "", "Норма", "", " ",
+                                      "Искл.", ""}));
+  // Channel B's second item alone: no value and no mark for A on its line.
+  const auto* tok = dc.FindText(7, "Ток");
+  ASSERT_NE(tok, nullptr);
+  EXPECT_EQ(tok->y0, 570 + 8 * 80);
+  const auto* valueA = dc.FindText(7, "5,0");
+  ASSERT_NE(valueA, nullptr);
+  EXPECT_EQ(valueA->x0, 3007);
+  EXPECT_EQ(valueA->y0, 570 + 6 * 80);
+  ASSERT_NE(dc.FindText(7, "6,1"), nullptr);
+  EXPECT_EQ(dc.FindText(7, "6,1")->x0, 312 + 3593);
+  ASSERT_NE(dc.FindText(7, "4,5-5,5"), nullptr);
+  EXPECT_EQ(dc.FindText(7, "4,5-5,5")->x0, 312 + 1347 + 224);
+  EXPECT_EQ(dc.FindText(7, "не печатается"), nullptr);
+}
+
+// Protocol rows start at 670: two empty lines, the name, then the items with their counts.
+TEST_F(ReportSectionsTest, ProtocolTableShowsCountsAndSkipsSteps) {
+  NodeTree group = MakeNode("Протокольные", NodeTree::kProtocol, NodeTree::kHierarchy, true, 2, 1);
+  NodeTree test = MakeNode("Формат слов", NodeTree::kProtocol, NodeTree::kUndertest, true, 2, 1);
+  ResultItem info = MakeItem("Начало проверки", 2);
+  info.information = true;
+  info.extraText = "ответ";
+  ResultItem message = MakeItem("Сообщение КШ-ОУ", 1);
+  message.messageText = "0821";
+  message.total = 10;
+  message.errors = 1;
+  message.busy = 2;
+  message.extraText = "ОС";
+  test.result.itemsA = {info, message};
+  ResultItem messageB = message;
+  messageB.errors = 0;
+  messageB.result = 0;
+  test.result.itemsB = {info, messageB};
+  test.children = {MakeNode("Шаг", NodeTree::kProtocol, NodeTree::kStep, true, 1, 1)};
+  group.children = {test};
+  project_.tree.children = {group};
+
+  RecordedReport job(&project_);
+  ASSERT_TRUE(job.Print());
+  const RecordingCanvas& dc = *job.canvas;
+  EXPECT_EQ(ColumnTexts(dc, 8, 312, 670),
+            (std::vector<std::string>{"", "", "Протокольные", "", "", "", "Формат слов", "",
+                                      "Начало проверки", "", "Сообщение КШ-ОУ", " ", " ", ""}));
+  const auto* name = dc.FindText(8, "Формат слов");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->y0, 670 + 6 * 80);
+  const auto* counts = dc.FindText(8, "В:10");
+  ASSERT_NE(counts, nullptr);
+  EXPECT_EQ(counts->x0, 312 + 2156);
+  EXPECT_EQ(counts->y0, 670 + 10 * 80);
+  ASSERT_NE(dc.FindText(8, "О:1"), nullptr);
+  EXPECT_EQ(dc.FindText(8, "О:1")->y0, counts->y0 + 80);
+  ASSERT_NE(dc.FindText(8, "З:2"), nullptr);
+  EXPECT_EQ(dc.FindText(8, "З:2")->y0, counts->y0 + 160);
+  ASSERT_NE(dc.FindText(8, "О:0"), nullptr);
+  EXPECT_EQ(dc.FindText(8, "О:0")->x0, 312 + 3324);
+  ASSERT_NE(dc.FindText(8, "0821"), nullptr);
+  EXPECT_EQ(dc.FindText(8, "0821")->x0, 312 + 1572);
+  EXPECT_EQ(ColumnTexts(dc, 8, 312 + 3009, 670),  // A's mark
+            (std::vector<std::string>{"", "", "СБОЙ", "", "", "", "Сбой", "", " - ", "", "Сбой",
+                                      " ", " ", " "}));
+  EXPECT_EQ(dc.FindText(8, "Шаг"), nullptr);
+}
+
+// Noise rows start at 470; each channel's information item opens with the channel's line.
+TEST_F(ReportSectionsTest, NoiseTableListsChannelsAndBreaksPagesWithItsHeader) {
+  NodeTree group = MakeNode("Помехоустойчивость", NodeTree::kNoise, NodeTree::kHierarchy, true, 1, 1);
+  NodeTree first = MakeNode("Помехи", NodeTree::kNoise, NodeTree::kUndertest, true, 2, 1);
+  ResultItem start = MakeItem("Начало", 2);
+  start.information = true;
+  ResultItem words = MakeItem("Слова", 1);
+  words.total = 1000;
+  words.errors = 2;
+  first.result.itemsA = {start, words};
+  ResultItem wordsB = MakeItem("Слова Б", 0);
+  wordsB.total = 500;
+  first.result.itemsB = {wordsB};
+  group.children = {first};
+  for (int i = 1; i <= 60; ++i) {
+    NodeTree test = MakeNode("Тест " + std::to_string(i), NodeTree::kNoise, NodeTree::kUndertest);
+    test.result.itemsA = {MakeItem("Проверка " + std::to_string(i), 0)};
+    group.children.push_back(test);
+  }
+  project_.tree.children = {group};
+
+  RecordedReport job(&project_);
+  ASSERT_TRUE(job.Print());
+  const RecordingCanvas& dc = *job.canvas;
+  ASSERT_EQ(dc.PageCount(), 11);  // the noise table takes pages 9 to 11
+  const std::vector<std::string> expected = {"", "", "  Канал А : ", "", "Начало", "", "Слова Б",
+                                             "", "Слова", ""};
+  std::vector<std::string> head = ColumnTexts(dc, 9, 312, 470);
+  head.resize(expected.size());
+  EXPECT_EQ(head, expected);
+  ASSERT_NE(dc.FindText(9, "1000"), nullptr);
+  EXPECT_EQ(dc.FindText(9, "1000")->x0, 312 + 1841);
+  EXPECT_EQ(dc.FindText(9, "1000")->y0, 470 + 8 * 80);
+  // The group's line, the first test's 9 lines, then 3 lines per test: "Проверка n" is line
+  // 3n + 8 of the table; a page holds 75 lines (470 + 80 c < 6400).
+  for (int n : {1, 22, 23, 48, 60}) {
+    SCOPED_TRACE(n);
+    const int line = 3 * n + 8;
+    const int page = 9 + line / 75;
+    const auto* call = dc.FindText(page, "Проверка " + std::to_string(n));
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->y0, 470 + 80 * (line % 75));
+  }
+  for (int page = 10; page <= 11; ++page) {
+    EXPECT_NE(dc.FindText(page, " Тест на помехоустойчивость (п.7.1)"), nullptr);
+    EXPECT_NE(dc.FindText(page, " Страница № " + std::to_string(page)), nullptr);
+  }
+  for (const auto* call : dc.TextCalls(10)) EXPECT_LT(call->y0, 6800) << call->text;
+}
+
+// The report walks the tree by index: a caller's own child cursor is where it left it.
+TEST_F(ReportSectionsTest, PrintingLeavesTheTreesCursorsAlone) {
+  project_.tree.children = {MakeNode("a", NodeTree::kElectric, NodeTree::kHierarchy),
+                            MakeNode("b", NodeTree::kProtocol, NodeTree::kHierarchy),
+                            MakeNode("c", NodeTree::kNoise, NodeTree::kHierarchy)};
+  ASSERT_NE(project_.tree.FirstChild(), nullptr);
+  RecordedReport job(&project_);
+  ASSERT_TRUE(job.Print());
+  const NodeTree* next = project_.tree.NextChild();
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->name, "b");
+}
+
+}  // namespace

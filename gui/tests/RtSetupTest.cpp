@@ -1,0 +1,470 @@
+// The terminal setup dialog on the demo project: what OK writes into the project file, the
+// refusals of OK, Cancel and closing leaving the file byte for byte as it was, the main
+// window's "ТМ" button and a picture of every page.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <filesystem>
+#include <functional>
+
+#include "AppContext.h"
+#include "CDialCW.h"
+#include "CDialMainSetup.h"
+#include "CKestrinDlg.h"
+#include "ControlIds.h"
+#include "Cp1251.h"
+#include "DRTSetup.h"
+#include "DataSet.h"
+#include "DialParamRT.h"
+#include "GuiTestSupport.h"
+#include "ModalHook.h"
+#include "PageVL.h"
+#include "kengine/Project.h"
+#include "QtMessagePresenter.h"
+#include "kengine/Register.h"
+#include "SubaddressDialogs.h"
+#include "kplatform/Path.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kgui::ControlName;
+using kgui::ToQt;
+
+template <typename T>
+T* Control(const QWidget& parent, int id) {
+  T* control = parent.findChild<T*>(ControlName(id));
+  EXPECT_NE(control, nullptr) << "no control " << id << " in " << parent.objectName().toStdString();
+  return control;
+}
+
+std::string Bytes(const fs::path& path) {
+  std::string text;
+  EXPECT_TRUE(platform::ReadFile(path.string(), &text)) << path;
+  return text;
+}
+
+// The row of the mode-code list that shows the code, -1 when none does.
+int RowOfCode(const CDialCW& page, int code) {
+  for (int row = 0; row < page.List()->rowCount(); ++row)
+    if (page.List()->item(row, 0)->data(Qt::UserRole).toInt() == code) return row;
+  return -1;
+}
+
+class RtSetupTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = kgui::testing::FreshFolder("kgui-rtsetup");
+    fs::create_directories(folder_);
+    project_ = std::make_unique<kengine::Project>();
+    ASSERT_TRUE(project_->Load(KGUI_DEMO_DIR "/demo.xprj"));
+    ASSERT_TRUE(project_->Save(Path("before.xprj")));
+    description_ = DutParams{project_->deviceName, project_->deviceMaker, project_->chip,
+                             project_->trd, project_->persons};
+    kgui::InstallQtMessagePresenter();
+    kgui::SetModalHook([this](QDialog* dialog) {
+      if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+        boxes_.push_back(box->windowTitle() + QStringLiteral(" | ") + box->text());
+        for (QAbstractButton* b : box->buttons())
+          if (box->buttonRole(b) == boxRole_) return b->click();
+        return box->buttons().front()->click();
+      }
+      if (auto* setup = qobject_cast<DRTSetup*>(dialog); setup && onSetup_) return onSetup_(*setup);
+      if (auto* data = qobject_cast<DataSet*>(dialog); data && onData_) return onData_(*data);
+      if (auto* params = qobject_cast<DialParamRT*>(dialog); params && onParams_) return onParams_(*params);
+      if (auto* select = qobject_cast<SelectSA*>(dialog); select && onSelect_) return onSelect_(*select);
+      if (auto* global = qobject_cast<GlobalSA*>(dialog); global && onGlobal_) return onGlobal_(*global);
+      ++unexpected_;
+      dialog->reject();
+    });
+  }
+
+  void TearDown() override {
+    kgui::SetModalHook(nullptr);
+    kgui::RemoveQtMessagePresenter();
+    EXPECT_EQ(unexpected_, 0) << "a dialog nobody expected was shown";
+    fs::remove_all(folder_);
+  }
+
+  std::string Path(const char* name) const { return (folder_ / name).string(); }
+
+  static void Click(const QWidget& parent, int id) { Control<QPushButton>(parent, id)->click(); }
+
+  // Every change the operator test makes, on each page of the dialog.
+  void ChangeEveryPage(DRTSetup& setup) {
+    CDialMainSetup& main = setup.MainPage();
+    Control<QComboBox>(main, 1013)->setCurrentIndex(5);
+    Control<QRadioButton>(main, 1009)->click();
+    Control<QCheckBox>(main, 1019)->click();
+    Control<QCheckBox>(main, 1021)->click();
+    Control<QCheckBox>(main, 1022)->click();
+    Control<QComboBox>(main, 1016)->setCurrentIndex(7);
+    Control<QComboBox>(main, 1033)->setCurrentIndex(2);
+    Control<QComboBox>(main, 1034)->setCurrentIndex(9);
+
+    onData_ = [](DataSet& data) {
+      Control<QLineEdit>(data, 1073)->setText(QStringLiteral("FFFF"));
+      Control<QLineEdit>(data, 1074)->setText(QStringLiteral("1"));
+      Click(data, 1063);
+      Click(data, 1);
+    };
+    Click(main, 1068);
+
+    // Subaddress 5 of the receive grid loses word counts 3 and 32.
+    PageVL& receive = setup.Grid(DRTSetup::kReceive);
+    receive.List()->selectRow(4);
+    onSelect_ = [](SelectSA& select) {
+      EXPECT_EQ(select.windowTitle(), ToQt("Подадрес 5 :"));
+      Control<QCheckBox>(select, SelectSA::BoxId(3))->click();
+      Control<QCheckBox>(select, 1076)->click();
+      Click(select, 1);
+    };
+    receive.List()->cellDoubleClicked(4, 3);
+
+    // Non-broadcast mode code 6 (block the terminal-flag bit) loses its 00000 form.
+    CDialCW& codes = setup.ModeCodes();
+    const int row = RowOfCode(codes, 6);
+    ASSERT_GE(row, 0);
+    codes.List()->cellClicked(row, 3);
+  }
+
+  // The demo project with the same changes made straight on the engine's configuration.
+  std::string ExpectedAfterChanges() {
+    kengine::Project expected;
+    EXPECT_TRUE(expected.Load(Path("before.xprj")));
+    kengine::Configuration& c = expected.configuration;
+    c.address = 5;
+    c.coupling = false;
+    c.statusSRB = true;
+    c.statusBUSY = true;
+    c.selfTest = true;
+    c.address2 = 7;
+    c.rtrtSubaddress = 3;
+    c.rtrtSubaddress2 = 10;
+    c.SetWordCount(false, false, 5, 3, 0);
+    c.SetWordCount(false, false, 5, 32, 0);
+    EXPECT_TRUE(c.SetModeCode(6, false, true, false));
+    EXPECT_TRUE(expected.Save(Path("expected.xprj")));
+    return Bytes(folder_ / "expected.xprj");
+  }
+
+  fs::path folder_;
+  std::unique_ptr<kengine::Project> project_;
+  DutParams description_;
+  QStringList boxes_;
+  QMessageBox::ButtonRole boxRole_ = QMessageBox::AcceptRole;
+  int unexpected_ = 0;
+  std::function<void(DRTSetup&)> onSetup_;
+  std::function<void(DataSet&)> onData_;
+  std::function<void(DialParamRT&)> onParams_;
+  std::function<void(SelectSA&)> onSelect_;
+  std::function<void(GlobalSA&)> onGlobal_;
+};
+
+TEST_F(RtSetupTest, OkWritesExactlyTheOperatorsChangesIntoTheProjectFile) {
+  onSetup_ = [this](DRTSetup& setup) {
+    ChangeEveryPage(setup);
+    Click(setup, 1);
+  };
+  DRTSetup setup(*project_, description_);
+  ASSERT_EQ(kgui::ExecModal(setup), QDialog::Accepted);
+  EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join(QStringLiteral("\n")).toStdString();
+
+  ASSERT_TRUE(project_->Save(Path("after.xprj")));
+  const std::string after = Bytes(folder_ / "after.xprj");
+  EXPECT_NE(after, Bytes(folder_ / "before.xprj"));
+  EXPECT_EQ(after, ExpectedAfterChanges());
+
+  // Read back, the file holds them; the data words (not a part of the file) went into the
+  // project's configuration, ascending from FFFF.
+  kengine::Project reloaded;
+  ASSERT_TRUE(reloaded.Load(Path("after.xprj")));
+  EXPECT_EQ(reloaded.configuration.address, 5);
+  EXPECT_EQ(reloaded.configuration.GetWordCount(false, false, 5, 0), 0);
+  EXPECT_EQ(reloaded.configuration.GetWordCount(false, false, 5, 4), 1);
+  EXPECT_EQ(reloaded.configuration.IsModeCodeAllowed(6, false, true), kengine::Configuration::kNotImplemented);
+  EXPECT_EQ(reloaded.configuration.IsModeCodeAllowed(6, false, false), kengine::Configuration::kImplemented);
+  const auto& words = project_->configuration.dataWords;
+  EXPECT_EQ(words[0], 0xFFFF);
+  EXPECT_EQ(words[1], 0x0000);
+  EXPECT_EQ(words[2], 0x0001);
+  EXPECT_EQ(words[31], 0x001E);
+}
+
+TEST_F(RtSetupTest, CancelAndClosingLeaveTheProjectFileByteIdentical) {
+  const std::string before = Bytes(folder_ / "before.xprj");
+  const DutParams description = description_;
+  for (const bool close : {false, true}) {
+    SCOPED_TRACE(close ? "closing the window" : "Cancel");
+    onSetup_ = [&](DRTSetup& setup) {
+      ChangeEveryPage(setup);
+      onGlobal_ = [](GlobalSA& global) {
+        Click(global, 1179);
+        Click(global, 1);
+      };
+      Click(setup.Grid(DRTSetup::kTransmit), 1112);
+      onParams_ = [](DialParamRT& params) {
+        Control<QLineEdit>(params, 1115)->setText(ToQt("Другое изделие"));
+        Click(params, 1);
+      };
+      Click(setup.MainPage(), 1112);
+      // A refused OK on the way changes nothing either.
+      Click(setup, 1);
+      ASSERT_EQ(boxes_.size(), 1);
+      if (close)
+        setup.close();
+      else
+        Click(setup, 2);
+    };
+    DRTSetup setup(*project_, description_);
+    EXPECT_EQ(kgui::ExecModal(setup), QDialog::Rejected);
+    ASSERT_TRUE(project_->Save(Path("after.xprj")));
+    EXPECT_TRUE(Bytes(folder_ / "after.xprj") == before) << "the project file changed";
+    EXPECT_EQ(project_->configuration.dataWords[0], 0);
+    EXPECT_EQ(description_.name, description.name);
+    boxes_.clear();
+  }
+}
+
+TEST_F(RtSetupTest, OkIsRefusedWithoutANonBroadcastReceiveOrTransmitCommandWord) {
+  const std::string refusal = "Внимание! | Должны быть допустимы хотя бы одно сообщение формата 1 "
+                              "(негрупповые КС приёма) \nи одно сообщение формата 2 (негрупповые "
+                              "КС передачи)!";
+  const std::string before = Bytes(folder_ / "before.xprj");
+  struct Case {
+    const char* what;
+    int clearedTab;
+    bool refused;
+  };
+  // The broadcast receive grid keeps its words in the first case: they do not count.
+  const Case cases[] = {{"no receive word", DRTSetup::kReceive, true},
+                        {"no transmit word", DRTSetup::kTransmit, true},
+                        {"no broadcast receive word", DRTSetup::kBroadcastReceive, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.clear();
+    DRTSetup setup(*project_, description_);
+    onGlobal_ = [](GlobalSA& global) {
+      Click(global, 1179);
+      Click(global, 1);
+    };
+    Click(setup.Grid(c.clearedTab), 1112);
+    for (int sa = 1; sa <= 30; ++sa) EXPECT_FALSE(setup.Grid(c.clearedTab).GetPermitted(sa, 1));
+    Click(setup, 1);
+    if (c.refused) {
+      ASSERT_EQ(boxes_.size(), 1);
+      EXPECT_EQ(boxes_.front(), ToQt(refusal));
+      EXPECT_NE(setup.result(), QDialog::Accepted);
+      ASSERT_TRUE(project_->Save(Path("after.xprj")));
+      EXPECT_TRUE(Bytes(folder_ / "after.xprj") == before);
+    } else {
+      EXPECT_TRUE(boxes_.isEmpty());
+      EXPECT_EQ(setup.result(), QDialog::Accepted);
+      EXPECT_EQ(project_->configuration.GetWordCount(false, true, 1, 1), 0);
+    }
+  }
+}
+
+TEST_F(RtSetupTest, MainPageStoresEveryCheckAndTheListRules) {
+  struct Case {
+    const char* what;
+    std::function<void(kengine::Configuration&)> before;  // the project's configuration at opening
+    std::function<void(CDialMainSetup&)> act;
+    std::function<void(const kengine::Configuration&)> check;
+  };
+  const Case cases[] = {
+      {"broadcast off clears the broadcast flags",
+       [](kengine::Configuration& c) {
+         c.broadcastReception = false;
+         c.broadcastValid = true;
+         c.statusBCR = true;
+       },
+       [](CDialMainSetup&) {},
+       [](const kengine::Configuration& c) {
+         EXPECT_FALSE(c.broadcastValid);
+         EXPECT_FALSE(c.statusBCR);
+       }},
+      {"broadcast on sets broadcast received",
+       [](kengine::Configuration& c) {
+         c.broadcastReception = true;
+         c.statusBCR = false;
+       },
+       [](CDialMainSetup&) {},
+       [](const kengine::Configuration& c) { EXPECT_TRUE(c.statusBCR); }},
+      {"subaddresses outside 1..30 store 30, an address outside 0..31 stays",
+       [](kengine::Configuration& c) {
+         c.wrapReceiveSubaddress = 0;
+         c.wrapTransmitSubaddress = 31;
+         c.rtrtSubaddress = 40;
+         c.rtrtSubaddress2 = 0;
+         c.address2 = 32;
+       },
+       [](CDialMainSetup&) {},
+       [](const kengine::Configuration& c) {
+         EXPECT_EQ(c.wrapReceiveSubaddress, 30);
+         EXPECT_EQ(c.wrapTransmitSubaddress, 30);
+         EXPECT_EQ(c.rtrtSubaddress, 30);
+         EXPECT_EQ(c.rtrtSubaddress2, 30);
+         EXPECT_EQ(c.address2, 32);
+       }},
+      {"bit 19 alone sets self-test and bit 17 follows",
+       [](kengine::Configuration& c) { c.selfTest = false; },
+       [](CDialMainSetup& page) {
+         Control<QCheckBox>(page, 1024)->click();
+         EXPECT_TRUE(Control<QCheckBox>(page, 1022)->isChecked());
+       },
+       [](const kengine::Configuration& c) { EXPECT_TRUE(c.selfTest); }},
+      {"bit 17 alone clears self-test and bit 19 follows",
+       [](kengine::Configuration& c) { c.selfTest = true; },
+       [](CDialMainSetup& page) {
+         EXPECT_TRUE(Control<QCheckBox>(page, 1024)->isChecked());
+         Control<QCheckBox>(page, 1022)->click();
+         EXPECT_FALSE(Control<QCheckBox>(page, 1024)->isChecked());
+       },
+       [](const kengine::Configuration& c) { EXPECT_FALSE(c.selfTest); }},
+      {"wrap-around, its subaddresses, illegal-command detection, bus control",
+       [](kengine::Configuration& c) {
+         c.wrapAround = false;
+         c.illegalCommandDetection = false;
+         c.statusDBA = false;
+       },
+       [](CDialMainSetup& page) {
+         EXPECT_FALSE(Control<QComboBox>(page, 1015)->isEnabled());
+         Control<QCheckBox>(page, 1014)->click();
+         EXPECT_TRUE(Control<QComboBox>(page, 1015)->isEnabled());
+         Control<QComboBox>(page, 1015)->setCurrentIndex(11);
+         Control<QComboBox>(page, 1032)->setCurrentIndex(0);
+         Control<QCheckBox>(page, 1072)->click();
+         Control<QCheckBox>(page, 1023)->click();
+       },
+       [](const kengine::Configuration& c) {
+         EXPECT_TRUE(c.wrapAround);
+         EXPECT_EQ(c.wrapReceiveSubaddress, 12);
+         EXPECT_EQ(c.wrapTransmitSubaddress, 1);
+         EXPECT_TRUE(c.illegalCommandDetection);
+         EXPECT_TRUE(c.statusDBA);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before(project_->configuration);
+    DRTSetup setup(*project_, description_);
+    c.act(setup.MainPage());
+    Click(setup, 1);
+    ASSERT_EQ(setup.result(), QDialog::Accepted);
+    c.check(project_->configuration);
+  }
+}
+
+TEST_F(RtSetupTest, TheUnitDescriptionGoesIntoTheProjectAndTheApplicationOnlyAtOk) {
+  DRTSetup setup(*project_, description_);
+  auto* list = Control<QListWidget>(setup.MainPage(), 1012);
+  ASSERT_GE(list->count(), 7);
+  EXPECT_EQ(list->item(0)->text(), ToQt("Чип :  " + project_->chip));
+  EXPECT_EQ(list->item(2)->text(), ToQt("ОУ :  " + project_->deviceName));
+  EXPECT_EQ(list->item(4)->text(), ToQt(" ---  "));
+  onParams_ = [](DialParamRT& params) {
+    Control<QLineEdit>(params, 1115)->setText(ToQt("Блок БЦВМ-2"));
+    Control<QLineEdit>(params, 1072)->setText(ToQt("1895ВА1Т"));
+    Control<QLineEdit>(params, 1118)->setText(ToQt("Андреев А.А."));
+    Click(params, 1116);
+    Click(params, 1);
+  };
+  Click(setup.MainPage(), 1112);
+  EXPECT_TRUE(list->isVisible() || !setup.isVisible());
+  EXPECT_EQ(list->item(0)->text(), ToQt("Чип :  1895ВА1Т"));
+  EXPECT_EQ(list->item(6)->text(), ToQt("Андреев А.А."));  // sorted first
+  EXPECT_NE(description_.name, "Блок БЦВМ-2");
+  Click(setup, 1);
+  ASSERT_EQ(setup.result(), QDialog::Accepted);
+  EXPECT_EQ(project_->deviceName, "Блок БЦВМ-2");
+  EXPECT_EQ(project_->chip, "1895ВА1Т");
+  EXPECT_EQ(description_.name, "Блок БЦВМ-2");
+  ASSERT_FALSE(project_->persons.empty());
+  EXPECT_EQ(project_->persons.front(), "Андреев А.А.");
+  EXPECT_EQ(project_->persons, description_.personnel);
+}
+
+TEST_F(RtSetupTest, EveryPageReadsRightOnScreen) {
+  onSetup_ = [](DRTSetup& setup) {
+    const char* const names[] = {"rtsetup-main.png", "rtsetup-receive.png", "rtsetup-transmit.png",
+                                 "rtsetup-broadcast-receive.png", "rtsetup-mode-codes.png"};
+    for (int tab = 0; tab < 5; ++tab) {
+      setup.Tabs()->setCurrentIndex(tab);
+      kgui::testing::ExpectReadableShot(setup, names[tab], 700, 500);
+    }
+    Click(setup, 2);
+  };
+  DRTSetup setup(*project_, description_);
+  EXPECT_EQ(kgui::ExecModal(setup), QDialog::Rejected);
+}
+
+// The main window's "ТМ" button on a loaded project.
+class DutButtonTest : public RtSetupTest {
+ protected:
+  void SetUp() override {
+    RtSetupTest::SetUp();
+    previous_ = fs::current_path();
+    fs::current_path(folder_);  // the window writes its journal into the working folder
+    kengine::Register::Instance().ReplaceProject(nullptr);
+    theContext.manager = std::make_unique<kgui::ProjectOnlyRunControl>();
+  }
+  void TearDown() override {
+    kengine::Register::Instance().ReplaceProject(nullptr);
+    kengine::Register::Instance().journal.SetListener(nullptr);
+    fs::current_path(previous_);
+    RtSetupTest::TearDown();
+  }
+  fs::path previous_;
+};
+
+TEST_F(DutButtonTest, OkMarksTheProjectChangedAndExitAsksToSave) {
+  CKestrinDlg dlg;
+  auto* button = Control<QPushButton>(dlg, 1005);
+  int shown = 0;
+  onSetup_ = [&](DRTSetup& setup) {
+    ++shown;
+    Click(setup, 2);
+  };
+  button->click();  // no project: nothing opens
+  EXPECT_EQ(shown, 0);
+
+  ASSERT_TRUE(dlg.LoadProject(Path("before.xprj")));
+  button->click();
+  EXPECT_EQ(shown, 1);
+  EXPECT_FALSE(dlg.Modified());
+
+  onSetup_ = [&](DRTSetup& setup) {
+    ++shown;
+    Control<QComboBox>(setup.MainPage(), 1013)->setCurrentIndex(9);
+    onParams_ = [](DialParamRT& params) {
+      Control<QLineEdit>(params, 1071)->setText(ToQt("Завод N 2"));
+      Click(params, 1);
+    };
+    Click(setup.MainPage(), 1112);
+    Click(setup, 1);
+  };
+  button->click();
+  EXPECT_EQ(shown, 2);
+  EXPECT_TRUE(dlg.Modified());
+  kengine::Project* project = kengine::Register::Instance().GetProject();
+  ASSERT_NE(project, nullptr);
+  EXPECT_EQ(project->configuration.address, 9);
+  EXPECT_EQ(project->deviceMaker, "Завод N 2");
+  EXPECT_EQ(theContext.dut.maker, "Завод N 2");
+
+  boxRole_ = QMessageBox::NoRole;  // do not save
+  dlg.OnCancel();
+  ASSERT_EQ(boxes_.size(), 1);
+  EXPECT_EQ(boxes_.front(), ToQt("Внимание | Были сделаны изменения в конфигурации. Сохранить?   "));
+}
+
+}  // namespace
