@@ -537,7 +537,7 @@ void CKestrinDlg::OnSaveProject() {
 }
 
 void CKestrinDlg::OnDutSetup() {
-  kengine::Project* project = kengine::Register::Instance().GetProject();
+  kengine::Project* project = theContext.manager->GetProject();
   if (!project || RunActive()) return;
   DRTSetup setup(*project, theContext.dut, this);
   if (kgui::ExecModal(setup) != QDialog::Accepted) return;
