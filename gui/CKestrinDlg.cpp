@@ -27,12 +27,14 @@
 #include "CTreeListCtrl.h"
 #include "Cp1251.h"
 #include "DRTSetup.h"
+#include "DialParamRT.h"
 #include "Dialogs.h"
 #include "EventText.h"
 #include "ExeTests.h"
 #include "GuiBridge.h"
 #include "Icons.h"
 #include "ModalHook.h"
+#include "PrintReport.h"
 #include "kengine/Project.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Path.h"
@@ -221,6 +223,7 @@ void CKestrinDlg::BuildControls() {
   connect(load_, &QPushButton::clicked, this, &CKestrinDlg::OnLoadProject);
   connect(save_, &QPushButton::clicked, this, &CKestrinDlg::OnSaveProject);
   connect(dut_, &QPushButton::clicked, this, &CKestrinDlg::OnDutSetup);
+  connect(print_, &QPushButton::clicked, this, &CKestrinDlg::OnPrint);
   timer_ = new QTimer(this);
   connect(timer_, &QTimer::timeout, this, &CKestrinDlg::OnTimer);
 }
@@ -277,6 +280,8 @@ void CKestrinDlg::OnInitDialog() {
       if (!theContext.manager->LoadDocument(path))
         MessageBox("Файл проекта отсутствует или поврежден! ", "Ошибка загрузки проекта ",
                    MB_OK | MB_ICONERROR);
+      else if (const kengine::Project* project = kengine::Register::Instance().GetProject())
+        PrintProjectReport(*project);
     }
   } catch (...) {
     MessageBox("Сбой загрузки/инициализации.\nПроверьте наличие всех файлов и перезапустите программу.",
@@ -534,6 +539,42 @@ void CKestrinDlg::OnSaveProject() {
     saved = false;
   }
   if (!saved) MessageBox(kSaveFailed, "Ошибка", MB_OK | MB_ICONERROR);
+}
+
+void CKestrinDlg::OnPrint() {
+  if (RunActive()) return;
+  kengine::Project* project = kengine::Register::Instance().GetProject();
+  if (!project) return;
+  const DutParams& dut = theContext.dut;
+  const bool incomplete = dut.name.empty() || dut.maker.empty() || dut.chip.empty() ||
+                          dut.transceiver.empty() || dut.personnel.empty();
+  if (incomplete &&
+      MessageBox("Не все поля параметров тестируемого модуля заполнены.\n\nХотите заполнить?",
+                 "Предупреждение", MB_YESNO | MB_ICONWARNING) == IDYES) {
+    DialParamRT params(this);
+    params.name = dut.name;
+    params.maker = dut.maker;
+    params.chip = dut.chip;
+    params.transceiver = dut.transceiver;
+    params.personnel = dut.personnel;
+    // What the operator completes goes into the project, which the report prints from.
+    if (kgui::ExecModal(params) == QDialog::Accepted) {
+      project->deviceName = params.name;
+      project->deviceMaker = params.maker;
+      project->chip = params.chip;
+      project->trd = params.transceiver;
+      project->persons = params.personnel;
+    }
+  }
+  PrintProjectReport(*project);
+}
+
+void CKestrinDlg::PrintProjectReport(const kengine::Project& project) {
+  // The report only reads the project; a printer that fails says so in its own box.
+  PrintReport report;
+  report.SetProject(&project);
+  report.SetRoot(&project.tree);
+  report.Print();
 }
 
 void CKestrinDlg::OnDutSetup() {

@@ -14,6 +14,7 @@ class CTreeListCtrl;
 class ExeTests;
 namespace kengine {
 class NodeTree;
+class Project;
 }  // namespace kengine
 class QCheckBox;
 class QLabel;
@@ -50,6 +51,7 @@ class CKestrinDlg : public QDialog {
   void OnLoadProject();
   void OnSaveProject();
   void OnDutSetup();
+  void OnPrint();
   void OnTimer();
   void OnDropFiles(const std::vector<std::string>& paths);
   void OnTestsFinished();
@@ -80,6 +82,7 @@ class CKestrinDlg : public QDialog {
   void SetRunButtons(bool running);
   void ShowLoaded(const std::string& path);
   static std::string ChannelCaption();
+  void PrintProjectReport(const kengine::Project& project);
 
   std::atomic<ExeTests*> exeTests_{nullptr};
   std::unique_ptr<ExeTests> finishedRun_;  // joined and freed after the run thread has ended

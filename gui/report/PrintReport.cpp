@@ -37,8 +37,9 @@ bool PrintReport::Print() {
   if (!root_) return false;
   canvas_ = chooser_ ? chooser_() : nullptr;
   if (!canvas_) return true;
-  if (!canvas_->StartDoc(kDocumentName))
-    platform::MessageBox("Error StartDoc", kBoxCaption, platform::MB_OK);
+  // A document that did not start is one failure: said once, not again for every page.
+  started_ = canvas_->StartDoc(kDocumentName);
+  if (!started_) platform::MessageBox("Error StartDoc", kBoxCaption, platform::MB_OK);
   PrintTitleSection();
   PrintTestPlanSection();
   root_ = givenRoot_;
@@ -47,7 +48,7 @@ bool PrintReport::Print() {
   PrintProtocolTestsSection();
   root_ = givenRoot_;
   PrintNoiseTestsSection();
-  if (!canvas_->EndDoc()) platform::MessageBox("Error EndDoc", kBoxCaption, platform::MB_OK);
+  if (!canvas_->EndDoc() && started_) platform::MessageBox("Error EndDoc", kBoxCaption, platform::MB_OK);
   return true;
 }
 
@@ -119,7 +120,7 @@ void PrintReport::DrawPageFrame() {
 }
 
 void PrintReport::EndCheckedPage() {
-  if (!canvas_->EndPage()) platform::MessageBox("Error EndPage", kBoxCaption, platform::MB_OK);
+  if (!canvas_->EndPage() && started_) platform::MessageBox("Error EndPage", kBoxCaption, platform::MB_OK);
 }
 
 int PrintReport::WrapToWidth(std::array<std::string, kgui::kWrapLines>& lines,

@@ -102,6 +102,7 @@ class PrintReport {
   int pageWidth_ = 0;
   std::unique_ptr<kgui::ReportCanvas> canvas_;
   int rowCounter_ = 0;
+  bool started_ = false;  // the printer took the document
 
   CanvasChooser chooser_;
   const kengine::Project* project_ = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "AppSettings.h"
 #include "ReportTestSupport.h"
@@ -160,19 +161,35 @@ TEST_F(ReportPrintTest, AProjectWithoutGroupsPrintsNinePages) {
 }
 
 TEST_F(ReportPrintTest, PrinterFailuresAreReportedAndTheJobRunsToItsEnd) {
-  RecordedReport job(&project_);
-  job.prepare = [](RecordingCanvas& dc) {
-    dc.failStartDoc = true;
-    dc.failEndDoc = true;
-    dc.failEndPage = {1, 3, 8};  // title, a grid page, the protocol table
+  const struct {
+    const char* what;
+    bool startDoc, endDoc;
+    std::set<int> endPage;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      // The result tables do not check their pages.
+      {"pages and the end", false, true, {1, 3, 8}, {"Error EndPage", "Error EndPage", "Error EndDoc"}},
+      // A document that never started is said once, whatever fails after it.
+      {"the start", true, true, {1, 2, 3}, {"Error StartDoc"}},
   };
-  ASSERT_TRUE(job.Print());
-  EXPECT_EQ(job.canvas->PageCount(), 9);
-  EXPECT_EQ(job.canvas->Calls().back().op, Op::EndDoc);
-  // The result tables do not check their pages.
-  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Error StartDoc", "Error EndPage", "Error EndPage",
-                                               "Error EndDoc"}));
-  for (const auto& box : boxes_.Shown()) EXPECT_EQ(box.type, platform::MB_OK);
+  RecordedReport clean(&project_);
+  ASSERT_TRUE(clean.Print());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.Clear();
+    RecordedReport job(&project_);
+    job.prepare = [&c](RecordingCanvas& dc) {
+      dc.failStartDoc = c.startDoc;
+      dc.failEndDoc = c.endDoc;
+      dc.failEndPage = c.endPage;
+    };
+    ASSERT_TRUE(job.Print());
+    EXPECT_EQ(job.canvas->PageCount(), 9);
+    EXPECT_EQ(job.canvas->CountOf(Op::Text), clean.canvas->CountOf(Op::Text)) << "every section still drew";
+    EXPECT_EQ(job.canvas->Calls().back().op, Op::EndDoc);
+    EXPECT_EQ(Boxes(), c.boxes);
+    for (const auto& box : boxes_.Shown()) EXPECT_EQ(box.type, platform::MB_OK);
+  }
 }
 
 TEST_F(ReportPrintTest, EveryJobNumbersItsPagesFromOne) {

@@ -81,6 +81,9 @@ class BoardModel {
   // Called on every host write of register 3 (the protocol tester runs its program on 2 and
   // resets on 1). One hook per board; a later call replaces it, an empty one removes it.
   void SetCommandHook(CommandHook hook);
+  // Called instead while register 1 says bus-controller mode (bits 15 and 14 clear), when set:
+  // in that mode the board runs its active command stack on 2 and stops on 1.
+  void SetBusControllerHook(CommandHook hook);
 
   // Signals the board's interrupt: sets its named event and wakes a blocked interrupt wait.
   void RaiseInterrupt();
@@ -126,6 +129,7 @@ class BoardModel {
   std::uint64_t hostReads_ = 0;
   std::uint64_t interrupts_ = 0;
   CommandHook hook_;
+  CommandHook busControllerHook_;
   std::function<void()> interruptListener_;
   std::mutex hookMutex_;
   void* interruptEvent_ = nullptr;

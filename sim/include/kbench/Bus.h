@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "kbench/BusStation.h"
 #include "kbench/BusWord.h"
 #include "kbench/RemoteTerminal.h"
 
@@ -19,8 +20,9 @@ class Bus {
   using Observer = std::function<void(const wire::BusWord&)>;
 
   void SetObserver(Observer observer) { observer_ = std::move(observer); }
-  void AddTerminal(RemoteTerminal* terminal) { terminals_.push_back(terminal); }
-  const std::vector<RemoteTerminal*>& Terminals() const { return terminals_; }
+  void AddTerminal(BusStation* terminal) { terminals_.push_back(terminal); }
+  void RemoveStation(BusStation* station);
+  const std::vector<BusStation*>& Terminals() const { return terminals_; }
 
   // Puts a word on the bus at start; answers the word as the receivers will see it.
   wire::BusWord Transmit(int source, const wire::Outgoing& word, wire::Tick start);
@@ -40,7 +42,7 @@ class Bus {
   void DeliverFirst();
 
   Observer observer_;
-  std::vector<RemoteTerminal*> terminals_;
+  std::vector<BusStation*> terminals_;
   // Words in flight from head_ on, by end and, among equal ends, in the order they were sent:
   // delivery takes the front instead of searching, and a new word meets only those that end
   // after it starts.

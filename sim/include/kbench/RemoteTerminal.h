@@ -10,12 +10,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "kbench/BusStation.h"
 #include "kbench/BusWord.h"
 #include "kbench/TerminalConfig.h"
 
 namespace kbench {
 
-class RemoteTerminal {
+class RemoteTerminal : public BusStation {
  public:
   static constexpr std::uint16_t kME = 0x400;
   static constexpr std::uint16_t kBCR = 0x10;
@@ -25,11 +26,11 @@ class RemoteTerminal {
   RemoteTerminal(TerminalConfig config, int source);
 
   // A word the bus has finished carrying; appends what the terminal puts on the bus in answer.
-  void OnWord(const wire::BusWord& word, std::vector<wire::Outgoing>& out);
+  void OnWord(const wire::BusWord& word, std::vector<wire::Outgoing>& out) override;
   // Power-on state: no message, flags clear, transmitters on, configured data back.
   void Reset();
 
-  int Source() const { return source_; }
+  int Source() const override { return source_; }
   const TerminalConfig& Config() const { return config_; }
   std::uint16_t LastStatus() const { return lastStatus_; }
   std::uint16_t LastCommand() const { return lastCommand_; }

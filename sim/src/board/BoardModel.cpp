@@ -110,10 +110,11 @@ void BoardModel::WriteRegister(unsigned reg, std::uint16_t value) {
     registers_[reg] = static_cast<std::uint16_t>((registers_[reg] & keep) | (value & ~keep));
   }
   if (reg == kCommandRegister) {
+    const bool busController = (ReadRegister(1) & 0xC000) == 0;
     CommandHook hook;
     {
       std::lock_guard lock(hookMutex_);
-      hook = hook_;
+      hook = busController && busControllerHook_ ? busControllerHook_ : hook_;
     }
     if (hook) hook(*this, value);
   }
@@ -199,6 +200,11 @@ void BoardModel::WriteBankRegister(unsigned reg, std::uint32_t value) {
 void BoardModel::SetCommandHook(CommandHook hook) {
   std::lock_guard lock(hookMutex_);
   hook_ = std::move(hook);
+}
+
+void BoardModel::SetBusControllerHook(CommandHook hook) {
+  std::lock_guard lock(hookMutex_);
+  busControllerHook_ = std::move(hook);
 }
 
 void BoardModel::SetInterruptListener(std::function<void()> listener) {

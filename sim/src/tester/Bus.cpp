@@ -47,7 +47,7 @@ void Bus::DeliverFirst() {
     head_ = 0;
   }
   if (observer_) observer_(w);
-  for (RemoteTerminal* t : terminals_) {
+  for (BusStation* t : terminals_) {
     answers_.clear();
     t->OnWord(w, answers_);
     Tick next = 0;
@@ -56,6 +56,10 @@ void Bus::DeliverFirst() {
       next = sent.end;
     }
   }
+}
+
+void Bus::RemoveStation(BusStation* station) {
+  terminals_.erase(std::remove(terminals_.begin(), terminals_.end(), station), terminals_.end());
 }
 
 void Bus::DeliverUntil(Tick t) {

@@ -1,0 +1,261 @@
+// The printed report of the demo project after a run on the simulated bench, as a real PDF
+// through the main window's print button and Qt's print dialog: its pages and texts as
+// poppler reads them back, and PNG renderings of the first pages next to the test's output.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QRegularExpression>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <filesystem>
+
+#include "AppContext.h"
+#include "AppSettings.h"
+#include "CKestrinDlg.h"
+#include "CTreeListCtrl.h"
+#include "DialParamRT.h"
+#include "Dialogs.h"
+#include "Cp1251.h"
+#include "EngineRunControl.h"
+#include "GuiBridge.h"
+#include "GuiTestSupport.h"
+#include "ModalHook.h"
+#include "PrintReport.h"
+#include "QtMessagePresenter.h"
+#include "QtReportCanvas.h"
+#include "kengine/Project.h"
+#include "kengine/Register.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kgui::ToQt;
+
+// A poppler tool's standard output (UTF-8); empty when it cannot run.
+QString RunTool(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(60000) || process.exitCode() != 0) return {};
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+class ReportPdfTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    folder_ = kgui::testing::FreshFolder("kgui-report");
+    fs::copy(KGUI_DEMO_DIR, folder_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    fs::current_path(folder_);
+    kengine::Register::Instance().ReplaceProject(nullptr);
+    theContext.manager = std::make_unique<kgui::EngineRunControl>();
+    theSettings = AppSettings{};
+    kgui::GuiBridge::SetClosing(false);
+    kgui::InstallQtMessagePresenter();
+    kgui::SetModalHook([this](QDialog* dialog) {
+      if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+        boxes_ << box->text();
+        for (QAbstractButton* b : box->buttons())
+          if (box->buttonRole(b) == QMessageBox::YesRole) return b->click();
+        return box->buttons().front()->click();
+      }
+      if (auto* params = qobject_cast<DialParamRT*>(dialog)) {
+        params->findChild<QLineEdit*>(QStringLiteral("id1118"))->setText(ToQt("Новиков И.И."));
+        params->findChild<QPushButton*>(QStringLiteral("id1116"))->click();
+        return params->findChild<QPushButton*>(QStringLiteral("id1"))->click();
+      }
+      if (auto* failure = qobject_cast<FailureProject*>(dialog)) return failure->done(FailureProject::kPrint);
+      if (auto* print = qobject_cast<QPrintDialog*>(dialog)) {
+        ++printDialogs_;
+        if (pdf_.isEmpty()) return print->reject();
+        // No printer here: Qt's own choice of a PDF file, named in the dialog's file field.
+        auto* file = print->findChild<QLineEdit*>(QStringLiteral("filename"));
+        if (!file) return print->reject();
+        file->setText(pdf_);
+        return print->accept();
+      }
+      dialog->reject();
+    });
+  }
+
+  void TearDown() override {
+    kgui::SetModalHook(nullptr);
+    kgui::RemoveQtMessagePresenter();
+    kgui::GuiBridge::SetClosing(false);
+    kengine::Register::Instance().devices.Clear();
+    kengine::Register::Instance().ReplaceProject(nullptr);
+    kengine::Register::Instance().journal.SetListener(nullptr);
+    theContext.manager = std::make_unique<kgui::EngineRunControl>();
+    fs::current_path(previous_);
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  static void Select(CKestrinDlg& dlg, const std::string& guid) {
+    CTreeListCtrl* tree = dlg.Tree();
+    tree->OnExpandAll(0);
+    for (int item = 0; item < tree->Rows().ItemCount(); ++item)
+      if (tree->Rows().Row(tree->Rows().RowOfItem(item)).node->guid == guid) {
+        tree->setCurrentItem(tree->topLevelItem(item));
+        return;
+      }
+    FAIL() << "no row for " << guid;
+  }
+
+  fs::path previous_;
+  fs::path folder_;
+  QStringList boxes_;
+  QString pdf_;
+  int printDialogs_ = 0;
+};
+
+TEST_F(ReportPdfTest, TheDemoProjectsReportAfterARun) {
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  const kengine::Project* project = kengine::Register::Instance().GetProject();
+  ASSERT_NE(project, nullptr);
+  Select(dlg, "DEMO-OPERATOR");
+  dlg.OnOK();
+  kgui::testing::PumpUntil([&] { return !dlg.RunActive(); }, std::chrono::seconds(30));
+  ASSERT_FALSE(dlg.RunActive());
+  dlg.OnTimer();
+  boxes_.clear();
+
+  // With the unit's data incomplete the operator is asked first and completes it in the
+  // project (a person added here); the print dialog comes either way, and cancelling it
+  // prints nothing.
+  auto* print = dlg.findChild<QPushButton*>(QStringLiteral("id1039"));
+  ASSERT_NE(print, nullptr);
+  ASSERT_TRUE(print->isEnabled());
+  const DutParams complete = theContext.dut;
+  theContext.dut.personnel.clear();
+  print->click();
+  EXPECT_EQ(printDialogs_, 1);
+  EXPECT_EQ(boxes_, QStringList{ToQt("Не все поля параметров тестируемого модуля заполнены.\n\nХотите заполнить?")});
+  theContext.dut = complete;
+  boxes_.clear();
+  // The list in the dialog started empty, as the window's copy was: now it holds the one added.
+  EXPECT_EQ(project->persons, std::vector<std::string>{"Новиков И.И."});
+
+  const QString output = QStringLiteral(KGUI_TEST_OUTPUT_DIR "/kestrin-report");
+  pdf_ = output + QStringLiteral(".pdf");
+  QFile::remove(pdf_);
+  print->click();
+  ASSERT_EQ(printDialogs_, 2);
+  EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join(QStringLiteral("\n")).toStdString();
+  ASSERT_TRUE(QFile::exists(pdf_));
+
+  const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf_});
+  ASSERT_FALSE(info.isEmpty()) << "pdfinfo could not read " << pdf_.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+9\\n")))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QStringLiteral("Printing of Testplans"))) << info.toStdString();
+
+  const QString stopTime = ToQt(project->stopTime);
+  ASSERT_FALSE(stopTime.isEmpty());
+  // What each page must say, as poppler reads it back.
+  const struct {
+    int page;
+    std::vector<const char*> texts;
+  } pages[] = {
+      {1, {"ПРОТОКОЛ ИСПЫТАНИЙ", "ОКОНЕЧНОГО УСТРОЙСТВА ПО МЕТОДАМ ГОСТ Р 51765-2001",
+           "Наименование прибора : Оконечное устройство (имитатор)",
+           "Наименование проекта : Демонстрационный проект", "Файл проекта : demo.xprj",
+           "Дата создания проекта: 01.03.2025", "Проверка оконечного устройства с адресом 1",
+           "Тесты протокольные (обязательные функции):", "Новиков И.И.", "Kestrin - демонстрационный стенд",
+           "Владелец ПАК :"}},
+      {2, {"ПАРАМЕТРЫ И УСТАНОВКИ", "Адрес ОУ : 1", "Тип подключения : трансформаторное",
+           "Поддержка групповых команд : да", "- ошибка в сообщении : да", "Негрупповая",
+           "Разблокировать i-й передатчик"}},
+      {3, {"Достоверные допустимые негрупповые КС на приём", "Количество слов данных (0 = 32 СД)",
+           "Описание : 'Д' - допустимая команда, '-' - недопустимая команда"}},
+      {4, {"Достоверные допустимые негрупповые КС на передачу"}},
+      {5, {"Достоверные допустимые групповые КС на приём"}},
+      {6, {"ОСНОВНЫЕ СОКРАЩЕНИЯ :", "- слово встроенного самоконтроля оконечного устройства",
+           "- частично пройденная группа тестов"}},
+      {7, {"Пункт ГОСТ Р 51765-2001", "магистраль А", "Результ."}},
+      {8, {"(В)всего", "Отклик", "Работа с оператором", "Готовность стенда", "Ход выполнения"}},
+      {9, {"Тест на помехоустойчивость (п.7.1)", "передано слов", "результат"}},
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.page);
+    const QString number = QString::number(page.page);
+    const QString text = RunTool(QStringLiteral("pdftotext"),
+                             {QStringLiteral("-f"), number, QStringLiteral("-l"), number,
+                              QStringLiteral("-layout"), pdf_, QStringLiteral("-")});
+    ASSERT_FALSE(text.isEmpty());
+    for (const char* expected : page.texts)
+      EXPECT_TRUE(text.contains(ToQt(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(ToQt("Страница № ") + number)) << text.toStdString();
+    EXPECT_TRUE(text.contains(stopTime)) << text.toStdString();
+  }
+  // The run's verdicts: the protocol group and its last test passed on both channels; the
+  // title's summary shows the group's first test, which records no result of its own.
+  const auto page = [&](const char* number) {
+    return RunTool(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-f"), QString::fromLatin1(number), QStringLiteral("-l"),
+                    QString::fromLatin1(number), QStringLiteral("-layout"), pdf_, QStringLiteral("-")});
+  };
+  const QString title = page("1");
+  EXPECT_TRUE(title.contains(QRegularExpression(ToQt("\\(обязательные функции\\):\\s+-\\s+-\\n"))))
+      << title.toStdString();
+  const QString protocol = page("8");
+  EXPECT_TRUE(protocol.contains(QRegularExpression(ToQt("Работа с оператором\\s+НОРМА\\s+НОРМА\\n"))))
+      << protocol.toStdString();
+  EXPECT_TRUE(protocol.contains(QRegularExpression(ToQt("Ход выполнения\\s+Норма\\s+Норма\\n"))))
+      << protocol.toStdString();
+  EXPECT_TRUE(protocol.contains(QRegularExpression(ToQt("Выполнено шагов\\s+В:0\\s+Норма\\s+В:0\\s+Норма\\n"))))
+      << protocol.toStdString();
+
+  // For a person to look at: the title page, the parameters and the first grid.
+  for (const char* png : {"-1.png", "-2.png", "-3.png"}) QFile::remove(output + QString::fromLatin1(png));
+  RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"),
+                                       QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("3"),
+                                       QStringLiteral("-png"), pdf_, output});
+  for (const char* png : {"-1.png", "-2.png", "-3.png"})
+    EXPECT_TRUE(QFile::exists(output + QString::fromLatin1(png))) << png;
+}
+
+// A start-up whose project cannot be loaded with its devices offers to print it: the report of
+// the project document alone, before any run.
+TEST_F(ReportPdfTest, TheStartUpPrintChoicePrintsTheDocumentsReport) {
+  fs::remove(folder_ / "TOTAL/LOADER/Quillor.so");
+  pdf_ = QString::fromStdString((folder_ / "start-up.pdf").string());
+  {
+    CKestrinDlg dlg;
+    dlg.OnInitDialog();
+    EXPECT_EQ(printDialogs_, 1);
+    EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 0);
+  }
+  EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join(QStringLiteral("\n")).toStdString();
+  const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf_});
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+9\\n")))) << info.toStdString();
+  const QString title = RunTool(QStringLiteral("pdftotext"),
+                                {QStringLiteral("-l"), QStringLiteral("1"), pdf_, QStringLiteral("-")});
+  EXPECT_TRUE(title.contains(ToQt("Наименование проекта : Демонстрационный проект"))) << title.toStdString();
+  EXPECT_TRUE(title.contains(ToQt("Страница № 1"))) << title.toStdString();
+}
+
+// A PDF that cannot be written is said in a box, once, and the job still ends.
+TEST_F(ReportPdfTest, APdfThatCannotBeWrittenIsReported) {
+  kengine::Project project;
+  project.name = "Проект";
+  PrintReport report([this] {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromStdString((folder_ / "no-such-folder" / "r.pdf").string()));
+    return std::make_unique<kgui::QtReportCanvas>(std::move(printer));
+  });
+  report.SetProject(&project);
+  ASSERT_TRUE(report.SetRoot(&project.tree));
+  EXPECT_TRUE(report.Print());
+  EXPECT_EQ(boxes_, QStringList{QStringLiteral("Error StartDoc")});
+  EXPECT_EQ(report.PageNumber(), 9);
+  EXPECT_FALSE(fs::exists(folder_ / "no-such-folder"));
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+#include "board/BcEngine.h"
+
+#include <algorithm>
+
+namespace kbench {
+
+using wire::BusWord;
+using wire::Sync;
+using wire::Tick;
+
+namespace {
+
+constexpr Tick kUs = wire::kTicksPerMicrosecond;
+constexpr Tick kNoResponse = 14 * kUs;  // a response word must start this soon
+constexpr Tick kMinimumGap = 4 * kUs;   // between the last word of a message and the next one
+constexpr int kSource = Bus::kTesterSource;  // the board's own words
+
+constexpr std::uint16_t kEndOfMessage = 0x8000;
+constexpr std::uint16_t kInProgress = 0x4000;
+constexpr std::uint16_t kChannelB = 0x2000;
+constexpr std::uint16_t kErrorFlag = 0x1000;
+constexpr std::uint16_t kStatusSet = 0x0800;
+constexpr std::uint16_t kFormatError = 0x0400;
+constexpr std::uint16_t kNoResponseBit = 0x0200;
+constexpr std::uint16_t kLoopbackFailed = 0x0100;
+constexpr std::uint16_t kGoodData = 0x0010;
+constexpr std::uint16_t kWordCount = 0x0004;
+constexpr std::uint16_t kWrongSync = 0x0002;
+constexpr std::uint16_t kInvalidWord = 0x0001;
+constexpr std::uint16_t kErrors =
+    kFormatError | kNoResponseBit | kLoopbackFailed | kWordCount | kWrongSync | kInvalidWord;
+
+// Where a block's words lie; 0 for a word the block has not.
+struct Layout {
+  int format = 0;
+  int count = 0;
+  int cw2 = 0, data = 0, status1 = 0, status2 = 0, loop = 0;
+  bool valid = true;
+};
+
+Layout Decode(std::uint16_t control, std::uint16_t cw1) {
+  const int k = (cw1 & 31) == 0 ? 32 : cw1 & 31;
+  const bool transmit = (cw1 & 0x400) != 0;
+  const bool withData = (cw1 & 0x10) != 0;
+  Layout l;
+  auto set = [&l](int f, int n, int cw2, int data, int s1, int s2, int loop) {
+    l.format = f, l.count = n, l.cw2 = cw2, l.data = data, l.status1 = s1, l.status2 = s2, l.loop = loop;
+  };
+  switch (control & 7) {
+    case 0: transmit ? set(2, k, 0, 4, 3, 0, 2) : set(1, k, 0, 2, k + 3, 0, k + 2); break;
+    case 1: set(3, k, 2, 5, 4, k + 5, 3); break;
+    case 2: set(9, k, 0, 2, 0, 0, k + 2); break;
+    case 3: set(11, k, 2, 5, 4, 0, 3); break;
+    case 4:
+      if (withData && transmit) set(6, 1, 0, 4, 3, 0, 2);
+      else if (withData) set(5, 1, 0, 2, 4, 0, 3);
+      else set(4, 0, 0, 0, 3, 0, 2);
+      break;
+    case 6: withData ? set(13, 1, 0, 2, 0, 0, 3) : set(12, 0, 0, 0, 0, 0, 2); break;
+    default: l.valid = false; break;
+  }
+  return l;
+}
+
+// The data words the bus controller sends itself (the others come from a terminal).
+bool SendsData(int format) { return format == 1 || format == 5 || format == 9 || format == 13; }
+bool ReceivesData(int format) { return format == 2 || format == 3 || format == 6 || format == 11; }
+
+}  // namespace
+
+BcEngine::BcEngine(BoardModel& board, std::shared_ptr<BusLine> line)
+    : board_(board), line_(std::move(line)) {}
+
+void BcEngine::OnCommand(std::uint16_t value) {
+  if (value == 2) Run();
+}
+
+void BcEngine::Run() {
+  std::lock_guard lock(line_->RunMutex());
+  Bus& bus = line_->TheBus();
+  bus.Clear();
+  bus.SetObserver([this](const BusWord& w) { heard_.push_back(w); });
+  stats_ = RunStats{};
+  const std::uint16_t r1 = board_.ReadRegister(1);
+  const std::uint32_t pointerWord = (r1 & 0x2000) ? 0x104 : 0x100;
+  std::uint32_t p = board_.ReadRam(pointerWord);
+  std::uint16_t counter = board_.ReadRam(pointerWord + 1);
+  // The stack pointer wraps within the stack area register 7 allows.
+  const std::uint32_t area = 4u * (64u << ((board_.ReadRegister(7) >> 13) & 3));
+  Tick t = 0;
+  while (counter != 0xFFFF && stats_.messages < 0x10000) {
+    t = Message(p, t);
+    ++counter;
+    ++stats_.messages;
+    p = (p & ~(area - 1)) | ((p + 4) & (area - 1));
+    board_.WriteRam(pointerWord, static_cast<std::uint16_t>(p));
+    board_.WriteRam(pointerWord + 1, counter);
+  }
+  bus.Drain();
+  bus.SetObserver(nullptr);
+  stats_.busTicks = std::max(t, bus.LastEnd());
+  clockUs_ += static_cast<std::uint32_t>(stats_.busTicks / kUs);
+  if (board_.ReadRegister(1) & 0x0100) {
+    board_.WriteRam(pointerWord, board_.ReadRam(pointerWord + 2));
+    board_.WriteRam(pointerWord + 1, board_.ReadRam(pointerWord + 3));
+  }
+}
+
+Tick BcEngine::Message(std::uint32_t entry, Tick start) {
+  Bus& bus = line_->TheBus();
+  const std::uint16_t gap = board_.ReadRam(entry + 2);
+  const std::uint32_t block = board_.ReadRam(entry + 3);
+  const std::uint16_t control = board_.ReadRam(block);
+  const std::uint16_t cw1 = board_.ReadRam(block + 1);
+  const Layout l = Decode(control, cw1);
+  const int channel = (control & 0x80) ? wire::kChannelB : wire::kChannelA;
+  const std::uint16_t channelBit = channel == wire::kChannelB ? kChannelB : 0;
+  board_.WriteRam(entry, static_cast<std::uint16_t>(kInProgress | channelBit));
+  board_.WriteRam(entry + 1, static_cast<std::uint16_t>(clockUs_ + start / kUs));
+  if (!l.valid) {
+    board_.WriteRam(entry, static_cast<std::uint16_t>(kEndOfMessage | channelBit | kErrorFlag | kFormatError));
+    return start;
+  }
+
+  // What the bus controller sends: the command words and its own data words.
+  std::vector<wire::Outgoing> words;
+  auto add = [&](std::uint16_t value, Sync sync) {
+    wire::Outgoing o;
+    o.value = value;
+    o.sync = sync;
+    o.channel = channel;
+    words.push_back(o);
+  };
+  add(cw1, Sync::Command);
+  if (l.cw2) add(board_.ReadRam(block + l.cw2), Sync::Command);
+  if (SendsData(l.format))
+    for (int i = 0; i < l.count; ++i) add(board_.ReadRam(block + l.data + i), Sync::Data);
+  heard_.clear();
+  Tick t = start;
+  for (const wire::Outgoing& o : words) {
+    bus.DeliverUntil(t);
+    t = bus.Transmit(kSource, o, t).end;
+  }
+
+  // What comes back, in order: the (transmitting) terminal's status, its data, and in a
+  // transfer between terminals the receiving terminal's status.
+  int expected = 0;
+  switch (l.format) {
+    case 1: case 4: case 5: expected = 1; break;
+    case 2: case 11: expected = 1 + l.count; break;
+    case 3: expected = 2 + l.count; break;
+    case 6: expected = 2; break;
+    default: break;
+  }
+  std::vector<BusWord> answer;
+  Tick limit = t + kNoResponse;
+  std::size_t seen = 0;
+  auto take = [&] {
+    for (; seen < heard_.size(); ++seen) {
+      const BusWord& w = heard_[seen];
+      if (w.source == kSource || w.channel != channel || w.start >= limit) continue;
+      if (static_cast<int>(answer.size()) < expected) {
+        answer.push_back(w);
+        limit = w.end + kNoResponse;
+      } else if (expected > 0) {
+        answer.push_back(w);  // one word too many: a word count error
+        return;
+      }
+    }
+  };
+  while (static_cast<int>(answer.size()) <= expected && bus.DeliverOneStartingBefore(limit)) take();
+  bus.Drain();
+  take();
+  const BusWord* loopback = nullptr;
+  for (const BusWord& w : heard_)
+    if (w.source == kSource) loopback = &w;
+
+  std::uint16_t status = channelBit;
+  if (loopback && l.loop) board_.WriteRam(block + l.loop, loopback->value);
+  if (!loopback || !loopback->Valid() || loopback->value != words.back().value) status |= kLoopbackFailed;
+  const int got = std::min<int>(static_cast<int>(answer.size()), expected);
+  if (expected > 0 && answer.empty()) status |= kNoResponseBit;
+  else if (static_cast<int>(answer.size()) != expected) status |= kWordCount;
+  // Position of each answer word in the block, and whether it is a status word.
+  const std::uint16_t address = static_cast<std::uint16_t>(cw1 >> 11);
+  for (int i = 0; i < got; ++i) {
+    const BusWord& w = answer[i];
+    const bool isStatus = i == 0 || (l.format == 3 && i == expected - 1);
+    const int index = i == 0 ? l.status1 : isStatus ? l.status2 : l.data + (i - 1);
+    if (!w.Valid()) status |= kInvalidWord;
+    if ((w.sync == Sync::Command) != isStatus) status |= kWrongSync;
+    if (isStatus) {
+      const std::uint16_t from = l.format == 3 || l.format == 11
+                                     ? static_cast<std::uint16_t>(board_.ReadRam(block + l.cw2) >> 11)
+                                     : address;
+      const std::uint16_t expectedAddress = (l.format == 3 && i == expected - 1) ? address : from;
+      if ((w.value >> 11) != expectedAddress) status |= kFormatError;
+      if (w.value & 0x07FF) status |= kStatusSet;
+    }
+    if (index) board_.WriteRam(block + index, w.value);
+  }
+  if (status & kErrors) status |= kErrorFlag;
+  if (ReceivesData(l.format) && !(status & kErrors)) status |= kGoodData;
+  board_.WriteRam(entry, static_cast<std::uint16_t>(kEndOfMessage | status));
+
+  const Tick last = std::max(t, answer.empty() ? t : answer.back().end);
+  return std::max(start + static_cast<Tick>(gap) * kUs, last + kMinimumGap);
+}
+
+}  // namespace kbench

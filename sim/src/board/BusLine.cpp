@@ -1,0 +1,53 @@
+#include "board/BusLine.h"
+
+#include <cstdio>
+#include <map>
+
+namespace kbench {
+
+BusLine::BusLine(const std::vector<TerminalConfig>& terminals) { AddTerminals(terminals); }
+
+void BusLine::AddStation(BusStation* station) {
+  std::lock_guard lock(runMutex_);
+  bus_.AddTerminal(station);
+}
+
+void BusLine::RemoveStation(BusStation* station) {
+  std::lock_guard lock(runMutex_);
+  bus_.RemoveStation(station);
+}
+
+void BusLine::AddTerminals(const std::vector<TerminalConfig>& terminals) {
+  std::lock_guard lock(runMutex_);
+  for (const TerminalConfig& c : terminals) {
+    terminals_.push_back(std::make_unique<RemoteTerminal>(c, NewSource()));
+    bus_.AddTerminal(terminals_.back().get());
+  }
+}
+
+int BusLine::NewSource() {
+  std::lock_guard lock(runMutex_);
+  return nextSource_++;
+}
+
+std::shared_ptr<BusLine> LineOfBoard(const BoardConfig& config, int boardIndex) {
+  static std::mutex mutex;
+  static std::map<std::string, std::weak_ptr<BusLine>> lines;
+  std::vector<std::string> problems;
+  const std::string* named = config.section.Find("bus");
+  const std::string name = named && !named->empty() ? *named : "board " + std::to_string(boardIndex);
+  std::lock_guard lock(mutex);
+  std::shared_ptr<BusLine> line = lines[name].lock();
+  if (!line) {
+    line = std::make_shared<BusLine>(TerminalsOf(config, &problems));
+    lines[name] = line;
+  } else {
+    bool ownSections = false;
+    for (const BenchSection& s : config.attached) ownSections |= s.name.rfind("terminal", 0) == 0;
+    if (ownSections) line->AddTerminals(TerminalsOf(config, &problems));
+  }
+  for (const std::string& p : problems) std::fprintf(stderr, "bench: %s\n", p.c_str());
+  return line;
+}
+
+}  // namespace kbench
