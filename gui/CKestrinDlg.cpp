@@ -280,7 +280,7 @@ void CKestrinDlg::OnInitDialog() {
       if (!theContext.manager->LoadDocument(path))
         MessageBox("Файл проекта отсутствует или поврежден! ", "Ошибка загрузки проекта ",
                    MB_OK | MB_ICONERROR);
-      else if (const kengine::Project* project = kengine::Register::Instance().GetProject())
+      else if (const kengine::Project* project = theContext.manager->GetProject())
         PrintProjectReport(*project);
     }
   } catch (...) {
@@ -543,7 +543,7 @@ void CKestrinDlg::OnSaveProject() {
 
 void CKestrinDlg::OnPrint() {
   if (RunActive()) return;
-  kengine::Project* project = kengine::Register::Instance().GetProject();
+  kengine::Project* project = theContext.manager->GetProject();
   if (!project) return;
   const DutParams& dut = theContext.dut;
   const bool incomplete = dut.name.empty() || dut.maker.empty() || dut.chip.empty() ||
