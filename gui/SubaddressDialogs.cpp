@@ -4,7 +4,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -51,7 +51,7 @@ int SelectSA::BoxId(int wordCount) {
 SelectSA::SelectSA(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("SelectSA"));
   auto* layout = new QVBoxLayout(this);
-  label_ = Named(new QPlainTextEdit(this), 1070);
+  label_ = Named(new QTextEdit(this), 1070);
   label_->setReadOnly(true);
   label_->setMaximumHeight(44);
   label_->setFrameShape(QFrame::NoFrame);
@@ -96,6 +96,9 @@ int SelectSA::exec() {
   setWindowTitle(ToQt(title.empty() ? platform::Format("Подадрес %d :", subaddress) : title));
   label_->setPlainText(
       ToQt(label.empty() ? std::string("Поле кол-во слов данных/код команды управления :") : label));
+  label_->selectAll();
+  label_->setAlignment(Qt::AlignCenter);
+  label_->setTextCursor(QTextCursor(label_->document()));
   return QDialog::exec();
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 class QCheckBox;
-class QPlainTextEdit;
+class QTextEdit;
 
 class SelectSA : public QDialog {
   Q_OBJECT
@@ -33,7 +33,7 @@ class SelectSA : public QDialog {
  private:
   std::array<bool, 33> flags_{};
   std::array<QCheckBox*, 33> boxes_{};  // by word count, 0 and 32 sharing the box "32"
-  QPlainTextEdit* label_;
+  QTextEdit* label_;
 };
 
 class GlobalSA : public QDialog {

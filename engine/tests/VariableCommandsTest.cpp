@@ -73,8 +73,10 @@ TEST_F(VariableCommandsTest, EachKindDeclaredAndOperatedOn) {
           <FORMAT_CONST new="S" prefix="U=" var="U" postfix="V"/><DEBUG var="S"/>
           <VARIABLE_DECL type="INT" var="N"/><VARIABLE_OP op1="N" code="MINUS" value="3"/>
           <FORMAT_CONST new="S" prefix="U=" var="N" postfix="V"/><DEBUG var="S"/>
-          <FORMAT_CONST new="S" prefix="[" var="S" postfix="]"/><DEBUG var="S"/><LOG var="S"/>)",
-       {"S=\"U=2.50V\"", "S=\"U=-3V\"", "S=\"[U=-3V]\""}},
+          <FORMAT_CONST new="S" prefix="[" var="S" postfix="]"/><DEBUG var="S"/><LOG var="S"/>
+          <ARRAY_DECL type="LONG" name="L" count="2"/><ARRAY_SET type="LONG" name="L" index="0" value="70000"/>
+          <FORMAT_CONST new="S" var="L"/><DEBUG var="S"/>)",
+       {"S=\"U=2.50V\"", "S=\"U=-3V\"", "S=\"[U=-3V]\"", "S=\"70000\""}},
   });
   EXPECT_TRUE(JournalHas(mark, "[U=-3V]"));
 }
@@ -181,6 +183,23 @@ TEST_F(VariableCommandsTest, RedeclarationAllowedAfterThePragma) {
               <VARIABLE_DECL type="INT" var="N" value="8"/><DEBUG var="N"/>
               <PRAGMA param="ERROR_REDECLARE" value="ON"/>)",
            {"N=7"}}});
+}
+
+// The scratch registers have no statement: records move values through them. The 16-bit one
+// keeps the low half and gives it back zero-extended.
+TEST_F(VariableCommandsTest, ScratchRegistersMoveValuesBetweenVariables) {
+  const auto declare = [](const std::string& name, int value) {
+    kshared::CommandRecord r = Record(24, kshared::PROCESSOR, name);
+    r.buff.At(0) = VariableType::Int;
+    r.VALUE.Int = value;
+    return r;
+  };
+  kshared::CommandRecord debug = Record(15, kshared::Display, "B");
+  Run({Record(1, kshared::PROCESSOR, "T1"), declare("A", -65535), declare("B", 0),
+       Record(30, kshared::PROCESSOR, "A"), Record(31, kshared::PROCESSOR, "B"), debug,
+       Record(28, kshared::PROCESSOR, "A"), Record(29, kshared::PROCESSOR, "B"), debug,
+       Record(28, kshared::PROCESSOR, "Missing"), Record(29, kshared::PROCESSOR, "B"), debug});
+  EXPECT_EQ(Shown(), (Lines{"B=-65535", "B=1", "B=1"}));
 }
 
 // The data register takes the numbers of the C standard's example generator, the same on

@@ -392,14 +392,38 @@ TEST_F(RtSetupTest, TheUnitDescriptionGoesIntoTheProjectAndTheApplicationOnlyAtO
   EXPECT_EQ(project_->persons, description_.personnel);
 }
 
-TEST_F(RtSetupTest, EveryPageReadsRightOnScreen) {
-  onSetup_ = [](DRTSetup& setup) {
+TEST_F(RtSetupTest, EveryPageAndDialogReadsRightOnScreen) {
+  using kgui::testing::ExpectReadableShot;
+  onSetup_ = [this](DRTSetup& setup) {
     const char* const names[] = {"rtsetup-main.png", "rtsetup-receive.png", "rtsetup-transmit.png",
                                  "rtsetup-broadcast-receive.png", "rtsetup-mode-codes.png"};
     for (int tab = 0; tab < 5; ++tab) {
       setup.Tabs()->setCurrentIndex(tab);
-      kgui::testing::ExpectReadableShot(setup, names[tab], 700, 500);
+      ExpectReadableShot(setup, names[tab], 700, 500);
     }
+    // The small dialogs each page opens.
+    onData_ = [](DataSet& data) {
+      ExpectReadableShot(data, "rtsetup-data-words.png", 300, 250);
+      Click(data, 2);
+    };
+    Click(setup.MainPage(), 1068);
+    onParams_ = [](DialParamRT& params) {
+      ExpectReadableShot(params, "rtsetup-unit-description.png", 300, 250);
+      Click(params, 2);
+    };
+    Click(setup.MainPage(), 1112);
+    PageVL& grid = setup.Grid(DRTSetup::kReceive);
+    onSelect_ = [](SelectSA& select) {
+      ExpectReadableShot(select, "rtsetup-subaddress.png", 300, 150);
+      Click(select, 2);
+    };
+    grid.List()->selectRow(0);
+    grid.List()->cellDoubleClicked(0, 1);
+    onGlobal_ = [](GlobalSA& global) {
+      ExpectReadableShot(global, "rtsetup-all-subaddresses.png", 250, 150);
+      Click(global, 2);
+    };
+    Click(grid, 1112);
     Click(setup, 2);
   };
   DRTSetup setup(*project_, description_);
@@ -420,9 +444,11 @@ class DutButtonTest : public RtSetupTest {
     theContext.manager->CloseProject();
     theContext.manager->SetJournalListener(nullptr);
     fs::current_path(previous_);
+    theContext.dut = previousDut_;
     RtSetupTest::TearDown();
   }
   fs::path previous_;
+  DutParams previousDut_;
 };
 
 TEST_F(DutButtonTest, OkMarksTheProjectChangedAndExitAsksToSave) {

@@ -104,8 +104,8 @@ class Processor {
   // Forwards a tester record to the device manager; a refusal is reported.
   void ForwardTester(kshared::CommandRecord& record);
 
-  // Commands whose handlers belong to the variable, comparison, timer, device, tester and
-  // display command sets (ProcessorPending.cpp): the one place each of those sets fills in.
+  // Commands whose handlers belong to the timer, system, result, handle, tester and display
+  // command sets (ProcessorPending.cpp): the one place each of those sets fills in.
   bool ExecuteOwnPending(kshared::CommandRecord& record);
   bool ExecuteTesterPending(kshared::CommandRecord& record);
   bool ExecuteDisplayPending(kshared::CommandRecord& record);
