@@ -126,7 +126,8 @@ void BM_SameTextsWithQPainterAlone(benchmark::State& state) {
     const auto page = static_cast<std::size_t>(call.page);
     if (call.op == kgui::RecordingCanvas::Op::Text && !call.text.empty())
       texts[page].push_back({QPoint(call.x0, call.y0), kgui::ToQt(call.text)});
-    if (call.op == kgui::RecordingCanvas::Op::Line) lines[page].push_back(QLine(call.x0, call.y0, call.x1, call.y1));
+    if (call.op == kgui::RecordingCanvas::Op::Line)
+      lines[page].push_back(QLine(call.x0, call.y0, call.x1, call.y1));
   }
 
   QBuffer buffer;

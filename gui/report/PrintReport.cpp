@@ -1,16 +1,16 @@
 #include "PrintReport.h"
 
 #include "AppSettings.h"
-#include "kengine/NodeTree.h"
-#include "kengine/Project.h"
 #include "ReportOwner.h"
 #include "ReportPrintDialog.h"
+#include "kengine/NodeTree.h"
+#include "kengine/Project.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 
+using kengine::Configuration;
 using kengine::NodeTree;
 using kengine::Project;
-using kengine::Configuration;
 
 using kgui::PageLayout;
 using kgui::Trunc;
@@ -48,7 +48,8 @@ bool PrintReport::Print() {
   PrintProtocolTestsSection();
   root_ = givenRoot_;
   PrintNoiseTestsSection();
-  if (!canvas_->EndDoc() && started_) platform::MessageBox("Error EndDoc", kBoxCaption, platform::MB_OK);
+  if (!canvas_->EndDoc() && started_)
+    platform::MessageBox("Error EndDoc", kBoxCaption, platform::MB_OK);
   return true;
 }
 
@@ -96,8 +97,9 @@ void PrintReport::DrawPageFrame() {
   dc.DrawLogo(M + u + 10, t + 10, Trunc(4.2 * R), Trunc(1.8 * R));
   dc.DrawText(Trunc(M + 10 + 4.4 * R + p.a5 + 4 * u), t + 10, theSettings.Caption);
   dc.DrawText(Trunc(M + 10 + 4.4 * R + 2 * u), R + 3 * t, " Владелец ПАК : ");
-  dc.DrawText(W - 10 - p.a65 + u, R + 2 * t,
-              std::string(kgui::kReportOwnerName) + " (рег.№ " + kgui::kReportOwnerRegistration + ")");
+  dc.DrawText(
+      W - 10 - p.a65 + u, R + 2 * t,
+      std::string(kgui::kReportOwnerName) + " (рег.№ " + kgui::kReportOwnerRegistration + ")");
 
   // Binding strip.
   dc.DrawLine(M + 10, 10, M + 10, H - 10);
@@ -120,7 +122,8 @@ void PrintReport::DrawPageFrame() {
 }
 
 void PrintReport::EndCheckedPage() {
-  if (!canvas_->EndPage() && started_) platform::MessageBox("Error EndPage", kBoxCaption, platform::MB_OK);
+  if (!canvas_->EndPage() && started_)
+    platform::MessageBox("Error EndPage", kBoxCaption, platform::MB_OK);
 }
 
 int PrintReport::WrapToWidth(std::array<std::string, kgui::kWrapLines>& lines,

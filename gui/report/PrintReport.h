@@ -60,12 +60,14 @@ class PrintReport {
   void DrawPageFrame();
   // A section's page ends; a refused page is reported.
   void EndCheckedPage();
-  int WrapToWidth(std::array<std::string, kgui::kWrapLines>& lines, const std::string& text, int width);
+  int WrapToWidth(std::array<std::string, kgui::kWrapLines>& lines, const std::string& text,
+                  int width);
   // Characters of a column that takes percent of the text width; 0 leaves the column out.
   int ColumnChars(int percent);
   void AddPercentColumn(UniversalStrBuffer& table, const char* name, int percent);
   // Draws the table's lines from b on, one line height apart, breaking pages as they fill.
-  void DrawTable(UniversalStrBuffer& table, int b, const ColumnPositions& columns, PageBreak pageBreak);
+  void DrawTable(UniversalStrBuffer& table, int b, const ColumnPositions& columns,
+                 PageBreak pageBreak);
   void NewPage(void (PrintReport::*header)());
   const kengine::Configuration& ProjectConfiguration() const;
 

@@ -9,7 +9,9 @@
 namespace kgui {
 
 QtReportCanvas::QtReportCanvas(std::unique_ptr<QPagedPaintDevice> device)
-    : device_(std::move(device)), font_(ReportFont(device_.get())), metrics_(font_, device_.get()) {}
+    : device_(std::move(device)),
+      font_(ReportFont(device_.get())),
+      metrics_(font_, device_.get()) {}
 
 QtReportCanvas::~QtReportCanvas() {
   if (painter_.isActive()) painter_.end();
@@ -23,7 +25,8 @@ TextExtent QtReportCanvas::MeasureText(std::string_view text) {
 }
 
 bool QtReportCanvas::StartDoc(const std::string& documentName) {
-  if (auto* printer = dynamic_cast<QPrinter*>(device_.get())) printer->setDocName(ToQt(documentName));
+  if (auto* printer = dynamic_cast<QPrinter*>(device_.get()))
+    printer->setDocName(ToQt(documentName));
   if (!painter_.begin(device_.get())) return false;
   painter_.setFont(font_);
   painter_.setPen(QPen(Qt::black, 1));
@@ -49,7 +52,8 @@ bool QtReportCanvas::StartPage() {
 bool QtReportCanvas::EndPage() {
   pageUsed_ = true;
   if (!painter_.isActive() || pageFailed_) return false;
-  if (auto* printer = dynamic_cast<QPrinter*>(device_.get())) return printer->printerState() != QPrinter::Error;
+  if (auto* printer = dynamic_cast<QPrinter*>(device_.get()))
+    return printer->printerState() != QPrinter::Error;
   return true;
 }
 

@@ -3,7 +3,10 @@
 namespace kgui {
 
 RecordingCanvas::RecordingCanvas(int pageWidth, int pageHeight, int charWidth, int lineHeight)
-    : pageWidth_(pageWidth), pageHeight_(pageHeight), charWidth_(charWidth), lineHeight_(lineHeight) {}
+    : pageWidth_(pageWidth),
+      pageHeight_(pageHeight),
+      charWidth_(charWidth),
+      lineHeight_(lineHeight) {}
 
 TextExtent RecordingCanvas::MeasureText(std::string_view text) {
   return {static_cast<int>(text.size()) * charWidth_, lineHeight_};
@@ -46,9 +49,7 @@ bool RecordingCanvas::EndPage() {
 
 void RecordingCanvas::SelectPen(int width) { Record(Op::Pen, width); }
 
-void RecordingCanvas::DrawLine(int x0, int y0, int x1, int y1) {
-  Record(Op::Line, x0, y0, x1, y1);
-}
+void RecordingCanvas::DrawLine(int x0, int y0, int x1, int y1) { Record(Op::Line, x0, y0, x1, y1); }
 
 void RecordingCanvas::DrawText(int x, int y, std::string_view text) {
   Record(Op::Text, x, y, 0, 0, text);

@@ -16,7 +16,7 @@ class RecordingCanvas : public ReportCanvas {
   enum class Op { StartDoc, EndDoc, StartPage, EndPage, Pen, Line, Text, Logo };
   struct Call {
     Op op = Op::Text;
-    int page = 0;  // 1-based page the call falls on; 0 outside any page
+    int page = 0;                        // 1-based page the call falls on; 0 outside any page
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // Text: (x0, y0); Logo: corner and size in x1, y1
     std::string text;                    // Text and StartDoc
   };

@@ -9,7 +9,8 @@ namespace kgui {
 QString ReportFontFamily() {
   static const QString family = [] {
     const int id = QFontDatabase::addApplicationFont(QString::fromUtf8(kReportFontFile));
-    const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+    const QStringList families =
+        id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
     return families.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::FixedFont).family()
                               : families.front();
   }();

@@ -10,7 +10,8 @@ class QPaintDevice;
 namespace kgui {
 
 // DejaVu Sans Mono (Debian fonts-dejavu-core) at 10 points.
-inline constexpr const char* kReportFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+inline constexpr const char* kReportFontFile =
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 inline constexpr int kReportFontPoints = 10;
 // The family of the report's font, loaded from kReportFontFile once; the system's fixed font
 // when the file is missing.

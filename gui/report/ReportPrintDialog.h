@@ -5,8 +5,6 @@
 
 #include "ReportCanvas.h"
 
-class QWidget;
-
 namespace kgui {
 
 // Shows the print dialog over the active window; the canvas of the chosen printer, or null

@@ -1,7 +1,7 @@
 // The three result tables: every node of the electrical, protocol and noise-immunity test
 // groups, depth first, with its verdict per channel and the items its tests recorded.
-#include "kengine/NodeTree.h"
 #include "PrintReport.h"
+#include "kengine/NodeTree.h"
 #include "kengine/Result.h"
 #include "kplatform/Text.h"
 
@@ -17,7 +17,8 @@ namespace {
 // Item i of a channel, or null when the channel has fewer items.
 const ResultItem* ItemOf(const NodeTree& node, bool channel, int i) {
   const std::vector<ResultItem>& items = node.result.Items(channel);
-  return i >= 0 && static_cast<std::size_t>(i) < items.size() ? &items[static_cast<std::size_t>(i)] : nullptr;
+  return i >= 0 && static_cast<std::size_t>(i) < items.size() ? &items[static_cast<std::size_t>(i)]
+                                                              : nullptr;
 }
 
 }  // namespace
@@ -133,7 +134,8 @@ void PrintReport::DrawProtocolHeader() {
   for (int x : {x35, p.Col(48), p.Col(74)}) dc.DrawLine(x, Y0, x, p.Y1 - t);
   dc.DrawLine(X0, Y0 + 4 * (L + t), p.X1, Y0 + 4 * (L + t));
   dc.DrawLine(p.Col(48), Y0 + L + 2 * t, p.X1, Y0 + L + 2 * t);
-  for (int x : {p.Col(58), p.Col(67), p.Col(84), p.Col(93)}) dc.DrawLine(x, Y0 + L + 2 * t, x, p.Y1 - 2 * t);
+  for (int x : {p.Col(58), p.Col(67), p.Col(84), p.Col(93)})
+    dc.DrawLine(x, Y0 + L + 2 * t, x, p.Y1 - 2 * t);
 
   dc.DrawText(p.Col(3) + 2 * u, Y0 + 7 * t, "Пункт ГОСТ Р 51765-2001");
   dc.DrawText(p.Col(3) + 2 * u, Y0 + L + 7 * t, "и наименование теста");
@@ -222,8 +224,14 @@ void PrintReport::PrintProtocolRows(const NodeTree& node) {
     const int xb = p.X0 + p.u;
     const auto at = [&](int percent) { return xb + p.TW * percent / 100; };
     DrawTable(protocol_, p.Y0 + 4 * p.L + 6 * p.t,
-              {{"descr", xb}, {"command", at(35)}, {"A_aeb", at(48)}, {"A_resp", at(60)},
-               {"A_result", at(67)}, {"B_aeb", at(74)}, {"B_resp", at(86)}, {"B_result", at(93)}},
+              {{"descr", xb},
+               {"command", at(35)},
+               {"A_aeb", at(48)},
+               {"A_resp", at(60)},
+               {"A_result", at(67)},
+               {"B_aeb", at(74)},
+               {"B_resp", at(86)},
+               {"B_result", at(93)}},
               &PrintReport::NewPageTable);
   }
   for (const NodeTree& child : node.children) PrintProtocolRows(child);

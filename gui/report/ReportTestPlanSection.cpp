@@ -1,8 +1,8 @@
 // The test-plan appendix: how the terminal under test is configured in the project (its
 // parameters, status bits and mode codes, the three grids of permitted command words) and the
 // abbreviations the report uses. Always five pages.
-#include "kengine/Configuration.h"
 #include "PrintReport.h"
+#include "kengine/Configuration.h"
 #include "kengine/Project.h"
 #include "kplatform/Text.h"
 
@@ -89,7 +89,9 @@ void PrintReport::PrintTestPlanSection() {
     std::string text;
   } parameters[] = {
       {3, 10, Format("Адрес ОУ : %d", c.address)},
-      {4, 10, std::string("Тип подключения : ") + (c.coupling ? "трансформаторное" : "безтрансформаторное")},
+      {4, 10,
+       std::string("Тип подключения : ") +
+           (c.coupling ? "трансформаторное" : "безтрансформаторное")},
       {5, 10, std::string("Проверка допустимости команд : ") + YesNo(c.illegalCommandDetection)},
       {6, 10, std::string("Поддержка групповых команд : ") + YesNo(c.broadcastReception)},
       {7, 10, std::string("Циклический возврат данных : ") + YesNo(c.wrapAround)},
@@ -107,7 +109,8 @@ void PrintReport::PrintTestPlanSection() {
       {19, 30, ""},
       {20, 10, "Допустимость команд управления : "},
   };
-  for (const auto& parameter : parameters) dc.DrawText(p.Col(parameter.percent), line(parameter.n), parameter.text);
+  for (const auto& parameter : parameters)
+    dc.DrawText(p.Col(parameter.percent), line(parameter.n), parameter.text);
 
   // The mode-code table: its head, then one line per code with the permission of each form.
   UniversalStrBuffer table;
@@ -128,12 +131,19 @@ void PrintReport::PrintTestPlanSection() {
       for (const auto& [name, x] : columns) dc.DrawText(x, line(n), table.GetCell(name));
     }
   };
-  drawLines({{"#", p.Col(10)}, {"name", p.Col(20)}, {"broad", p.Col(60) + p.TW * 5 / 100},
+  drawLines({{"#", p.Col(10)},
+             {"name", p.Col(20)},
+             {"broad", p.Col(60) + p.TW * 5 / 100},
              {"nonbroad", p.Col(80)}});
 
   table.Clear();
-  for (const auto& [name, width] : std::initializer_list<std::pair<const char*, int>>{
-           {"#", 8}, {"name", 38}, {"broad_0", 7}, {"broad_31", 7}, {"nonbroad_0", 7}, {"nonbroad_31", 7}})
+  for (const auto& [name, width] :
+       std::initializer_list<std::pair<const char*, int>>{{"#", 8},
+                                                          {"name", 38},
+                                                          {"broad_0", 7},
+                                                          {"broad_31", 7},
+                                                          {"nonbroad_0", 7},
+                                                          {"nonbroad_31", 7}})
     table.AddColumn(name, width);
   table.NewRow();
   table.PutText("broad_0", "00000");
@@ -154,8 +164,12 @@ void PrintReport::PrintTestPlanSection() {
     table.PutText("nonbroad_31", allowed(mode.code, false, false));
     table.PadColumns();
   }
-  drawLines({{"#", p.Col(10)}, {"name", p.Col(20)}, {"broad_0", p.Col(65)}, {"broad_31", p.Col(72)},
-             {"nonbroad_0", p.Col(80)}, {"nonbroad_31", p.Col(87)}});
+  drawLines({{"#", p.Col(10)},
+             {"name", p.Col(20)},
+             {"broad_0", p.Col(65)},
+             {"broad_31", p.Col(72)},
+             {"nonbroad_0", p.Col(80)},
+             {"nonbroad_31", p.Col(87)}});
   EndCheckedPage();
 
   for (int grid = 0; grid < 3; ++grid) {
@@ -213,7 +227,8 @@ void PrintReport::PrintValidCommandTables(int table) {
     if (r == 0) {
       dc.DrawLine(GX + CW + 2 * u, d, right, d);
       dc.DrawText(GX + u, D(0) + t, "ПА");
-      for (int j = 0; j < 32; ++j) dc.DrawText(GX + (j + 1) * CW + 3 * u, D(0) + t, platform::Format("%2.2d", j));
+      for (int j = 0; j < 32; ++j)
+        dc.DrawText(GX + (j + 1) * CW + 3 * u, D(0) + t, platform::Format("%2.2d", j));
     } else if (r <= 30) {
       dc.DrawText(GX + u, D(r) + t, platform::Format("%d", r));
       for (int j = 0; j < 32; ++j) {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "AppSettings.h"
-#include "kengine/NodeTree.h"
 #include "PrintReport.h"
+#include "kengine/NodeTree.h"
 #include "kengine/Project.h"
 
 using kengine::NodeTree;
@@ -83,9 +83,9 @@ void PrintReport::PrintTitleSection() {
       protocol && protocol->children.size() > 1 ? &protocol->children[1] : nullptr,
       FindNodeOfKind(NodeTree::kNoise),
   };
-  const char* const labels[] = {"Тесты электрические :", "Тесты протокольные (обязательные функции):",
-                                "Тесты протокольные (дополнительные функции):",
-                                "Тесты на помехоустойчивость :"};
+  const char* const labels[] = {
+      "Тесты электрические :", "Тесты протокольные (обязательные функции):",
+      "Тесты протокольные (дополнительные функции):", "Тесты на помехоустойчивость :"};
   for (int i = 0; i < 4; ++i) {
     rows.push_back({28 + i, 10, labels[i]});
     rows.push_back({28 + i, 60, groups[i] ? groups[i]->ShortStateText(true) : "-"});

@@ -6,22 +6,22 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
-#include <QRegularExpression>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <filesystem>
 
 #include "AppContext.h"
 #include "AppSettings.h"
 #include "CKestrinDlg.h"
 #include "CTreeListCtrl.h"
+#include "Cp1251.h"
 #include "DialParamRT.h"
 #include "Dialogs.h"
-#include "Cp1251.h"
 #include "EngineRunControl.h"
 #include "GuiBridge.h"
 #include "GuiTestSupport.h"
@@ -68,7 +68,8 @@ class ReportPdfTest : public testing::Test {
         params->findChild<QPushButton*>(QStringLiteral("id1116"))->click();
         return params->findChild<QPushButton*>(QStringLiteral("id1"))->click();
       }
-      if (auto* failure = qobject_cast<FailureProject*>(dialog)) return failure->done(FailureProject::kPrint);
+      if (auto* failure = qobject_cast<FailureProject*>(dialog))
+        return failure->done(FailureProject::kPrint);
       if (auto* print = qobject_cast<QPrintDialog*>(dialog)) {
         ++printDialogs_;
         if (pdf_.isEmpty()) return print->reject();
@@ -135,7 +136,9 @@ TEST_F(ReportPdfTest, TheDemoProjectsReportAfterARun) {
   theContext.dut.personnel.clear();
   print->click();
   EXPECT_EQ(printDialogs_, 1);
-  EXPECT_EQ(boxes_, QStringList{ToQt("Не все поля параметров тестируемого модуля заполнены.\n\nХотите заполнить?")});
+  EXPECT_EQ(boxes_,
+            QStringList{ToQt(
+                "Не все поля параметров тестируемого модуля заполнены.\n\nХотите заполнить?")});
   theContext.dut = complete;
   boxes_.clear();
   // The list in the dialog started empty, as the window's copy was: now it holds the one added.
@@ -151,7 +154,8 @@ TEST_F(ReportPdfTest, TheDemoProjectsReportAfterARun) {
 
   const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf_});
   ASSERT_FALSE(info.isEmpty()) << "pdfinfo could not read " << pdf_.toStdString();
-  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+9\\n")))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+9\\n"))))
+      << info.toStdString();
   EXPECT_TRUE(info.contains(QStringLiteral("Printing of Testplans"))) << info.toStdString();
 
   const QString stopTime = ToQt(project->stopTime);
@@ -161,21 +165,25 @@ TEST_F(ReportPdfTest, TheDemoProjectsReportAfterARun) {
     int page;
     std::vector<const char*> texts;
   } pages[] = {
-      {1, {"ПРОТОКОЛ ИСПЫТАНИЙ", "ОКОНЕЧНОГО УСТРОЙСТВА ПО МЕТОДАМ ГОСТ Р 51765-2001",
-           "Наименование прибора : Оконечное устройство (имитатор)",
-           "Наименование проекта : Демонстрационный проект", "Файл проекта : demo.xprj",
-           "Дата создания проекта: 01.03.2025", "Проверка оконечного устройства с адресом 1",
-           "Тесты протокольные (обязательные функции):", "Новиков И.И.", "Kestrin - демонстрационный стенд",
-           "Владелец ПАК :"}},
-      {2, {"ПАРАМЕТРЫ И УСТАНОВКИ", "Адрес ОУ : 1", "Тип подключения : трансформаторное",
-           "Поддержка групповых команд : да", "- ошибка в сообщении : да", "Негрупповая",
-           "Разблокировать i-й передатчик"}},
-      {3, {"Достоверные допустимые негрупповые КС на приём", "Количество слов данных (0 = 32 СД)",
-           "Описание : 'Д' - допустимая команда, '-' - недопустимая команда"}},
+      {1,
+       {"ПРОТОКОЛ ИСПЫТАНИЙ", "ОКОНЕЧНОГО УСТРОЙСТВА ПО МЕТОДАМ ГОСТ Р 51765-2001",
+        "Наименование прибора : Оконечное устройство (имитатор)",
+        "Наименование проекта : Демонстрационный проект", "Файл проекта : demo.xprj",
+        "Дата создания проекта: 01.03.2025", "Проверка оконечного устройства с адресом 1",
+        "Тесты протокольные (обязательные функции):", "Новиков И.И.",
+        "Kestrin - демонстрационный стенд", "Владелец ПАК :"}},
+      {2,
+       {"ПАРАМЕТРЫ И УСТАНОВКИ", "Адрес ОУ : 1", "Тип подключения : трансформаторное",
+        "Поддержка групповых команд : да", "- ошибка в сообщении : да", "Негрупповая",
+        "Разблокировать i-й передатчик"}},
+      {3,
+       {"Достоверные допустимые негрупповые КС на приём", "Количество слов данных (0 = 32 СД)",
+        "Описание : 'Д' - допустимая команда, '-' - недопустимая команда"}},
       {4, {"Достоверные допустимые негрупповые КС на передачу"}},
       {5, {"Достоверные допустимые групповые КС на приём"}},
-      {6, {"ОСНОВНЫЕ СОКРАЩЕНИЯ :", "- слово встроенного самоконтроля оконечного устройства",
-           "- частично пройденная группа тестов"}},
+      {6,
+       {"ОСНОВНЫЕ СОКРАЩЕНИЯ :", "- слово встроенного самоконтроля оконечного устройства",
+        "- частично пройденная группа тестов"}},
       {7, {"Пункт ГОСТ Р 51765-2001", "магистраль А", "Результ."}},
       {8, {"(В)всего", "Отклик", "Работа с оператором", "Готовность стенда", "Ход выполнения"}},
       {9, {"Тест на помехоустойчивость (п.7.1)", "передано слов", "результат"}},
@@ -184,8 +192,8 @@ TEST_F(ReportPdfTest, TheDemoProjectsReportAfterARun) {
     SCOPED_TRACE(page.page);
     const QString number = QString::number(page.page);
     const QString text = RunTool(QStringLiteral("pdftotext"),
-                             {QStringLiteral("-f"), number, QStringLiteral("-l"), number,
-                              QStringLiteral("-layout"), pdf_, QStringLiteral("-")});
+                                 {QStringLiteral("-f"), number, QStringLiteral("-l"), number,
+                                  QStringLiteral("-layout"), pdf_, QStringLiteral("-")});
     ASSERT_FALSE(text.isEmpty());
     for (const char* expected : page.texts)
       EXPECT_TRUE(text.contains(ToQt(expected))) << expected << "\n" << text.toStdString();
@@ -195,26 +203,30 @@ TEST_F(ReportPdfTest, TheDemoProjectsReportAfterARun) {
   // The run's verdicts: the protocol group and its last test passed on both channels; the
   // title's summary shows the group's first test, which records no result of its own.
   const auto page = [&](const char* number) {
-    return RunTool(QStringLiteral("pdftotext"),
-                   {QStringLiteral("-f"), QString::fromLatin1(number), QStringLiteral("-l"),
-                    QString::fromLatin1(number), QStringLiteral("-layout"), pdf_, QStringLiteral("-")});
+    return RunTool(
+        QStringLiteral("pdftotext"),
+        {QStringLiteral("-f"), QString::fromLatin1(number), QStringLiteral("-l"),
+         QString::fromLatin1(number), QStringLiteral("-layout"), pdf_, QStringLiteral("-")});
   };
   const QString title = page("1");
   EXPECT_TRUE(title.contains(QRegularExpression(ToQt("\\(обязательные функции\\):\\s+-\\s+-\\n"))))
       << title.toStdString();
   const QString protocol = page("8");
-  EXPECT_TRUE(protocol.contains(QRegularExpression(ToQt("Работа с оператором\\s+НОРМА\\s+НОРМА\\n"))))
+  EXPECT_TRUE(
+      protocol.contains(QRegularExpression(ToQt("Работа с оператором\\s+НОРМА\\s+НОРМА\\n"))))
       << protocol.toStdString();
   EXPECT_TRUE(protocol.contains(QRegularExpression(ToQt("Ход выполнения\\s+Норма\\s+Норма\\n"))))
       << protocol.toStdString();
-  EXPECT_TRUE(protocol.contains(QRegularExpression(ToQt("Выполнено шагов\\s+В:0\\s+Норма\\s+В:0\\s+Норма\\n"))))
+  EXPECT_TRUE(protocol.contains(
+      QRegularExpression(ToQt("Выполнено шагов\\s+В:0\\s+Норма\\s+В:0\\s+Норма\\n"))))
       << protocol.toStdString();
 
   // For a person to look at: the title page, the parameters and the first grid.
-  for (const char* png : {"-1.png", "-2.png", "-3.png"}) QFile::remove(output + QString::fromLatin1(png));
-  RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"),
-                                       QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("3"),
-                                       QStringLiteral("-png"), pdf_, output});
+  for (const char* png : {"-1.png", "-2.png", "-3.png"})
+    QFile::remove(output + QString::fromLatin1(png));
+  RunTool(QStringLiteral("pdftoppm"),
+          {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"), QStringLiteral("1"),
+           QStringLiteral("-l"), QStringLiteral("3"), QStringLiteral("-png"), pdf_, output});
   for (const char* png : {"-1.png", "-2.png", "-3.png"})
     EXPECT_TRUE(QFile::exists(output + QString::fromLatin1(png))) << png;
 }
@@ -232,10 +244,15 @@ TEST_F(ReportPdfTest, TheStartUpPrintChoicePrintsTheDocumentsReport) {
   }
   EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join(QStringLiteral("\n")).toStdString();
   const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf_});
-  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+9\\n")))) << info.toStdString();
-  const QString title = RunTool(QStringLiteral("pdftotext"),
-                                {QStringLiteral("-l"), QStringLiteral("1"), pdf_, QStringLiteral("-")});
-  EXPECT_TRUE(title.contains(ToQt("Наименование проекта : Демонстрационный проект"))) << title.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+9\\n"))))
+      << info.toStdString();
+  const QString title =
+      RunTool(QStringLiteral("pdftotext"),
+              {QStringLiteral("-l"), QStringLiteral("1"), pdf_, QStringLiteral("-")});
+  EXPECT_TRUE(title.contains(ToQt("Наименование проекта : Демонстрационный проект")))
+      << title.toStdString();
+  EXPECT_TRUE(title.contains(ToQt("Проверка оконечного устройства с адресом 1 на имитаторе стенда")))
+      << title.toStdString();
   EXPECT_TRUE(title.contains(ToQt("Страница № 1"))) << title.toStdString();
 }
 
@@ -246,7 +263,8 @@ TEST_F(ReportPdfTest, APdfThatCannotBeWrittenIsReported) {
   PrintReport report([this] {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(QString::fromStdString((folder_ / "no-such-folder" / "r.pdf").string()));
+    printer->setOutputFileName(
+        QString::fromStdString((folder_ / "no-such-folder" / "r.pdf").string()));
     return std::make_unique<kgui::QtReportCanvas>(std::move(printer));
   });
   report.SetProject(&project);

@@ -135,7 +135,8 @@ TEST_F(ReportPrintTest, AProjectWithoutGroupsPrintsNinePages) {
   EXPECT_NE(dc.FindText(3, "Достоверные допустимые негрупповые КС на приём"), nullptr);
   EXPECT_NE(dc.FindText(4, "Достоверные допустимые негрупповые КС на передачу"), nullptr);
   EXPECT_NE(dc.FindText(5, "Достоверные допустимые групповые КС на приём"), nullptr);
-  for (int page = 3; page <= 5; ++page) EXPECT_NE(dc.FindText(page, "ПАРАМЕТРЫ И УСТАНОВКИ"), nullptr);
+  for (int page = 3; page <= 5; ++page)
+    EXPECT_NE(dc.FindText(page, "ПАРАМЕТРЫ И УСТАНОВКИ"), nullptr);
   EXPECT_NE(dc.FindText(6, "ОСНОВНЫЕ СОКРАЩЕНИЯ :"), nullptr);
   const auto* first = dc.FindText(6, "АЗ");
   ASSERT_NE(first, nullptr);
@@ -168,7 +169,11 @@ TEST_F(ReportPrintTest, PrinterFailuresAreReportedAndTheJobRunsToItsEnd) {
     std::vector<std::string> boxes;
   } cases[] = {
       // The result tables do not check their pages.
-      {"pages and the end", false, true, {1, 3, 8}, {"Error EndPage", "Error EndPage", "Error EndDoc"}},
+      {"pages and the end",
+       false,
+       true,
+       {1, 3, 8},
+       {"Error EndPage", "Error EndPage", "Error EndDoc"}},
       // A document that never started is said once, whatever fails after it.
       {"the start", true, true, {1, 2, 3}, {"Error StartDoc"}},
   };
@@ -185,7 +190,8 @@ TEST_F(ReportPrintTest, PrinterFailuresAreReportedAndTheJobRunsToItsEnd) {
     };
     ASSERT_TRUE(job.Print());
     EXPECT_EQ(job.canvas->PageCount(), 9);
-    EXPECT_EQ(job.canvas->CountOf(Op::Text), clean.canvas->CountOf(Op::Text)) << "every section still drew";
+    EXPECT_EQ(job.canvas->CountOf(Op::Text), clean.canvas->CountOf(Op::Text))
+        << "every section still drew";
     EXPECT_EQ(job.canvas->Calls().back().op, Op::EndDoc);
     EXPECT_EQ(Boxes(), c.boxes);
     for (const auto& box : boxes_.Shown()) EXPECT_EQ(box.type, platform::MB_OK);

@@ -30,7 +30,8 @@ std::vector<std::string> ColumnTexts(const RecordingCanvas& dc, int page, int x,
 }
 
 // The first text of the page at x.
-const RecordingCanvas::Call* TextAt(const RecordingCanvas& dc, int page, const std::string& text, int x) {
+const RecordingCanvas::Call* TextAt(const RecordingCanvas& dc, int page, const std::string& text,
+                                    int x) {
   for (const auto* call : dc.TextCalls(page))
     if (call->x0 == x && call->text == text) return call;
   return nullptr;
@@ -61,7 +62,8 @@ TEST_F(ReportSectionsTest, TitlePageNamesTheUnitTheProjectTheVerdictsAndFivePeop
   std::string description;
   for (int i = 0; i < 40; ++i) description += "слово" + std::to_string(i) + " ";
   theSettings.ProjectDescription = description;
-  NodeTree electrical = MakeNode("Электрические", NodeTree::kElectric, NodeTree::kHierarchy, true, 1, 2);
+  NodeTree electrical =
+      MakeNode("Электрические", NodeTree::kElectric, NodeTree::kHierarchy, true, 1, 2);
   // A group with a child, so that the search goes on to the next group.
   electrical.children.push_back(MakeNode("Изоляция", NodeTree::kElectric, NodeTree::kUndertest));
   NodeTree protocol = MakeNode("Протокольные", NodeTree::kProtocol, NodeTree::kHierarchy);
@@ -93,7 +95,8 @@ TEST_F(ReportSectionsTest, TitlePageNamesTheUnitTheProjectTheVerdictsAndFivePeop
   // Three lines of the description, no wider than 3745 units (93 characters), then no more.
   std::vector<std::string> described;
   for (const auto* call : dc.TextCalls(1))
-    if (call->x0 == 747 && call->y0 >= 870 + 2100 && call->y0 <= 870 + 2500) described.push_back(call->text);
+    if (call->x0 == 747 && call->y0 >= 870 + 2100 && call->y0 <= 870 + 2500)
+      described.push_back(call->text);
   ASSERT_EQ(described.size(), 3u);
   EXPECT_EQ(description.rfind(described[0] + described[1] + described[2], 0), 0u);
   for (const auto& line : described) EXPECT_LE(line.size() * 40, 3745u) << line;
@@ -181,7 +184,8 @@ TEST_F(ReportSectionsTest, FindNodeOfKindLooksAtTheChildrenAndTheirFirstChildren
   } cases[] = {
       {"no children", tree({}), NodeTree::kElectric, nullptr},
       {"a child of the kind", tree({p, e}), NodeTree::kProtocol, "p"},
-      {"a childless child of another kind ends the search", tree({total, e}), NodeTree::kElectric, nullptr},
+      {"a childless child of another kind ends the search", tree({total, e}), NodeTree::kElectric,
+       nullptr},
       {"a first grandchild", tree({with(total, {p, e})}), NodeTree::kProtocol, "p"},
       {"only first grandchildren count", tree({with(total, {p, e})}), NodeTree::kElectric, nullptr},
       {"on to the next child", tree({with(total, {p}), n}), NodeTree::kNoise, "n"},
@@ -261,13 +265,15 @@ TEST_F(ReportSectionsTest, TheAppendixShowsTheTerminalsConfiguration) {
   EXPECT_EQ(dc.FindText(2, "00")->y0, 550 + 2600);
   // Code 7's name takes two lines; codes 9 to 15 are not printed.
   EXPECT_EQ(dc.FindText(2, "08")->y0, dc.FindText(2, "07")->y0 + 200);
-  for (const char* reserved : {"09", "12", "15", "22"}) EXPECT_EQ(dc.FindText(2, reserved), nullptr);
+  for (const char* reserved : {"09", "12", "15", "22"})
+    EXPECT_EQ(dc.FindText(2, reserved), nullptr);
   EXPECT_EQ(dc.FindText(2, "21")->y0, 550 + 100 * 41);
 
   // Receive grid (page 3): P 120, d 960, GX 522, CW 122. Word count 32 is column 00.
   const auto mark = [&](int page, int subaddress, int column) -> std::string {
     for (const auto* call : dc.TextCalls(page))
-      if (call->x0 == 522 + (column + 1) * 122 + 56 && call->y0 == 960 + (subaddress + 1) * 120 + 20)
+      if (call->x0 == 522 + (column + 1) * 122 + 56 &&
+          call->y0 == 960 + (subaddress + 1) * 120 + 20)
         return call->text;
     return "?";
   };
@@ -299,7 +305,8 @@ TEST_F(ReportSectionsTest, TheAppendixShowsTheTerminalsConfiguration) {
 // 3456, result B at 4354, value A at 3007, value B at 3905.
 TEST_F(ReportSectionsTest, ElectricalTableListsNodesAndTheirMeasurements) {
   NodeTree group = MakeNode("Электрические", NodeTree::kElectric, NodeTree::kHierarchy, true, 1, 2);
-  NodeTree test = MakeNode("Напряжение питания", NodeTree::kElectric, NodeTree::kUndertest, true, 1, 2);
+  NodeTree test =
+      MakeNode("Напряжение питания", NodeTree::kElectric, NodeTree::kUndertest, true, 1, 2);
   ResultItem a = MakeItem("Напряжение", 0);
   a.electrical = true;
   a.range = "4,5-5,5";
@@ -312,7 +319,8 @@ TEST_F(ReportSectionsTest, ElectricalTableListsNodesAndTheirMeasurements) {
   last.suffix = "Конец измерений";
   test.result.itemsA = {a};
   test.result.itemsB = {b, last};
-  NodeTree excluded = MakeNode("Исключённый", NodeTree::kElectric, NodeTree::kUndertest, false, 3, 3);
+  NodeTree excluded =
+      MakeNode("Исключённый", NodeTree::kElectric, NodeTree::kUndertest, false, 3, 3);
   excluded.result.itemsA = {MakeItem("не печатается", 0)};
   group.children = {test, excluded};
   project_.tree.children = {group};
@@ -320,10 +328,10 @@ TEST_F(ReportSectionsTest, ElectricalTableListsNodesAndTheirMeasurements) {
   RecordedReport job(&project_);
   ASSERT_TRUE(job.Print());
   const RecordingCanvas& dc = *job.canvas;
-  EXPECT_EQ(ColumnTexts(dc, 7, 312, 570),
-            (std::vector<std::string>{"Электрические", "", "", "Напряжение питания", "", "",
-                                      "Напряжение", "", "Ток", "", "Конец измерений",
-                                      "Исключённый", ""}));
+  EXPECT_EQ(
+      ColumnTexts(dc, 7, 312, 570),
+      (std::vector<std::string>{"Электрические", "", "", "Напряжение питания", "", "", "Напряжение",
+                                "", "Ток", "", "Конец измерений", "Исключённый", ""}));
   EXPECT_EQ(ColumnTexts(dc, 7, 3456, 570),
             (std::vector<std::string>{"НОРМА", "", "", "Норма", "", "", "Норма", "", " ", "", " ",
                                       "Искл.", ""}));
@@ -396,7 +404,8 @@ TEST_F(ReportSectionsTest, ProtocolTableShowsCountsAndSkipsSteps) {
 
 // Noise rows start at 470; each channel's information item opens with the channel's line.
 TEST_F(ReportSectionsTest, NoiseTableListsChannelsAndBreaksPagesWithItsHeader) {
-  NodeTree group = MakeNode("Помехоустойчивость", NodeTree::kNoise, NodeTree::kHierarchy, true, 1, 1);
+  NodeTree group =
+      MakeNode("Помехоустойчивость", NodeTree::kNoise, NodeTree::kHierarchy, true, 1, 1);
   NodeTree first = MakeNode("Помехи", NodeTree::kNoise, NodeTree::kUndertest, true, 2, 1);
   ResultItem start = MakeItem("Начало", 2);
   start.information = true;
@@ -419,8 +428,8 @@ TEST_F(ReportSectionsTest, NoiseTableListsChannelsAndBreaksPagesWithItsHeader) {
   ASSERT_TRUE(job.Print());
   const RecordingCanvas& dc = *job.canvas;
   ASSERT_EQ(dc.PageCount(), 11);  // the noise table takes pages 9 to 11
-  const std::vector<std::string> expected = {"", "", "  Канал А : ", "", "Начало", "", "Слова Б",
-                                             "", "Слова", ""};
+  const std::vector<std::string> expected = {"",        "", "  Канал А : ", "", "Начало", "",
+                                             "Слова Б", "", "Слова",        ""};
   std::vector<std::string> head = ColumnTexts(dc, 9, 312, 470);
   head.resize(expected.size());
   EXPECT_EQ(head, expected);

@@ -39,7 +39,7 @@ TEST(UniversalStrBufferTest, WrapTextBreaksAtBlanksAndCutsLongWords) {
       {"", 5, {}},
       {"abcde", 5, {"abcde"}},
       {"abcdef", 5, {"abcde", "f"}},
-      {"ab cd ef", 5, {"ab ", "cd ef"}},           // the blank stays at the end of the line
+      {"ab cd ef", 5, {"ab ", "cd ef"}},  // the blank stays at the end of the line
       {"abcd efgh", 5, {"abcd ", "efgh"}},
       {"abcdefgh ij", 5, {"abcde", "fgh ", "ij"}},  // the first word is longer than the column
       {"abcde fg", 5, {"abcde", " fg"}},            // the first blank lies at the width
@@ -113,9 +113,9 @@ TEST(WrapToWidthTest, BreaksAtBlanksAndHyphensAndAlwaysEnds) {
       {"short", 100, {"short"}},
       {"one two three", 80, {"one two ", "three"}},
       {"well-known fact", 60, {"well-", "known ", "fact"}},
-      {"abcdefghijkl", 50, {"abcd-", "efgh-", "ijkl"}},   // a word wider than the line
+      {"abcdefghijkl", 50, {"abcd-", "efgh-", "ijkl"}},  // a word wider than the line
       {"ab abcdefghij", 50, {"ab ", "abcd-", "efgh-", "ij"}},
-      {"abc", 0, {"a", "b", "c"}},                        // no width: one character a line
+      {"abc", 0, {"a", "b", "c"}},  // no width: one character a line
       {"abc", -5, {"a", "b", "c"}},
   };
   for (const auto& c : cases) {
@@ -146,7 +146,8 @@ TEST(WrapToWidthTest, StopsAfterTwentyLinesWithTheTextInOrder) {
 }
 
 TEST(PageLayoutTest, QuantitiesOfAPage) {
-  const kgui::PageLayout p = kgui::PageLayout::Make(4800, 6800, 80, kgui::PageLayout::MarginOf(4800));
+  const kgui::PageLayout p =
+      kgui::PageLayout::Make(4800, 6800, 80, kgui::PageLayout::MarginOf(4800));
   EXPECT_EQ(p.M, 288);
   EXPECT_EQ(p.t, 20);
   EXPECT_EQ(p.u, 14);

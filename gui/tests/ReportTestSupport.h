@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "kengine/NodeTree.h"
 #include "PrintReport.h"
-#include "kengine/Project.h"
 #include "RecordingCanvas.h"
+#include "kengine/NodeTree.h"
+#include "kengine/Project.h"
 
 namespace kgui::testing {
 
@@ -29,7 +29,8 @@ inline constexpr int kLineHeight = 80;
 struct RecordedReport {
   explicit RecordedReport(const Project* project, int lineHeight = kLineHeight)
       : report([this, lineHeight] {
-          auto made = std::make_unique<RecordingCanvas>(kPageWidth, kPageHeight, kCharWidth, lineHeight);
+          auto made =
+              std::make_unique<RecordingCanvas>(kPageWidth, kPageHeight, kCharWidth, lineHeight);
           canvas = made.get();
           if (prepare) prepare(*made);
           return std::unique_ptr<ReportCanvas>(std::move(made));
