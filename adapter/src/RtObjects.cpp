@@ -40,9 +40,11 @@ void*& TableEntry(AdapterHandle* h, unsigned t, unsigned s, unsigned sa) {
   return h->rtTables->tables[t][s * 32 + sa];
 }
 
+std::uint32_t busyPollLimit = 100000;
+
 // Waits a bounded number of polls for the adapter to leave the buffer.
 std::int32_t WaitWhileBusy(AdapterHandle* h, std::uint16_t start, std::uint32_t size) {
-  for (std::uint32_t i = 0; i < kBusyPollLimit; ++i)
+  for (std::uint32_t i = 0; i < busyPollLimit; ++i)
     if (!IsRtBusyWithBuffer(h, start, size)) return kOk;
   return SetErrorCode(kErrPollTimeout);
 }
@@ -63,13 +65,16 @@ std::int32_t ChangeControlBits(AdapterHandle* h, std::uint16_t address, std::uin
 
 std::int32_t CheckBlock(RamBlock* b) { return CheckKind(b, kRtDataBlockTag); }
 
-std::int32_t Checkrt(AdapterHandle* h, std::uint32_t mapFlags) {
+std::int32_t CheckTableHandle(AdapterHandle* h, std::uint32_t mapFlags) {
   if (!IsHandle(h)) return SetErrorCode(kErrBadHandle);
   if (const std::int32_t e = CheckRtTableArea(h, mapFlags); e != kOk) return e;
   return kOk;
 }
 
 }  // namespace
+
+void SetRtBusyPollLimit(std::uint32_t polls) { busyPollLimit = polls; }
+std::uint32_t RtBusyPollLimit() { return busyPollLimit; }
 
 bool IsRtOnline(AdapterHandle* h) {
   if (!IsHandle(h)) {
@@ -204,7 +209,7 @@ std::int32_t EnableRxDoubleBuffer(AdapterHandle* h, std::uint8_t t, std::uint8_t
 
 std::int32_t MapRtSubaddress(AdapterHandle* h, std::uint8_t sa, std::uint8_t s, RamBlock* b,
                              std::uint32_t mapFlags) {
-  if (const std::int32_t e = Checkrt(h, mapFlags); e != kOk) return e;
+  if (const std::int32_t e = CheckTableHandle(h, mapFlags); e != kOk) return e;
   if (s > 2 || sa > 31) return SetErrorCode(kErrBadArgument);
   if (!h->rtTables) return SetErrorCode(kErrWrongMode);
   const unsigned t = mapFlags & kMapTableB;
@@ -359,7 +364,7 @@ RamBlock* GetOrCreateRtDataBlock(AdapterHandle* h, const RtSectionSpec* spec, Ra
 
 std::int32_t ConfigureRtSubaddress(AdapterHandle* h, std::uint8_t sa, const RtSubaddressSpec* spec,
                                    RamBlock** blocks, std::uint32_t mapFlags) {
-  if (const std::int32_t e = Checkrt(h, mapFlags); e != kOk) return e;
+  if (const std::int32_t e = CheckTableHandle(h, mapFlags); e != kOk) return e;
   if (!h->rtTables) return SetErrorCode(kErrWrongMode);
   if (!spec || sa > 31) return SetErrorCode(kErrBadArgument);
   for (std::uint8_t s = 0; s < 3; ++s)

@@ -179,6 +179,36 @@ TEST_F(RtObjectsTest, PositionsAndFlags) {
   EXPECT_EQ(ChangeRtBlockFlag(single, 3, 1), kErrBadArgument);
 }
 
+TEST_F(RtObjectsTest, ABufferInUseIsRefusedOrWaitedForAWhile) {
+  // The board is working on the entry at 0x500 with its data address in the default area.
+  ASSERT_EQ(WriteRam(h_, 0x500, kEntryInProgress), kOk);
+  Board(0).SetRegister(3, 0x500);
+  Board(0).SetRegister(10, kRtDefaultArea + 5);
+  ASSERT_TRUE(IsRtOnline(h_));
+  ASSERT_TRUE(IsRtBusyWithBuffer(h_, kRtDefaultArea, 64));
+  RamBlock* b = CreateRtDataBlock(h_, kRtSingle, 0);
+  EXPECT_EQ(MapRtSubaddress(h_, 1, kRtReceive, b, kMapRefuseBusy), kErrBufferBusy);
+  const std::uint32_t limit = RtBusyPollLimit();
+  SetRtBusyPollLimit(20);
+  EXPECT_EQ(MapRtSubaddress(h_, 1, kRtReceive, b, kMapWaitBusy), kErrPollTimeout);
+  EXPECT_EQ(ReadRam(h_, 0x141), kRtDefaultArea);  // nothing changed
+  EXPECT_EQ(Rec(b)->binding, kRtUnbound);
+  // Once the board has left the buffer the binding goes through.
+  ASSERT_EQ(WriteRam(h_, 0x500, 0), kOk);
+  EXPECT_EQ(MapRtSubaddress(h_, 1, kRtReceive, b, kMapWaitBusy), kOk);
+  EXPECT_EQ(ReadRam(h_, 0x141), b->start);
+  // The data calls follow the same rules for the block itself.
+  ASSERT_EQ(WriteRam(h_, 0x500, kEntryInProgress), kOk);
+  Board(0).SetRegister(10, static_cast<std::uint16_t>(b->start + 1));
+  std::uint16_t w = 0;
+  EXPECT_EQ(ReadRtData(b, &w, 0, 1, kAccessRefuseBusy), 0);
+  EXPECT_EQ(GetLastErrorCode(), kErrBufferBusy);
+  EXPECT_EQ(WriteRtData(b, &w, 0, 1, kAccessWaitBusy), 0);
+  EXPECT_EQ(GetLastErrorCode(), kErrPollTimeout);
+  EXPECT_EQ(ReadRtData(b, &w, 0, 1, 0), 1);  // without a busy rule it reads at once
+  SetRtBusyPollLimit(limit);
+}
+
 TEST_F(RtObjectsTest, CommandStackSizeAndActivation) {
   ASSERT_EQ(SetRegisterBits(h_, BitCode(7, 0x4000), 1), kOk);
   EXPECT_EQ(RtStackWords(h_), 1024);

@@ -140,6 +140,32 @@ TEST_F(RtRunTest, TablesGiveMEAndBusyAndKeepTheDataOut) {
   EXPECT_EQ(BcEntry(s, 3).statusWord1, 0x2808);  // transmit status: the busy one before
 }
 
+TEST_F(RtRunTest, ADoubleBufferSwitchesHalvesAfterEachMessage) {
+  RamBlock* dbl = CreateRtDataBlock(rt_, kRtDouble, 0);
+  ASSERT_NE(dbl, nullptr);
+  ASSERT_EQ(MapRtSubaddress(rt_, 7, kRtReceive, dbl, 0), kOk);
+  EXPECT_EQ(ReadRam(rt_, 0x1A7) & 0x8000, 0x8000);  // double buffering switched on
+  Run({Block(1, 0x28E2), Block(1, 0x28E1)});
+  EXPECT_EQ(ReadStackEntry(stack_, 0, 2), dbl->start);
+  EXPECT_EQ(ReadStackEntry(stack_, 1, 2), dbl->start + 32);
+  EXPECT_EQ(ReadRam(rt_, 0x147), dbl->start);  // twice switched
+  EXPECT_EQ(RtEntry(0).dataWords[1], 0x28E3);
+  std::uint16_t w = 0;
+  ASSERT_EQ(ReadRtData(dbl, &w, 0, 1, kAccessOtherHalf), 1);  // the half last written
+  EXPECT_EQ(w, 0x28E1);
+}
+
+TEST_F(RtRunTest, ABlockOfOneBoardCannotJoinAStackOfTheOther) {
+  RamBlock* s = CreateCommandStack(h_, 10, 2);
+  MessageDescription d{};
+  d.format = 4;
+  d.commandWord1 = 0x2C02;
+  RamBlock* foreign = CreateBcMessageBlock(rt_, &d);
+  ASSERT_TRUE(s && foreign);
+  EXPECT_EQ(AddMessageToStack(s, foreign, 0), kErrOtherHandle);
+  EXPECT_EQ(ReplaceStackMessage(s, 0, foreign), nullptr);
+}
+
 TEST_F(RtRunTest, TheCommandStackWrapsAroundItsSize) {
   ASSERT_EQ(RtStackWords(rt_), 256);  // 64 entries
   RamBlock* first = Block(4, 0x2C01);

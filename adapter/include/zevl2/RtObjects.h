@@ -53,8 +53,9 @@ inline constexpr std::uint32_t kAccessWaitBusy = 0x80;
 inline constexpr std::uint32_t kAccessSwitchHalves = 0x100;
 
 // How many polls of the board's busy state a "wait until the adapter left the buffer" makes
-// before it gives up with kErrPollTimeout (about a second of bus time on a real board).
-inline constexpr std::uint32_t kBusyPollLimit = 100000;
+// before it gives up with kErrPollTimeout (100000 by default, far longer than any message).
+void SetRtBusyPollLimit(std::uint32_t polls);
+std::uint32_t RtBusyPollLimit();
 
 struct RtBlockRecord {
   std::uint8_t type;
