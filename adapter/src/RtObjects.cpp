@@ -224,6 +224,8 @@ std::int32_t MapRtSubaddress(AdapterHandle* h, std::uint8_t sa, std::uint8_t s, 
     return kOk;
   }
   if (b) {
+    // Another board's block would point this adapter into words it does not own.
+    if (b->owner != h) return SetErrorCode(kErrOtherHandle);
     if (IsBound(b)) return SetErrorCode(kErrInUse);
     if (const std::int32_t e = CheckRtBlockTypeOf(h, s, b); e != kOk) return e;
     p = b->start;

@@ -155,7 +155,7 @@ TEST_F(RtRunTest, ADoubleBufferSwitchesHalvesAfterEachMessage) {
   EXPECT_EQ(w, 0x28E1);
 }
 
-TEST_F(RtRunTest, ABlockOfOneBoardCannotJoinAStackOfTheOther) {
+TEST_F(RtRunTest, ObjectsOfOneBoardStayOutOfTheOthersStacksAndTables) {
   RamBlock* s = CreateCommandStack(h_, 10, 2);
   MessageDescription d{};
   d.format = 4;
@@ -164,6 +164,9 @@ TEST_F(RtRunTest, ABlockOfOneBoardCannotJoinAStackOfTheOther) {
   ASSERT_TRUE(s && foreign);
   EXPECT_EQ(AddMessageToStack(s, foreign, 0), kErrOtherHandle);
   EXPECT_EQ(ReplaceStackMessage(s, 0, foreign), nullptr);
+  RamBlock* other = CreateRtDataBlock(h_, kRtSingle, 0);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(MapRtSubaddress(rt_, 1, kRtReceive, other, 0), kErrOtherHandle);
 }
 
 TEST_F(RtRunTest, TheCommandStackWrapsAroundItsSize) {
