@@ -68,7 +68,8 @@ class ResultCompute {
   // Message description texts of the checked frame, into the protocol log.
   void WriteMessageTexts();
 
-  // Members in their documented order.
+  // The slot's state: its logs, what the status query reports, the frame in work with its
+  // messages, results, criteria and templates, and the commands queued for the next message.
   LogFile protocolLog;
   LogFile errorLog;
   LogFile scratchLog;
