@@ -181,11 +181,11 @@ TEST_F(RtObjectsTest, PositionsAndFlags) {
 
 TEST_F(RtObjectsTest, ConfiguringASubaddressCreatesBindsAndKeepsTheTablesInStep) {
   ASSERT_EQ(WriteRegister(h_, 255, 0x0002), kOk);  // illegal-command table follows the bindings
-  RtSubaddressSpec spec{};
-  spec.sections[kRtReceive] = {kRtSingle, 0, 1, 4};
-  spec.sections[kRtTransmit] = {kRtDouble, 0, 2, 2};
+  RtSubaddressSpec layout{};
+  layout.sections[kRtReceive] = {kRtSingle, 0, 1, 4};
+  layout.sections[kRtTransmit] = {kRtDouble, 0, 2, 2};
   RamBlock* blocks[3] = {nullptr, nullptr, nullptr};
-  ASSERT_EQ(ConfigureRtSubaddress(h_, 6, &spec, blocks, 0), kOk);
+  ASSERT_EQ(ConfigureRtSubaddress(h_, 6, &layout, blocks, 0), kOk);
   ASSERT_TRUE(blocks[kRtReceive] && blocks[kRtTransmit]);
   EXPECT_EQ(blocks[kRtBroadcast], nullptr);
   EXPECT_EQ(ReadRam(h_, 0x146), blocks[kRtReceive]->start);
@@ -193,13 +193,13 @@ TEST_F(RtObjectsTest, ConfiguringASubaddressCreatesBindsAndKeepsTheTablesInStep)
   EXPECT_EQ(Ram32(0x38C), ~0x1Eu);  // receive: 1 to 4 words legal
   EXPECT_EQ(Ram32(0x3CC), ~0x04u);  // transmit: 2 words
   EXPECT_EQ(Ram32(0x30C), 0xFFFFFFFFu);  // no broadcast block: every count illegal
-  EXPECT_EQ(ConfigureRtSubaddress(h_, 6, &spec, blocks, 0), kErrInUse);
+  EXPECT_EQ(ConfigureRtSubaddress(h_, 6, &layout, blocks, 0), kErrInUse);
   // A slot holding a block of another type is refused.
   RtSectionSpec circular{1, 0, 1, 32};
   RamBlock* slot = blocks[kRtReceive];
   EXPECT_EQ(GetOrCreateRtDataBlock(h_, &circular, &slot), nullptr);
   EXPECT_EQ(GetLastErrorCode(), kErrBlockType);
-  EXPECT_EQ(ConfigureRtSubaddress(h_, 32, &spec, nullptr, 0), kErrBadArgument);
+  EXPECT_EQ(ConfigureRtSubaddress(h_, 32, &layout, nullptr, 0), kErrBadArgument);
 }
 
 TEST_F(RtObjectsTest, ABufferInUseIsRefusedOrWaitedForAWhile) {

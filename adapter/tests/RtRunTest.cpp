@@ -117,6 +117,24 @@ TEST_F(RtRunTest, TheTerminalBoardAnswersFromItsBuffersAndRecordsEveryMessage) {
   EXPECT_EQ(ReadRam(rt_, 0x100), stack_->start + 4 * 7);
 }
 
+TEST_F(RtRunTest, TheTerminalModelTakesDataFromTheTerminalBoard) {
+  RamBlock* tx = CreateRtDataBlock(rt_, kRtSingle, 0);
+  ASSERT_EQ(MapRtSubaddress(rt_, 2, kRtTransmit, tx, 0), kOk);
+  const std::uint16_t out[2] = {0x6001, 0x6002};
+  ASSERT_EQ(WriteRtData(tx, out, 0, 2, 0), 2);
+  // Board 5 sends two words to the model at address 1, which then gives them back.
+  RamBlock* s = Run({Block(3, 0x0882, 0x2C42), Block(2, 0x0C82)});
+  const MessageDescription transfer = BcEntry(s, 0);
+  EXPECT_EQ(transfer.reserved[1], kBcEndOfMessage | kBcGoodDataBlock);
+  EXPECT_EQ(transfer.statusWord1, 0x2800);  // the transmitting board
+  EXPECT_EQ(transfer.statusWord2, 0x0800);  // the receiving model
+  const MessageDescription back = BcEntry(s, 1);
+  EXPECT_EQ(back.dataWords[0], 0x6001);
+  EXPECT_EQ(back.dataWords[1], 0x6002);
+  EXPECT_EQ(RtEntry(0).commandWord1, 0x2C42);  // the board recorded its part only
+  EXPECT_EQ(ReadRam(rt_, 0x100), stack_->start + 4);
+}
+
 TEST_F(RtRunTest, TablesGiveMEAndBusyAndKeepTheDataOut) {
   RamBlock* rx = CreateRtDataBlock(rt_, kRtSingle, 0);
   ASSERT_EQ(MapRtSubaddress(rt_, 5, kRtReceive, rx, 0), kOk);

@@ -139,10 +139,10 @@ std::int32_t MapRtSubaddressSections(AdapterHandle* h, std::uint8_t sa, RamBlock
                                      std::uint32_t mapFlags);
 RamBlock* FindRtDataBlock(AdapterHandle* h, std::uint8_t sa, std::uint8_t section,
                           std::uint32_t mapFlags);
-RamBlock* GetOrCreateRtDataBlock(AdapterHandle* h, const RtSectionSpec* spec, RamBlock** slot);
-std::int32_t ConfigureRtSubaddress(AdapterHandle* h, std::uint8_t sa, const RtSubaddressSpec* spec,
+RamBlock* GetOrCreateRtDataBlock(AdapterHandle* h, const RtSectionSpec* layout, RamBlock** slot);
+std::int32_t ConfigureRtSubaddress(AdapterHandle* h, std::uint8_t sa, const RtSubaddressSpec* layout,
                                    RamBlock** blocks, std::uint32_t mapFlags);
-std::int32_t ConfigureRtSubaddresses(AdapterHandle* h, const RtSubaddressSpec* specs,
+std::int32_t ConfigureRtSubaddresses(AdapterHandle* h, const RtSubaddressSpec* layouts,
                                      RamBlock* (*blocks)[3], std::uint32_t mapFlags);
 std::int32_t ChangeRtBlockFlag(RamBlock* b, std::uint8_t flag, std::int32_t on);
 bool HasRtBlockFlag(RamBlock* b, std::uint8_t flag);
