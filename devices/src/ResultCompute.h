@@ -95,7 +95,8 @@ class ResultCompute {
   bool DescribeMessage(std::int32_t i, ResultIteration& builder, std::size_t j);
   void WriteMessageTexts();
 
-  // Members in their documented order.
+  // The slot's state: its logs, what the status query reports, the frame in work with its
+  // messages, results, criteria and templates, and the commands queued for the next message.
   LogFile protocolLog;
   LogFile errorLog;
   LogFile scratchLog;
