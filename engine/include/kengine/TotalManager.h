@@ -41,8 +41,8 @@ class TotalManager {
   bool Start();
   RunState Wait();
 
-  // Waits only by sleeps of 30 ms, as the original run controller did (for comparison in the
-  // benchmark); by default the wait also wakes when the worker ends.
+  // Waits only by sleeps of 30 ms, the plain polling wait, kept for comparison in the
+  // benchmark; by default the wait also wakes when the worker ends.
   void SetPollOnly(bool pollOnly) { pollOnly_ = pollOnly; }
 
  private:
