@@ -2,6 +2,8 @@
 // judged by the flags, data and exclusions of its criteria, counted into result entries, and a
 // failure report for the error log when no alternative set holds.
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "ResultCompute.h"
 #include "kplatform/Text.h"
@@ -68,26 +70,60 @@ std::string StatusWordId(std::uint16_t code, std::uint16_t w, bool* formatted) {
 
 }  // namespace
 
+std::int32_t ResultCompute::ReadMessageResult(std::int32_t i, zevl2::MessageDescription& s,
+                                              zevl2::MessageDescription& r,
+                                              zevl2::MessageDescription& x,
+                                              std::uint8_t addressOnly) {
+  ReadBack& kept = readBack_[addressOnly != 0 ? 1 : 0];
+  if (!readBackKept_ || kept.element != i) {
+    kept.status = kept.received = kept.reference = zevl2::MessageDescription{};
+    kept.result = zevl2::GetMessageResult(frame, i, &kept.status, &kept.received, &kept.reference,
+                                          addressOnly);
+    kept.element = readBackKept_ ? i : -1;
+  }
+  s = kept.status;
+  r = kept.received;
+  x = kept.reference;
+  return kept.result;
+}
+
 bool ResultCompute::CheckCriteria(bool write) {
+  // The frame stays as it ran for the whole check: its read-backs may be kept meanwhile.
+  struct KeepReadBacks {
+    explicit KeepReadBacks(ResultCompute* slot) : slot_(slot) {
+      slot_->readBackKept_ = true;
+      for (ReadBack& r : slot_->readBack_) r.element = -1;
+    }
+    ~KeepReadBacks() { slot_->readBackKept_ = false; }
+    ResultCompute* slot_;
+  } keep(this);
   scratchLog.Reopen();
   ResultIteration builder;
+  builder.SetDescriber([this](std::int32_t element, std::size_t position) {
+    ResultIteration description;
+    DescribeMessage(element, description, position);
+    description.FlushText();
+    return description.ReportText();
+  });
   std::int32_t errors = 0;
   std::vector<ResultEntry> local;
   for (const CriteriaSet& set : criteriaSets) {
     scratchLog.Reopen();
     local.clear();
+    // Each group's first entry of a name, and where each name and configuration is counted:
+    // a long frame is looked up, not searched.
+    std::vector<std::unordered_map<std::string, const CriteriaEntry*>> entries(set.groups.size());
+    for (std::size_t g = 0; g < set.groups.size(); ++g) {
+      for (const CriteriaEntry& e : set.groups[g].entries) entries[g].emplace(e.messageName, &e);
+    }
+    std::unordered_map<std::string, std::size_t> counted;
     for (std::size_t j = 0; j < messageTable.Size(); ++j) {
       const MessageEntry& m = messageTable[j];
       const CriteriaEntry* entry = nullptr;
-      for (const CriteriaGroup& g : set.groups) {
-        if (!MatchFlags(g.configuration, m.configuration)) continue;
-        for (const CriteriaEntry& e : g.entries) {
-          if (e.messageName == m.name) {
-            entry = &e;
-            break;
-          }
-        }
-        if (entry != nullptr) break;
+      for (std::size_t g = 0; g < set.groups.size() && entry == nullptr; ++g) {
+        if (!MatchFlags(set.groups[g].configuration, m.configuration)) continue;
+        const auto found = entries[g].find(m.name);
+        if (found != entries[g].end()) entry = found->second;
       }
       if (entry == nullptr) {
         lastErrorText = "Не найдено критериев для сообщения ";
@@ -96,8 +132,7 @@ bool ResultCompute::CheckCriteria(bool write) {
         return false;
       }
 
-      DescribeMessage(m.number, builder, j);
-      builder.TakeDescription();
+      builder.DescribeLater(m.number, j);
       std::int32_t result = 0;
       const Criterion* tried = nullptr;
       for (const Criterion& c : entry->criteria) {
@@ -111,14 +146,13 @@ bool ResultCompute::CheckCriteria(bool write) {
       const std::int32_t kinds = tried != nullptr ? tried->wordKinds : 0;
       const bool busy = ReadReplyStatus(m.number, kinds);
 
-      ResultEntry* merged = nullptr;
-      for (ResultEntry& e : local) {
-        if (e.name == m.name && e.configuration == m.configuration) {
-          merged = &e;
-          break;
-        }
-      }
-      if (merged != nullptr) {
+      std::string key = m.name;
+      key += '\0';
+      key += static_cast<char>(m.configuration >> 8);
+      key += static_cast<char>(m.configuration & 0xFF);
+      const auto [at, fresh] = counted.emplace(std::move(key), local.size());
+      if (!fresh) {
+        ResultEntry* merged = &local[at->second];
         merged->checks += 1;
         if (result == 0) merged->errors += 1;
         if (busy) merged->busyReplies += 1;
@@ -136,7 +170,7 @@ bool ResultCompute::CheckCriteria(bool write) {
       e.resultCode = result;
       e.expectedFlags = tried != nullptr ? tried->expectedFlags : 0;
       zevl2::MessageDescription status{}, received{}, reference{};
-      zevl2::GetMessageResult(frame, m.number, &status, &received, &reference, 1);
+      ReadMessageResult(m.number, status, received, reference, 1);
       e.commandText = MessageIdText(reference, status, received, true);
       e.replyText = MessageIdText(reference, status, received, false);
       local.push_back(std::move(e));
@@ -160,7 +194,7 @@ std::int32_t ResultCompute::CheckDataWords(std::int32_t number, std::int32_t fla
   zevl2::MessageDescription s{}, r{}, x{};
   // A message that cannot be read back (no frame any more) has no response to pass anything.
   const bool readable = frame != nullptr && zevl2::GetFrameElement(frame, number) != nullptr;
-  if (readable) zevl2::GetMessageResult(frame, number, &s, &r, &x, 0);
+  if (readable) ReadMessageResult(number, s, r, x, 0);
 
   std::int32_t wordsOk = 1;
   bool hit = false;
@@ -270,8 +304,8 @@ std::int32_t ResultCompute::CheckWordFlags(std::uint16_t code, std::uint16_t wor
 
 bool ResultCompute::ReadReplyStatus(std::int32_t number, std::int32_t kinds) {
   if (frame == nullptr || zevl2::GetFrameElement(frame, number) == nullptr) return false;
-  zevl2::MessageDescription s{}, r{};
-  if (zevl2::GetMessageResult(frame, number, &s, &r, nullptr, 0) == kNoResponse) return false;
+  zevl2::MessageDescription s{}, r{}, x{};
+  if (ReadMessageResult(number, s, r, x, 0) == kNoResponse) return false;
   std::uint16_t code, word;
   if (kinds & zevl2::kWordSw1) {
     code = s.statusWord1;

@@ -67,6 +67,14 @@ std::uint16_t WordOf(const zevl2::MessageDescription& d, std::uint8_t bit) {
   return StatusCodeOf(d, bit);  // the same fields, holding words instead of codes
 }
 
+// "%4.4X" of a word, without the cost of formatting each of a long frame's data words.
+void AppendHex(std::string* text, std::uint16_t w) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const char digits[4] = {kDigits[w >> 12], kDigits[(w >> 8) & 0xF], kDigits[(w >> 4) & 0xF],
+                          kDigits[w & 0xF]};
+  text->append(digits, 4);
+}
+
 }  // namespace
 
 std::string CommandWordTypeText(std::uint16_t format) {
@@ -121,14 +129,17 @@ std::string ModeCodeText(std::uint16_t w, bool commandForm, bool injected) {
 bool ResultCompute::DescribeMessage(std::int32_t i, ResultIteration& builder, std::size_t j) {
   if (frame == nullptr) return false;
   zevl2::MessageDescription s{}, r{}, x{};
-  zevl2::GetMessageResult(frame, i, &s, &r, &x, 1);
+  ReadMessageResult(i, s, r, x, 1);
   if (s.format == kTerminalCommandFormat) return false;
-  const std::string name = CriteriaSetsAlias(criteriaSets, messageTable.NameById(i));
+  // The entry at position j is the message's own when the caller walks the table.
+  const bool atJ = j < messageTable.Size() && messageTable[j].number == i;
+  const std::string name =
+      CriteriaSetsAlias(criteriaSets, atJ ? messageTable[j].name : messageTable.NameById(i));
   builder.AppendLine(platform::Format("** № %d (%s) **   .",
                                       messageTotal + static_cast<std::int32_t>(j) + 1,
                                       CommandWordTypeText(s.format).c_str()) +
                      name + ".");
-  const std::int32_t marks = messageTable.FlagsById(i);
+  const std::int32_t marks = atJ ? messageTable[j].injectedWords : messageTable.FlagsById(i);
   bool noReply = false;
   for (const std::uint8_t b : {zevl2::kWordCw1, zevl2::kWordCw2, zevl2::kWordSw1, zevl2::kWordData,
                                zevl2::kWordSw2}) {
@@ -166,10 +177,12 @@ bool ResultCompute::DescribeMessage(std::int32_t i, ResultIteration& builder, st
     std::string line;
     for (unsigned k = 1; k <= n; ++k) {
       if (tx) {
-        line += platform::Format("%4.4X ", x.dataWords[k - 1]);
+        AppendHex(&line, x.dataWords[k - 1]);
+        line += ' ';
       } else {
-        line += platform::Format(" %4.4X%s", r.dataWords[k - 1],
-                                 s.dataWords[k - 1] == kBadForm ? ":Ош" : " ");
+        line += ' ';
+        AppendHex(&line, r.dataWords[k - 1]);
+        line += s.dataWords[k - 1] == kBadForm ? ":Ош" : " ";
       }
       if (k % 8 == 0) {
         builder.AppendLine(line);

@@ -95,7 +95,8 @@ class ResultCompute {
   bool DescribeMessage(std::int32_t i, ResultIteration& builder, std::size_t j);
   void WriteMessageTexts();
 
-  // Members in their documented order.
+  // The slot's state: its logs, what the status query reports, the frame in work with its
+  // messages, results, criteria and templates, and the commands queued for the next message.
   LogFile protocolLog;
   LogFile errorLog;
   LogFile scratchLog;
@@ -148,6 +149,18 @@ class ResultCompute {
   bool AppendElement(zevl2::FrameMessage* element);
   // Criteria.
   std::int32_t ResultQuery(std::uint16_t kind, const std::string& name);
+  // GetMessageResult of element i into zeroed records. During a check, whose frame does not
+  // run meanwhile, each message is read back once per form however often it is judged.
+  std::int32_t ReadMessageResult(std::int32_t i, zevl2::MessageDescription& status,
+                                 zevl2::MessageDescription& received,
+                                 zevl2::MessageDescription& reference, std::uint8_t addressOnly);
+  struct ReadBack {
+    std::int32_t element = -1;
+    std::int32_t result = 0;
+    zevl2::MessageDescription status{}, received{}, reference{};
+  };
+  bool readBackKept_ = false;
+  ReadBack readBack_[2];  // by the status-address-only form
   bool QueueModification(int code, CommandRecord& record);
   // Monitor read-back.
   void TraceMonitor();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "kplatform/Text.h"
 
@@ -74,7 +75,7 @@ bool AnySetPasses(const std::vector<ResultSet>& sets) {
 
 void ResultIteration::AddCriterionResult(bool passed, const Criterion& c) {
   resultInWork_ = CriterionResult{static_cast<std::uint8_t>(passed ? 1 : 0), c.expectedFlags,
-                                  c.wordKinds, c.dataValue, c.excludedBits, pendingText_};
+                                  c.wordKinds, c.dataValue, c.excludedBits, std::move(pendingText_)};
   messageInWork_.results.push_back(resultInWork_);
   pendingText_.clear();
 }
@@ -84,6 +85,11 @@ void ResultIteration::TakeDescription() {
   pendingText_.clear();
 }
 
+std::string ResultIteration::DescriptionOf(const CheckedMessage& m) const {
+  if (describe_ && m.element >= 0) return describe_(m.element, m.position);
+  return m.descriptionText;
+}
+
 void ResultIteration::AddMessage(const std::string& name) {
   messageInWork_.name = name;
   messageInWork_.passed =
@@ -91,14 +97,14 @@ void ResultIteration::AddMessage(const std::string& name) {
                   [](const CriterionResult& r) { return r.passed != 0; })
           ? 1
           : 0;
-  alternativeInWork_.push_back(messageInWork_);
-  messageInWork_.Clear();
+  alternativeInWork_.push_back(std::move(messageInWork_));
+  messageInWork_ = CheckedMessage{};
   pendingText_.clear();
 }
 
 void ResultIteration::NextAlternative() {
-  alternatives_.push_back(alternativeInWork_);
-  alternativeInWork_.clear();
+  alternatives_.push_back(std::move(alternativeInWork_));
+  alternativeInWork_ = ResultSet{};
   pendingText_.clear();
 }
 
@@ -152,7 +158,7 @@ void ResultIteration::BuildFailureReport() {
       const auto end = first.begin() + static_cast<std::ptrdiff_t>(std::min(first.size(), from + n));
       if (std::all_of(begin, end, [](const CheckedMessage& m) { return m.passed != 0; })) continue;
       reportText_ += "************************************************ Ошибка в итерации : \n";
-      for (auto m = begin; m != end; ++m) reportText_ += m->descriptionText;
+      for (auto m = begin; m != end; ++m) reportText_ += DescriptionOf(*m);
       reportText_ += summary;
       reportText_ += kAsterisks68 + "\n";
     }
@@ -160,7 +166,7 @@ void ResultIteration::BuildFailureReport() {
   }
   for (const CheckedMessage& m : alternatives_.front()) {
     if (m.passed) continue;
-    reportText_ += m.descriptionText;
+    reportText_ += DescriptionOf(m);
     if (m.results.size() == 1) {
       reportText_ += m.results.front().text;
       reportText_ += '\n';

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct CriterionResult {
 struct CheckedMessage {
   std::string name;
   std::string descriptionText;
+  // The frame element and message-table position to describe when the report needs it.
+  std::int32_t element = -1;
+  std::size_t position = 0;
   std::uint8_t passed = 0;  // one of its criteria passed
   std::vector<CriterionResult> results;
 
@@ -48,6 +52,14 @@ class ResultIteration {
   void AddCriterionResult(bool passed, const Criterion& c);
   // ... or the description of the message in work.
   void TakeDescription();
+  // The message in work is described only if the report shows it, by describe (element,
+  // position): most checks pass and need no text.
+  void DescribeLater(std::int32_t element, std::size_t position) {
+    messageInWork_.element = element;
+    messageInWork_.position = position;
+  }
+  using Describer = std::function<std::string(std::int32_t element, std::size_t position)>;
+  void SetDescriber(Describer describe) { describe_ = std::move(describe); }
   void AddMessage(const std::string& name);
   // The set just checked failed: its messages are kept as a failed alternative.
   void NextAlternative();
@@ -61,6 +73,7 @@ class ResultIteration {
 
  private:
   std::string SummaryOfFailedSets(std::size_t* blockSize) const;
+  std::string DescriptionOf(const CheckedMessage& m) const;
 
   CriterionResult resultInWork_;
   CheckedMessage messageInWork_;
@@ -68,6 +81,7 @@ class ResultIteration {
   std::vector<ResultSet> alternatives_;
   std::string pendingText_;
   std::string reportText_;
+  Describer describe_;
 };
 
 // Names of a bit set's bits, lowest first, each starting with a blank and separated by commas.

@@ -271,8 +271,8 @@ TEST_F(DemoRunTest, RunOnBothChannelsOnTheSimulatedBench) {
 
   dlg.OnTimer();
   EXPECT_TRUE(dlg.findChild<QPushButton*>(QStringLiteral("id1029"))->isEnabled());
-  const QString shot = QStringLiteral(KGUI_TEST_OUTPUT_DIR "/kestrin-demo-run.png");
-  EXPECT_TRUE(dlg.grab().save(shot));
+  // The window after the run, as the operator sees it: its full size, with text on it.
+  kgui::testing::ExpectReadableShot(dlg, "kestrin-demo-run.png", 1000, 720);
 }
 
 // Pause twice and Stop while channel A's first test waits for the operator: the test ends,

@@ -284,8 +284,8 @@ TEST_F(MainWindowTest, RunOnBothChannelsAnswersQuestionsAndWritesTheVerdicts) {
   EXPECT_TRUE(dlg.Modified());
   dlg.OnTimer();
   EXPECT_TRUE(dlg.findChild<QPushButton*>(QStringLiteral("id1029"))->isEnabled());
-  const QString shot = QStringLiteral(KGUI_TEST_OUTPUT_DIR "/kestrin-main-window.png");
-  EXPECT_TRUE(dlg.grab().save(shot));
+  // The window after the run, as the operator sees it: its full size, with text on it.
+  kgui::testing::ExpectReadableShot(dlg, "kestrin-main-window.png", 1000, 720);
 }
 
 TEST_F(MainWindowTest, PauseTwiceAndStopDuringChannelA) {
