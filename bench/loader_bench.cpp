@@ -97,6 +97,39 @@ void BM_FindCommandsSet(benchmark::State& state) {
 }
 BENCHMARK(BM_FindCommandsSet)->Unit(benchmark::kMillisecond);
 
+// A test whose macros load each other with a fan-out of two, 10 levels deep (2,047 loads),
+// from a macro file of about 1 MB: the file's read and parse should be paid once, not per load.
+void BM_MacroFanOut(benchmark::State& state) {
+  const auto folder = std::filesystem::temp_directory_path() / "kestrin-loader-bench-macros";
+  std::filesystem::create_directories(folder);
+  std::string lib = "<LIB>";
+  for (int i = 0; i < 10; ++i) {
+    const std::string next = "<LOAD_MACRO file=\"fan.xml\" name=\"F" + std::to_string(i + 1) + "\"/>";
+    lib += "<MACRO name=\"F" + std::to_string(i) + "\">" + next + next + "</MACRO>";
+  }
+  lib += "<MACRO name=\"F10\"><BREAK/></MACRO>";
+  // Bulk: macros never loaded, as a real library holds many.
+  for (int i = 0; lib.size() < (1u << 20); ++i) {
+    lib += "<MACRO name=\"Unused" + std::to_string(i) +
+           "\"><IF var=\"X\" code=\"EQU\" value=\"1\"><BREAK/></IF></MACRO>\n";
+  }
+  lib += "</LIB>";
+  std::string why;
+  const std::string test = "<DIZ><TESTGROUP><TESTPARAGRAPH><TESTSUBGROUP><TEST><SUBTEST>"
+                           "<UNDERTEST name=\"Fan\" GUID=\"FAN\"><LOAD_MACRO file=\"fan.xml\" "
+                           "name=\"F0\"/></UNDERTEST></SUBTEST></TEST></TESTSUBGROUP>"
+                           "</TESTPARAGRAPH></TESTGROUP></DIZ>";
+  if (!platform::WriteFileAtomic((folder / "fan.xml").string(), lib, &why) ||
+      !platform::WriteFileAtomic((folder / "fan.diz").string(), test, &why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  quillor::CommandsSet set;
+  for (auto _ : state) benchmark::DoNotOptimize(set.Find("FAN", (folder / "fan.diz").string()));
+  state.counters["records"] = static_cast<double>(set.Records().size());
+}
+BENCHMARK(BM_MacroFanOut)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "kplatform/Path.h"
 
@@ -41,8 +42,14 @@ std::string SettingsService::ReadSettingsValue(std::string_view file, std::strin
     }
     if (!line.starts_with(key)) continue;
     line.remove_prefix(key.size());
-    while (!line.empty() && (line.front() == '=' || line.front() == ' ' || line.front() == '"'))
-      line.remove_prefix(1);
+    while (!line.empty() && (line.front() == '=' || line.front() == ' ')) line.remove_prefix(1);
+    // A value in quotes, as the program writes it, is every byte between them: its own spaces,
+    // "=" and quotes included.
+    if (line.size() >= 2 && line.front() == '"' && line.back() == '"') {
+      return std::string(line.substr(1, line.size() - 2));
+    }
+    // Written by hand: an unquoted value, or one with a lone quote.
+    while (!line.empty() && line.front() == '"') line.remove_prefix(1);
     while (!line.empty() && line.back() == '"') line.remove_suffix(1);
     return std::string(line);
   }
@@ -113,8 +120,29 @@ bool SettingsService::SaveSettingsFile(const std::string& path) const {
 }
 
 bool SettingsService::SaveSettingsFile(const std::string& path, const AppSettings& from) const {
+  return SaveSettingsFile(path, from, nullptr);
+}
+
+bool SettingsService::SaveSettingsFile(const std::string& path, const AppSettings& from,
+                                       std::string* why) const {
+  // One line per key: a line break in a value would end it and start keys of its own.
+  const std::pair<const char*, const std::string*> values[] = {
+      {"Caption", &from.Caption}, {"GOST_name", &from.GOST_name},
+      {"GOST_reader", &from.GOST_reader}, {"Default", &from.Default},
+      {"Current", &from.Current}, {"Demo", &from.Demo},
+      {"Name", &from.Name}, {"Programm", &from.Programm},
+      {"Action", &from.Action}, {"Param", &from.Param}};
+  for (const auto& [key, value] : values) {
+    if (value->find('\n') != std::string::npos) {
+      if (why) {
+        *why = std::string("Значение ") + key +
+               " содержит перевод строки: файл настроек не записан.";
+      }
+      return false;
+    }
+  }
   // Through a temporary file, so a failed write never leaves half a settings file behind.
-  return platform::WriteFileAtomic(path, Format(from), nullptr);
+  return platform::WriteFileAtomic(path, Format(from), why);
 }
 
 bool SettingsService::FileExists(const std::string& path) {

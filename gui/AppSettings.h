@@ -37,12 +37,16 @@ class SettingsService {
   // theSettings is then unchanged.
   bool LoadSettingsFile(const std::string& path) const;
   bool LoadSettingsFile(const std::string& path, AppSettings* into) const;
-  // Writes theSettings in the program's own layout (LF line ends); false when it cannot.
+  // Writes theSettings in the program's own layout (LF line ends), every value quoted so that
+  // it reads back as it stands; false when it cannot, with the reason in *why. A value with a
+  // line break is refused: the file is then not touched.
   bool SaveSettingsFile(const std::string& path) const;
   bool SaveSettingsFile(const std::string& path, const AppSettings& from) const;
+  bool SaveSettingsFile(const std::string& path, const AppSettings& from, std::string* why) const;
 
   // The value of key in section of the file's text: the first line starting with the key after
-  // the first line starting with "[section]", later sections included; "" when not found.
+  // the first line starting with "[section]", later sections included; "" when not found. The
+  // value is what follows the key's spaces and "="; in quotes, exactly what stands between them.
   static std::string ReadSettingsValue(std::string_view file, std::string_view section,
                                        std::string_view key);
   // The file's text as the program writes it.

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "kengine/Configuration.h"
-#include "ControlIds.h"
+#include "Controls.h"
 #include "Cp1251.h"
 #include "Icons.h"
 #include "kplatform/MessageBox.h"

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "kengine/Configuration.h"
-#include "ControlIds.h"
+#include "Controls.h"
 #include "Cp1251.h"
 #include "DataSet.h"
 #include "DialParamRT.h"
@@ -123,16 +123,14 @@ CDialMainSetup::CDialMainSetup(QWidget* parent) : QWidget(parent) {
   messagesLayout->addWidget(new QLabel(ToQt("Подадрес принимающего ОУ:"), messages), 2, 0);
   rtrtReceive_ = List(messages, 1034, 1, 30);
   messagesLayout->addWidget(rtrtReceive_, 2, 1);
-  auto* dataWords = Named(new QPushButton(ToQt("Значения передаваемых данных"), messages), 1068);
-  dataWords->setAutoDefault(false);
+  auto* dataWords = kgui::NamedButton(messages, 1068, "Значения передаваемых данных");
   messagesLayout->addWidget(dataWords, 3, 0, 1, 2);
   layout->addWidget(messages, 3, 1);
 
   auto* unit = new QGroupBox(ToQt("Описание ТМ "), this);
   auto* unitLayout = new QGridLayout(unit);
   unitLayout->addWidget(new QLabel(ToQt("и персонал проводящий тестирование"), unit), 0, 0);
-  auto* edit = Named(new QPushButton(ToQt("Изменить"), unit), 1112);
-  edit->setAutoDefault(false);
+  auto* edit = kgui::NamedButton(unit, 1112, "Изменить");
   unitLayout->addWidget(edit, 0, 1);
   description_ = Named(new QListWidget(unit), 1012);
   description_->setMinimumHeight(120);

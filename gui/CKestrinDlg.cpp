@@ -25,6 +25,7 @@
 #include "AppContext.h"
 #include "AppSettings.h"
 #include "CTreeListCtrl.h"
+#include "Controls.h"
 #include "Cp1251.h"
 #include "DRTSetup.h"
 #include "DialParamRT.h"
@@ -43,19 +44,13 @@
 
 using kgui::FromQt;
 using kgui::GuiBridge;
+using kgui::NamedButton;
 using kgui::ToQt;
 using namespace platform;
 
 namespace {
 
 std::int32_t gLastAnswer = 0;  // of the last message box of a test; worker thread only
-
-QPushButton* MakeButton(QWidget* parent, int id, const char* caption) {
-  auto* button = new QPushButton(ToQt(caption), parent);
-  button->setObjectName(QStringLiteral("id%1").arg(id));
-  button->setAutoDefault(false);
-  return button;
-}
 
 std::tm LocalNow(std::int64_t* seconds = nullptr) {
   const std::time_t now = std::time(nullptr);
@@ -110,17 +105,17 @@ void CKestrinDlg::BuildControls() {
   project_->setReadOnly(true);
   project_->setMaximumHeight(70);
   projectLayout->addWidget(project_, 0, 0, 1, 5);
-  load_ = MakeButton(projectGroup, 1029, "Загрузить");
-  save_ = MakeButton(projectGroup, 1030, "Сохранить");
+  load_ = NamedButton(projectGroup, 1029, "Загрузить");
+  save_ = NamedButton(projectGroup, 1030, "Сохранить");
   projectLayout->addWidget(load_, 1, 0);
   projectLayout->addWidget(save_, 1, 1);
   layout->addWidget(projectGroup, 0, 0);
 
   auto* setupGroup = new QGroupBox(ToQt("Настройки"), this);
   auto* setupLayout = new QVBoxLayout(setupGroup);
-  projectFile_ = MakeButton(setupGroup, 1028, "Файл проекта");
-  dut_ = MakeButton(setupGroup, 1005, "ТМ");
-  devices_ = MakeButton(setupGroup, 1006, "Устройства");
+  projectFile_ = NamedButton(setupGroup, 1028, "Файл проекта");
+  dut_ = NamedButton(setupGroup, 1005, "ТМ");
+  devices_ = NamedButton(setupGroup, 1006, "Устройства");
   setupLayout->addWidget(projectFile_);
   setupLayout->addWidget(dut_);
   setupLayout->addWidget(devices_);
@@ -134,13 +129,13 @@ void CKestrinDlg::BuildControls() {
   auto* control = new QGroupBox(ToQt("Управление"), this);
   auto* controlLayout = new QGridLayout(control);
   controlLayout->addWidget(new QLabel(ToQt("Запуск тестов : "), control), 0, 0, 1, 3);
-  start_ = MakeButton(control, 1, "Запуск");
+  start_ = NamedButton(control, 1, "Запуск");
   start_->setDefault(true);
   start_->setIcon(QIcon(kgui::RunStateIcon(kgui::RunIcon::Running)));
-  pause_ = MakeButton(control, 1056, "");
+  pause_ = NamedButton(control, 1056, "");
   pause_->setCheckable(true);
   pause_->setIcon(QIcon(kgui::RunStateIcon(kgui::RunIcon::Paused)));
-  stop_ = MakeButton(control, 1057, "Stop");
+  stop_ = NamedButton(control, 1057, "Stop");
   stop_->setIcon(QIcon(kgui::RunStateIcon(kgui::RunIcon::Idle)));
   controlLayout->addWidget(new QLabel(ToQt("Старт"), control), 1, 0);
   controlLayout->addWidget(new QLabel(ToQt("Пауза"), control), 1, 1);
@@ -192,15 +187,15 @@ void CKestrinDlg::BuildControls() {
   progress_->setTextVisible(false);
   controlLayout->addWidget(progress_, 10, 0, 1, 3);
   controlLayout->addWidget(new QLabel(ToQt("Отчёт о тестировании : "), control), 11, 0, 1, 3);
-  print_ = MakeButton(control, 1039, "Печать");
+  print_ = NamedButton(control, 1039, "Печать");
   controlLayout->addWidget(print_, 12, 0, 1, 2);
-  auto* preview = MakeButton(control, 1158, "Просмотр");
+  auto* preview = NamedButton(control, 1158, "Просмотр");
   preview->setEnabled(false);
   preview->hide();
-  auto* help = MakeButton(control, 57670, "&Справка");
+  auto* help = NamedButton(control, 57670, "&Справка");
   help->setEnabled(false);
   help->hide();
-  exit_ = MakeButton(control, 2, "Выход");
+  exit_ = NamedButton(control, 2, "Выход");
   controlLayout->addWidget(exit_, 13, 0, 1, 3);
   controlLayout->setRowStretch(14, 1);
   layout->addWidget(control, 1, 1, 2, 1);

@@ -7,7 +7,7 @@
 
 #include "CDialCW.h"
 #include "CDialMainSetup.h"
-#include "ControlIds.h"
+#include "Controls.h"
 #include "Cp1251.h"
 #include "PageVL.h"
 #include "kengine/Project.h"
@@ -59,10 +59,9 @@ DRTSetup::DRTSetup(kengine::Project& project, DutParams& description, QWidget* p
   tabs_->setCurrentIndex(kMain);
 
   auto* buttons = new QHBoxLayout;
-  auto* ok = Named(new QPushButton(ToQt("Применить"), this), 1);
+  auto* ok = kgui::NamedButton(this, 1, "Применить");
   ok->setDefault(true);
-  auto* cancel = Named(new QPushButton(ToQt("Отмена"), this), 2);
-  cancel->setAutoDefault(false);
+  auto* cancel = kgui::NamedButton(this, 2, "Отмена");
   buttons->addStretch(1);
   buttons->addWidget(ok);
   buttons->addWidget(cancel);

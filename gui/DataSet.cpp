@@ -9,13 +9,14 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 
-#include "ControlIds.h"
+#include "Controls.h"
 #include "Cp1251.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 
 using kgui::FromQt;
 using kgui::Named;
+using kgui::NamedButton;
 using kgui::ToQt;
 
 namespace {
@@ -23,12 +24,6 @@ namespace {
 constexpr int kCellIds[32] = {1065, 1022, 1023, 1024, 1066, 1067, 1068, 1069, 1070, 1071, 1031,
                               1032, 1033, 1034, 1035, 1072, 1037, 1038, 1039, 1040, 1053, 1054,
                               1055, 1056, 1057, 1058, 1059, 1060, 1061, 1062, 1051, 1052};
-
-QPushButton* Button(QWidget* parent, int id, const char* caption) {
-  auto* button = Named(new QPushButton(ToQt(caption), parent), id);
-  button->setAutoDefault(false);
-  return button;
-}
 
 void Refuse(const std::string& text) {
   platform::MessageBox(text, "Ошибка", platform::MB_OK | platform::MB_ICONERROR);
@@ -102,10 +97,10 @@ DataSet::DataSet(QWidget* parent) : QDialog(parent) {
   step_ = Named(new QLineEdit(QStringLiteral("1"), fill), 1074);
   UpperCaseAsTyped(step_);
   fillLayout->addWidget(step_, 1, 1);
-  auto* ascending = Button(fill, 1063, "В порядке возрастания");
-  auto* descending = Button(fill, 1018, "В порядке убывания");
-  auto* random = Button(fill, 1019, "Случайные значения");
-  auto* one = Button(fill, 1064, "Одно значение");
+  auto* ascending = NamedButton(fill, 1063, "В порядке возрастания");
+  auto* descending = NamedButton(fill, 1018, "В порядке убывания");
+  auto* random = NamedButton(fill, 1019, "Случайные значения");
+  auto* one = NamedButton(fill, 1064, "Одно значение");
   fillLayout->addWidget(ascending, 0, 2);
   fillLayout->addWidget(descending, 1, 2);
   fillLayout->addWidget(random, 0, 3);
@@ -113,9 +108,9 @@ DataSet::DataSet(QWidget* parent) : QDialog(parent) {
   layout->addWidget(fill);
 
   auto* buttons = new QHBoxLayout;
-  auto* ok = Button(this, 1, "Сохранить");
+  auto* ok = NamedButton(this, 1, "Сохранить");
   ok->setDefault(true);
-  auto* cancel = Button(this, 2, "Отмена");
+  auto* cancel = NamedButton(this, 2, "Отмена");
   buttons->addStretch(1);
   buttons->addWidget(ok);
   buttons->addWidget(cancel);

@@ -9,22 +9,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ControlIds.h"
+#include "Controls.h"
 #include "Cp1251.h"
 
 using kgui::FromQt;
 using kgui::Named;
+using kgui::NamedButton;
 using kgui::ToQt;
-
-namespace {
-
-QPushButton* Button(QWidget* parent, int id, const char* caption) {
-  auto* button = Named(new QPushButton(ToQt(caption), parent), id);
-  button->setAutoDefault(false);
-  return button;
-}
-
-}  // namespace
 
 DialParamRT::DialParamRT(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("DialParamRT"));
@@ -50,8 +41,8 @@ DialParamRT::DialParamRT(QWidget* parent) : QDialog(parent) {
   peopleLayout->addWidget(new QLabel(ToQt("Фамилия, инициалы :"), people), 0, 0);
   person_ = Named(new QLineEdit(people), 1118);
   peopleLayout->addWidget(person_, 0, 1);
-  auto* add = Button(people, 1116, "Добавить");
-  auto* remove = Button(people, 1117, "Удалить");
+  auto* add = NamedButton(people, 1116, "Добавить");
+  auto* remove = NamedButton(people, 1117, "Удалить");
   peopleLayout->addWidget(add, 0, 2);
   list_ = Named(new QListWidget(people), 1012);
   list_->setSortingEnabled(true);  // the people stay in alphabetical order
@@ -60,9 +51,9 @@ DialParamRT::DialParamRT(QWidget* parent) : QDialog(parent) {
   layout->addWidget(people);
 
   auto* buttons = new QHBoxLayout;
-  auto* ok = Button(this, 1, "Применить");
+  auto* ok = NamedButton(this, 1, "Применить");
   ok->setDefault(true);
-  auto* cancel = Button(this, 2, "Отмена");
+  auto* cancel = NamedButton(this, 2, "Отмена");
   buttons->addStretch(1);
   buttons->addWidget(ok);
   buttons->addWidget(cancel);

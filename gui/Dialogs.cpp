@@ -13,22 +13,17 @@
 #include <QVBoxLayout>
 #include <charconv>
 
+#include "Controls.h"
 #include "Cp1251.h"
 #include "ModalHook.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 
 using kgui::FromQt;
+using kgui::NamedButton;
 using kgui::ToQt;
 
 namespace {
-
-QPushButton* Button(QWidget* parent, int id, const char* caption) {
-  auto* button = new QPushButton(ToQt(caption), parent);
-  button->setObjectName(QStringLiteral("id%1").arg(id));
-  button->setAutoDefault(false);
-  return button;
-}
 
 QLabel* Static(QWidget* parent, int id, const char* caption) {
   auto* label = new QLabel(ToQt(caption), parent);
@@ -59,10 +54,10 @@ Input::Input(const std::string& channelCaption, const std::string& testName, QWi
   layout->addWidget(edit_);
 
   auto* buttons = new QHBoxLayout;
-  auto* ok = Button(this, 1, "Подтвердить");
+  auto* ok = NamedButton(this, 1, "Подтвердить");
   ok->setDefault(true);
-  excludeButton_ = Button(this, 1203, "Исключить измерение");
-  auto* cancel = Button(this, 2, "Отмена теста");
+  excludeButton_ = NamedButton(this, 1203, "Исключить измерение");
+  auto* cancel = NamedButton(this, 2, "Отмена теста");
   buttons->addWidget(ok);
   buttons->addWidget(excludeButton_);
   buttons->addWidget(cancel);
@@ -130,16 +125,16 @@ FailureProject::FailureProject(QWidget* parent) : QDialog(parent) {
                            "\"Печать\" (печать возможна при условии отсутствия сбоев при загрузке "
                            "результатов проекта)."),
                     2, 0);
-  auto* print = Button(this, 1200, "Печать");
+  auto* print = NamedButton(this, 1200, "Печать");
   layout->addWidget(print, 2, 1);
   layout->addWidget(
       Static(this, 0, "Для загрузки демонстрационного проекта нажмите кнопку \"ДЕМО\"."), 3, 0);
-  auto* demo = Button(this, 1, "ДЕМО");
+  auto* demo = NamedButton(this, 1, "ДЕМО");
   demo->setDefault(true);
   layout->addWidget(demo, 3, 1);
   layout->addWidget(Static(this, 0, "Чтобы отменить все действия - нажмите кнопку \"Отмена\"."),
                     4, 0);
-  auto* cancel = Button(this, 2, "Отмена");
+  auto* cancel = NamedButton(this, 2, "Отмена");
   layout->addWidget(cancel, 4, 1);
   connect(demo, &QPushButton::clicked, this, [this] { done(kDemo); });
   connect(print, &QPushButton::clicked, this, [this] { done(kPrint); });
@@ -175,9 +170,9 @@ PrjParam::PrjParam(QWidget* parent) : QDialog(parent) {
   modified_->setObjectName(QStringLiteral("id1056"));
   modified_->setCalendarPopup(true);
   layout->addWidget(modified_, 5, 1);
-  auto* ok = Button(this, 1, "Применить");
+  auto* ok = NamedButton(this, 1, "Применить");
   ok->setDefault(true);
-  auto* cancel = Button(this, 2, "Отменить сохранение");
+  auto* cancel = NamedButton(this, 2, "Отменить сохранение");
   layout->addWidget(ok, 6, 0);
   layout->addWidget(cancel, 6, 1);
   connect(ok, &QPushButton::clicked, this, &PrjParam::OnOK);

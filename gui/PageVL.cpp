@@ -7,7 +7,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "ControlIds.h"
+#include "Controls.h"
 #include "Cp1251.h"
 #include "ModalHook.h"
 #include "SubaddressDialogs.h"
@@ -57,8 +57,7 @@ PageVL::PageVL(QWidget* parent) : QWidget(parent) {
   layout->addWidget(list_);
 
   auto* bottom = new QHBoxLayout;
-  auto* all = Named(new QPushButton(ToQt("Все подадреса"), this), 1112);
-  all->setAutoDefault(false);
+  auto* all = kgui::NamedButton(this, 1112, "Все подадреса");
   bottom->addWidget(all);
   bottom->addWidget(new QLabel(
       ToQt("\"Д\" - допустимое КС, \"-\" - недопустимое КС."), this));

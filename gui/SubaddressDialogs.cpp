@@ -8,26 +8,21 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ControlIds.h"
+#include "Controls.h"
 #include "Cp1251.h"
 #include "kplatform/Text.h"
 
 using kgui::Named;
+using kgui::NamedButton;
 using kgui::ToQt;
 
 namespace {
 
-QPushButton* Button(QWidget* parent, int id, const char* caption) {
-  auto* button = Named(new QPushButton(ToQt(caption), parent), id);
-  button->setAutoDefault(false);
-  return button;
-}
-
 QHBoxLayout* OkCancel(QDialog* dialog) {
   auto* buttons = new QHBoxLayout;
-  auto* ok = Button(dialog, 1, "Применить");
+  auto* ok = NamedButton(dialog, 1, "Применить");
   ok->setDefault(true);
-  auto* cancel = Button(dialog, 2, "Отмена");
+  auto* cancel = NamedButton(dialog, 2, "Отмена");
   buttons->addStretch(1);
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
@@ -66,8 +61,8 @@ SelectSA::SelectSA(QWidget* parent) : QDialog(parent) {
   layout->addLayout(grid);
   auto* all = new QGroupBox(ToQt(" Все флаги "), this);
   auto* allLayout = new QHBoxLayout(all);
-  auto* set = Button(all, 1138, "Установить");
-  auto* clear = Button(all, 1113, "Сбросить");
+  auto* set = NamedButton(all, 1138, "Установить");
+  auto* clear = NamedButton(all, 1113, "Сбросить");
   allLayout->addWidget(set);
   allLayout->addWidget(clear);
   layout->addWidget(all);
@@ -145,8 +140,8 @@ GlobalSA::GlobalSA(QWidget* parent) : QDialog(parent) {
   layout->addLayout(grid);
   auto* all = new QGroupBox(ToQt("Все подадреса :"), this);
   auto* allLayout = new QHBoxLayout(all);
-  auto* set = Button(all, 1180, "Установить");
-  auto* reset = Button(all, 1179, "Сбросить");
+  auto* set = NamedButton(all, 1180, "Установить");
+  auto* reset = NamedButton(all, 1179, "Сбросить");
   allLayout->addWidget(set);
   allLayout->addWidget(reset);
   layout->addWidget(all);

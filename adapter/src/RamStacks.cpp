@@ -148,7 +148,7 @@ void SetStackReadPosition(void* stack, std::uint32_t entry) {
   RamBlock* s = AsBlock(stack);
   // A bus-controller stack's read position may stand one past its last entry (the adapter's
   // pointer does so after the last message); the rings of the other kinds wrap.
-  std::uint32_t offset = 4u * entry;
+  std::uint64_t offset = 4ull * entry;
   if (TagOf(stack) == kBcStackTag ? offset > s->size : offset >= s->size) offset = 0;
   PointersOf(s)->readPosition = static_cast<std::uint16_t>(s->start + offset);
 }

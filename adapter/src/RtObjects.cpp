@@ -40,9 +40,11 @@ void*& TableEntry(AdapterHandle* h, unsigned t, unsigned s, unsigned sa) {
   return h->rtTables->tables[t][s * 32 + sa];
 }
 
+std::uint32_t busyPollLimit = 100000;
+
 // Waits a bounded number of polls for the adapter to leave the buffer.
 std::int32_t WaitWhileBusy(AdapterHandle* h, std::uint16_t start, std::uint32_t size) {
-  for (std::uint32_t i = 0; i < kBusyPollLimit; ++i)
+  for (std::uint32_t i = 0; i < busyPollLimit; ++i)
     if (!IsRtBusyWithBuffer(h, start, size)) return kOk;
   return SetErrorCode(kErrPollTimeout);
 }
@@ -63,13 +65,16 @@ std::int32_t ChangeControlBits(AdapterHandle* h, std::uint16_t address, std::uin
 
 std::int32_t CheckBlock(RamBlock* b) { return CheckKind(b, kRtDataBlockTag); }
 
-std::int32_t Checkrt(AdapterHandle* h, std::uint32_t mapFlags) {
+std::int32_t CheckTableHandle(AdapterHandle* h, std::uint32_t mapFlags) {
   if (!IsHandle(h)) return SetErrorCode(kErrBadHandle);
   if (const std::int32_t e = CheckRtTableArea(h, mapFlags); e != kOk) return e;
   return kOk;
 }
 
 }  // namespace
+
+void SetRtBusyPollLimit(std::uint32_t polls) { busyPollLimit = polls; }
+std::uint32_t RtBusyPollLimit() { return busyPollLimit; }
 
 bool IsRtOnline(AdapterHandle* h) {
   if (!IsHandle(h)) {
@@ -204,7 +209,7 @@ std::int32_t EnableRxDoubleBuffer(AdapterHandle* h, std::uint8_t t, std::uint8_t
 
 std::int32_t MapRtSubaddress(AdapterHandle* h, std::uint8_t sa, std::uint8_t s, RamBlock* b,
                              std::uint32_t mapFlags) {
-  if (const std::int32_t e = Checkrt(h, mapFlags); e != kOk) return e;
+  if (const std::int32_t e = CheckTableHandle(h, mapFlags); e != kOk) return e;
   if (s > 2 || sa > 31) return SetErrorCode(kErrBadArgument);
   if (!h->rtTables) return SetErrorCode(kErrWrongMode);
   const unsigned t = mapFlags & kMapTableB;
@@ -219,6 +224,8 @@ std::int32_t MapRtSubaddress(AdapterHandle* h, std::uint8_t sa, std::uint8_t s, 
     return kOk;
   }
   if (b) {
+    // Another board's block would point this adapter into words it does not own.
+    if (b->owner != h) return SetErrorCode(kErrOtherHandle);
     if (IsBound(b)) return SetErrorCode(kErrInUse);
     if (const std::int32_t e = CheckRtBlockTypeOf(h, s, b); e != kOk) return e;
     p = b->start;
@@ -339,58 +346,58 @@ RamBlock* FindRtDataBlock(AdapterHandle* h, std::uint8_t sa, std::uint8_t s, std
   return static_cast<RamBlock*>(TableEntry(h, mapFlags & kMapTableB, s, sa));
 }
 
-RamBlock* GetOrCreateRtDataBlock(AdapterHandle* h, const RtSectionSpec* spec, RamBlock** slot) {
-  if (!spec) {
+RamBlock* GetOrCreateRtDataBlock(AdapterHandle* h, const RtSectionSpec* layout, RamBlock** slot) {
+  if (!layout) {
     SetErrorCode(kErrBadArgument);
     return nullptr;
   }
   if (slot && *slot) {
-    if (spec->type == 0) return nullptr;
+    if (layout->type == 0) return nullptr;
     if (CheckBlock(*slot) != kOk) return nullptr;
-    if (Rec(*slot)->type == spec->type) return *slot;
+    if (Rec(*slot)->type == layout->type) return *slot;
     SetErrorCode(kErrBlockType);
     return nullptr;
   }
-  if (spec->type == 0) return nullptr;
-  RamBlock* b = CreateRtDataBlock(h, spec->type, spec->flags);
+  if (layout->type == 0) return nullptr;
+  RamBlock* b = CreateRtDataBlock(h, layout->type, layout->flags);
   if (slot) *slot = b;
   return b;
 }
 
-std::int32_t ConfigureRtSubaddress(AdapterHandle* h, std::uint8_t sa, const RtSubaddressSpec* spec,
+std::int32_t ConfigureRtSubaddress(AdapterHandle* h, std::uint8_t sa, const RtSubaddressSpec* layout,
                                    RamBlock** blocks, std::uint32_t mapFlags) {
-  if (const std::int32_t e = Checkrt(h, mapFlags); e != kOk) return e;
+  if (const std::int32_t e = CheckTableHandle(h, mapFlags); e != kOk) return e;
   if (!h->rtTables) return SetErrorCode(kErrWrongMode);
-  if (!spec || sa > 31) return SetErrorCode(kErrBadArgument);
+  if (!layout || sa > 31) return SetErrorCode(kErrBadArgument);
   for (std::uint8_t s = 0; s < 3; ++s)
-    if (const std::int32_t e = CheckRtBlockType(h, s, spec->sections[s].type); e != kOk) return e;
+    if (const std::int32_t e = CheckRtBlockType(h, s, layout->sections[s].type); e != kOk) return e;
   if (blocks)
     for (int s = 0; s < 3; ++s)
       if (blocks[s] && CheckBlock(blocks[s]) == kOk && IsBound(blocks[s])) return SetErrorCode(kErrInUse);
   const bool tables = (ReadRegister(h, 255) & 2) != 0;
   for (std::uint8_t s = 0; s < 3; ++s) {
-    const RtSectionSpec& spec_s = spec->sections[s];
-    RamBlock* b = GetOrCreateRtDataBlock(h, &spec_s, blocks ? &blocks[s] : nullptr);
-    if (spec_s.type != 0 && !b) return GetLastErrorCode();
+    const RtSectionSpec& section = layout->sections[s];
+    RamBlock* b = GetOrCreateRtDataBlock(h, &section, blocks ? &blocks[s] : nullptr);
+    if (section.type != 0 && !b) return GetLastErrorCode();
     if (tables) {
-      const std::int32_t e = b ? SetLegalWordCounts(b, spec_s.firstWordCount, spec_s.lastWordCount)
+      const std::int32_t e = b ? SetLegalWordCounts(b, section.firstWordCount, section.lastWordCount)
                                : MarkSubaddressIllegal(h, sa, s);
       if (e != kOk) return e;
     } else if (b) {
       // Kept for a later binding with the tables in step.
-      Rec(b)->firstWordCount = spec_s.firstWordCount;
-      Rec(b)->lastWordCount = spec_s.lastWordCount;
+      Rec(b)->firstWordCount = section.firstWordCount;
+      Rec(b)->lastWordCount = section.lastWordCount;
     }
     if (const std::int32_t e = MapRtSubaddress(h, sa, s, b, mapFlags); e != kOk) return e;
   }
   return kOk;
 }
 
-std::int32_t ConfigureRtSubaddresses(AdapterHandle* h, const RtSubaddressSpec* specs,
+std::int32_t ConfigureRtSubaddresses(AdapterHandle* h, const RtSubaddressSpec* layouts,
                                      RamBlock* (*blocks)[3], std::uint32_t mapFlags) {
-  if (!specs) return SetErrorCode(kErrBadArgument);
+  if (!layouts) return SetErrorCode(kErrBadArgument);
   for (std::uint8_t sa = 0; sa < 32; ++sa)
-    if (const std::int32_t e = ConfigureRtSubaddress(h, sa, &specs[sa], blocks ? blocks[sa] : nullptr, mapFlags);
+    if (const std::int32_t e = ConfigureRtSubaddress(h, sa, &layouts[sa], blocks ? blocks[sa] : nullptr, mapFlags);
         e != kOk)
       return e;
   return kOk;

@@ -179,6 +179,59 @@ TEST_F(RtObjectsTest, PositionsAndFlags) {
   EXPECT_EQ(ChangeRtBlockFlag(single, 3, 1), kErrBadArgument);
 }
 
+TEST_F(RtObjectsTest, ConfiguringASubaddressCreatesBindsAndKeepsTheTablesInStep) {
+  ASSERT_EQ(WriteRegister(h_, 255, 0x0002), kOk);  // illegal-command table follows the bindings
+  RtSubaddressSpec layout{};
+  layout.sections[kRtReceive] = {kRtSingle, 0, 1, 4};
+  layout.sections[kRtTransmit] = {kRtDouble, 0, 2, 2};
+  RamBlock* blocks[3] = {nullptr, nullptr, nullptr};
+  ASSERT_EQ(ConfigureRtSubaddress(h_, 6, &layout, blocks, 0), kOk);
+  ASSERT_TRUE(blocks[kRtReceive] && blocks[kRtTransmit]);
+  EXPECT_EQ(blocks[kRtBroadcast], nullptr);
+  EXPECT_EQ(ReadRam(h_, 0x146), blocks[kRtReceive]->start);
+  EXPECT_EQ(ReadRam(h_, 0x166), blocks[kRtTransmit]->start);
+  EXPECT_EQ(Ram32(0x38C), ~0x1Eu);  // receive: 1 to 4 words legal
+  EXPECT_EQ(Ram32(0x3CC), ~0x04u);  // transmit: 2 words
+  EXPECT_EQ(Ram32(0x30C), 0xFFFFFFFFu);  // no broadcast block: every count illegal
+  EXPECT_EQ(ConfigureRtSubaddress(h_, 6, &layout, blocks, 0), kErrInUse);
+  // A slot holding a block of another type is refused.
+  RtSectionSpec circular{1, 0, 1, 32};
+  RamBlock* slot = blocks[kRtReceive];
+  EXPECT_EQ(GetOrCreateRtDataBlock(h_, &circular, &slot), nullptr);
+  EXPECT_EQ(GetLastErrorCode(), kErrBlockType);
+  EXPECT_EQ(ConfigureRtSubaddress(h_, 32, &layout, nullptr, 0), kErrBadArgument);
+}
+
+TEST_F(RtObjectsTest, ABufferInUseIsRefusedOrWaitedForAWhile) {
+  // The board is working on the entry at 0x500 with its data address in the default area.
+  ASSERT_EQ(WriteRam(h_, 0x500, kEntryInProgress), kOk);
+  Board(0).SetRegister(3, 0x500);
+  Board(0).SetRegister(10, kRtDefaultArea + 5);
+  ASSERT_TRUE(IsRtOnline(h_));
+  ASSERT_TRUE(IsRtBusyWithBuffer(h_, kRtDefaultArea, 64));
+  RamBlock* b = CreateRtDataBlock(h_, kRtSingle, 0);
+  EXPECT_EQ(MapRtSubaddress(h_, 1, kRtReceive, b, kMapRefuseBusy), kErrBufferBusy);
+  const std::uint32_t limit = RtBusyPollLimit();
+  SetRtBusyPollLimit(20);
+  EXPECT_EQ(MapRtSubaddress(h_, 1, kRtReceive, b, kMapWaitBusy), kErrPollTimeout);
+  EXPECT_EQ(ReadRam(h_, 0x141), kRtDefaultArea);  // nothing changed
+  EXPECT_EQ(Rec(b)->binding, kRtUnbound);
+  // Once the board has left the buffer the binding goes through.
+  ASSERT_EQ(WriteRam(h_, 0x500, 0), kOk);
+  EXPECT_EQ(MapRtSubaddress(h_, 1, kRtReceive, b, kMapWaitBusy), kOk);
+  EXPECT_EQ(ReadRam(h_, 0x141), b->start);
+  // The data calls follow the same rules for the block itself.
+  ASSERT_EQ(WriteRam(h_, 0x500, kEntryInProgress), kOk);
+  Board(0).SetRegister(10, static_cast<std::uint16_t>(b->start + 1));
+  std::uint16_t w = 0;
+  EXPECT_EQ(ReadRtData(b, &w, 0, 1, kAccessRefuseBusy), 0);
+  EXPECT_EQ(GetLastErrorCode(), kErrBufferBusy);
+  EXPECT_EQ(WriteRtData(b, &w, 0, 1, kAccessWaitBusy), 0);
+  EXPECT_EQ(GetLastErrorCode(), kErrPollTimeout);
+  EXPECT_EQ(ReadRtData(b, &w, 0, 1, 0), 1);  // without a busy rule it reads at once
+  SetRtBusyPollLimit(limit);
+}
+
 TEST_F(RtObjectsTest, CommandStackSizeAndActivation) {
   ASSERT_EQ(SetRegisterBits(h_, BitCode(7, 0x4000), 1), kOk);
   EXPECT_EQ(RtStackWords(h_), 1024);

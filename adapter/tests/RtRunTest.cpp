@@ -117,6 +117,24 @@ TEST_F(RtRunTest, TheTerminalBoardAnswersFromItsBuffersAndRecordsEveryMessage) {
   EXPECT_EQ(ReadRam(rt_, 0x100), stack_->start + 4 * 7);
 }
 
+TEST_F(RtRunTest, TheTerminalModelTakesDataFromTheTerminalBoard) {
+  RamBlock* tx = CreateRtDataBlock(rt_, kRtSingle, 0);
+  ASSERT_EQ(MapRtSubaddress(rt_, 2, kRtTransmit, tx, 0), kOk);
+  const std::uint16_t out[2] = {0x6001, 0x6002};
+  ASSERT_EQ(WriteRtData(tx, out, 0, 2, 0), 2);
+  // Board 5 sends two words to the model at address 1, which then gives them back.
+  RamBlock* s = Run({Block(3, 0x0882, 0x2C42), Block(2, 0x0C82)});
+  const MessageDescription transfer = BcEntry(s, 0);
+  EXPECT_EQ(transfer.reserved[1], kBcEndOfMessage | kBcGoodDataBlock);
+  EXPECT_EQ(transfer.statusWord1, 0x2800);  // the transmitting board
+  EXPECT_EQ(transfer.statusWord2, 0x0800);  // the receiving model
+  const MessageDescription back = BcEntry(s, 1);
+  EXPECT_EQ(back.dataWords[0], 0x6001);
+  EXPECT_EQ(back.dataWords[1], 0x6002);
+  EXPECT_EQ(RtEntry(0).commandWord1, 0x2C42);  // the board recorded its part only
+  EXPECT_EQ(ReadRam(rt_, 0x100), stack_->start + 4);
+}
+
 TEST_F(RtRunTest, TablesGiveMEAndBusyAndKeepTheDataOut) {
   RamBlock* rx = CreateRtDataBlock(rt_, kRtSingle, 0);
   ASSERT_EQ(MapRtSubaddress(rt_, 5, kRtReceive, rx, 0), kOk);
@@ -138,6 +156,35 @@ TEST_F(RtRunTest, TablesGiveMEAndBusyAndKeepTheDataOut) {
   EXPECT_EQ(BcEntry(s, 2).statusWord1, 0x2800 | 0x0008);  // busy
   EXPECT_EQ(RtEntry(2).reserved[1] & kRtBusyAnswered, kRtBusyAnswered);
   EXPECT_EQ(BcEntry(s, 3).statusWord1, 0x2808);  // transmit status: the busy one before
+}
+
+TEST_F(RtRunTest, ADoubleBufferSwitchesHalvesAfterEachMessage) {
+  RamBlock* dbl = CreateRtDataBlock(rt_, kRtDouble, 0);
+  ASSERT_NE(dbl, nullptr);
+  ASSERT_EQ(MapRtSubaddress(rt_, 7, kRtReceive, dbl, 0), kOk);
+  EXPECT_EQ(ReadRam(rt_, 0x1A7) & 0x8000, 0x8000);  // double buffering switched on
+  Run({Block(1, 0x28E2), Block(1, 0x28E1)});
+  EXPECT_EQ(ReadStackEntry(stack_, 0, 2), dbl->start);
+  EXPECT_EQ(ReadStackEntry(stack_, 1, 2), dbl->start + 32);
+  EXPECT_EQ(ReadRam(rt_, 0x147), dbl->start);  // twice switched
+  EXPECT_EQ(RtEntry(0).dataWords[1], 0x28E3);
+  std::uint16_t w = 0;
+  ASSERT_EQ(ReadRtData(dbl, &w, 0, 1, kAccessOtherHalf), 1);  // the half last written
+  EXPECT_EQ(w, 0x28E1);
+}
+
+TEST_F(RtRunTest, ObjectsOfOneBoardStayOutOfTheOthersStacksAndTables) {
+  RamBlock* s = CreateCommandStack(h_, 10, 2);
+  MessageDescription d{};
+  d.format = 4;
+  d.commandWord1 = 0x2C02;
+  RamBlock* foreign = CreateBcMessageBlock(rt_, &d);
+  ASSERT_TRUE(s && foreign);
+  EXPECT_EQ(AddMessageToStack(s, foreign, 0), kErrOtherHandle);
+  EXPECT_EQ(ReplaceStackMessage(s, 0, foreign), nullptr);
+  RamBlock* other = CreateRtDataBlock(h_, kRtSingle, 0);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(MapRtSubaddress(rt_, 1, kRtReceive, other, 0), kErrOtherHandle);
 }
 
 TEST_F(RtRunTest, TheCommandStackWrapsAroundItsSize) {

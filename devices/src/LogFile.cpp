@@ -1,5 +1,10 @@
 #include "LogFile.h"
 
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
 #include "kplatform/MessageBox.h"
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
@@ -12,23 +17,57 @@ const std::string& WorkFolder() {
   return folder;
 }
 
+namespace {
+
+void TellNotOpened(const std::string& name, const char* reason) {
+  platform::MessageBox(platform::Format("Файл журнала не открыт: имя \"%s\" %s.", name.c_str(),
+                                        reason),
+                       "veskdevices.dll", platform::MB_OK | platform::MB_ICONERROR);
+}
+
+// Files the program and its libraries read or run: a log under such a name would empty the
+// user's project, settings, test plans or a library and write a log header in their place.
+bool NamesAProgramFile(const std::string& path) {
+  static const char* const kRead[] = {".xprj", ".ini", ".diz", ".xml", ".dll", ".so", ".exe"};
+  const std::string extension = std::filesystem::path(path).extension().string();
+  for (const char* kind : kRead) {
+    if (extension.size() != std::strlen(kind)) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+      same = same && std::tolower(static_cast<unsigned char>(extension[i])) == kind[i];
+    }
+    if (same) return true;
+  }
+  // An existing file that is not plain data (a folder, a device, a program) is no log either.
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (!std::filesystem::exists(status)) return false;
+  using std::filesystem::perms;
+  return !std::filesystem::is_regular_file(status) ||
+         (status.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) !=
+             perms::none;
+}
+
+}  // namespace
+
 bool LogFile::Open(const std::string& name, std::uint8_t readMode) {
   if (!fileName_.empty()) Close();
   std::string joined;
+  std::string resolved;
   std::string why;
-  if (!platform::ConfinedJoin(WorkFolder(), name, &joined, &why)) {
+  // By name first, then by where the name's links really lead.
+  if (!platform::ConfinedJoin(WorkFolder(), name, &joined, &why) ||
+      !platform::ResolveInside(WorkFolder(), joined, &resolved, &why)) {
     // An empty name is how a test says it keeps no such log: no box for that.
-    if (!name.empty()) {
-      platform::MessageBox(
-          platform::Format("Файл журнала не открыт: имя \"%s\" указывает за пределы рабочей "
-                           "папки.",
-                           name.c_str()),
-          "veskdevices.dll", platform::MB_OK | platform::MB_ICONERROR);
-    }
+    if (!name.empty()) TellNotOpened(name, "указывает за пределы рабочей папки");
     return false;
   }
-  if (readMode == 0) platform::EnsureFolder(platform::FolderOf(joined));
-  path_ = joined;
+  if (readMode == 0 && NamesAProgramFile(resolved)) {
+    TellNotOpened(name, "принадлежит файлу, который читает программа");
+    return false;
+  }
+  if (readMode == 0) platform::EnsureFolder(platform::FolderOf(resolved));
+  path_ = resolved;
   if (!OpenResolved(readMode == 0 ? std::ios::out | std::ios::app : std::ios::in)) {
     path_.clear();
     return false;

@@ -249,6 +249,63 @@ TEST_F(DispatcherTest, LogNamesLeavingTheWorkingFolderAreRefused) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(workFolder).parent_path() / "up.txt"));
 }
 
+// A log never replaces a file the program reads, nor follows a link out of the working folder.
+TEST_F(DispatcherTest, LogNamesOfTheProgramsFilesAndLinksLeadingOutAreRefused) {
+  namespace fs = std::filesystem;
+  const fs::path outside = fs::temp_directory_path() /
+                           ("veskdevices-beyond-" + std::to_string(::getpid()));
+  fs::create_directories(outside);
+  const std::string kept = "kept as it was";
+  for (const char* name : {"demo.xprj", "vodarozuvu.ini", "bench-of-test.ini", "PLAN.DIZ",
+                           "macros.xml", "veskdevices.so"}) {
+    std::ofstream(workFolder + "/" + name) << kept;
+  }
+  std::ofstream(outside / "kept.txt") << kept;
+  fs::create_symlink(outside / "kept.txt", workFolder + "/linked.txt");
+  fs::create_symlink(outside, workFolder + "/outside");
+  fs::create_symlink(outside / "absent.txt", workFolder + "/dangling.txt");
+  fs::create_directories(workFolder + "/a-folder.txt");
+  std::ofstream(workFolder + "/tool") << kept;
+  fs::permissions(workFolder + "/tool", fs::perms::owner_all);
+
+  for (const char* name : {"demo.xprj", "vodarozuvu.ini", "bench-of-test.ini", "PLAN.DIZ",
+                           "macros.xml", "veskdevices.so", "new.Xprj", "linked.txt",
+                           "outside/kept.txt", "outside/new.txt", "dangling.txt",
+                           "a-folder.txt", "tool"}) {
+    SCOPED_TRACE(name);
+    for (int code : {13, 15}) {  // the protocol log and the error log
+      boxes_.Clear();
+      CommandRecord open = Command(code);
+      open.name = "t";
+      open.dop_name = name;
+      ASSERT_TRUE(Execute(open));
+      ASSERT_EQ(boxes_.Count(), 1u) << code;
+      EXPECT_EQ(platform::IconOf(boxes_.Shown()[0].type), platform::BoxIcon::Error);
+    }
+    EXPECT_FALSE(Execute(30));
+  }
+  for (const char* name : {"demo.xprj", "vodarozuvu.ini", "bench-of-test.ini", "PLAN.DIZ",
+                           "macros.xml", "veskdevices.so", "tool"}) {
+    EXPECT_EQ(Read(name), kept) << name;
+  }
+  EXPECT_EQ(Read("linked.txt"), kept);
+  EXPECT_FALSE(fs::exists(outside / "new.txt"));
+  EXPECT_FALSE(fs::exists(outside / "absent.txt"));
+  EXPECT_FALSE(fs::exists(workFolder + "/new.Xprj"));
+  fs::remove_all(outside);
+
+  // A log inside the folder, reached through a link that stays inside, is written.
+  fs::create_directories(workFolder + "/logs");
+  fs::create_symlink(workFolder + "/logs", workFolder + "/current");
+  boxes_.Clear();
+  CommandRecord open = Command(13);
+  open.name = "t";
+  open.dop_name = "current/trace.txt";
+  ASSERT_TRUE(Execute(open));
+  EXPECT_EQ(boxes_.Count(), 0u);
+  EXPECT_NE(Read("logs/trace.txt").find("t\n"), std::string::npos);
+}
+
 TEST_F(DispatcherTest, RecordIsWrittenBackOnNormalEndsOnly) {
   // Numbers without an effect answer true and give the record back as it came.
   for (int code : {0, 10, 11, 100, 253, 255}) {

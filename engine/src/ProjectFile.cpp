@@ -68,7 +68,7 @@ class Reader {
     }
     ReadConfiguration(Need(root, "CONFIGURATION"), c);
     ReadDevices(Need(root, "DEVICES"));
-    projectfile::ReadNode(Need(root, "TREE_TESTS")->FirstChildElement("NODE"), p_.tree);
+    projectfile::ReadNode(Need(root, "TREE_TESTS")->FirstChildElement("NODE"), p_.tree, error_);
     ReadSetups(Need(root, "SETUPS"));
   }
 

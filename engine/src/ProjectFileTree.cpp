@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "kplatform/Text.h"
 #include "kxml/Xml.h"
 
 namespace kengine {
@@ -122,13 +123,25 @@ void ReadResult(const TiXmlElement* e, Result& result) {
 
 }  // namespace
 
-void ReadNode(const TiXmlElement* e, NodeTree& node) {
+namespace {
+
+// "type_of_tm (NODE "name", строка 12)": which node lacks what, for the journal.
+[[noreturn]] void ThrowMissing(const TiXmlElement* e, const char* what, ExC& error) {
+  const std::string name = kxml::AttributeOr(e, "name");
+  const std::string who = name.empty() ? "GUID \"" + kxml::AttributeOr(e, "GUID") + "\""
+                                       : "\"" + name + "\"";
+  error.Throw(platform::Format("%s (NODE %s, строка %d)", what, who.c_str(), e->Row()), 0);
+}
+
+}  // namespace
+
+void ReadNode(const TiXmlElement* e, NodeTree& node, ExC& error) {
   if (!e) return;
   node.name = kxml::AttributeOr(e, "name");
   node.fileName = kxml::AttributeOr(e, "filename");
   node.kind = KindOf(kxml::AttributeOr(e, "type_of_test"));
   const char* unitKind = e->Attribute("type_of_tm");
-  if (!unitKind) return;
+  if (!unitKind) ThrowMissing(e, "type_of_tm", error);
   node.unitKind = UnitKindOf(unitKind);
   node.enabled = kxml::AttributeOr(e, "execution") == "yes";
   node.level = LevelOf(kxml::AttributeOr(e, "type"));
@@ -136,7 +149,11 @@ void ReadNode(const TiXmlElement* e, NodeTree& node) {
   node.guid = kxml::AttributeOr(e, "GUID");
 
   const TiXmlElement* result = e->FirstChildElement("RESULT");
-  if (!result) return;
+  if (!result) {
+    // A node's children are read after its result; without one they would be lost.
+    if (e->FirstChildElement("NODE")) ThrowMissing(e, "RESULT", error);
+    return;
+  }
   ReadResult(result, node.result);
 
   std::size_t count = 0;
@@ -149,7 +166,7 @@ void ReadNode(const TiXmlElement* e, NodeTree& node) {
   std::size_t k = 0;
   for (const TiXmlElement* child = e->FirstChildElement("NODE"); child;
        child = child->NextSiblingElement("NODE")) {
-    ReadNode(child, node.children[k++]);
+    ReadNode(child, node.children[k++], error);
   }
 }
 

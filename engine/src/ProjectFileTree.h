@@ -7,14 +7,17 @@
 
 #include <tinyxml.h>
 
+#include "kengine/ExC.h"
 #include "kengine/NodeTree.h"
 
 namespace kengine {
 
 namespace projectfile {
 
-// Reads e (and its NODE descendants) into node; nothing when e is null.
-void ReadNode(const TiXmlElement* e, NodeTree& node);
+// Reads e (and its NODE descendants) into node; nothing when e is null. A NODE without
+// type_of_tm, or with NODE children but no RESULT, throws error with the attribute or element
+// and the node named: reading on would drop the rest of the node and its subtree.
+void ReadNode(const TiXmlElement* e, NodeTree& node, ExC& error);
 // Appends node as a NODE element to parent, with its subtree; a step and what lies below it
 // are left out.
 void WriteNode(TiXmlElement* parent, const NodeTree& node);

@@ -388,6 +388,41 @@ TEST_F(ProjectFile, MissingRequiredElementsAreNamedInTheError) {
   }
 }
 
+TEST_F(ProjectFile, ANodeWithoutItsUnitKindIsALoadErrorNamingIt) {
+  // The root loses type_of_tm: before, the load went on with the root alone and the next save
+  // made the loss of the four nodes below it permanent.
+  EXPECT_EQ(LoadError(FixtureWith("name=\"Испытания ОУ\" filename=\"\" type_of_test=\"TOTAL\" type_of_tm=\"RT\"",
+                                  "name=\"Испытания ОУ\" filename=\"\" type_of_test=\"TOTAL\"")),
+            kParsePrefix + "type_of_tm (NODE \"Испытания ОУ\", строка 148)");
+  EXPECT_EQ(LoadError(FixtureWith("type_of_test=\"PROTOCOL\" type_of_tm=\"RT\"",
+                                  "type_of_test=\"PROTOCOL\"")),
+            kParsePrefix + "type_of_tm (NODE \"Протокольные испытания\", строка 159)");
+}
+
+TEST_F(ProjectFile, ElementTextsSurviveSaveAndReloadByteForByte) {
+  Project original;
+  original.Load(kFixture);
+  original.description = "  two  spaces\tand a tab ";
+  original.deviceName = " ОУ-1 ";
+  original.deviceMaker = "a & b &#x20; <c>";
+  original.chip = "\n";
+  original.persons = {" ", "Иванов  И.И.", "  "};
+  original.configuration.folders[0] = "TOTAL ";
+  const std::string first = Path("first.xprj");
+  const std::string second = Path("second.xprj");
+  ASSERT_TRUE(original.Save(first));
+  Project reloaded;
+  ASSERT_TRUE(reloaded.Load(first));
+  EXPECT_EQ(reloaded.description, original.description);
+  EXPECT_EQ(reloaded.deviceName, original.deviceName);
+  EXPECT_EQ(reloaded.deviceMaker, original.deviceMaker);
+  EXPECT_EQ(reloaded.chip, original.chip);
+  EXPECT_EQ(reloaded.persons, original.persons);
+  EXPECT_EQ(reloaded.configuration.folders[0], "TOTAL ");
+  ASSERT_TRUE(reloaded.Save(second));
+  EXPECT_EQ(Slurp(first), Slurp(second));
+}
+
 TEST_F(ProjectFile, StructuralErrorsOfTheReader) {
   struct Case {
     const char* from;

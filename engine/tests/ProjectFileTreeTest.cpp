@@ -12,8 +12,23 @@ NodeTree Read(const std::string& text) {
   TiXmlDocument doc;
   EXPECT_TRUE(kxml::Parse(doc, text, nullptr)) << text;
   NodeTree node;
-  projectfile::ReadNode(doc.RootElement(), node);
+  ExC error;
+  projectfile::ReadNode(doc.RootElement(), node, error);
   return node;
+}
+
+// The detail of the error that reading text throws, or "" when it reads.
+std::string ReadError(const std::string& text) {
+  TiXmlDocument doc;
+  EXPECT_TRUE(kxml::Parse(doc, text, nullptr)) << text;
+  NodeTree node;
+  ExC error;
+  try {
+    projectfile::ReadNode(doc.RootElement(), node, error);
+  } catch (const ExC& e) {
+    return e.Message();
+  }
+  return "";
 }
 
 std::string Written(const NodeTree& node) {
@@ -40,24 +55,33 @@ TEST(ProjectFileTree, StepsAreNotWritten) {
   EXPECT_EQ(Written(step), "<TREE_TESTS />\n");
 }
 
-TEST(ProjectFileTree, PartialNodesStopReadingWhereTheirDataEnds) {
-  // Without type_of_tm: name, file name and kind only, no children.
-  NodeTree a = Read(
-      "<NODE type=\"hierarchy\" GUID=\"G\" name=\"Группа\" filename=\"f.diz\" type_of_test=\"NOISE\" "
-      "execution=\"yes\"><RESULT chA=\"OK\"/><NODE name=\"child\" type_of_tm=\"RT\"/></NODE>");
-  EXPECT_EQ(a.name, "Группа");
-  EXPECT_EQ(a.fileName, "f.diz");
-  EXPECT_EQ(a.kind, NodeTree::kNoise);
-  EXPECT_EQ(a.level, 0);
-  EXPECT_EQ(a.guid, "");
-  EXPECT_FALSE(a.enabled);
-  EXPECT_EQ(a.result.stateA, 0);
-  EXPECT_TRUE(a.children.empty());
+TEST(ProjectFileTree, NodesMissingWhatTheirSubtreeNeedsAreErrorsNamingTheNode) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      // Without type_of_tm everything after the kind, children included, would be lost.
+      {"<NODE type=\"hierarchy\" GUID=\"G\" name=\"Группа\" type_of_test=\"NOISE\" execution=\"yes\">"
+       "<RESULT chA=\"OK\"/></NODE>",
+       "type_of_tm (NODE \"Группа\", строка 1)"},
+      {"<NODE GUID=\"G7\"/>", "type_of_tm (NODE GUID \"G7\", строка 1)"},
+      // Deeper down, on a later line: the node that lacks it is named.
+      {"<NODE name=\"root\" type_of_tm=\"RT\"><RESULT/>\n<NODE name=\"a\" type_of_tm=\"RT\"><RESULT/>"
+       "</NODE>\n\n<NODE name=\"b\"><RESULT/></NODE></NODE>",
+       "type_of_tm (NODE \"b\", строка 4)"},
+      // Without RESULT the children would be lost.
+      {"<NODE name=\"n\" type_of_tm=\"MT\"><NODE name=\"child\" type_of_tm=\"RT\"/></NODE>",
+       "RESULT (NODE \"n\", строка 1)"},
+      // Without RESULT and without children nothing is lost: the node reads.
+      {"<NODE name=\"n\" type_of_tm=\"MT\"/>", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadError(c.text), c.error) << c.text;
 
-  // Without RESULT: the attributes, but no children.
+  // Without RESULT and children: the attributes.
   NodeTree b = Read(
       "<NODE type=\"hierarchy\" GUID=\"G\" name=\"n\" type_of_test=\"odd\" type_of_tm=\"MT\" "
-      "execution=\"yes\"><NODE name=\"child\" type_of_tm=\"RT\"/></NODE>");
+      "execution=\"yes\"/>");
   EXPECT_EQ(b.kind, -1);
   EXPECT_EQ(b.unitKind, NodeTree::kMT);
   EXPECT_EQ(b.level, NodeTree::kHierarchy);
@@ -114,7 +138,8 @@ TEST(ProjectFileTree, SwitchedOffChannelStaysExcludedAfterReloadAndClear) {
   TiXmlDocument doc;
   ASSERT_TRUE(kxml::Parse(doc, text, nullptr));
   NodeTree back;
-  projectfile::ReadNode(doc.RootElement()->FirstChildElement("NODE"), back);
+  ExC error;
+  projectfile::ReadNode(doc.RootElement()->FirstChildElement("NODE"), back, error);
   EXPECT_EQ(back.result.stateA, ResultState::Excluded) << "4 is written as EXCLUDE and reads as 3";
   back.ResetResults(false);
   EXPECT_EQ(back.result.stateB, ResultState::Excluded);

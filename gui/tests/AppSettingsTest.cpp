@@ -133,8 +133,12 @@ TEST(SettingsLookup, FollowsTheLookupRules) {
       {"prefix key matches the first line", "[A]\nNameX = \"x\"\nName = \"n\"\n", "A", "Name",
        "X = \"x"},
       {"prefix key, exact first", "[A]\nName = \"n\"\nNameX = \"x\"\n", "A", "Name", "n"},
-      {"leading = blanks quotes stripped", "[A]\nk== \"\" v\"\n", "A", "k", "v"},
-      {"all trailing quotes stripped", "[A]\nk = \"v\"\"\"\n", "A", "k", "v"},
+      {"leading = and blanks before the value skipped", "[A]\nk== \"v\"\n", "A", "k", "v"},
+      {"in quotes, every byte between them", "[A]\nk = \" =\"v\" \"\n", "A", "k", " =\"v\" "},
+      {"in quotes, its own trailing quotes", "[A]\nk = \"v\"\"\"\n", "A", "k", "v\"\""},
+      {"a lone opening quote stripped", "[A]\nk = \"v\n", "A", "k", "v"},
+      {"a lone closing quote stripped", "[A]\nk = v\"\"\n", "A", "k", "v"},
+      {"one quote alone", "[A]\nk = \"\n", "A", "k", ""},
       {"inner quotes kept", "[A]\nk = \"a\"b\"\n", "A", "k", "a\"b"},
       {"trailing blanks kept", "[A]\nk = v  \n", "A", "k", "v  "},
       {"bare value", "[A]\nk = 17\n", "A", "k", "17"},
@@ -145,6 +149,53 @@ TEST(SettingsLookup, FollowsTheLookupRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(SettingsService::ReadSettingsValue(c.file, c.section, c.key), c.value);
+  }
+}
+
+TEST_F(SettingsFileTest, EveryValueReadsBackAsItWasWritten) {
+  const char* const values[] = {" lead", "trail ", "  ", " ", "=x", "==", "\"q\"", "\"", "x\"",
+                                "a = \"b\"", "\"\"\"", "tab\t", "cr\r", "Ёлка ё"};
+  const SettingsService service;
+  for (const char* value : values) {
+    SCOPED_TRACE(value);
+    AppSettings s;
+    s.VersionMain = 4;
+    s.Caption = s.GOST_name = s.GOST_reader = s.Default = s.Current = s.Demo = value;
+    s.Name = s.Programm = s.Action = s.Param = value;
+    const std::string path = (folder_ / "roundtrip.ini").string();
+    std::string why;
+    ASSERT_TRUE(service.SaveSettingsFile(path, s, &why)) << why;
+    AppSettings back;
+    ASSERT_TRUE(service.LoadSettingsFile(path, &back));
+    for (const std::string* field : {&back.Caption, &back.GOST_name, &back.GOST_reader,
+                                     &back.Default, &back.Current, &back.Demo, &back.Name,
+                                     &back.Programm, &back.Action, &back.Param}) {
+      EXPECT_EQ(*field, value);
+    }
+  }
+}
+
+TEST_F(SettingsFileTest, AValueWithALineBreakIsRefusedAndTheFileKept) {
+  const SettingsService service;
+  AppSettings s;
+  const std::string path = Write(kWritten);
+  ASSERT_TRUE(service.LoadSettingsFile(path, &s));
+  const std::pair<const char*, std::string AppSettings::*> fields[] = {
+      {"Caption", &AppSettings::Caption}, {"GOST_name", &AppSettings::GOST_name},
+      {"GOST_reader", &AppSettings::GOST_reader}, {"Default", &AppSettings::Default},
+      {"Current", &AppSettings::Current}, {"Demo", &AppSettings::Demo},
+      {"Name", &AppSettings::Name}, {"Programm", &AppSettings::Programm},
+      {"Action", &AppSettings::Action}, {"Param", &AppSettings::Param}};
+  for (const auto& [key, field] : fields) {
+    SCOPED_TRACE(key);
+    AppSettings injected = s;
+    injected.*field += "\n[PROJECT]\nLoadCurrent = \"off\"";
+    std::string why;
+    EXPECT_FALSE(service.SaveSettingsFile(path, injected, &why));
+    EXPECT_EQ(why, std::string("Значение ") + key + " содержит перевод строки: файл настроек не записан.");
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFile(path, &bytes));
+    EXPECT_EQ(bytes, kWritten);
   }
 }
 

@@ -122,7 +122,8 @@ TEST_F(ReportSectionsTest, TitlePageNamesTheUnitTheProjectTheVerdictsAndFivePeop
   const char* const people[] = {"Иванов", "Петров", "Сидоров", "Кузнецов", "Смирнов"};
   for (int i = 0; i < 5; ++i) at(std::string("   ") + people[i] + "    ", 747, 36 + 2 * i);
   EXPECT_EQ(dc.FindText(1, "   Шестой    "), nullptr);
-  for (const auto* call : dc.TextCalls(1)) EXPECT_NE(call->text.find("Шестой"), 0u);
+  for (const auto* call : dc.TextCalls(1))
+    EXPECT_EQ(call->text.find("Шестой"), std::string::npos) << call->text;
 }
 
 TEST_F(ReportSectionsTest, TheProjectFileIsNamedFromTheLastSeparatorOn) {
@@ -322,22 +323,50 @@ TEST_F(ReportSectionsTest, ElectricalTableListsNodesAndTheirMeasurements) {
   NodeTree excluded =
       MakeNode("Исключённый", NodeTree::kElectric, NodeTree::kUndertest, false, 3, 3);
   excluded.result.itemsA = {MakeItem("не печатается", 0)};
-  group.children = {test, excluded};
+  // Channel A's information line hides channel B's item of the same index.
+  NodeTree notes = MakeNode("Примечания", NodeTree::kElectric, NodeTree::kUndertest, true, 1, 1);
+  ResultItem note = MakeItem("Примечание", 2);
+  note.information = true;
+  notes.result.itemsA = {note};
+  notes.result.itemsB = {MakeItem("Скрытый", 0)};
+  // A node without a name prints nothing itself, but its children.
+  NodeTree unnamed = MakeNode("", NodeTree::kElectric, NodeTree::kHierarchy);
+  unnamed.children = {MakeNode("Вложенный", NodeTree::kElectric, NodeTree::kUndertest, false)};
+  group.children = {test, excluded, notes, unnamed};
   project_.tree.children = {group};
 
   RecordedReport job(&project_);
   ASSERT_TRUE(job.Print());
   const RecordingCanvas& dc = *job.canvas;
+  EXPECT_EQ(ColumnTexts(dc, 7, 312, 570), (std::vector<std::string>{"Электрические",
+                                                                    "",
+                                                                    "",
+                                                                    "Напряжение питания",
+                                                                    "",
+                                                                    "",
+                                                                    "Напряжение",
+                                                                    "",
+                                                                    "Ток",
+                                                                    "",
+                                                                    "Конец измерений",
+                                                                    "Исключённый",
+                                                                    "",
+                                                                    "Примечания",
+                                                                    "",
+                                                                    "",
+                                                                    "Примечание",
+                                                                    "",
+                                                                    "Вложенный",
+                                                                    ""}));
   EXPECT_EQ(
-      ColumnTexts(dc, 7, 312, 570),
-      (std::vector<std::string>{"Электрические", "", "", "Напряжение питания", "", "", "Напряжение",
-                                "", "Ток", "", "Конец измерений", "Исключённый", ""}));
-  EXPECT_EQ(ColumnTexts(dc, 7, 3456, 570),
-            (std::vector<std::string>{"НОРМА", "", "", "Норма", "", "", "Норма", "", " ", "", " ",
-                                      "Искл.", ""}));
-  EXPECT_EQ(ColumnTexts(dc, 7, 4354, 570),
-            (std::vector<std::string>{"СБОЙ", "", "", "Сбой", "", "", "Сбой", "", "Норма", "", " ",
-                                      "Искл.", ""}));
+      ColumnTexts(dc, 7, 3456, 570),
+      (std::vector<std::string>{"НОРМА", "",      "", "Норма", "", "", "Норма", "", " ",   "",
+                                " ",     "Искл.", "", "Норма", "", "", " ",     "", " - ", ""}));
+  EXPECT_EQ(
+      ColumnTexts(dc, 7, 4354, 570),
+      (std::vector<std::string>{"СБОЙ", "",      "", "Сбой",  "", "", "Сбой", "", "Норма", "",
+                                " ",    "Искл.", "", "Норма", "", "", " ",    "", " - ",   ""}));
+  EXPECT_EQ(dc.FindText(7, "Скрытый"), nullptr);
   // Channel B's second item alone: no value and no mark for A on its line.
   const auto* tok = dc.FindText(7, "Ток");
   ASSERT_NE(tok, nullptr);

@@ -16,7 +16,7 @@
 
 #include "CDialCW.h"
 #include "kengine/Configuration.h"
-#include "ControlIds.h"
+#include "Controls.h"
 #include "Cp1251.h"
 #include "DataSet.h"
 #include "DialParamRT.h"

@@ -19,7 +19,7 @@
 #include "CDialCW.h"
 #include "CDialMainSetup.h"
 #include "CKestrinDlg.h"
-#include "ControlIds.h"
+#include "Controls.h"
 #include "Cp1251.h"
 #include "DRTSetup.h"
 #include "DataSet.h"
@@ -218,7 +218,7 @@ TEST_F(RtSetupTest, CancelAndClosingLeaveTheProjectFileByteIdentical) {
       Click(setup.MainPage(), 1112);
       // A refused OK on the way changes nothing either.
       Click(setup, 1);
-      ASSERT_EQ(boxes_.size(), 1);
+      EXPECT_EQ(boxes_.size(), 1);  // not ASSERT: the dialog must still close
       if (close)
         setup.close();
       else
@@ -371,7 +371,8 @@ TEST_F(RtSetupTest, TheUnitDescriptionGoesIntoTheProjectAndTheApplicationOnlyAtO
   EXPECT_EQ(list->item(0)->text(), ToQt("Чип :  " + project_->chip));
   EXPECT_EQ(list->item(2)->text(), ToQt("ОУ :  " + project_->deviceName));
   EXPECT_EQ(list->item(4)->text(), ToQt(" ---  "));
-  onParams_ = [](DialParamRT& params) {
+  onParams_ = [list](DialParamRT& params) {
+    EXPECT_TRUE(list->isHidden());  // out of the way while the description is edited
     Control<QLineEdit>(params, 1115)->setText(ToQt("Блок БЦВМ-2"));
     Control<QLineEdit>(params, 1072)->setText(ToQt("1895ВА1Т"));
     Control<QLineEdit>(params, 1118)->setText(ToQt("Андреев А.А."));
@@ -379,7 +380,7 @@ TEST_F(RtSetupTest, TheUnitDescriptionGoesIntoTheProjectAndTheApplicationOnlyAtO
     Click(params, 1);
   };
   Click(setup.MainPage(), 1112);
-  EXPECT_TRUE(list->isVisible() || !setup.isVisible());
+  EXPECT_FALSE(list->isHidden());
   EXPECT_EQ(list->item(0)->text(), ToQt("Чип :  1895ВА1Т"));
   EXPECT_EQ(list->item(6)->text(), ToQt("Андреев А.А."));  // sorted first
   EXPECT_NE(description_.name, "Блок БЦВМ-2");

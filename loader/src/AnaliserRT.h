@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "ValueParser.h"
 #include "kshared/CommandRecord.h"
 
+class TiXmlDocument;
 class TiXmlElement;
 
 namespace quillor {
@@ -28,6 +30,10 @@ struct MacroScope {
   std::string root;                 // the test-plan folder, as the caller's path names it
   std::vector<std::string> active;  // "<resolved file>\n<macro name>", outermost first
   std::size_t loads = 0;            // macros loaded so far in this translation
+  // Each macro file is read and parsed once per translation, however often its macros are
+  // loaded; null for a file that could not be read or parsed. Keyed by the resolved path.
+  std::map<std::string, std::shared_ptr<const TiXmlDocument>> files;
+  std::size_t filesRead = 0;
 };
 
 // LOAD_MACRO nesting beyond this depth is refused with an error record.

@@ -3,7 +3,6 @@
 #include <tinyxml.h>
 
 #include <algorithm>
-#include <filesystem>
 
 #include "AnalysCommand.h"
 #include "kplatform/Path.h"
@@ -42,7 +41,22 @@ bool ResolveMacroFile(const AnaliserRT& analyser, const MacroScope& scope, const
   const std::string& folder = analyser.TestFolder();
   const std::string below =
       folder.compare(0, scope.root.size(), scope.root) == 0 ? folder.substr(scope.root.size()) : "";
-  return platform::ConfinedJoin(scope.root, below + file, path, why);
+  std::string joined;
+  // By name, then by where its links really lead: a link in the tree may point out of it.
+  return platform::ConfinedJoin(scope.root, below + file, &joined, why) &&
+         platform::ResolveInside(scope.root, joined, path, why);
+}
+
+// The parsed macro file, read on its first use in this translation; null when it cannot be.
+std::shared_ptr<const TiXmlDocument> MacroFile(MacroScope& scope, const std::string& path) {
+  const auto known = scope.files.find(path);
+  if (known != scope.files.end()) return known->second;
+  ++scope.filesRead;
+  auto doc = std::make_shared<TiXmlDocument>();
+  std::shared_ptr<const TiXmlDocument> parsed;
+  if (kxml::LoadFile(*doc, path, nullptr)) parsed = std::move(doc);
+  scope.files.emplace(path, parsed);
+  return parsed;
 }
 
 }  // namespace
@@ -61,8 +75,8 @@ void LoadMacro(Statement& s) {
                                       "Файл макроса вне папки тестов.");
     return;
   }
-  // One spelling per file, so "a/../m.xml" and "m.xml" are the same macro.
-  std::string key = std::filesystem::path(path).lexically_normal().string() + '\n' + name;
+  // The resolved path is one spelling per file, so "a/../m.xml" and "m.xml" are one macro.
+  std::string key = path + '\n' + name;
   if (std::find(scope.active.begin(), scope.active.end(), key) != scope.active.end()) {
     AnaliserRT::EmitError(s.list, "Макрос загружает сам себя - " + name + "из файла - " + file);
     return;
@@ -82,9 +96,9 @@ void LoadMacro(Statement& s) {
   AnalysCommand finder;
   AnaliserRT nested(s.analyser, AnaliserRT::ForMacro{});
   try {
-    TiXmlDocument doc;
-    if (!kxml::LoadFile(doc, path, nullptr)) return s.AttributeError("file", file);
-    const TiXmlElement* macro = finder.FindMacro(doc, name);
+    const std::shared_ptr<const TiXmlDocument> doc = MacroFile(scope, path);
+    if (!doc) return s.AttributeError("file", file);
+    const TiXmlElement* macro = finder.FindMacro(*doc, name);
     if (!macro) return s.AttributeError("name", name);
     ActiveMacro active(scope, std::move(key));
     nested.Walk(s.list, *macro);

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <filesystem>
 
 #include "AnaliserRT.h"
 #include "CommandsSet.h"
@@ -110,6 +113,49 @@ TEST_F(MacroTest, NestingDeeperThanTheLimitIsRefused) {
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].name, "Слишком глубокая вложенность макросов - M" +
                               std::to_string(kMaxMacroDepth) + "из файла - d.xml");
+}
+
+TEST_F(MacroTest, EachMacroFileIsReadOncePerTranslation) {
+  // F0 loads F1 twice, F1 loads F2 twice ...: 2^6 BREAKs from 63 loads of one file, and a
+  // missing file asked for twice.
+  std::string lib = "<LIB>";
+  for (int i = 0; i < 6; ++i) {
+    const std::string next = "<LOAD_MACRO file=\"f.xml\" name=\"F" + std::to_string(i + 1) + "\"/>";
+    lib += "<MACRO name=\"F" + std::to_string(i) + "\">" + next + next + "</MACRO>";
+  }
+  folder_.Write("plan/f.xml", lib + "<MACRO name=\"F6\"><BREAK/></MACRO></LIB>");
+  const std::string path = folder_.Write(
+      "plan/t.diz", WrapTest(R"(<LOAD_MACRO file="f.xml" name="F0"/><LOAD_MACRO file="./f.xml" name="F6"/>)"
+                             R"(<LOAD_MACRO file="none.xml" name="A"/><LOAD_MACRO file="none.xml" name="A"/>)"));
+  std::size_t filesRead = 0;
+  CommandsSet set;
+  ASSERT_TRUE(set.Find("G", path, [&](AnaliserRT& analyser, RecordList& list, const TiXmlElement& test) {
+    analyser.Walk(list, test);
+    filesRead = analyser.Scope().filesRead;
+  }));
+  const RecordList list = Body(set.Records());
+  ASSERT_EQ(list.size(), 64u + 1u + 2u);
+  for (std::size_t i = 0; i < 65; ++i) EXPECT_EQ(list[i].name, "BREAK") << i;
+  EXPECT_EQ(list[65].name, AnaliserRT::AttributeErrorText("LOAD_MACRO", "file", "none.xml"));
+  EXPECT_EQ(list[66].name, list[65].name);
+  EXPECT_EQ(filesRead, 2u);
+}
+
+TEST_F(MacroTest, ALinkInTheTreeLeadingOutOfItIsRefused) {
+  folder_.Write("outside/m.xml", R"(<LIB><MACRO name="A"><BREAK/></MACRO></LIB>)");
+  folder_.Write("plan/inside/m.xml", R"(<LIB><MACRO name="A"><EXIT name="in"/></MACRO></LIB>)");
+  std::filesystem::create_symlink(folder_.Path() + "/outside/m.xml", folder_.Path() + "/plan/out.xml");
+  std::filesystem::create_symlink(folder_.Path() + "/outside", folder_.Path() + "/plan/out");
+  std::filesystem::create_symlink(folder_.Path() + "/plan/inside/m.xml", folder_.Path() + "/plan/in.xml");
+  for (const std::string file : {"out.xml", "out/m.xml"}) {
+    const RecordList list = Translate(R"(<LOAD_MACRO file=")" + file + R"(" name="A"/>)");
+    ASSERT_EQ(list.size(), 1u) << file;
+    EXPECT_EQ(list[0].name.rfind(AnaliserRT::AttributeErrorText("LOAD_MACRO", "file", file), 0), 0u)
+        << file;
+  }
+  const RecordList list = Translate(R"(<LOAD_MACRO file="in.xml" name="A"/>)");
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "in") << "a link that stays in the tree is followed";
 }
 
 TEST_F(MacroTest, MacroSeesItsOwnDeviceContextAndGuid) {

@@ -1,11 +1,14 @@
 #include "kplatform/Path.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -77,6 +80,35 @@ bool ConfinedJoin(std::string_view folder, std::string_view name, std::string* j
   return true;
 }
 
+bool ResolveInside(std::string_view folder, const std::string& path, std::string* resolved,
+                   std::string* why) {
+  namespace fs = std::filesystem;
+  auto refuse = [&](const char* reason) {
+    if (why) *why = std::string(reason) + ": \"" + path + "\"";
+    return false;
+  };
+  std::error_code error;
+  const std::string native = NativePath(folder);
+  const fs::path base = fs::weakly_canonical(native.empty() ? "." : native, error);
+  if (error) return refuse("folder cannot be resolved");
+  const fs::path target = fs::weakly_canonical(NativePath(path), error);
+  if (error) return refuse("file name cannot be resolved");
+  // weakly_canonical takes a link whose target is missing as a plain missing name.
+  if (fs::is_symlink(fs::symlink_status(target, error))) {
+    return refuse("link that leads nowhere refused");
+  }
+  auto b = base.begin();
+  auto t = target.begin();
+  for (; b != base.end(); ++b, ++t) {
+    if (b->empty()) continue;  // the trailing "" of a folder written with a final "/"
+    if (t == target.end() || *b != *t) {
+      return refuse("file name leading out of its folder refused");
+    }
+  }
+  if (resolved) *resolved = target.string();
+  return true;
+}
+
 bool FileExists(const std::string& path) {
   struct stat st {};
   return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -102,27 +134,88 @@ std::string FolderOf(std::string_view path) {
   return pos == std::string_view::npos ? std::string() : std::string(path.substr(0, pos));
 }
 
+namespace {
+
+// Creates a temporary file of its own beside native: O_EXCL so that a stale file or a link
+// planted under the name is never reused or written through; mode 0666 so the umask applies
+// as for any new file. -1 with errno set when no name could be had.
+int CreateTemporaryBeside(const std::string& native, std::string* temporary) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temporary = native + ".tmp~" + std::to_string(::getpid()) + "-" +
+                 std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
+    const int fd =
+        ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// The rename is durable only once the folder's entry is on disk too; failure here loses
+// nothing that the rename has not already made visible, so it is not reported.
+void SyncFolderOf(const std::string& native) {
+  const auto slash = native.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : native.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* why) {
   const std::string native = NativePath(path);
-  const std::string temporary = native + ".tmp~";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) {
-    if (why) *why = "cannot create " + temporary + ": " + std::strerror(errno);
+  auto fail = [&](const std::string& reason) {
+    if (why) *why = reason;
     return false;
+  };
+  struct stat old {};
+  const bool replacing = ::stat(native.c_str(), &old) == 0;
+  if (replacing) {
+    if (S_ISDIR(old.st_mode)) return fail("cannot replace " + native + ": it is a folder");
+    // A user marks a file read-only to keep it as it is; the rename would replace it anyway,
+    // since only the folder's permissions govern a rename. Root passes access(), hence the bits.
+    if ((old.st_mode & 0222) == 0 || ::access(native.c_str(), W_OK) != 0)
+      return fail("cannot replace " + native + ": the file is read-only");
   }
-  const bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  const bool flushed = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !flushed || !closed) {
-    if (why) *why = "cannot write " + temporary + ": " + std::strerror(errno);
-    std::remove(temporary.c_str());
-    return false;
+  std::string temporary;
+  const int fd = CreateTemporaryBeside(native, &temporary);
+  if (fd < 0) {
+    return fail("cannot create a temporary file beside " + native + ": " +
+                std::strerror(errno));
   }
-  if (std::rename(temporary.c_str(), native.c_str()) != 0) {
-    if (why) *why = "cannot replace " + native + ": " + std::strerror(errno);
-    std::remove(temporary.c_str());
-    return false;
+  // The replacement keeps the permissions the user gave the file it replaces.
+  const bool moded = !replacing || ::fchmod(fd, old.st_mode & 07777) == 0;
+  const bool written = moded && WriteAll(fd, data);
+  const bool synced = written && ::fsync(fd) == 0;
+  const int error = errno;
+  const bool closed = ::close(fd) == 0;
+  if (!moded || !written || !synced || !closed) {
+    ::unlink(temporary.c_str());
+    return fail("cannot write " + temporary + ": " + std::strerror(synced ? errno : error));
   }
+  if (::rename(temporary.c_str(), native.c_str()) != 0) {
+    const int renameError = errno;
+    ::unlink(temporary.c_str());
+    return fail("cannot replace " + native + ": " + std::strerror(renameError));
+  }
+  SyncFolderOf(native);
   return true;
 }
 

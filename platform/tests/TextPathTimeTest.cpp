@@ -87,9 +87,51 @@ TEST_F(FileTest, EnsureFolderAndAtomicWrite) {
   ASSERT_TRUE(WriteFileAtomic(file, "second", &why)) << why;
   ASSERT_TRUE(ReadFile(file, &back));
   EXPECT_EQ(back, "second");
-  EXPECT_FALSE(FileExists(file + ".tmp~"));
+  // No temporary file stays behind.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                          std::filesystem::directory_iterator()), 1);
   EXPECT_FALSE(WriteFileAtomic((dir_ / "missing" / "x").string(), "x", &why));
   EXPECT_FALSE(why.empty());
+}
+
+TEST_F(FileTest, AtomicWriteKeepsPermissionsAndRefusesAReadOnlyFile) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(EnsureFolder(dir_.string()));
+  const std::string file = (dir_ / "work.xprj").string();
+  std::string why, back;
+  ASSERT_TRUE(WriteFileAtomic(file, "first", &why)) << why;
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_TRUE(WriteFileAtomic(file, "second", &why)) << why;
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  // Read-only (0444): left as it is, with a reason that says so.
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_FALSE(WriteFileAtomic(file, "third", &why));
+  EXPECT_NE(why.find("read-only"), std::string::npos) << why;
+  ASSERT_TRUE(ReadFile(file, &back));
+  EXPECT_EQ(back, "second");
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(FileTest, AtomicWriteNeverWritesThroughALinkLeftBesideTheFile) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(EnsureFolder(dir_.string()));
+  const std::string file = (dir_ / "work.xprj").string();
+  const std::string outside = (dir_ / "outside.txt").string();
+  std::string why, back;
+  ASSERT_TRUE(WriteFileAtomic(outside, "keep", &why)) << why;
+  ASSERT_TRUE(WriteFileAtomic(file, "first", &why)) << why;
+  // A stale temporary name planted as a link to another file.
+  fs::create_symlink(outside, file + ".tmp~");
+  ASSERT_TRUE(WriteFileAtomic(file, "second", &why)) << why;
+  ASSERT_TRUE(ReadFile(outside, &back));
+  EXPECT_EQ(back, "keep");
+  EXPECT_FALSE(fs::is_symlink(file));
+  ASSERT_TRUE(ReadFile(file, &back));
+  EXPECT_EQ(back, "second");
 }
 
 TEST(TimeTest, ClockAdvancesAndAscTimeHasItsLayout) {

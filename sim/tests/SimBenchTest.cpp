@@ -52,6 +52,22 @@ TEST(BenchFile, RefusesValuesOutOfRange) {
   EXPECT_LE(config.boards[0].geometry.ramWords, 0x40000u);
 }
 
+TEST(BenchFile, BoardsPastTheLimitAreNotBuiltAndTheProblemNamesTheLimit) {
+  std::string text;
+  for (std::size_t i = 0; i < kMaxBoards + 1000; ++i) {
+    text += "[board " + std::to_string(i) + "]\nkind = 3\n[terminal]\naddress = 2\n";
+  }
+  const BenchConfig config = BenchConfigFromFile(ParseBenchText(text));
+  ASSERT_EQ(config.boards.size(), kMaxBoards);
+  EXPECT_EQ(config.boards.back().section.name, "board " + std::to_string(kMaxBoards - 1));
+  EXPECT_EQ(config.boards.back().attached.size(), 1u);
+  ASSERT_EQ(config.problems.size(), 1u);
+  EXPECT_EQ(config.problems[0], "line " + std::to_string(4 * kMaxBoards + 1) + ": [board " +
+                                    std::to_string(kMaxBoards) +
+                                    "] and the boards after it are not built: a bench holds at "
+                                    "most 16 boards");
+}
+
 TEST(BenchFile, NoBoardSectionMeansTheBuiltInBoard) {
   const BenchConfig config = BenchConfigFromFile(ParseBenchText("[terminal]\naddress = 3\n"));
   ASSERT_EQ(config.boards.size(), 1u);

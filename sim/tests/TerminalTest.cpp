@@ -267,5 +267,22 @@ TEST(TerminalConfigFile, KeysOfTheBenchFileSetTheTerminal) {
   EXPECT_EQ(defaults[0].address, 1);
 }
 
+TEST(TerminalConfigFile, TerminalsPastTheLimitAreLeftOutWithAProblem) {
+  std::string text = "[board]\nkind = 3\n";
+  for (std::size_t i = 0; i < kMaxTerminals + 100; ++i) {
+    text += "[terminal " + std::to_string(i) + "]\naddress = " + std::to_string(i % 32) + "\n";
+  }
+  const BenchConfig bench = BenchConfigFromFile(ParseBenchText(text));
+  std::vector<std::string> problems;
+  const auto terminals = TerminalsOf(bench.boards[0], &problems);
+  ASSERT_EQ(terminals.size(), kMaxTerminals);
+  EXPECT_EQ(terminals.back().address, 31);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0], "line " + std::to_string(3 + 2 * kMaxTerminals) + ": [terminal " +
+                             std::to_string(kMaxTerminals) +
+                             "] and the terminals after it are left out: a bus carries at most "
+                             "32 terminals");
+}
+
 }  // namespace
 }  // namespace kbench

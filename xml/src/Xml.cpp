@@ -1,5 +1,12 @@
 #include "kxml/Xml.h"
 
+#include <pthread.h>
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
+#include "NestingScan.h"
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
 
@@ -15,48 +22,90 @@ bool Outcome(const TiXmlDocument& doc, std::string* why) {
   return false;
 }
 
-// TinyXML's parser and every walk of its tree recurse once per level of nesting, so a file
-// nested deeper than any document of ours could be would exhaust the stack.
+// TinyXML's parser, its destructor and every walk of a tree recurse once per level of nesting.
+// No document of ours nests anywhere near this deep; a tree deeper is refused.
 constexpr int kMaxNesting = 1000;
 
-// Whether the elements of text nest at most limit deep. Comments, CDATA sections,
-// declarations and quoted attribute values are skipped; malformed text is left to the parser.
-bool NestingWithin(const std::string& text, int limit) {
-  int depth = 0;
-  std::size_t i = 0;
-  auto skipPast = [&](const char* end) {
-    const std::size_t at = text.find(end, i);
-    i = at == std::string::npos ? text.size() : at + std::char_traits<char>::length(end);
-  };
-  while ((i = text.find('<', i)) != std::string::npos) {
-    if (text.compare(i, 4, "<!--") == 0) {
-      skipPast("-->");
-    } else if (text.compare(i, 9, "<![CDATA[") == 0) {
-      skipPast("]]>");
-    } else if (i + 1 < text.size() && (text[i + 1] == '?' || text[i + 1] == '!')) {
-      skipPast(">");
-    } else if (i + 1 < text.size() && text[i + 1] == '/') {
-      --depth;
-      skipPast(">");
-    } else {
-      char quote = 0;
-      std::size_t j = i + 1;
-      for (; j < text.size(); ++j) {
-        const char ch = text[j];
-        if (quote) {
-          if (ch == quote) quote = 0;
-        } else if (ch == '"' || ch == '\'') {
-          quote = ch;
-        } else if (ch == '>') {
-          break;
-        }
-      }
-      if (j >= text.size() || text[j - 1] != '/') {
-        if (++depth > limit) return false;
-      }
-      i = j;
+// How deep the elements of a parsed tree nest, walked without recursion.
+int NestingOf(const TiXmlNode& root) {
+  int depth = 1, deepest = 0;
+  const TiXmlNode* node = root.FirstChild();
+  while (node) {
+    if (node->ToElement()) deepest = std::max(deepest, depth);
+    if (const TiXmlNode* child = node->FirstChild()) {
+      node = child;
+      ++depth;
+      continue;
     }
+    while (node != &root && !node->NextSibling()) {
+      node = node->Parent();
+      --depth;
+    }
+    node = node == &root ? nullptr : node->NextSibling();
   }
+  return deepest;
+}
+
+// TinyXML descends one level per element start, and an element starts only at a "<" that is
+// followed by neither "/", "!" nor "?": their count bounds the depth whatever the spelling of
+// the text around them.
+std::size_t MostLevels(const std::string& text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '<') continue;
+    const char next = text[i + 1];
+    if (next != '/' && next != '!' && next != '?') ++count;
+  }
+  return count;
+}
+
+// Measured at about 300 bytes of stack per level (parse and destruction); the rest is margin.
+constexpr std::size_t kStackPerLevel = 1024;
+constexpr std::size_t kStackBase = std::size_t{1} << 20;
+
+struct ParseJob {
+  TiXmlDocument* doc;
+  const std::string* text;
+  bool tooDeep = false;
+};
+
+void* ParseOnItsStack(void* argument) {
+  auto* job = static_cast<ParseJob*>(argument);
+  job->doc->Parse(job->text->c_str(), nullptr, TIXML_ENCODING_LEGACY);
+  if (NestingOf(*job->doc) > kMaxNesting) {
+    job->tooDeep = true;
+    // Torn down here, where the stack holds as many levels as the parse built.
+    job->doc->Clear();
+  }
+  return nullptr;
+}
+
+// Parses on a thread whose stack holds every level the text can reach, so no nesting, however
+// spelled and whatever the scan above made of it, exhausts a stack; the depth limit then
+// applies to the tree TinyXML actually built.
+// False (doc untouched) only when no such thread could be had.
+bool ParseWithRoomForEveryLevel(TiXmlDocument& doc, const std::string& text, bool* tooDeep) {
+  ParseJob job{&doc, &text};
+  const std::size_t levels = MostLevels(text);
+  if (levels <= kMaxNesting / 4) {
+    // Shallow by construction: the caller's stack is enough.
+    ParseOnItsStack(&job);
+    *tooDeep = job.tooDeep;
+    return true;
+  }
+  pthread_attr_t attributes;
+  if (::pthread_attr_init(&attributes) != 0) return false;
+  const std::size_t most = std::numeric_limits<std::size_t>::max();
+  const std::size_t stack = levels > (most - kStackBase) / kStackPerLevel
+                                ? most
+                                : kStackBase + levels * kStackPerLevel;
+  pthread_t thread;
+  const bool started = ::pthread_attr_setstacksize(&attributes, stack) == 0 &&
+                       ::pthread_create(&thread, &attributes, ParseOnItsStack, &job) == 0;
+  ::pthread_attr_destroy(&attributes);
+  if (!started) return false;
+  ::pthread_join(thread, nullptr);
+  *tooDeep = job.tooDeep;
   return true;
 }
 
@@ -75,11 +124,21 @@ bool LoadFile(TiXmlDocument& doc, const std::string& path, std::string* why) {
 bool Parse(TiXmlDocument& doc, const std::string& text, std::string* why) {
   doc.Clear();
   doc.ClearError();
-  if (!NestingWithin(text, kMaxNesting)) {
+  // The scan refuses deep texts at once; TinyXML would take time growing with the square of
+  // the depth to build them (each level looks up its document through all levels above).
+  if (NestingDepth(text, kMaxNesting) > kMaxNesting) {
     if (why) *why = "nested too deep";
     return false;
   }
-  doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+  bool tooDeep = false;
+  if (!ParseWithRoomForEveryLevel(doc, text, &tooDeep)) {
+    if (why) *why = "too large to parse";
+    return false;
+  }
+  if (tooDeep) {
+    if (why) *why = "nested too deep";
+    return false;
+  }
   if (!Outcome(doc, why)) return false;
   // Every document of ours has a root; TinyXML accepts text without one.
   if (!doc.RootElement()) {
@@ -89,12 +148,124 @@ bool Parse(TiXmlDocument& doc, const std::string& text, std::string* why) {
   return true;
 }
 
+namespace {
+
+// TinyXML's own printer, but for texts: those keep every space through a condensing reader.
+class ExactPrinter : public TiXmlVisitor {
+ public:
+  bool VisitEnter(const TiXmlElement& element, const TiXmlAttribute* attribute) override {
+    Indent();
+    out_ += '<';
+    out_ += element.Value();
+    for (; attribute; attribute = attribute->Next()) {
+      out_ += ' ';
+      attribute->Print(nullptr, 0, &out_);
+    }
+    const TiXmlNode* first = element.FirstChild();
+    if (!first) {
+      out_ += " />\n";
+    } else {
+      out_ += '>';
+      // A lone text stays on the element's line.
+      simpleText_ = first->ToText() && first == element.LastChild() && !first->ToText()->CDATA();
+      if (!simpleText_) out_ += '\n';
+    }
+    ++depth_;
+    return true;
+  }
+  bool VisitExit(const TiXmlElement& element) override {
+    --depth_;
+    if (!element.FirstChild()) return true;
+    if (simpleText_) {
+      simpleText_ = false;
+    } else {
+      Indent();
+    }
+    out_ += "</";
+    out_ += element.Value();
+    out_ += ">\n";
+    return true;
+  }
+  bool Visit(const TiXmlText& text) override {
+    if (text.CDATA()) {
+      Indent();
+      out_ += "<![CDATA[";
+      out_ += text.Value();
+      out_ += "]]>\n";
+    } else {
+      if (!simpleText_) Indent();
+      if (Blank(text.ValueStr())) {
+        // The reader drops a text of white space alone; a CDATA section it keeps as it is.
+        out_ += "<![CDATA[";
+        out_ += text.ValueStr();
+        out_ += "]]>";
+      } else {
+        AppendText(text.ValueStr());
+      }
+      if (!simpleText_) out_ += '\n';
+    }
+    return true;
+  }
+  bool Visit(const TiXmlDeclaration& declaration) override {
+    Indent();
+    declaration.Print(nullptr, 0, &out_);
+    out_ += '\n';
+    return true;
+  }
+  bool Visit(const TiXmlComment& comment) override {
+    Indent();
+    out_ += "<!--";
+    out_ += comment.Value();
+    out_ += "-->\n";
+    return true;
+  }
+  bool Visit(const TiXmlUnknown& unknown) override {
+    Indent();
+    out_ += '<';
+    out_ += unknown.Value();
+    out_ += ">\n";
+    return true;
+  }
+
+  std::string Take() { return std::move(out_); }
+
+ private:
+  void Indent() {
+    for (int i = 0; i < depth_; ++i) out_ += "    ";
+  }
+  static bool Blank(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+      return std::isspace(static_cast<unsigned char>(c)) || c == '\n' || c == '\r';
+    });
+  }
+  // Escaped as TinyXML escapes, but a space that is not alone between two other characters
+  // becomes "&#x20;": the condensing reader drops leading and trailing ones and merges runs.
+  void AppendText(const std::string& text) {
+    const std::size_t n = text.size();
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= n; ++i) {
+      const bool kept = i < n && text[i] == ' ' &&
+                        !(i > 0 && i + 1 < n && text[i - 1] != ' ' && text[i + 1] != ' ');
+      if (!kept && i < n) continue;
+      std::string piece;
+      TiXmlBase::EncodeString(text.substr(from, i - from), &piece);
+      out_ += piece;
+      if (kept) out_ += "&#x20;";
+      from = i + 1;
+    }
+  }
+
+  std::string out_;
+  int depth_ = 0;
+  bool simpleText_ = false;
+};
+
+}  // namespace
+
 std::string Print(const TiXmlDocument& doc) {
-  TiXmlPrinter printer;
-  printer.SetIndent("    ");
-  printer.SetLineBreak("\n");
+  ExactPrinter printer;
   doc.Accept(&printer);
-  return printer.Str();
+  return printer.Take();
 }
 
 bool SaveFile(const TiXmlDocument& doc, const std::string& path, std::string* why) {

@@ -53,6 +53,42 @@ TEST(XmlTest, Cp1251BytesCommentsCdataAndDeclarationSurviveARoundTrip) {
   EXPECT_EQ(kxml::Print(doc), text);
 }
 
+TEST(XmlTest, PrintedTextsReadBackByteForByteThroughCondensing) {
+  const char* const texts[] = {" ", "   ", " lead", "trail ", "a  b", " a b  c ", "a\tb\n c\r\n",
+                               "\t\r\n ", "&#x41;", "&amp; &#x20;", "&", "<x> \"'", "Ёлка  ё", "a b"};
+  for (const char* text : texts) {
+    TiXmlDocument doc;
+    auto* root = new TiXmlElement("ROOT");
+    doc.LinkEndChild(root);
+    auto* alone = new TiXmlElement("ALONE");
+    alone->LinkEndChild(new TiXmlText(text));
+    root->LinkEndChild(alone);
+    // A text beside an element is printed on its own line, indented.
+    auto* mixed = new TiXmlElement("MIXED");
+    mixed->LinkEndChild(new TiXmlText(text));
+    mixed->LinkEndChild(new TiXmlElement("B"));
+    root->LinkEndChild(mixed);
+    TiXmlDocument back;
+    std::string why;
+    ASSERT_TRUE(kxml::Parse(back, kxml::Print(doc), &why)) << why;
+    EXPECT_EQ(kxml::TextOf(back.RootElement()->FirstChildElement("ALONE")), text) << kxml::Print(doc);
+    EXPECT_EQ(kxml::TextOf(back.RootElement()->FirstChildElement("MIXED")), text) << kxml::Print(doc);
+  }
+}
+
+TEST(XmlTest, PrintLaysOutAsTinyXmlDoesWhereTextsNeedNoCare) {
+  TiXmlDocument doc;
+  std::string why;
+  ASSERT_TRUE(kxml::Parse(doc, "<?xml version=\"1.0\" ?><!DOCTYPE x><A k=\"v &amp; &lt;\"><E/>"
+                               "<T>a b &amp; &lt;c&gt;</T><M>t<B/></M><![CDATA[ c ]]><!-- n --></A>",
+                          &why)) << why;
+  TiXmlPrinter tiny;
+  tiny.SetIndent("    ");
+  tiny.SetLineBreak("\n");
+  doc.Accept(&tiny);
+  EXPECT_EQ(kxml::Print(doc), tiny.Str());
+}
+
 TEST(XmlTest, TruncatedAndMissingFilesAreErrorsNotCrashes) {
   TiXmlDocument doc;
   std::string why;
@@ -62,6 +98,53 @@ TEST(XmlTest, TruncatedAndMissingFilesAreErrorsNotCrashes) {
   }
   EXPECT_FALSE(kxml::LoadFile(doc, "/nonexistent/x.xprj", &why));
   EXPECT_EQ(why, "file not found");
+}
+
+// Nested elements behind a prologue that a naive scan of the text misreads.
+std::string Nested(const std::string& prologue, int levels) {
+  std::string text = prologue;
+  for (int i = 0; i < levels; ++i) text += "<a>";
+  for (int i = 0; i < levels; ++i) text += "</a>";
+  return text;
+}
+
+const char* const kHostilePrologues[] = {
+    "",
+    "<?xml version='><!--' ?>",
+    "<?xml version='</a></a></a></a></a></a></a></a>' ?>",
+    "<?xml encoding=\"><![CDATA[\" ?>",
+    "<?xml standalone='>' ?><!-- -- > --><!DOCTYPE x>",
+    "<!-- <a> --><![CDATA[</a></a>]]>",
+};
+
+TEST(XmlTest, NestingBeyondTheLimitIsRefusedHoweverTheTextIsSpelled) {
+  for (const char* prologue : kHostilePrologues) {
+    for (int levels : {1001, 20000, 50000}) {
+      TiXmlDocument doc;
+      std::string why;
+      EXPECT_FALSE(kxml::Parse(doc, Nested(prologue, levels), &why)) << prologue << " " << levels;
+      EXPECT_EQ(why, "nested too deep") << prologue << " " << levels;
+      EXPECT_EQ(doc.FirstChild(), nullptr) << "the refused tree is not kept";
+    }
+  }
+  // Deep and never closed: TinyXML has built the levels before it finds the ends missing.
+  std::string unclosed;
+  for (int i = 0; i < 100000; ++i) unclosed += "<b x='1'>";
+  TiXmlDocument doc;
+  std::string why;
+  EXPECT_FALSE(kxml::Parse(doc, unclosed, &why));
+  EXPECT_EQ(why, "nested too deep");
+}
+
+TEST(XmlTest, NestingUpToTheLimitLoads) {
+  for (const char* prologue : kHostilePrologues) {
+    TiXmlDocument doc;
+    std::string why;
+    ASSERT_TRUE(kxml::Parse(doc, Nested(prologue, 1000), &why)) << prologue << ": " << why;
+    int depth = 0;
+    for (const TiXmlElement* e = doc.RootElement(); e; e = e->FirstChildElement()) ++depth;
+    EXPECT_EQ(depth, 1000) << prologue;
+  }
 }
 
 }  // namespace

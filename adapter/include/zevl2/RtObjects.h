@@ -53,8 +53,9 @@ inline constexpr std::uint32_t kAccessWaitBusy = 0x80;
 inline constexpr std::uint32_t kAccessSwitchHalves = 0x100;
 
 // How many polls of the board's busy state a "wait until the adapter left the buffer" makes
-// before it gives up with kErrPollTimeout (about a second of bus time on a real board).
-inline constexpr std::uint32_t kBusyPollLimit = 100000;
+// before it gives up with kErrPollTimeout (100000 by default, far longer than any message).
+void SetRtBusyPollLimit(std::uint32_t polls);
+std::uint32_t RtBusyPollLimit();
 
 struct RtBlockRecord {
   std::uint8_t type;
@@ -138,10 +139,10 @@ std::int32_t MapRtSubaddressSections(AdapterHandle* h, std::uint8_t sa, RamBlock
                                      std::uint32_t mapFlags);
 RamBlock* FindRtDataBlock(AdapterHandle* h, std::uint8_t sa, std::uint8_t section,
                           std::uint32_t mapFlags);
-RamBlock* GetOrCreateRtDataBlock(AdapterHandle* h, const RtSectionSpec* spec, RamBlock** slot);
-std::int32_t ConfigureRtSubaddress(AdapterHandle* h, std::uint8_t sa, const RtSubaddressSpec* spec,
+RamBlock* GetOrCreateRtDataBlock(AdapterHandle* h, const RtSectionSpec* layout, RamBlock** slot);
+std::int32_t ConfigureRtSubaddress(AdapterHandle* h, std::uint8_t sa, const RtSubaddressSpec* layout,
                                    RamBlock** blocks, std::uint32_t mapFlags);
-std::int32_t ConfigureRtSubaddresses(AdapterHandle* h, const RtSubaddressSpec* specs,
+std::int32_t ConfigureRtSubaddresses(AdapterHandle* h, const RtSubaddressSpec* layouts,
                                      RamBlock* (*blocks)[3], std::uint32_t mapFlags);
 std::int32_t ChangeRtBlockFlag(RamBlock* b, std::uint8_t flag, std::int32_t on);
 bool HasRtBlockFlag(RamBlock* b, std::uint8_t flag);

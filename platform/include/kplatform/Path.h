@@ -20,6 +20,13 @@ std::string NativePath(std::string_view path);
 bool ConfinedJoin(std::string_view folder, std::string_view name, std::string* joined,
                   std::string* why);
 
+// Where path (already confined by name) really leads: every symbolic link of the part that
+// exists is followed, the rest is taken as written. False with a reason when that place is
+// outside folder (itself resolved the same way) or path ends in a link that leads nowhere,
+// since creating the file would then create it wherever the link points.
+bool ResolveInside(std::string_view folder, const std::string& path, std::string* resolved,
+                   std::string* why);
+
 bool FileExists(const std::string& path);
 // Creates the folder and its missing parents; true when it exists afterwards.
 bool EnsureFolder(const std::string& path);
@@ -27,7 +34,9 @@ bool EnsureFolder(const std::string& path);
 std::string FolderOf(std::string_view path);
 
 // Writes data to a temporary file beside path, then renames it over path, so a failed or
-// interrupted write never leaves a half-written file. False with a reason on failure.
+// interrupted write never leaves a half-written file. The temporary file is new and the
+// program's own (never a stale file or a link found under its name); the replacement keeps the
+// replaced file's permission bits. A read-only file is not replaced. False with a reason.
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* why);
 bool ReadFile(const std::string& path, std::string* data);
 

@@ -24,6 +24,10 @@ struct BoardConfig {
   std::vector<BenchSection> attached;
 };
 
+// Boards one bench holds: as many as the driver lists. Each board carries its memories (up to
+// some megabytes), so a bench file's count is bounded before any is built.
+inline constexpr std::size_t kMaxBoards = 16;
+
 struct BenchConfig {
   std::string source;  // the bench file, or empty for the built-in bench
   BenchFile file;      // every section of it

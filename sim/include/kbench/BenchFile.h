@@ -10,6 +10,9 @@
 //   tester_words = 0x10000
 //   openers = 0                shared openers held by other programs
 //   held_elsewhere = 0         1: another program holds the board exclusively (busy)
+//   bus = cable                boards naming the same bus share one cable (one in bus-controller
+//                              mode talks to another in remote-terminal mode); default: its own
+//   rt_address = 1             the board's terminal address in remote-terminal mode (0..30)
 //
 // Every section and key is kept as written, so modules that model what stands on a board's
 // bus read their own keys (and their own sections) from the same file.

@@ -68,7 +68,9 @@ struct TerminalConfig {
 
 // Keys not understood and values out of range are reported in problems, the default kept.
 TerminalConfig ParseTerminalSection(const BenchSection& section, std::vector<std::string>* problems);
-// The terminals on one board's bus (absent ones left out).
+// One terminal per address 0..31 at most stands on a bus.
+inline constexpr std::size_t kMaxTerminals = 32;
+// The terminals on one board's bus (absent ones left out; past kMaxTerminals, a problem).
 std::vector<TerminalConfig> TerminalsOf(const BoardConfig& board, std::vector<std::string>* problems);
 
 }  // namespace kbench

@@ -127,7 +127,18 @@ BenchConfig BenchConfigFromFile(BenchFile file) {
   BenchConfig config;
   config.source = file.path;
   config.problems = file.problems;
+  std::size_t boardSections = 0;
   for (const BenchSection& s : file.sections) {
+    if (s.IsBoard()) ++boardSections;
+    if (boardSections > kMaxBoards) {
+      // The boards past the limit, and what stands on their buses, are not built.
+      if (s.IsBoard() && boardSections == kMaxBoards + 1) {
+        config.problems.push_back("line " + std::to_string(s.line) + ": [" + s.name +
+                                  "] and the boards after it are not built: a bench holds at "
+                                  "most " + std::to_string(kMaxBoards) + " boards");
+      }
+      continue;
+    }
     if (s.IsBoard()) {
       config.boards.push_back(BoardFromSection(s, &config.problems));
     } else if (!config.boards.empty()) {

@@ -187,6 +187,14 @@ std::vector<TerminalConfig> TerminalsOf(const BoardConfig& board, std::vector<st
   for (const BenchSection& s : board.attached) {
     if (!IsTerminalSection(s)) continue;
     named = true;
+    if (terminals.size() == kMaxTerminals) {
+      if (problems) {
+        problems->push_back("line " + std::to_string(s.line) + ": [" + s.name +
+                            "] and the terminals after it are left out: a bus carries at most " +
+                            std::to_string(kMaxTerminals) + " terminals");
+      }
+      break;
+    }
     TerminalConfig c = ParseTerminalSection(s, problems);
     if (c.present) terminals.push_back(c);
   }

@@ -14,7 +14,9 @@ namespace kxml {
 bool LoadFile(TiXmlDocument& doc, const std::string& path, std::string* why);
 bool Parse(TiXmlDocument& doc, const std::string& text, std::string* why);
 
-// The document as TinyXML prints it to a file: four-blank indent, "\n" line ends.
+// The document as TinyXML prints it to a file (four-blank indent, "\n" line ends), except that
+// the spaces of an element's text that the condensing reader would drop or merge (leading,
+// trailing, runs) are written as character references: every text reads back byte for byte.
 std::string Print(const TiXmlDocument& doc);
 // Prints and writes the document through a temporary file renamed over path.
 bool SaveFile(const TiXmlDocument& doc, const std::string& path, std::string* why);
