@@ -32,6 +32,12 @@ kshared::CommandRecord Addressed(const kshared::CommandRecord& from, std::uint32
   return m;
 }
 
+// A marked variable whose value a field can take (a text holds no number).
+bool HoldsNumber(const VariableStore& variables, const std::string& name) {
+  const Variable* v = name.empty() ? nullptr : variables.Find(name);
+  return v && v->type != VariableType::String;
+}
+
 bool IsDataKind(int kind) { return kind >= MessageKind::BCtoRT && kind <= MessageKind::RTtoRT_BROAD; }
 
 // The second terminal of a terminal-to-terminal message that names one address twice: the
@@ -228,8 +234,8 @@ void Processor::SendMessage(const kshared::CommandRecord& record) {
   out.buff.At(0) = messageClass;
   out.buff.At(1) = 0;
   out.buff.At(2) = static_cast<std::uint16_t>((m.kind << 8) | (m.address1 & 0xFF));
-  out.buff.At(3) = static_cast<std::uint16_t>((m.subaddress1 << 8) |
-                                              (IsDataKind(m.kind) ? count : (m.wordCount & 0xFF)));
+  const int field = (IsDataKind(m.kind) && (m.wordCount & 0xFF) == 0) ? kMaxDataWords : (m.wordCount & 0xFF);
+  out.buff.At(3) = static_cast<std::uint16_t>((m.subaddress1 << 8) | field);
   out.buff.At(4) = static_cast<std::uint16_t>((m.address2 << 8) | (m.subaddress2 & 0xFF));
   out.buff.At(5) = m.status1;
   out.buff.At(6) = m.status2;
@@ -286,7 +292,7 @@ void Processor::StartAutoMessage(kshared::CommandRecord& record) {
   for (const auto& f : kFields) {
     if (!(mask & f.bit)) continue;
     const std::string name = variables_.MarkedName(f.bit);
-    if (!name.empty()) record.buff.At(f.word) = static_cast<std::uint16_t>(variables_.GetAsInt(name));
+    if (HoldsNumber(variables_, name)) record.buff.At(f.word) = static_cast<std::uint16_t>(variables_.GetAsInt(name));
   }
   ComposedMessage& m = message_;
   const kshared::WordBuffer& w = record.buff;
@@ -319,7 +325,7 @@ void Processor::DirectWord(const kshared::CommandRecord& record) {
     const auto bit = static_cast<std::int16_t>(1 << i);
     if (!(w.Peek(0) & bit)) continue;
     const std::string name = variables_.MarkedName(bit);
-    if (!name.empty() && variables_.Find(name)) *fields[i] = variables_.GetAsInt(name) & 0xFFFF;
+    if (HoldsNumber(variables_, name)) *fields[i] = variables_.GetAsInt(name) & 0xFFFF;
   }
   t &= 1;
   a &= 0x1F;
