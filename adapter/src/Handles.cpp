@@ -6,6 +6,7 @@
 #include "kplatform/Sync.h"
 #include "zevl2/Access.h"
 #include "zevl2/Core.h"
+#include "zevl2/ExternalBackend.h"
 #include "zevl2/Errors.h"
 #include "zevl2/HostObjects.h"
 #include "zevl2/Models.h"
@@ -34,8 +35,8 @@ void FreeHandle(AdapterHandle* h) {
   delete h;
 }
 
-// The board's lock for its shared registers. Created plainly here: the spin-count variant of
-// the original platform has no counterpart, and the lock is recursive as a critical section is.
+// The board's lock for its shared registers. Created plainly here: a Windows critical
+// section's spin count has no counterpart, and the lock is recursive as such a section is.
 std::int32_t CreateSubChannelBlock(AdapterHandle* h) {
   auto* block = new (std::nothrow) SubChannelBlock{};
   if (!block) return kErrNoMemory;
@@ -72,9 +73,13 @@ AdapterHandle* BoardOf(AdapterHandle* handle) {
 namespace detail {
 
 std::int32_t BindModelOnOpen(AdapterHandle* h, DeviceInfo* info, std::uint32_t flags) {
-  const ModelRecord* row = MatchModel(*info);
-  if (!row) return SetErrorCode(kErrNoModel);
-  const ModelPart* model = &row->model;
+  const ModelPart* model = nullptr;
+  if (h->backend->type == 11) {
+    model = GetExternalModel(h->localIndex);  // the driver names its own model
+  } else if (const ModelRecord* row = MatchModel(*info)) {
+    model = &row->model;
+  }
+  if (!model) return SetErrorCode(kErrNoModel);
   h->model = model;
   info->inUse = info->openers != 0 ? 1 : 0;
   const std::uint16_t m = ModeMask(model);

@@ -2,6 +2,7 @@
 #include "Internal.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
+#include "zevl2/ExternalBackend.h"
 #include "zevl2/Models.h"
 
 namespace zevl2 {
@@ -96,16 +97,35 @@ const ModelRecord* MatchModel(const DeviceInfo& info) {
   return nullptr;
 }
 
+namespace {
+// An external driver names its own model, asked by the device's index within its backend. The
+// backend is taken from the numbering, not from the description, which a driver that cannot
+// describe the device leaves empty (and the table's catch-all row would then answer).
+const ModelPart* ModelOf(std::int32_t globalIndex, const DeviceInfo& info) {
+  std::int32_t local = globalIndex;
+  for (std::int32_t b = 0; local >= 0 && BackendAt(b); ++b) {
+    const BackendDescriptor* backend = BackendAt(b);
+    const std::int32_t n = backend->count();
+    if (local < n) {
+      if (backend->type == 11) return GetExternalModel(local);
+      break;
+    }
+    local -= n;
+  }
+  const ModelRecord* row = MatchModel(info);
+  return row ? &row->model : nullptr;
+}
+}  // namespace
+
 const ModelPart* GetModelRecord(std::int32_t globalIndex) {
   DeviceInfo info{};
   GetDeviceInfo(globalIndex, &info);
-  // An external driver names its own model; no such backend exists in this build.
-  const ModelRecord* row = info.backendType == 11 ? nullptr : MatchModel(info);
-  if (!row) {
+  const ModelPart* model = ModelOf(globalIndex, info);
+  if (!model) {
     SetErrorCode(kErrNoModel);
     return nullptr;
   }
-  return &row->model;
+  return model;
 }
 
 const ModelPart* FindModelByCode(std::uint32_t code) {
@@ -130,16 +150,15 @@ std::int32_t GetDeviceDescription(std::int32_t g, DeviceDescription* d) {
   d->backendType = info.backendType;
   d->inUse = info.inUse;
   d->serialText = info.serialText;
-  const ModelRecord* row = info.backendType == 11 ? nullptr : MatchModel(info);
-  if (row) {
-    d->code = row->model.code;
-    d->name = row->model.name;
-    d->capabilities = static_cast<std::uint8_t>(row->model.capabilities);
-    d->allowedModes = row->model.allowedModes;
-    d->modeMask = ModeMaskOf(row->model.allowedModes);
-    d->ramSizeWords = row->model.ramSizeWords;
-    d->altRamSizeWords = row->model.altRamSizeWords;
-    d->testerSizeWords = row->model.testerSizeWords;
+  if (const ModelPart* model = ModelOf(g, info)) {
+    d->code = model->code;
+    d->name = model->name;
+    d->capabilities = static_cast<std::uint8_t>(model->capabilities);
+    d->allowedModes = model->allowedModes;
+    d->modeMask = ModeMaskOf(model->allowedModes);
+    d->ramSizeWords = model->ramSizeWords;
+    d->altRamSizeWords = model->altRamSizeWords;
+    d->testerSizeWords = model->testerSizeWords;
   } else {
     d->code = 0xFFFFFFFFu;
     d->name = "";

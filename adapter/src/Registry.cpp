@@ -5,7 +5,9 @@
 #include "kplatform/Sync.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
+#include "zevl2/ExternalBackend.h"
 #include "zevl2/PciBackend.h"
+#include "zevl2/UsbBackend.h"
 
 namespace zevl2 {
 
@@ -35,10 +37,12 @@ AdapterHandle*& OpenHandleSlot(std::int32_t globalIndex) { return openHandleSlot
 int BackendCount() { return backendCount; }
 }  // namespace detail
 
-// This platform is taken as NT: the NT PCI backend is the one registered at start-up. The USB
-// backend joins here once it exists; registration order fixes the device numbering.
+// This platform is taken as NT: the NT PCI backend is registered at start-up, then the USB
+// backend (which stays out when the bridge library or its adapters are missing); registration
+// order fixes the device numbering.
 std::int32_t InitBackends() {
   RegisterBackend(&GetPciNtBackend);
+  RegisterBackend(&GetUsbBackend);
   if (backendCount == 0) return SetErrorCode(kErrNoBackend);
   ClearLastError();
   return kOk;
@@ -62,8 +66,11 @@ std::int32_t RegisterBackendByType(std::uint32_t type) {
     case 1:
     case 2:
       return RegisterBackend(&GetPciNtBackend);
+    case 4:
+      return RegisterBackend(&GetUsbBackend);
+    case 11:
+      return RegisterBackend(&GetExternalBackend);
     default:
-      // USB (4) and the external driver (11) have no backend in this build.
       return SetErrorCode(kErrBackendType);
   }
 }

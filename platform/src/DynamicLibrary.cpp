@@ -22,13 +22,32 @@ bool EndsWith(const std::string& s, std::string_view suffix) {
   return s.size() >= suffix.size() &&
          s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
+
+// The folder this library was loaded from: where the build and the demo put every library.
+std::string OwnFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || !info.dli_fname) return ".";
+  const std::string folder = FolderOf(info.dli_fname);
+  return folder.empty() ? std::string(".") : folder;
+}
+
+// A bare "name.dll" that is not in the current folder is a system library on Windows; here it
+// is "libname.so", looked for beside our own libraries first.
+std::string SharedObjectFor(const std::string& native) {
+  if (native.find('/') != std::string::npos) return {};
+  const std::string stem = native.substr(0, native.size() - 4);
+  const std::string beside = OwnFolder() + "/lib" + stem + ".so";
+  return FileExists(beside) ? beside : std::string{};
+}
 }  // namespace
 
 ModuleHandle LoadLibrary(const std::string& path) {
   std::string native = NativePath(path);
-  // Project files written for the original platform name ".dll" files.
+  // Project files written on Windows name ".dll" files.
   if (!FileExists(native) && (EndsWith(native, ".dll") || EndsWith(native, ".DLL"))) {
+    const std::string system = SharedObjectFor(native);
     native.replace(native.size() - 4, 4, ".so");
+    if (!FileExists(native) && !system.empty()) native = system;
   }
   if (!FileExists(native)) {
     Remember("no such file");

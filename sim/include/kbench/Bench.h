@@ -25,13 +25,22 @@ struct BoardConfig {
 };
 
 // Boards one bench holds: as many as the driver lists. Each board carries its memories (up to
-// some megabytes), so a bench file's count is bounded before any is built.
+// some megabytes), so a bench file's count is bounded before any is built. USB adapters are
+// bounded alike.
 inline constexpr std::size_t kMaxBoards = 16;
+
+// A USB adapter: a board model of its own reached through the simulated bridge library.
+struct UsbAdapterConfig {
+  BoardConfig board;  // ids 0x0403, 0x6001, 0, 0 and kind 1, as the adapter reports
+  std::string serial;
+  std::uint32_t linkPercent = 100;
+};
 
 struct BenchConfig {
   std::string source;  // the bench file, or empty for the built-in bench
   BenchFile file;      // every section of it
   std::vector<BoardConfig> boards;
+  std::vector<UsbAdapterConfig> usbAdapters;
   std::vector<std::string> problems;  // lines and values that were not understood
 };
 
@@ -64,6 +73,11 @@ class Bench {
   int BoardCount() const;
   BoardModel* Board(int index);  // null outside the boards
   const BoardConfig* Config(int index) const;
+  // The USB adapters' boards; their device indices start at kUsbBoardIndexBase.
+  static constexpr int kUsbBoardIndexBase = 64;
+  int UsbAdapterCount() const;
+  BoardModel* UsbBoard(int index);
+  const UsbAdapterConfig* UsbConfig(int index) const;
   const BenchConfig& Configuration() const { return config_; }
 
  private:
@@ -74,6 +88,7 @@ class Bench {
   bool built_ = false;
   BenchConfig config_;
   std::vector<std::unique_ptr<BoardModel>> boards_;
+  std::vector<std::unique_ptr<BoardModel>> usbBoards_;
 };
 
 }  // namespace kbench

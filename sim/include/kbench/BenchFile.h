@@ -14,6 +14,11 @@
 //                              mode talks to another in remote-terminal mode); default: its own
 //   rt_address = 1             the board's terminal address in remote-terminal mode (0..30)
 //
+//   [usb]                      one section per USB adapter, in the bridge library's order
+//   serial = A1                its serial number (up to 16 characters)
+//   link_percent = 100         reply timing in per cent of a full-speed link; 0 answers at once
+//   ram_words = 0x1000         as for a board
+//
 // Every section and key is kept as written, so modules that model what stands on a board's
 // bus read their own keys (and their own sections) from the same file.
 #pragma once
@@ -34,6 +39,7 @@ struct BenchSection {
   // The last value given for the key (lower-case), or null.
   const std::string* Find(const std::string& key) const;
   bool IsBoard() const;
+  bool IsUsbAdapter() const;
 };
 
 struct BenchFile {

@@ -109,6 +109,27 @@ BoardConfig BoardFromSection(const BenchSection& s, std::vector<std::string>* pr
   return board;
 }
 
+UsbAdapterConfig UsbAdapterFromSection(const BenchSection& s, std::size_t number,
+                                       std::vector<std::string>* problems) {
+  UsbAdapterConfig usb;
+  usb.board.section = s;
+  usb.board.identity.ids[0] = 0x0403;
+  usb.board.identity.ids[1] = 0x6001;
+  usb.board.identity.ids[2] = 0;
+  usb.board.identity.ids[3] = 0;
+  usb.board.identity.kind = 1;
+  usb.board.geometry = GeometryFor(usb.board.identity);
+  ReadNumber(s, "ram_words", 0x10000, &usb.board.geometry.ramWords, problems);
+  ReadNumber(s, "link_percent", 100000, &usb.linkPercent, problems);
+  if (const std::string* serial = s.Find("serial")) usb.serial = *serial;
+  else usb.serial = "KU" + std::to_string(1000 + number);
+  if (usb.serial.size() > 15) {  // the bridge's record holds 16 bytes with the terminating zero
+    problems->push_back("[" + s.name + "] serial = \"" + usb.serial + "\" is longer than 15");
+    usb.serial.resize(15);
+  }
+  return usb;
+}
+
 }  // namespace
 
 BoardGeometry GeometryFor(const BoardIdentity& identity) {
@@ -127,6 +148,7 @@ BenchConfig BenchConfigFromFile(BenchFile file) {
   BenchConfig config;
   config.source = file.path;
   config.problems = file.problems;
+  BoardConfig* last = nullptr;  // what the following sections stand beside
   std::size_t boardSections = 0;
   for (const BenchSection& s : file.sections) {
     if (s.IsBoard()) ++boardSections;
@@ -141,8 +163,20 @@ BenchConfig BenchConfigFromFile(BenchFile file) {
     }
     if (s.IsBoard()) {
       config.boards.push_back(BoardFromSection(s, &config.problems));
-    } else if (!config.boards.empty()) {
-      config.boards.back().attached.push_back(s);
+      last = &config.boards.back();
+    } else if (s.IsUsbAdapter()) {
+      if (config.usbAdapters.size() == kMaxBoards) {
+        config.problems.push_back("line " + std::to_string(s.line) + ": [" + s.name +
+                                  "] is not built: a bench holds at most " +
+                                  std::to_string(kMaxBoards) + " USB adapters");
+        last = nullptr;
+        continue;
+      }
+      config.usbAdapters.push_back(
+          UsbAdapterFromSection(s, config.usbAdapters.size(), &config.problems));
+      last = &config.usbAdapters.back().board;
+    } else if (last) {
+      last->attached.push_back(s);
     }
   }
   // A file that names no board still describes the one built-in board's surroundings.
@@ -205,17 +239,19 @@ Bench& Bench::Instance() {
 void Bench::Build(BenchConfig config) {
   std::lock_guard lock(mutex_);
   boards_.clear();  // the old boards unmap their windows first
+  usbBoards_.clear();
   config_ = std::move(config);
   for (std::size_t i = 0; i < config_.boards.size(); ++i) {
     const BoardConfig& c = config_.boards[i];
     boards_.push_back(std::make_unique<BoardModel>(static_cast<int>(i), c.identity, c.geometry));
   }
-  built_ = true;
-  for (const InstallerEntry& entry : InstallerSnapshot()) {
-    for (std::size_t i = 0; i < boards_.size(); ++i) {
-      entry.installer(*boards_[i], config_.boards[i], config_);
-    }
+  for (std::size_t i = 0; i < config_.usbAdapters.size(); ++i) {
+    const BoardConfig& c = config_.usbAdapters[i].board;
+    usbBoards_.push_back(std::make_unique<BoardModel>(kUsbBoardIndexBase + static_cast<int>(i),
+                                                      c.identity, c.geometry));
   }
+  built_ = true;
+  for (const InstallerEntry& entry : InstallerSnapshot()) Install(entry.name, entry.installer);
 }
 
 void Bench::EnsureBuilt() {
@@ -227,6 +263,9 @@ void Bench::Install(const std::string& /*name*/, const BoardInstaller& installer
   std::lock_guard lock(mutex_);
   if (!built_) return;
   for (std::size_t i = 0; i < boards_.size(); ++i) installer(*boards_[i], config_.boards[i], config_);
+  for (std::size_t i = 0; i < usbBoards_.size(); ++i) {
+    installer(*usbBoards_[i], config_.usbAdapters[i].board, config_);
+  }
 }
 
 int Bench::BoardCount() const {
@@ -243,6 +282,24 @@ const BoardConfig* Bench::Config(int index) const {
   std::lock_guard lock(mutex_);
   return index >= 0 && index < static_cast<int>(config_.boards.size()) ? &config_.boards[index]
                                                                         : nullptr;
+}
+
+int Bench::UsbAdapterCount() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(usbBoards_.size());
+}
+
+BoardModel* Bench::UsbBoard(int index) {
+  std::lock_guard lock(mutex_);
+  return index >= 0 && index < static_cast<int>(usbBoards_.size()) ? usbBoards_[index].get()
+                                                                   : nullptr;
+}
+
+const UsbAdapterConfig* Bench::UsbConfig(int index) const {
+  std::lock_guard lock(mutex_);
+  return index >= 0 && index < static_cast<int>(config_.usbAdapters.size())
+             ? &config_.usbAdapters[index]
+             : nullptr;
 }
 
 }  // namespace kbench

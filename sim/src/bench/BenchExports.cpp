@@ -2,6 +2,7 @@
 // tests that load the bench at run time reconfigure it.
 #include "driver/SimDriver.h"
 #include "kbench/Bench.h"
+#include "kbench/UsbLink.h"
 
 extern "C" {
 
@@ -12,9 +13,9 @@ void KestrinBenchAttach() {
 }
 
 // Rebuilds the bench from the named file (null: KESTRIN_BENCH, bench.ini or the built-in bench).
-// Answers the number of boards; -1 while a board is held open, -2 when the file cannot be read.
+// Answers the number of boards (USB adapters not counted); -1 while a board or adapter is open, -2 when the file cannot be read.
 int KestrinBenchReload(const char* benchFile) {
-  if (kbench::SimulatedDriverInUse()) return -1;
+  if (kbench::SimulatedDriverInUse() || kbench::SimulatedUsbInUse()) return -1;
   kbench::BenchConfig config;
   if (benchFile) {
     auto file = kbench::ReadBenchFile(benchFile);
@@ -24,8 +25,10 @@ int KestrinBenchReload(const char* benchFile) {
     config = kbench::LoadBenchConfig();
   }
   kbench::ResetSimulatedDriver();
+  kbench::ResetSimulatedUsb();
   kbench::Bench::Instance().Build(std::move(config));
   kbench::ResetSimulatedDriver();
+  kbench::ResetSimulatedUsb();
   return kbench::Bench::Instance().BoardCount();
 }
 

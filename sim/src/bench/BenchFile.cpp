@@ -31,13 +31,22 @@ const std::string* BenchSection::Find(const std::string& key) const {
   return nullptr;
 }
 
-bool BenchSection::IsBoard() const {
+namespace {
+// "[word]", or the word followed by a separator or a number ("[word 2]", "[word-b]").
+bool NamedAs(const std::string& name, std::string_view word) {
   const std::string n = Lower(name);
-  if (n.rfind("board", 0) != 0) return false;
-  if (n.size() == 5) return true;
-  const char next = n[5];
+  if (n.rfind(word, 0) != 0) return false;
+  if (n.size() == word.size()) return true;
+  const char next = n[word.size()];
   return next == ' ' || next == '.' || next == ':' || next == '-' || next == '_' ||
          std::isdigit(static_cast<unsigned char>(next));
+}
+}  // namespace
+
+bool BenchSection::IsUsbAdapter() const { return NamedAs(name, "usb"); }
+
+bool BenchSection::IsBoard() const {
+  return NamedAs(name, "board");
 }
 
 BenchFile ParseBenchText(const std::string& text) {
