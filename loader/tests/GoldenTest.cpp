@@ -40,6 +40,8 @@ const GoldenCase kCases[] = {
     {"console.diz", "C2", "console-C2.dump"},
     {"data.diz", "D1", "data-D1.dump"},
     {"data.diz", "D2", "data-D2.dump"},
+    {"results.diz", "R1", "results-R1.dump"},
+    {"results.diz", "T1", "results-T1.dump"},
 };
 
 std::string Translate(const GoldenCase& c) {
