@@ -57,10 +57,11 @@ bool Processor::ExecuteOwn(kshared::CommandRecord& record) {
       return ExecuteVariableCommand(record);
     case 22: case 23: case 35: case 37: case 57: case 61:
       return ExecuteComparisonCommand(record);
-    case 66: case 67: return ExecuteDeviceCommand(record);
-    default:
-      if (IsOwnPending(number)) return ExecuteOwnPending(record);
-      return true;  // numbers without a command do nothing
+    case 54: return ExecuteSystemCommand(record);
+    case 56: return ExecuteTimerCommand(record);
+    case 65: return WriteResultNoise(record);
+    case 66: case 67: case 68: case 69: return ExecuteDeviceCommand(record);
+    default: return true;  // numbers without a command do nothing
   }
 }
 
@@ -193,6 +194,9 @@ bool Processor::ExecuteTester(kshared::CommandRecord& record) {
       Register::Instance().devices.Execute(record, value);
       return true;
     }
+    case 13:
+    case 15: return TestFilePath(record) && !stopped_;
+    case 34: return true;  // the monitor trace is the device library's; nothing to forward
     default:
       if (IsTesterPending(number)) return ExecuteTesterPending(record) && !stopped_;
       ForwardTester(record);

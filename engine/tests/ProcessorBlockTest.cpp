@@ -195,10 +195,12 @@ TEST_F(BlockTest, LoaderErrorRecordShowsItsBoxAndStopsTheTest) {
 }
 
 TEST_F(BlockTest, LaterCommandSetsAreJournalledAndTheTestGoesOn) {
-  Run({Record(56, kshared::PROCESSOR, "VAR"), Record(13, kshared::Tester), Mark(101)});
+  // The timer command is built in and runs silently; a tester command still to come is
+  // journalled and not forwarded.
+  Run({Record(56, kshared::PROCESSOR, "VAR"), Record(17, kshared::Tester), Mark(101)});
   EXPECT_EQ(AfterSelect(*fake), (std::vector<unsigned>{101}));
-  EXPECT_TRUE(JournalHas(mark, "Команда 56 <> не реализована"));
-  EXPECT_TRUE(JournalHas(mark, "Команда 13 <> не реализована"));
+  EXPECT_FALSE(JournalHas(mark, "Команда 56 <> не реализована"));
+  EXPECT_TRUE(JournalHas(mark, "Команда 17 <> не реализована"));
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ TEST_F(RunControlTest, TheOperatorMayGoOnAfterARefusedTesterRecordOrEndTheTest) 
   fake->failCommand = 11;
   boxes.Answer(platform::IDYES);
   EXPECT_EQ(manager->RunNode(Node("T1")), TotalManager::kDone);
-  EXPECT_EQ(fake->Numbers(), (std::vector<unsigned>{18, 67, 10, 11}));
+  EXPECT_EQ(fake->Numbers(), (std::vector<unsigned>{18, 13, 15, 67, 10, 11}));
   EXPECT_TRUE(JournalHas(mark, "Канал А : Проверка обмена"));
 }
 
@@ -118,7 +118,7 @@ TEST_F(RunControlTest, BlocksOfATranslatedTestRunAsWritten) {
 
 TEST_F(RunControlTest, LoaderErrorRecordStopsTheTestWithItsBox) {
   EXPECT_EQ(manager->RunNode(Node("BAD")), TotalManager::kDone);
-  EXPECT_EQ(fake->Numbers(), (std::vector<unsigned>{18, 67, 10, 11}));
+  EXPECT_EQ(fake->Numbers(), (std::vector<unsigned>{18, 13, 15, 67, 10, 11}));
   ASSERT_EQ(boxes.Count(), 1u);
   EXPECT_EQ(boxes.Shown()[0].caption, "Ошибка синтаксиса тестов (Загрузчик тестов)");
   EXPECT_EQ(op.Texts().back(), "(!) Произошла ошибка (Загрузчик) : Неизвестный тэг - <ZZZ>  ");
