@@ -1,6 +1,7 @@
 // The device layer's message commands on the simulated bench: records per second through a
 // slot's ExecuteCommand while a frame of 600 messages is built (every tenth with an injected
-// error) and loaded, and the random load run of ten such frames.
+// error) and loaded, and the random load run of ten such frames; and a frame of 1,000 messages
+// run on the bench against its check by criteria and the merging of its results.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -126,6 +127,82 @@ void BM_RandomLoadRun(benchmark::State& state) {
   state.counters["failed_messages"] = static_cast<double>(errors);
 }
 BENCHMARK(BM_RandomLoadRun)->Unit(benchmark::kMillisecond);
+
+// A frame of 1,000 messages of a hundred names with criteria on the status word and the data, built
+// and run once; answers whether it ran.
+bool RunCheckedFrame(devices::ResultCompute* slot) {
+  CommandRecord testerMode = Record(3);
+  CommandRecord reset = Record(20);
+  slot->ExecuteCommand(testerMode);
+  slot->ExecuteCommand(reset);
+  CommandRecord open = Record(55);
+  slot->ExecuteCommand(open);
+  CommandRecord config = Record(41);
+  config.buff.At(0) = 1;
+  slot->ExecuteCommand(config);
+  for (int n = 0; n < 100; ++n) {
+    CommandRecord autho = Record(45);
+    autho.name = "m" + std::to_string(n);
+    autho.buff.At(0) = 16 | 8;  // status word 2 and data
+    autho.buff.At(1) = 4;       // normal status
+    slot->ExecuteCommand(autho);
+  }
+  CommandRecord endConfig = Record(42);
+  slot->ExecuteCommand(endConfig);
+  CommandRecord close = Record(56);
+  slot->ExecuteCommand(close);
+  for (int i = 0; i < 1000; ++i) {
+    CommandRecord m = MessageRecord();
+    m.name = "m" + std::to_string(i % 100);
+    m.buff.At(0) = 1;
+    slot->ExecuteCommand(m);
+  }
+  CommandRecord start = Record(8);
+  CommandRecord wait = Record(9);
+  wait.buff.At(0) = 0xFFFF;
+  return slot->ExecuteCommand(start) && slot->ExecuteCommand(wait) &&
+         slot->messageTable.Size() == 1000;
+}
+
+// The simulated run of the frame: compiled into the tester program, run and waited for.
+void BM_RunFrameOf1000Messages(benchmark::State& state) {
+  devices::ResultCompute* slot = OpenSlot();
+  platform::ScriptedPresenter boxes;
+  if (slot == nullptr || !RunCheckedFrame(slot)) {
+    state.SkipWithError("no simulated bench");
+    return;
+  }
+  CommandRecord start = Record(8);
+  CommandRecord wait = Record(9);
+  wait.buff.At(0) = 0xFFFF;
+  for (auto _ : state) {
+    slot->ExecuteCommand(start);
+    slot->ExecuteCommand(wait);
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_RunFrameOf1000Messages)->Unit(benchmark::kMillisecond);
+
+// The check of the same frame's answers against the criteria, with each message's description,
+// and the merging of its results with those of the frame before (200 entries into 100).
+void BM_CheckAndMergeFrameOf1000Messages(benchmark::State& state) {
+  devices::ResultCompute* slot = OpenSlot();
+  platform::ScriptedPresenter boxes;
+  if (slot == nullptr || !RunCheckedFrame(slot)) {
+    state.SkipWithError("no simulated bench");
+    return;
+  }
+  std::int64_t errors = 0;
+  for (auto _ : state) {
+    slot->CheckCriteria(true);
+    slot->MergeResults();
+    for (const devices::ResultEntry& e : slot->keptResults) errors += e.errors;
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+  state.counters["failed_checks"] = static_cast<double>(errors);
+  state.counters["merged"] = static_cast<double>(slot->keptResults.size());
+}
+BENCHMARK(BM_CheckAndMergeFrameOf1000Messages)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -154,7 +154,7 @@ void BM_RunNodeOverhead(benchmark::State& state) {
   manager.SetWorkFolder(bench.Folder());
   manager.SetConsoleOutput([](kshared::CommandRecord*) { return 1; });
   manager.SetPollOnly(state.range(0) != 0);
-  if (manager.LoadProject(bench.Project()) != 0) {
+  if (manager.LoadProject(bench.Project()) != kengine::LoadCode::kLoaded) {
     state.SkipWithError("the bench project does not load");
     return;
   }
@@ -162,7 +162,7 @@ void BM_RunNodeOverhead(benchmark::State& state) {
   reg.journal.SetMode(true);  // the journal's lines are not what is measured
   kengine::NodeTree* node = reg.GetProject()->tree.FindById("T1");
   for (auto _ : state) {
-    if (manager.RunNode(node) != kengine::TotalManager::kDone) {
+    if (manager.RunNode(node) != kengine::RunAnswer::kDone) {
       state.SkipWithError("the node did not run");
       break;
     }

@@ -104,7 +104,8 @@ void BM_MacroFanOut(benchmark::State& state) {
   std::filesystem::create_directories(folder);
   std::string lib = "<LIB>";
   for (int i = 0; i < 10; ++i) {
-    const std::string next = "<LOAD_MACRO file=\"fan.xml\" name=\"F" + std::to_string(i + 1) + "\"/>";
+    const std::string next =
+        "<LOAD_MACRO file=\"fan.xml\" name=\"F" + std::to_string(i + 1) + "\"/>";
     lib += "<MACRO name=\"F" + std::to_string(i) + "\">" + next + next + "</MACRO>";
   }
   lib += "<MACRO name=\"F10\"><BREAK/></MACRO>";

@@ -13,6 +13,16 @@ if(KESTRIN_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The thread sanitizer cannot be combined with the address sanitizer: its own build, in which
+# scripts/test builds and runs only the tests labelled tsan.
+if(KESTRIN_TSAN)
+  if(KESTRIN_SANITIZE)
+    message(FATAL_ERROR "KESTRIN_TSAN and KESTRIN_SANITIZE exclude each other")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
 endif()

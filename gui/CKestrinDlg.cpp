@@ -37,10 +37,10 @@
 #include "ModalHook.h"
 #include "PrintReport.h"
 #include "kengine/Project.h"
-#include "kengine/Register.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
+#include "kshared/Truncation.h"
 
 using kgui::FromQt;
 using kgui::GuiBridge;
@@ -252,12 +252,12 @@ void CKestrinDlg::OnInitDialog() {
   theContext.manager->SetWorkFolder(CurrentFolder());
   theContext.mainWindow = this;
   theContext.progress = progress_;
-  kengine::Register::Instance().journal.SetListener(&CKestrinDlg::LogCallback);
+  theContext.manager->SetJournalListener(&CKestrinDlg::LogCallback);
 
   const std::string path = theSettings.LoadCurrent ? theSettings.Current : theSettings.Default;
   try {
-    const int code = theContext.manager->LoadProject(path);
-    if (code == 0) {
+    const kgui::LoadCode code = theContext.manager->LoadProject(path);
+    if (code == kgui::LoadCode::kLoaded) {
       ShowLoaded(path);
       return;
     }
@@ -265,8 +265,8 @@ void CKestrinDlg::OnInitDialog() {
     failure.reason = GetLoadStatusText(code);
     const int choice = kgui::ExecModal(failure);
     if (choice == FailureProject::kDemo) {
-      const int demo = theContext.manager->LoadProject(theSettings.Demo);
-      if (demo == 0)
+      const kgui::LoadCode demo = theContext.manager->LoadProject(theSettings.Demo);
+      if (demo == kgui::LoadCode::kLoaded)
         ShowLoaded(theSettings.Demo);
       else
         MessageBox(GetLoadStatusText(demo), "Ошибка загрузки демо-проекта! ", MB_OK | MB_ICONERROR);
@@ -275,7 +275,7 @@ void CKestrinDlg::OnInitDialog() {
       if (!theContext.manager->LoadDocument(path))
         MessageBox("Файл проекта отсутствует или поврежден! ", "Ошибка загрузки проекта ",
                    MB_OK | MB_ICONERROR);
-      else if (const kengine::Project* project = kengine::Register::Instance().GetProject()) {
+      else if (const kengine::Project* project = theContext.manager->GetProject()) {
         // The title page prints the description the window keeps of the loaded project.
         theSettings.ProjectName = project->name;
         theSettings.ProjectDate = project->date;
@@ -297,22 +297,25 @@ void CKestrinDlg::ShowLoaded(const std::string& path) {
   UpdateData(false);
 }
 
-std::string CKestrinDlg::GetLoadStatusText(int code) {
+std::string CKestrinDlg::GetLoadStatusText(kgui::LoadCode code) {
+  using kgui::LoadCode;
   switch (code) {
-    case 0: return "Проект успешно загружен!";
-    case 1: return "Файл отсутствует, поврежден или произошла неустранимая ошибка при разборе файла проекта!";
-    case 2: return "Ошибка инициализации модуля процессора!";
-    case 3: return "Обязательные устройства не найдены или заняты (одно или несколько).";
-    case 4: return "Ошибка инициализации модуля загрузки тестов!";
-    case 5: return "Выброшено исключение (для детализации см. файл журнала).";
+    case LoadCode::kLoaded: return "Проект успешно загружен!";
+    case LoadCode::kProjectFailed:
+      return "Файл отсутствует, поврежден или произошла неустранимая ошибка при разборе файла проекта!";
+    case LoadCode::kProcessorFailed: return "Ошибка инициализации модуля процессора!";
+    case LoadCode::kDevicesFailed:
+      return "Обязательные устройства не найдены или заняты (одно или несколько).";
+    case LoadCode::kLoaderFailed: return "Ошибка инициализации модуля загрузки тестов!";
+    case LoadCode::kException: return "Выброшено исключение (для детализации см. файл журнала).";
     default: return "неопределённый возврат";
   }
 }
 
 bool CKestrinDlg::LoadProject(const std::string& path) {
   if (RunActive()) return false;
-  const int code = theContext.manager->LoadProject(path);
-  if (code != 0) {
+  const kgui::LoadCode code = theContext.manager->LoadProject(path);
+  if (code != kgui::LoadCode::kLoaded) {
     tree_->DeleteAllRows();
     projectText_ = "Проект не загружен";
     UpdateData(false);
@@ -329,7 +332,7 @@ bool CKestrinDlg::LoadProject(const std::string& path) {
 }
 
 void CKestrinDlg::ShowProjectInfo(const std::string& path) {
-  kengine::Project* project = kengine::Register::Instance().GetProject();
+  kengine::Project* project = theContext.manager->GetProject();
   if (!project) return;
   theContext.dut = DutParams{project->deviceName, project->deviceMaker, project->chip,
                              project->trd, project->persons};
@@ -345,7 +348,7 @@ void CKestrinDlg::ShowProjectInfo(const std::string& path) {
 
 void CKestrinDlg::FillTree() {
   tree_->DeleteAllRows();
-  if (kengine::Project* project = kengine::Register::Instance().GetProject()) {
+  if (kengine::Project* project = theContext.manager->GetProject()) {
     InsertNodeRecursive(&project->tree, 0);
   }
 }
@@ -357,7 +360,7 @@ void CKestrinDlg::InsertNodeRecursive(kengine::NodeTree* node, int depth) {
 }
 
 void CKestrinDlg::LogDevices() {
-  kengine::Project* project = kengine::Register::Instance().GetProject();
+  kengine::Project* project = theContext.manager->GetProject();
   if (!project) return;
   const std::string rule(94, '-');
   AppendEvent(rule);
@@ -381,7 +384,7 @@ void CKestrinDlg::LogDevices() {
 }
 
 void CKestrinDlg::StoreDutParams() {
-  kengine::Project* project = kengine::Register::Instance().GetProject();
+  kengine::Project* project = theContext.manager->GetProject();
   if (!project) return;
   project->deviceName = theContext.dut.name;
   project->deviceMaker = theContext.dut.maker;
@@ -416,7 +419,7 @@ void CKestrinDlg::SetRunButtons(bool running) {
 }
 
 void CKestrinDlg::UpdateRunButtons() {
-  const bool busy = RunActive() || theContext.manager->GetStatus() == kgui::kRunning;
+  const bool busy = RunActive() || theContext.manager->GetStatus() == kgui::RunState::kRunning;
   for (QPushButton* button : {dut_, projectFile_, devices_, print_, load_, save_})
     button->setEnabled(!busy);
 }
@@ -428,11 +431,11 @@ void CKestrinDlg::OnTimer() {
   clock_->setText(ToQt(ClockText(local)));
   elapsed_ = now - startTime_;
   switch (theContext.manager->GetStatus()) {
-    case kgui::kRunning:
+    case kgui::RunState::kRunning:
       stateIcon_->setPixmap(kgui::RunStateIcon(kgui::RunIcon::Running));
       elapsedText_->setText(ToQt(DurationText(elapsed_)));
       break;
-    case kgui::kPaused:
+    case kgui::RunState::kPaused:
       stateIcon_->setPixmap(kgui::RunStateIcon(kgui::RunIcon::Paused));
       elapsedText_->setText(QStringLiteral("PAUSE"));
       break;
@@ -491,7 +494,7 @@ void CKestrinDlg::OnTestsFinished() {
     exeTests_ = nullptr;
     SetRunButtons(false);
     UpdateRunButtons();
-    if (kengine::Project* project = kengine::Register::Instance().GetProject()) {
+    if (kengine::Project* project = theContext.manager->GetProject()) {
       project->stopTime = ClockText(local);
       project->stopDate = DateText(local);
     }
@@ -500,12 +503,12 @@ void CKestrinDlg::OnTestsFinished() {
     elapsed_ = total;
     AppendEvent(FormatN(8192, "(*) ОСТАНОВ тестирования в %s", ClockText(local).c_str()));
     AppendEvent(FormatN(8192, "(*) Общее время тестирования : %s ", DurationText(total).c_str()));
-    kengine::Register::Instance().journal.Save(JournalPath(), true);
+    theContext.manager->SaveJournal(JournalPath(), true);
   });
 }
 
 void CKestrinDlg::OnPause() {
-  const char* text = theContext.manager->GetStatus() == kgui::kPaused
+  const char* text = theContext.manager->GetStatus() == kgui::RunState::kPaused
                          ? " - Возобновление работы в "
                          : " - Пауза тестирования в ";
   theContext.manager->Pause();
@@ -524,7 +527,7 @@ void CKestrinDlg::OnLoadProject() {
 }
 
 void CKestrinDlg::OnSaveProject() {
-  if (!kengine::Register::Instance().GetProject()) return;
+  if (!theContext.manager->GetProject()) return;
   QFileDialog dialog(this, ToQt("Сохранить файл проекта"), QString(), ProjectFilter());
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("xprj"));
@@ -540,7 +543,7 @@ void CKestrinDlg::OnSaveProject() {
 
 void CKestrinDlg::OnPrint() {
   if (RunActive()) return;
-  kengine::Project* project = kengine::Register::Instance().GetProject();
+  kengine::Project* project = theContext.manager->GetProject();
   if (!project) return;
   const DutParams& dut = theContext.dut;
   const bool incomplete = dut.name.empty() || dut.maker.empty() || dut.chip.empty() ||
@@ -575,7 +578,7 @@ void CKestrinDlg::PrintProjectReport(const kengine::Project& project) {
 }
 
 void CKestrinDlg::OnDutSetup() {
-  kengine::Project* project = kengine::Register::Instance().GetProject();
+  kengine::Project* project = theContext.manager->GetProject();
   if (!project || RunActive()) return;
   DRTSetup setup(*project, theContext.dut, this);
   if (kgui::ExecModal(setup) != QDialog::Accepted) return;
@@ -598,7 +601,7 @@ void CKestrinDlg::OnCancel() {
                "Внимание!", MB_OK | MB_ICONWARNING);
     return;
   }
-  kengine::Project* project = kengine::Register::Instance().GetProject();
+  kengine::Project* project = theContext.manager->GetProject();
   if (modified_ && project) {
     if (MessageBox("Были сделаны изменения в конфигурации. Сохранить?   ", "Внимание",
                    MB_YESNO | MB_ICONWARNING) == IDYES) {
@@ -628,7 +631,7 @@ void CKestrinDlg::OnCancel() {
         return;
     }
   }
-  kengine::Register::Instance().journal.Save(JournalPath(), true);
+  theContext.manager->SaveJournal(JournalPath(), true);
   closing_ = true;
   timer_->stop();
   GuiBridge::SetClosing(true);
@@ -680,7 +683,7 @@ void CKestrinDlg::LogCallback(std::string line) {
 }
 
 std::string CKestrinDlg::ChannelCaption() {
-  const kengine::Project* project = kengine::Register::Instance().GetProject();
+  const kengine::Project* project = theContext.manager->GetProject();
   return !project || project->configuration.currentChannel ? "канал А" : "Канал Б";
 }
 
@@ -717,7 +720,7 @@ int CKestrinDlg::OperatorCallback(kshared::CommandRecord* record) {
           Entry{});
       record->VALUE.Float = entry.value;
       // The dialog accepts any run of digits: beyond int the entry saturates.
-      record->VALUE.Int = kengine::TruncatedToInt(entry.value);
+      record->VALUE.Int = kshared::TruncatedToInt(entry.value);
       record->buff.At(1) = entry.exclude ? 1 : 0;
       return entry.accepted ? 1 : 0;
     }

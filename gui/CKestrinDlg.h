@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "kengine/RunCodes.h"
 #include "kshared/CommandRecord.h"
 
 class CTreeListCtrl;
@@ -35,7 +36,7 @@ class CKestrinDlg : public QDialog {
   int exec() override;
 
   bool LoadProject(const std::string& path);
-  static std::string GetLoadStatusText(int code);
+  static std::string GetLoadStatusText(kengine::LoadCode code);
   void ShowProjectInfo(const std::string& path);
   void FillTree();
   void InsertNodeRecursive(kengine::NodeTree* node, int depth);

@@ -4,14 +4,15 @@
 
 namespace kgui {
 
-int EngineRunControl::LoadProject(const std::string& path) { return manager_.LoadProject(path); }
+LoadCode EngineRunControl::LoadProject(const std::string& path) {
+  return manager_.LoadProject(path);
+}
 
 bool EngineRunControl::LoadDocument(const std::string& path) {
   // The document alone: no devices, no loader library. A failed read leaves no project, as
   // every failed load does, so nothing of an earlier project can be printed by mistake.
-  kengine::Register& reg = kengine::Register::Instance();
-  if (reg.LoadProject(path)) return true;
-  reg.ReplaceProject(nullptr);
+  if (kengine::Register::Instance().LoadProject(path)) return true;
+  CloseProject();
   return false;
 }
 
@@ -28,7 +29,7 @@ bool EngineRunControl::SetConsoleOutput(OperatorOutput output) {
 
 std::string EngineRunControl::GetCurrentName() const { return manager_.GetCurrentName(); }
 
-int EngineRunControl::GetStatus() const { return manager_.GetStatus(); }
+RunState EngineRunControl::GetStatus() const { return manager_.GetStatus(); }
 
 void EngineRunControl::Pause() { manager_.Pause(); }
 
@@ -36,7 +37,7 @@ void EngineRunControl::Stop() { manager_.Stop(); }
 
 void EngineRunControl::BeginRun() { manager_.BeginRun(); }
 
-int EngineRunControl::RunNode(kengine::NodeTree* node) { return manager_.RunNode(node); }
+RunAnswer EngineRunControl::RunNode(kengine::NodeTree* node) { return manager_.RunNode(node); }
 
 bool EngineRunControl::FindOpenedDevice(std::uint32_t code, int instance,
                                         std::string* name) const {

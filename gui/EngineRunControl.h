@@ -10,22 +10,20 @@ namespace kgui {
 
 class EngineRunControl : public RunControl {
  public:
-  int LoadProject(const std::string& path) override;
+  LoadCode LoadProject(const std::string& path) override;
   bool LoadDocument(const std::string& path) override;
   bool SaveProject(const std::string& path) override;
   void SetWorkFolder(const std::string& folder) override;
   std::string GetWorkFolder() const override;
   bool SetConsoleOutput(OperatorOutput output) override;
   std::string GetCurrentName() const override;
-  int GetStatus() const override;
+  RunState GetStatus() const override;
   void Pause() override;
   void Stop() override;
   void BeginRun() override;
-  int RunNode(kengine::NodeTree* node) override;
+  RunAnswer RunNode(kengine::NodeTree* node) override;
   bool FindOpenedDevice(std::uint32_t code, int instance, std::string* name) const override;
   std::string DeviceTypeName(std::uint32_t code) const override;
-
-  kengine::TotalManager& Manager() { return manager_; }
 
  private:
   kengine::TotalManager manager_;

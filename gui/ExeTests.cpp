@@ -5,7 +5,6 @@
 #include "AppContext.h"
 #include "CKestrinDlg.h"
 #include "kengine/Project.h"
-#include "kengine/Register.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 
@@ -34,7 +33,7 @@ bool ExeTests::Start() {
 }
 
 void ExeTests::InitInstance() {
-  kengine::Project* project = kengine::Register::Instance().GetProject();
+  kengine::Project* project = theContext.manager->GetProject();
   kengine::NodeTree* node = project ? project->tree.FindById(testId_) : nullptr;
   if (!node) {
     const std::string rootName = project ? project->tree.name : std::string();
@@ -63,11 +62,11 @@ void ExeTests::InitInstance() {
 
 void ExeTests::RunNode(kengine::NodeTree* node, int channel) {
   kgui::RunControl& manager = *theContext.manager;
-  if (manager.GetStatus() == kgui::kStopped) throw kAbortStopped;
-  if (kengine::Project* project = kengine::Register::Instance().GetProject())
+  if (manager.GetStatus() == kgui::RunState::kStopped) throw kAbortStopped;
+  if (kengine::Project* project = manager.GetProject())
     project->configuration.currentChannel = channel == 1;
   if (node->level != kengine::NodeTree::kUndertest) window_->AppendEvent(node->name);
-  if (manager.RunNode(node) == kgui::kStoppedByOperator) throw kAbortStopped;
+  if (manager.RunNode(node) == kgui::RunAnswer::kStoppedByOperator) throw kAbortStopped;
   // By index, not with the node's child cursor: refreshing a child recomputes its visible
   // ancestors, which walks (and moves) this node's cursor.
   for (std::size_t i = 0; i < node->children.size(); ++i) RunNode(&node->children[i], channel);

@@ -7,7 +7,7 @@
 #include "CKestrinDlg.h"
 #include "GuiBridge.h"
 #include "QtMessagePresenter.h"
-#include "kengine/Register.h"
+#include "AppContext.h"
 
 int CKestrinApp::Run(int argc, char** argv) {
   const char* platformName = std::getenv("QT_QPA_PLATFORM");
@@ -29,7 +29,7 @@ int CKestrinApp::Run(int argc, char** argv) {
   kgui::GuiBridge::SetClosing(true);
   // The devices are closed while their libraries are intact: at static destruction a device
   // library's own tables may be gone before the engine's registry would close its devices.
-  kengine::Register::Instance().devices.Clear();
+  theContext.manager->CloseDevices();
   kgui::RemoveQtMessagePresenter();
   (void)result;
   return 0;

@@ -1,6 +1,7 @@
 #include "RunControl.h"
 
 #include <memory>
+#include <utility>
 
 #include "AppSettings.h"
 #include "kengine/Project.h"
@@ -8,7 +9,25 @@
 
 namespace kgui {
 
-int ProjectOnlyRunControl::LoadProject(const std::string& path) {
+kengine::Project* RunControl::GetProject() { return kengine::Register::Instance().GetProject(); }
+
+const kengine::Project* RunControl::GetProject() const {
+  return kengine::Register::Instance().GetProject();
+}
+
+void RunControl::CloseProject() { kengine::Register::Instance().ReplaceProject(nullptr); }
+
+void RunControl::SetJournalListener(kengine::LogListener listener) {
+  kengine::Register::Instance().journal.SetListener(std::move(listener));
+}
+
+void RunControl::SaveJournal(const std::string& path, bool append) const {
+  kengine::Register::Instance().journal.Save(path, append);
+}
+
+void RunControl::CloseDevices() { kengine::Register::Instance().devices.Clear(); }
+
+LoadCode ProjectOnlyRunControl::LoadProject(const std::string& path) {
   kengine::Register& reg = kengine::Register::Instance();
   auto project = std::make_unique<kengine::Project>();
   try {
@@ -16,14 +35,14 @@ int ProjectOnlyRunControl::LoadProject(const std::string& path) {
   } catch (const kengine::ExC& error) {
     reg.journal.Error(error.Origin(), error.Code(), error.Message());
     reg.ReplaceProject(nullptr);  // a failed load leaves no project, the previous one neither
-    return kProjectFailed;
+    return LoadCode::kProjectFailed;
   }
   reg.ReplaceProject(std::move(project));
-  return kLoaded;
+  return LoadCode::kLoaded;
 }
 
 bool ProjectOnlyRunControl::SaveProject(const std::string& path) {
-  kengine::Project* project = kengine::Register::Instance().GetProject();
+  kengine::Project* project = GetProject();
   return project && project->Save(path);
 }
 
@@ -42,7 +61,9 @@ bool ProjectOnlyRunControl::SetConsoleOutput(OperatorOutput output) {
 
 std::string ProjectOnlyRunControl::GetCurrentName() const { return currentName_; }
 
-int ProjectOnlyRunControl::RunNode(kengine::NodeTree* /*node*/) { return kNotStarted; }
+RunAnswer ProjectOnlyRunControl::RunNode(kengine::NodeTree* /*node*/) {
+  return RunAnswer::kNotStarted;
+}
 
 bool ProjectOnlyRunControl::FindOpenedDevice(std::uint32_t, int, std::string*) const {
   return false;

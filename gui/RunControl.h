@@ -1,15 +1,24 @@
-// What the operator interface asks of the engine's run controller. The main window, the run
-// sequencer and the callbacks talk to this interface only, so the engine's `TotalManager`
-// plugs in behind it in one place (AppContext::manager).
+// The operator interface's one handle on the engine. The main window, the run sequencer, the
+// callbacks and the program's exit reach the engine through this class only
+// (AppContext::manager); the window includes engine headers for the types handed over here (the
+// project document, its test nodes, the codes), not to call around it.
+//
+// Two parts. The run controller is virtual: the program runs tests on the engine's worker
+// (EngineRunControl), tests of the window script it (ProjectOnlyRunControl and its heirs). The
+// project document, the journal and the open devices belong to the engine's registry whichever
+// controller runs, so those members are plain ones, defined once in RunControl.cpp.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "kengine/Logbook.h"
+#include "kengine/RunCodes.h"
 #include "kshared/CommandRecord.h"
 
 namespace kengine {
 class NodeTree;
+class Project;
 }  // namespace kengine
 
 namespace kgui {
@@ -17,21 +26,17 @@ namespace kgui {
 // The engine's call into the operator interface for every display command of a running test.
 using OperatorOutput = int (*)(kshared::CommandRecord* record);
 
-// Project-load codes.
-enum LoadCode : int { kLoaded = 0, kProjectFailed = 1, kProcessorFailed = 2, kDevicesFailed = 3,
-                      kLoaderFailed = 4, kLoadException = 5 };
-// Run states (GetStatus) and RunNode answers.
-enum RunStatus : int { kIdle = 0, kRunning = 1, kPaused = 2, kStopped = 4 };
-enum RunAnswer : int { kDone = 0, kNotRunnable = 1, kBusy = 2, kNotBuilt = 3, kNotStarted = 4,
-                       kStoppedByOperator = 5 };
+using kengine::LoadCode;
+using kengine::RunAnswer;
+using kengine::RunState;
 
 class RunControl {
  public:
   virtual ~RunControl() = default;
 
-  // Loads the project with its devices and loader; 0 or a load code. On any code but 0 no
-  // project is loaded afterwards.
-  virtual int LoadProject(const std::string& path) = 0;
+  // Loads the project with its devices and loader. On any code but kLoaded no project is
+  // loaded afterwards.
+  virtual LoadCode LoadProject(const std::string& path) = 0;
   // Loads the project document alone (no devices, no loader library); false when unreadable.
   virtual bool LoadDocument(const std::string& path) = 0;
   // Writes the current project (requires one); false when the file cannot be written.
@@ -40,18 +45,32 @@ class RunControl {
   virtual std::string GetWorkFolder() const = 0;
   virtual bool SetConsoleOutput(OperatorOutput output) = 0;
   virtual std::string GetCurrentName() const = 0;
-  virtual int GetStatus() const = 0;
+  virtual RunState GetStatus() const = 0;
   virtual void Pause() = 0;
   virtual void Stop() = 0;
   // The operator starts a run: a stop left over from an earlier one must not end it.
   virtual void BeginRun() {}
   // Runs one node's test on the engine's worker and waits for its end.
-  virtual int RunNode(kengine::NodeTree* node) = 0;
+  virtual RunAnswer RunNode(kengine::NodeTree* node) = 0;
 
   // The opened device of the code's kind and sub-kind with this instance: its name.
   virtual bool FindOpenedDevice(std::uint32_t code, int instance, std::string* name) const = 0;
   // The display name of a device type code.
   virtual std::string DeviceTypeName(std::uint32_t code) const = 0;
+
+  // The current project, or null when none is loaded: the window shows and edits its document
+  // (tree, results, configuration, description) in place.
+  kengine::Project* GetProject();
+  const kengine::Project* GetProject() const;
+  // Leaves no project loaded (a window's test starts each case so).
+  void CloseProject();
+  // Every journal entry also goes to the listener (null: none), the window's event list.
+  void SetJournalListener(kengine::LogListener listener);
+  // Writes the journal to the file, after what it holds when append is set.
+  void SaveJournal(const std::string& path, bool append) const;
+  // Closes every open device. Called at the program's end while the device libraries are still
+  // intact: at static destruction a library's own tables may be gone before the registry goes.
+  void CloseDevices();
 };
 
 // Loads the project document alone (no devices, no loader library) through the registry and
@@ -59,17 +78,19 @@ class RunControl {
 // The program runs on EngineRunControl.
 class ProjectOnlyRunControl : public RunControl {
  public:
-  int LoadProject(const std::string& path) override;
-  bool LoadDocument(const std::string& path) override { return LoadProject(path) == kLoaded; }
+  LoadCode LoadProject(const std::string& path) override;
+  bool LoadDocument(const std::string& path) override {
+    return LoadProject(path) == LoadCode::kLoaded;
+  }
   bool SaveProject(const std::string& path) override;
   void SetWorkFolder(const std::string& folder) override;
   std::string GetWorkFolder() const override;
   bool SetConsoleOutput(OperatorOutput output) override;
   std::string GetCurrentName() const override;
-  int GetStatus() const override { return kIdle; }
+  RunState GetStatus() const override { return RunState::kIdle; }
   void Pause() override {}
   void Stop() override {}
-  int RunNode(kengine::NodeTree* node) override;
+  RunAnswer RunNode(kengine::NodeTree* node) override;
   bool FindOpenedDevice(std::uint32_t code, int instance, std::string* name) const override;
   std::string DeviceTypeName(std::uint32_t code) const override;
 

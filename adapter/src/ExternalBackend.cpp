@@ -77,14 +77,25 @@ std::uint32_t ExtInterruptRoutine(AdapterHandle* h, std::stop_token stop) {
   return static_cast<std::uint32_t>(-1);
 }
 
+// A driver that removed its table while its devices are open gets no call: the access fails
+// with the error of a missing table.
 std::uint16_t Read(AdapterHandle* h, std::uint32_t space, std::uint32_t a) {
+  const ExternalDriverTable* t = installed;
+  if (!t || !t->driverRead) {
+    SetErrorCode(kErrRequest);
+    return 0;
+  }
   ClearLastError();
-  return installed->driverRead(Index(h), space, a);
+  return t->driverRead(Index(h), space, a);
 }
 
 std::int32_t Write(AdapterHandle* h, std::uint32_t space, std::uint32_t a, std::uint16_t v) {
-  return installed->driverWrite(Index(h), space, a, v);
+  const ExternalDriverTable* t = installed;
+  if (!t || !t->driverWrite) return kErrRequest;
+  return t->driverWrite(Index(h), space, a, v);
 }
+
+bool Missing() { return !installed || !installed->driverRead || !installed->driverWrite; }
 
 std::int32_t Answer(std::int32_t e) {
   if (e == kOk) {
@@ -112,15 +123,18 @@ std::int32_t OpWriteRam32(AdapterHandle* h, std::uint16_t a, std::uint32_t v) {
   return Answer(e);
 }
 std::int32_t OpReadRamBlock(AdapterHandle* h, std::uint16_t a, std::uint16_t* b, std::uint16_t n) {
+  if (Missing()) return SetErrorCode(kErrRequest);
   for (std::uint32_t k = 0; k < n; ++k) b[k] = Read(h, kExternalRam, a + k);
   return Answer(kOk);
 }
 std::int32_t OpWriteRamBlock(AdapterHandle* h, std::uint16_t a, const std::uint16_t* b,
                              std::uint16_t n) {
+  if (Missing()) return SetErrorCode(kErrRequest);
   for (std::uint32_t k = 0; k < n; ++k) Write(h, kExternalRam, a + k, b[k]);
   return Answer(kOk);
 }
 std::int32_t OpFillRam(AdapterHandle* h, std::uint16_t a, std::uint16_t v, std::uint16_t n) {
+  if (Missing()) return SetErrorCode(kErrRequest);
   for (std::uint32_t k = 0; k < n; ++k) Write(h, kExternalRam, a + k, v);
   return Answer(kOk);
 }
@@ -133,6 +147,7 @@ std::int32_t OpWriteBank(AdapterHandle*, std::int32_t, std::uint8_t, std::uint32
 }
 std::uint16_t OpReadTester(AdapterHandle* h, std::uint32_t a) { return Read(h, kExternalTester, a); }
 std::int32_t OpWriteTester(AdapterHandle* h, std::uint32_t a, std::uint16_t v) {
+  if (Missing()) return SetErrorCode(kErrRequest);
   Write(h, kExternalTester, a, v);
   return Answer(kOk);
 }
@@ -141,20 +156,23 @@ std::uint32_t OpReadTester32(AdapterHandle* h, std::uint32_t a) {
   return low | (static_cast<std::uint32_t>(Read(h, kExternalTester, a + 1)) << 16);
 }
 std::int32_t OpWriteTester32(AdapterHandle* h, std::uint32_t a, std::uint32_t v) {
-  OpWriteTester(h, a, static_cast<std::uint16_t>(v));
+  if (const std::int32_t e = OpWriteTester(h, a, static_cast<std::uint16_t>(v)); e != kOk) return e;
   return OpWriteTester(h, a + 1, static_cast<std::uint16_t>(v >> 16));
 }
 std::int32_t OpReadTesterBlock(AdapterHandle* h, std::uint32_t a, std::uint16_t* b,
                                std::uint32_t n) {
+  if (Missing()) return SetErrorCode(kErrRequest);
   for (std::uint32_t k = 0; k < n; ++k) b[k] = Read(h, kExternalTester, a + k);
   return Answer(kOk);
 }
 std::int32_t OpWriteTesterBlock(AdapterHandle* h, std::uint32_t a, const std::uint16_t* b,
                                 std::uint32_t n) {
+  if (Missing()) return SetErrorCode(kErrRequest);
   for (std::uint32_t k = 0; k < n; ++k) Write(h, kExternalTester, a + k, b[k]);
   return Answer(kOk);
 }
 std::int32_t OpFillTester(AdapterHandle* h, std::uint32_t a, std::uint16_t v, std::uint32_t n) {
+  if (Missing()) return SetErrorCode(kErrRequest);
   for (std::uint32_t k = 0; k < n; ++k) Write(h, kExternalTester, a + k, v);
   return Answer(kOk);
 }

@@ -35,8 +35,8 @@ void FreeHandle(AdapterHandle* h) {
   delete h;
 }
 
-// The board's lock for its shared registers. Created plainly here: the spin-count variant of
-// the original platform has no counterpart, and the lock is recursive as a critical section is.
+// The board's lock for its shared registers. Created plainly here: a Windows critical
+// section's spin count has no counterpart, and the lock is recursive as such a section is.
 std::int32_t CreateSubChannelBlock(AdapterHandle* h) {
   auto* block = new (std::nothrow) SubChannelBlock{};
   if (!block) return kErrNoMemory;

@@ -157,8 +157,9 @@ void UsbStartup(UsbAdapterRecord& a) {
   }
 }
 
-std::int32_t UsbOpenAdapter(std::int32_t i) {
-  UsbAdapterRecord& a = adapters[i];
+// The physical open, under the transfer lock so that no packet goes out while the device is
+// being opened.
+std::int32_t OpenLink(UsbAdapterRecord& a, std::int32_t i) {
   std::lock_guard transfer(a.transferLock);
   std::unique_ptr<platform::NamedMutex> mutex(new (std::nothrow)
                                                   platform::NamedMutex(a.openMutex.name));
@@ -181,6 +182,14 @@ std::int32_t UsbOpenAdapter(std::int32_t i) {
   }
   a.readerThread = std::move(reader);
   a.openMutex.held = std::move(mutex);
+  return kOk;
+}
+
+// The start-up request goes out once the lock is left: a reader that has just taken a stray
+// reply waits for that lock to send, and must not be kept from reading the answer.
+std::int32_t UsbOpenAdapter(std::int32_t i) {
+  UsbAdapterRecord& a = adapters[i];
+  if (const std::int32_t e = OpenLink(a, i); e != kOk) return e;
   UsbStartup(a);
   ClearLastError();
   return kOk;

@@ -288,6 +288,7 @@ using usb::UsbAdapterRecord;
 std::int32_t UsbTransact(std::int32_t adapterIndex, UsbRequest* chain, std::uint32_t timeoutMs) {
   UsbAdapterRecord* a = usb::Adapter(adapterIndex);
   if (!a) return kErrUsbNoDevice;
+  if (!chain) return kOk;
   platform::Event* event = a->ring.eventPool.Take();
   if (!event) return kErrNoMemory;
   UsbWaitGroup group{0, event};
@@ -310,10 +311,7 @@ std::int32_t UsbTransact(std::int32_t adapterIndex, UsbRequest* chain, std::uint
       return kErrNoMemory;
     }
   }
-  if (group.pending == 0) {
-    a->ring.eventPool.Give(event);
-    return kOk;
-  }
+  // From here on the group belongs to the completions: it is looked at only under the ring lock.
   usb::UsbSendQueued(*a);
   if (event->Wait(timeoutMs) != platform::WAIT_OBJECT_0) {
     {

@@ -127,6 +127,23 @@ TEST_F(ExternalBackendTest, DeviceOperationsBecomeDriverCalls) {
   EXPECT_EQ(CloseAdapter(h), kOk);
 }
 
+TEST_F(ExternalBackendTest, ADriverThatRemovedItsTableIsNotCalledAndNothingSucceeds) {
+  ASSERT_TRUE(Start(Describe::ByCode));
+  AdapterHandle* h = OpenAdapter(kExternal);
+  ASSERT_NE(h, nullptr) << GetLastErrorCode();
+  const ExternalDriverTable* table = UseTestDriver({&Board(0)}, Describe::ByCode);
+  SetExternalDriver(nullptr);
+  const std::uint16_t words[2] = {1, 2};
+  EXPECT_EQ(ReadRegister(h, 1), 0);
+  EXPECT_EQ(GetLastErrorCode(), kErrRequest);
+  EXPECT_EQ(WriteRamBlock(h, 0, words, 2), kErrRequest);
+  EXPECT_EQ(WriteTesterRam32(h, 0, 0x10001u), kErrRequest);
+  EXPECT_EQ(FillTesterRam(h, 0, 5, 4), kErrRequest);
+  EXPECT_EQ(TestDriver().reads.size(), 0u);
+  SetExternalDriver(table);
+  EXPECT_EQ(CloseAdapter(h), kOk);
+}
+
 void Handler(AdapterHandle*) {}
 
 TEST_F(ExternalBackendTest, TheInterruptThreadWaitsForItsHandlerToGo) {

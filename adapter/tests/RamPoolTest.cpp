@@ -106,7 +106,7 @@ TEST_F(RamPoolTest, ObjectsOfOtherKindsAreRefused) {
   EXPECT_EQ(GetRamObjectStart(h_), -1);
   EXPECT_EQ(AllocRamBlock(nullptr, 4), nullptr);
   EXPECT_EQ(GetLastErrorCode(), kErrBadHandle);
-  EXPECT_EQ(AlignUp(0xFFF0, 0x40), 0);  // the entry point answers in 16 bits as documented
+  EXPECT_EQ(AlignUp(0xFFF0, 0x40), 0);  // the entry point works in 16 bits: past 0xFFFF it wraps
 }
 
 TEST_F(RamPoolTest, ServiceAreasFollowTheModeAndRegister7) {

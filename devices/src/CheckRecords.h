@@ -30,12 +30,21 @@ struct CriteriaSet {
   std::string name;
   std::vector<CriteriaGroup> groups;
 
-  // Every group's entries, then the groups themselves.
+  // Every entry's criteria, every group's entries, then the groups themselves.
   void Empty() {
-    for (CriteriaGroup& g : groups) g.entries.clear();
+    for (CriteriaGroup& g : groups) {
+      for (CriteriaEntry& e : g.entries) e.criteria.clear();
+      g.entries.clear();
+    }
     groups.clear();
   }
+  // The alias of the first entry named so (empty when that entry has none); the name itself
+  // when no entry has it.
+  const std::string& FindAlias(const std::string& messageName) const;
 };
+
+// The display name of a message: the first alias over the sets that differs from its name.
+std::string CriteriaSetsAlias(const std::vector<CriteriaSet>& sets, const std::string& messageName);
 
 struct TemplateRecord {
   std::int32_t idFlags = 0;

@@ -8,6 +8,7 @@
 
 #include "CheckRecords.h"
 #include "LogFile.h"
+#include "ResultIteration.h"
 #include "SlotRecords.h"
 #include "kshared/CommandRecord.h"
 #include "zevl2/Frames.h"
@@ -59,16 +60,43 @@ class ResultCompute {
   std::int32_t RandomLoadRun();
   // Criteria: commands 40, 41, 42, 45 (while recording), 47, 48, 55, 56; the frame check.
   bool CriteriaCommand(int code, CommandRecord& record);
+  void AddCriterion(const CommandRecord& record);
+  // A group of criteria recorded for configuration g applies to a message of configuration m.
+  static bool MatchFlags(std::int32_t g, std::uint16_t m);
+  static void ClearCriteriaSet(CriteriaSet& set);
+  // Checks every message of the frame against the criteria sets, the first set under which
+  // none fails winning; false only when some message has no criteria at all.
   bool CheckCriteria(bool write);
+  // 1 when the message passes the criterion, else 0 with the failure lines in the builder.
+  std::int32_t CheckDataWords(std::int32_t number, std::int32_t flags, std::int32_t kinds,
+                              ResultIteration& builder, std::int32_t value,
+                              std::int32_t excluded);
+  static std::int32_t CheckWordFlags(std::uint16_t code, std::uint16_t word, std::int32_t flags,
+                                     bool& hit, std::int32_t excluded);
+  // The reply status word of the checked kinds shows busy.
+  bool ReadReplyStatus(std::int32_t number, std::int32_t kinds);
+  static std::string MessageIdText(const zevl2::MessageDescription& reference,
+                                   const zevl2::MessageDescription& status,
+                                   const zevl2::MessageDescription& received, bool commandForm);
+  static std::string WordKindsText(std::int32_t kinds) { return WordKindNames(kinds); }
+  static std::string ErrorFlagsText(std::int32_t flags) { return ErrorFlagNames(flags); }
+  static std::string StatusBitsText(std::int32_t bits) { return StatusBitNames(bits); }
   // Templates: commands 70 to 73; the monitor comparison.
   bool TemplateCommand(int code, CommandRecord& record);
-  void CompareTemplates(bool write);
+  bool CompareTemplates(bool write);
+  // true when every template of the set matched the monitored words.
+  bool CompareWithTemplateSet(const TemplateSet& set, std::vector<ResultEntry>& list);
   // Results: commands 32 (next kept result) and 33 (merge).
   bool ResultCommand(int code, CommandRecord& record);
-  // Message description texts of the checked frame, into the protocol log.
+  void MergeResults();
+  const ResultEntry* NextResult();
+  // Message description texts: of element i (position j in the message table) into the
+  // builder; of every message of the checked frame into the protocol log.
+  bool DescribeMessage(std::int32_t i, ResultIteration& builder, std::size_t j);
   void WriteMessageTexts();
 
-  // Members in their documented order.
+  // The slot's state: its logs, what the status query reports, the frame in work with its
+  // messages, results, criteria and templates, and the commands queued for the next message.
   LogFile protocolLog;
   LogFile errorLog;
   LogFile scratchLog;
@@ -100,7 +128,8 @@ class ResultCompute {
   std::uint16_t currentConfiguration = 0;
   std::vector<CommandRecord> queuedCommands;
   std::uint8_t queuePending = 0;
-  std::uint16_t resultCursor = 0;
+  // Wider than the record's 16-bit words: a long test may keep more results than they count.
+  std::uint32_t resultCursor = 0;
   std::int32_t channel = 0;
   std::uint8_t invalidIsError = 1;
   TaggedValueTable taggedValues;
@@ -118,6 +147,20 @@ class ResultCompute {
   void FillDirectMessage(const CommandRecord& record);
   bool AppendTerm(const CommandRecord& record);
   bool AppendElement(zevl2::FrameMessage* element);
+  // Criteria.
+  std::int32_t ResultQuery(std::uint16_t kind, const std::string& name);
+  // GetMessageResult of element i into zeroed records. During a check, whose frame does not
+  // run meanwhile, each message is read back once per form however often it is judged.
+  std::int32_t ReadMessageResult(std::int32_t i, zevl2::MessageDescription& status,
+                                 zevl2::MessageDescription& received,
+                                 zevl2::MessageDescription& reference, std::uint8_t addressOnly);
+  struct ReadBack {
+    std::int32_t element = -1;
+    std::int32_t result = 0;
+    zevl2::MessageDescription status{}, received{}, reference{};
+  };
+  bool readBackKept_ = false;
+  ReadBack readBack_[2];  // by the status-address-only form
   bool QueueModification(int code, CommandRecord& record);
   // Monitor read-back.
   void TraceMonitor();

@@ -14,7 +14,7 @@ class ExportsTest : public DeviceLibraryTest {};
 
 TEST_F(ExportsTest, IdentityExports) {
   ASSERT_TRUE(Load(Board()));
-  EXPECT_EQ(lib.GetPassword(), lib.GetPassword());
+  EXPECT_EQ(lib.GetPassword(), 0x4B455354);  // the library's fixed identity, "KEST"
   EXPECT_STREQ(lib.GetLibraryDescription(),
                "Библиотека ZEVL2 с поддержкой протокольного тестера (простого)");
   EXPECT_TRUE(lib.ResetDevice(3));

@@ -11,6 +11,7 @@
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 #include "kplatform/Time.h"
+#include "kshared/Truncation.h"
 
 namespace kengine {
 
@@ -152,8 +153,10 @@ int Processor::EvalOp(int operation, int a, int b) {
     case Operation::And: return a & b;
     case Operation::Or: return a | b;
     case Operation::Xor: return a ^ b;
-    case Operation::Log10: return TruncatedToInt(static_cast<float>(std::log10(static_cast<double>(a))));
-    case Operation::Log: return TruncatedToInt(static_cast<float>(std::log(static_cast<double>(a))));
+    case Operation::Log10:
+      return kshared::TruncatedToInt(static_cast<float>(std::log10(static_cast<double>(a))));
+    case Operation::Log:
+      return kshared::TruncatedToInt(static_cast<float>(std::log(static_cast<double>(a))));
     case Operation::ShiftLeft: return Wrap(ua << (ub & 31u));
     case Operation::ShiftRight: return a >> (b & 31);
     case Operation::Min: return b < a ? b : a;

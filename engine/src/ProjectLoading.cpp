@@ -6,16 +6,6 @@
 
 namespace kengine {
 
-namespace {
-// Results of Register::Initial other than 0.
-enum RETURN_ON_LOAD_PROJECT : int {
-  kProjectNotLoaded = 1,
-  kProcessorNotReady = 2,
-  kDevicesNotOpened = 3,
-  kLoaderNotBound = 4,
-};
-}  // namespace
-
 bool Register::LoadProject(const std::string& path) {
   auto project = std::make_unique<Project>();
   try {
@@ -28,19 +18,19 @@ bool Register::LoadProject(const std::string& path) {
   return true;
 }
 
-int Register::Initial(const std::string& path) {
+LoadCode Register::Initial(const std::string& path) {
   // A failed step leaves no project loaded, whichever it was.
-  auto fail = [this](RETURN_ON_LOAD_PROJECT code) {
+  auto fail = [this](LoadCode code) {
     ReplaceProject(nullptr);
-    return static_cast<int>(code);
+    return code;
   };
-  if (!LoadProject(path)) return fail(kProjectNotLoaded);
+  if (!LoadProject(path)) return fail(LoadCode::kProjectFailed);
   devices.Clear();
-  if (!builder.Initial()) return fail(kLoaderNotBound);
-  if (!devices.OpenProjectDevices()) return fail(kDevicesNotOpened);
+  if (!builder.Initial()) return fail(LoadCode::kLoaderFailed);
+  if (!devices.OpenProjectDevices()) return fail(LoadCode::kDevicesFailed);
   processor.Reset();
-  if (!processor.Initial()) return fail(kProcessorNotReady);
-  return 0;
+  if (!processor.Initial()) return fail(LoadCode::kProcessorFailed);
+  return LoadCode::kLoaded;
 }
 
 }  // namespace kengine

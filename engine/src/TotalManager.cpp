@@ -19,9 +19,9 @@ TotalManager::~TotalManager() {
   worker_.Join();
 }
 
-int TotalManager::LoadProject(const std::string& path) {
-  const int result = Register::Instance().Initial(path);
-  loaded_ = result == 0;
+LoadCode TotalManager::LoadProject(const std::string& path) {
+  const LoadCode result = Register::Instance().Initial(path);
+  loaded_ = result == LoadCode::kLoaded;
   return result;
 }
 
@@ -51,9 +51,9 @@ void TotalManager::BeginRun() {
   if (!running_) stop_ = false;
 }
 
-int TotalManager::GetStatus() const {
-  if (running_) return pause_ ? kPaused : kRunning;
-  return stop_ ? kStopped : kIdle;
+RunState TotalManager::GetStatus() const {
+  if (running_) return pause_ ? RunState::kPaused : RunState::kRunning;
+  return stop_ ? RunState::kStopped : RunState::kIdle;
 }
 
 void TotalManager::Pause() {
@@ -67,25 +67,25 @@ void TotalManager::Stop() {
   pause_ = false;
 }
 
-int TotalManager::RunNode(NodeTree* node) {
+RunAnswer TotalManager::RunNode(NodeTree* node) {
   {
     std::lock_guard guard(lock_);
     if (stop_) {
       // The stop ends this run once; it is used up, so a later run is not stopped by it.
       if (!running_ && !busy_) stop_ = false;
-      return kStoppedByOperator;
+      return RunAnswer::kStoppedByOperator;
     }
   }
   Register& reg = Register::Instance();
   const Project* project = reg.GetProject();
   const bool channelA = !project || project->configuration.currentChannel;
   if (!node || !node->enabled || node->result.State(channelA) == ResultState::Excluded) {
-    return kNotRunnable;
+    return RunAnswer::kNotRunnable;
   }
   {
     // Claimed under the lock, so two callers cannot both build into the one program.
     std::lock_guard guard(lock_);
-    if (running_ || busy_) return kBusy;
+    if (running_ || busy_) return RunAnswer::kBusy;
     busy_ = true;
   }
   struct Release {
@@ -95,7 +95,7 @@ int TotalManager::RunNode(NodeTree* node) {
 
   if (!reg.builder.CreateTest(node->kind, node->unitKind, node->fileName, node->guid,
                               reg.processor.GetOrder())) {
-    return kNotBuilt;
+    return RunAnswer::kNotBuilt;
   }
   {
     std::lock_guard guard(lock_);
@@ -107,23 +107,23 @@ int TotalManager::RunNode(NodeTree* node) {
       // Stopped while the test was being built: it is not started.
       stop_ = false;
       reg.processor.Reset();
-      return kStoppedByOperator;
+      return RunAnswer::kStoppedByOperator;
     }
   }
   if (!Start()) {
     reg.processor.Reset();  // the program built for this node is not run
-    return kNotStarted;
+    return RunAnswer::kNotStarted;
   }
   Wait();
   worker_.Join();
-  const int status = GetStatus();
+  const RunState status = GetStatus();
   {
     std::lock_guard guard(lock_);
     pause_ = false;
     stop_ = false;
     running_ = false;
   }
-  return status == kStopped ? kStoppedByOperator : kDone;
+  return status == RunState::kStopped ? RunAnswer::kStoppedByOperator : RunAnswer::kDone;
 }
 
 bool TotalManager::Start() {
@@ -181,10 +181,10 @@ void TotalManager::Work(Processor* processor) {
   finished_.Set();
 }
 
-int TotalManager::Wait() {
+RunState TotalManager::Wait() {
   for (;;) {
-    const int status = GetStatus();
-    if (status != kRunning && status != kPaused) return status;
+    const RunState status = GetStatus();
+    if (status != RunState::kRunning && status != RunState::kPaused) return status;
     if (pollOnly_) {
       platform::Sleep(kPollMs);
     } else {

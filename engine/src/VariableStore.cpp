@@ -1,8 +1,7 @@
 #include "kengine/VariableStore.h"
 
-#include <cmath>
-
 #include "kplatform/Text.h"
+#include "kshared/Truncation.h"
 
 namespace kengine {
 
@@ -81,7 +80,7 @@ int VariableStore::GetAsInt(const std::string& name) const {
   switch (v->type) {
     case VariableType::Int:
     case VariableType::Long: return v->ints[0];
-    case VariableType::Float: return TruncatedToInt(v->floats[0]);
+    case VariableType::Float: return kshared::TruncatedToInt(v->floats[0]);
     default: return -1;
   }
 }

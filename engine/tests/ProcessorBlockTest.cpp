@@ -105,12 +105,20 @@ TEST_F(BlockTest, CycleUnderTakesAMarkedBeginAndFreezesIt) {
   R cycle = Cycle("I", 0, 11, 1, false);
   cycle.buff.At(0) = 1;
   ASSERT_TRUE(P().GetOrder().Build({begin, cycle, SendToTester("I"), End()}));
-  while (!P().IsStopped()) {
+  // The built program opens with the test's own record, so the loop is record 2 and its body
+  // starts at record 3.
+  const kshared::CommandRecord& loop = P().GetOrder().Records()[2];
+  ASSERT_EQ(loop.Word().Number(), 32u);
+  ASSERT_EQ(loop.buff.Peek(0), 1);  // begin marked before the loop has run
+  for (int i = 0; i < 10 && !P().IsStopped() && P().GetOrder().GetCounter() != 3; ++i) {
     P().Clock();
-    if (!P().IsStopped() && P().GetOrder().GetCounter() == 2 && P().GetOrder().Records()[2].buff.Peek(0) == 0) {
-      EXPECT_EQ(P().GetOrder().Records()[2].buff.Peek(2), 10);  // begin written back
-    }
   }
+  ASSERT_EQ(P().GetOrder().GetCounter(), 3u);
+  // Once entered, the loop holds N's value as its own begin and no longer a mark: frozen.
+  EXPECT_EQ(loop.buff.Peek(0), 0);
+  EXPECT_EQ(loop.buff.Peek(1), 0);
+  EXPECT_EQ(loop.buff.Peek(2), 10);
+  while (!P().IsStopped()) P().Clock();
   EXPECT_EQ(SentValues(), (std::vector<int>{10, 11}));
 }
 

@@ -391,8 +391,8 @@ TEST_F(ProjectFile, MissingRequiredElementsAreNamedInTheError) {
 TEST_F(ProjectFile, ANodeWithoutItsUnitKindIsALoadErrorNamingIt) {
   // The root loses type_of_tm: before, the load went on with the root alone and the next save
   // made the loss of the four nodes below it permanent.
-  EXPECT_EQ(LoadError(FixtureWith("name=\"Испытания ОУ\" filename=\"\" type_of_test=\"TOTAL\" type_of_tm=\"RT\"",
-                                  "name=\"Испытания ОУ\" filename=\"\" type_of_test=\"TOTAL\"")),
+  EXPECT_EQ(LoadError(FixtureWith("type_of_test=\"TOTAL\" type_of_tm=\"RT\"",
+                                  "type_of_test=\"TOTAL\"")),
             kParsePrefix + "type_of_tm (NODE \"Испытания ОУ\", строка 148)");
   EXPECT_EQ(LoadError(FixtureWith("type_of_test=\"PROTOCOL\" type_of_tm=\"RT\"",
                                   "type_of_test=\"PROTOCOL\"")),

@@ -18,7 +18,7 @@ namespace {
 using ProjectLoadingTest = BenchFixture;
 
 TEST_F(ProjectLoadingTest, RunsANodeOnChannelAThenBAndKeepsTheVerdictsInTheFile) {
-  ASSERT_EQ(Load(), 0);
+  ASSERT_EQ(Load(), LoadCode::kLoaded);
   EXPECT_TRUE(JournalHas(mark, "Поиск библиотеки для Тестер (простой) "));
   EXPECT_TRUE(JournalHas(mark, "... Найдена библиотека : TOTAL\\DEVLIB\\FakeTester.dll"));
   EXPECT_TRUE(JournalHas(mark, "... Описание : Тестовая библиотека устройств"));
@@ -28,11 +28,11 @@ TEST_F(ProjectLoadingTest, RunsANodeOnChannelAThenBAndKeepsTheVerdictsInTheFile)
   ASSERT_NE(node, nullptr);
   ASSERT_EQ(node->result.stateA, ResultState::Failed);  // from an earlier run
   SetChannel(true);
-  EXPECT_EQ(manager->RunNode(node), TotalManager::kDone);
+  EXPECT_EQ(manager->RunNode(node), RunAnswer::kDone);
   SetChannel(false);
-  EXPECT_EQ(manager->RunNode(node), TotalManager::kDone);
+  EXPECT_EQ(manager->RunNode(node), RunAnswer::kDone);
   EXPECT_EQ(manager->GetCurrentName(), "Проверка обмена");
-  EXPECT_EQ(manager->GetStatus(), TotalManager::kIdle);
+  EXPECT_EQ(manager->GetStatus(), RunState::kIdle);
 
   // Channel select first, then the test's tester records, once per channel.
   const std::vector<unsigned> pass = {13, 15, 67, 10, 11, 10, 11, 14, 16, 68};
@@ -72,11 +72,11 @@ TEST_F(ProjectLoadingTest, RunsANodeOnChannelAThenBAndKeepsTheVerdictsInTheFile)
 }
 
 TEST_F(ProjectLoadingTest, MissingProjectFileAnswersOneAndDropsTheLoadedProject) {
-  ASSERT_EQ(Load(), 0);
-  EXPECT_EQ(manager->LoadProject(folder.Path() + "/absent.xprj"), 1);
+  ASSERT_EQ(Load(), LoadCode::kLoaded);
+  EXPECT_EQ(manager->LoadProject(folder.Path() + "/absent.xprj"), LoadCode::kProjectFailed);
   EXPECT_EQ(Register::Instance().GetProject(), nullptr);
   EXPECT_FALSE(manager->IsLoaded());
-  EXPECT_EQ(manager->RunNode(nullptr), TotalManager::kNotRunnable);
+  EXPECT_EQ(manager->RunNode(nullptr), RunAnswer::kNotRunnable);
 }
 
 TEST_F(ProjectLoadingTest, LoadProjectAloneKeepsTheCurrentProjectOnFailure) {
@@ -91,10 +91,10 @@ TEST_F(ProjectLoadingTest, LoadProjectAloneKeepsTheCurrentProjectOnFailure) {
 }
 
 TEST_F(ProjectLoadingTest, MissingLoaderLibraryAnswersFourAfterClosingTheOldDevices) {
-  ASSERT_EQ(Load(), 0);
+  ASSERT_EQ(Load(), LoadCode::kLoaded);
   EXPECT_TRUE(fake->open[0]);
   std::filesystem::remove(folder.Path() + "/TOTAL/LOADER/Quillor.so");
-  EXPECT_EQ(Load(), 4);
+  EXPECT_EQ(Load(), LoadCode::kLoaderFailed);
   EXPECT_FALSE(fake->open[0]);
   EXPECT_EQ(Register::Instance().GetProject(), nullptr);
   EXPECT_TRUE(JournalHas(mark, "Библиотека загрузчика тестов не найдена или некорректна"));
@@ -105,10 +105,10 @@ TEST_F(ProjectLoadingTest, NoLibraryServingTheTesterAnswersThree) {
   fake = nullptr;
   std::filesystem::remove(folder.Path() + "/TOTAL/DEVLIB/FakeTester.so");
   folder.LinkDeviceLibrary("FakeMonitor.so", "FakeTester.so");
-  EXPECT_EQ(Load(), 3);
+  EXPECT_EQ(Load(), LoadCode::kDevicesFailed);
   EXPECT_EQ(Register::Instance().GetProject(), nullptr);
   EXPECT_TRUE(JournalHas(mark, "Нет библиотек для данного устройства"));
-  EXPECT_EQ(manager->RunNode(nullptr), TotalManager::kNotRunnable);
+  EXPECT_EQ(manager->RunNode(nullptr), RunAnswer::kNotRunnable);
 }
 
 }  // namespace

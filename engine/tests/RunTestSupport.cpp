@@ -203,7 +203,7 @@ void BenchFixture::TearDown() {
   fakeLibrary.reset();
 }
 
-int BenchFixture::Load() { return manager->LoadProject(ProjectPath()); }
+LoadCode BenchFixture::Load() { return manager->LoadProject(ProjectPath()); }
 
 NodeTree* BenchFixture::Node(const std::string& guid) {
   Project* project = Register::Instance().GetProject();

@@ -107,7 +107,7 @@ class BenchFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   // What LoadProject of the bench's project file answers.
-  int Load();
+  LoadCode Load();
   NodeTree* Node(const std::string& guid);
   void SetChannel(bool channelA);
   std::string ProjectPath() const { return folder.Path() + "/run.xprj"; }

@@ -298,7 +298,7 @@ TEST_F(LongWaitStopTest, StopEndsALongTimerWaitOrCommandWithinASecond) {
       {"WAIT", R"(<TIMER name="TIMER8" command="INIT" value="SEC"/><TIMER name="TIMER8" command="WAIT" value="60"/>)"},
       {"EXEC", R"(<VARIABLE_DECL type="INT" var="R"/><EXECUTE name="sleep" param="30" result="R"/>)"},
   };
-  ASSERT_EQ(Load(), 0);
+  ASSERT_EQ(Load(), LoadCode::kLoaded);
   std::string plan = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
                      "<DIZ><TESTGROUP><TESTPARAGRAPH><TESTSUBGROUP><TEST><SUBTEST>\n";
   for (const auto& c : cases) {
@@ -330,7 +330,7 @@ TEST_F(LongWaitStopTest, StopEndsALongTimerWaitOrCommandWithinASecond) {
     manager->Stop();
     ASSERT_EQ(run.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
-    EXPECT_EQ(run.get(), TotalManager::kStoppedByOperator);
+    EXPECT_EQ(run.get(), RunAnswer::kStoppedByOperator);
     // The step behind the wait never ran.
     EXPECT_FALSE(JournalHas(before, "after"));
   }

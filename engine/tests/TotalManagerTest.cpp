@@ -19,7 +19,7 @@ class RunControlTest : public BenchFixture {
  protected:
   void SetUp() override {
     BenchFixture::SetUp();
-    ASSERT_EQ(Load(), 0);
+    ASSERT_EQ(Load(), LoadCode::kLoaded);
     mark = Register::Instance().journal.Size();
   }
   // Waits (bounded) until the fake has received more than n records.
@@ -30,12 +30,12 @@ class RunControlTest : public BenchFixture {
 };
 
 TEST_F(RunControlTest, RefusesDisabledNodesAndTestsTheLoaderDoesNotKnow) {
-  EXPECT_EQ(manager->RunNode(Node("OFF")), TotalManager::kNotRunnable);
-  EXPECT_EQ(manager->GetStatus(), TotalManager::kIdle);
+  EXPECT_EQ(manager->RunNode(Node("OFF")), RunAnswer::kNotRunnable);
+  EXPECT_EQ(manager->GetStatus(), RunState::kIdle);
   Node("T1")->result.stateA = ResultState::Excluded;
-  EXPECT_EQ(manager->RunNode(Node("T1")), TotalManager::kNotRunnable);
+  EXPECT_EQ(manager->RunNode(Node("T1")), RunAnswer::kNotRunnable);
 
-  EXPECT_EQ(manager->RunNode(Node("GHOST")), TotalManager::kNotBuilt);
+  EXPECT_EQ(manager->RunNode(Node("GHOST")), RunAnswer::kNotBuilt);
   const auto entries = Register::Instance().journal.Entries();
   ASSERT_GT(entries.size(), mark);
   EXPECT_EQ(entries.back().where, "Интерфейс загрузки : тест отсутствует в файле");
@@ -47,48 +47,48 @@ TEST_F(RunControlTest, RefusesDisabledNodesAndTestsTheLoaderDoesNotKnow) {
 TEST_F(RunControlTest, PauseHoldsTheWorkerAndStopEndsTheRun) {
   auto run = std::async(std::launch::async, [this] { return manager->RunNode(Node("LONG")); });
   ASSERT_TRUE(WaitForRecords(20));
-  EXPECT_EQ(manager->GetStatus(), TotalManager::kRunning);
+  EXPECT_EQ(manager->GetStatus(), RunState::kRunning);
   // A second run while one is active is refused.
-  EXPECT_EQ(manager->RunNode(Node("T1")), TotalManager::kBusy);
+  EXPECT_EQ(manager->RunNode(Node("T1")), RunAnswer::kBusy);
 
   manager->Pause();
-  EXPECT_EQ(manager->GetStatus(), TotalManager::kPaused);
+  EXPECT_EQ(manager->GetStatus(), RunState::kPaused);
   platform::Sleep(50);  // the clock under way when the pause came has finished by now
   const int held = fake->executed;
   platform::Sleep(100);
   EXPECT_EQ(fake->executed, held);
 
   manager->Pause();  // pressed twice: resumes
-  EXPECT_EQ(manager->GetStatus(), TotalManager::kRunning);
+  EXPECT_EQ(manager->GetStatus(), RunState::kRunning);
   ASSERT_TRUE(WaitForRecords(held + 10));
 
   manager->Pause();
   manager->Stop();  // a stop while paused clears the pause
-  EXPECT_EQ(run.get(), TotalManager::kStoppedByOperator);
-  EXPECT_EQ(manager->GetStatus(), TotalManager::kIdle);
+  EXPECT_EQ(run.get(), RunAnswer::kStoppedByOperator);
+  EXPECT_EQ(manager->GetStatus(), RunState::kIdle);
   EXPECT_TRUE(Register::Instance().processor.GetOrder().Current() == nullptr);
 }
 
 TEST_F(RunControlTest, AStopMadeWhileIdleEndsOnlyTheNextRun) {
   manager->Stop();
-  EXPECT_EQ(manager->GetStatus(), TotalManager::kStopped);
-  EXPECT_EQ(manager->RunNode(Node("T1")), TotalManager::kStoppedByOperator);
+  EXPECT_EQ(manager->GetStatus(), RunState::kStopped);
+  EXPECT_EQ(manager->RunNode(Node("T1")), RunAnswer::kStoppedByOperator);
   // Used up: later runs are not stopped by it.
-  EXPECT_EQ(manager->RunNode(Node("T1")), TotalManager::kDone);
-  EXPECT_EQ(manager->RunNode(Node("T1")), TotalManager::kDone);
+  EXPECT_EQ(manager->RunNode(Node("T1")), RunAnswer::kDone);
+  EXPECT_EQ(manager->RunNode(Node("T1")), RunAnswer::kDone);
 
   // The start of an operator's run drops a stop left from before it.
   manager->Stop();
   manager->BeginRun();
-  EXPECT_EQ(manager->GetStatus(), TotalManager::kIdle);
-  EXPECT_EQ(manager->RunNode(Node("T1")), TotalManager::kDone);
+  EXPECT_EQ(manager->GetStatus(), RunState::kIdle);
+  EXPECT_EQ(manager->RunNode(Node("T1")), RunAnswer::kDone);
 }
 
 TEST_F(RunControlTest, TheOperatorMayGoOnAfterARefusedTesterRecordOrEndTheTest) {
   fake->failCommand = 11;  // every step end
   boxes.Answer(platform::IDNO);
   boxes.Answer(platform::IDNO);
-  EXPECT_EQ(manager->RunNode(Node("T1")), TotalManager::kDone);
+  EXPECT_EQ(manager->RunNode(Node("T1")), RunAnswer::kDone);
   const auto all = fake->Numbers();
   EXPECT_EQ(std::count(all.begin(), all.end(), 11u), 2);
   EXPECT_EQ(all.back(), 68u);
@@ -98,13 +98,13 @@ TEST_F(RunControlTest, TheOperatorMayGoOnAfterARefusedTesterRecordOrEndTheTest) 
   fake->open[0] = true;  // the engine keeps its device open across the reset of the record
   fake->failCommand = 11;
   boxes.Answer(platform::IDYES);
-  EXPECT_EQ(manager->RunNode(Node("T1")), TotalManager::kDone);
+  EXPECT_EQ(manager->RunNode(Node("T1")), RunAnswer::kDone);
   EXPECT_EQ(fake->Numbers(), (std::vector<unsigned>{18, 13, 15, 67, 10, 11}));
   EXPECT_TRUE(JournalHas(mark, "Канал А : Проверка обмена"));
 }
 
 TEST_F(RunControlTest, BlocksOfATranslatedTestRunAsWritten) {
-  EXPECT_EQ(manager->RunNode(Node("LOOPS")), TotalManager::kDone);
+  EXPECT_EQ(manager->RunNode(Node("LOOPS")), RunAnswer::kDone);
   const auto all = fake->Numbers();
   // Three passes of the counting loop before its BREAK, one pass inside the WHILE.
   EXPECT_EQ(std::count(all.begin(), all.end(), 10u), 4);
@@ -117,7 +117,7 @@ TEST_F(RunControlTest, BlocksOfATranslatedTestRunAsWritten) {
 }
 
 TEST_F(RunControlTest, LoaderErrorRecordStopsTheTestWithItsBox) {
-  EXPECT_EQ(manager->RunNode(Node("BAD")), TotalManager::kDone);
+  EXPECT_EQ(manager->RunNode(Node("BAD")), RunAnswer::kDone);
   EXPECT_EQ(fake->Numbers(), (std::vector<unsigned>{18, 13, 15, 67, 10, 11}));
   ASSERT_EQ(boxes.Count(), 1u);
   EXPECT_EQ(boxes.Shown()[0].caption, "Ошибка синтаксиса тестов (Загрузчик тестов)");

@@ -31,7 +31,6 @@
 #include "ModalHook.h"
 #include "QtMessagePresenter.h"
 #include "kengine/Project.h"
-#include "kengine/Register.h"
 
 namespace {
 
@@ -45,7 +44,7 @@ class DemoRunTest : public testing::Test {
     folder_ = kgui::testing::FreshFolder("kgui-demo");
     fs::copy(KGUI_DEMO_DIR, folder_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     fs::current_path(folder_);
-    kengine::Register::Instance().ReplaceProject(nullptr);
+    theContext.manager->CloseProject();
     theContext.manager = std::make_unique<kgui::EngineRunControl>();
     theSettings = AppSettings{};
     kgui::GuiBridge::SetClosing(false);
@@ -80,9 +79,9 @@ class DemoRunTest : public testing::Test {
     kgui::RemoveQtMessagePresenter();
     kgui::GuiBridge::SetClosing(false);
     // As the program does at its end: the devices close while their library is intact.
-    kengine::Register::Instance().devices.Clear();
-    kengine::Register::Instance().ReplaceProject(nullptr);
-    kengine::Register::Instance().journal.SetListener(nullptr);
+    theContext.manager->CloseDevices();
+    theContext.manager->CloseProject();
+    theContext.manager->SetJournalListener(nullptr);
     theContext.manager = std::make_unique<kgui::EngineRunControl>();
     fs::current_path(previous_);
     std::error_code ignored;
@@ -143,9 +142,9 @@ TEST_F(DemoRunTest, StartUpInTheDemoFolderLoadsTheProjectWithItsDevices) {
   const QStringList rows = Events(dlg);
   ASSERT_TRUE(failures_.isEmpty()) << failures_.join(QStringLiteral("\n")).toStdString() << "\n"
                                    << Dump(rows);
-  ASSERT_NE(kengine::Register::Instance().GetProject(), nullptr);
+  ASSERT_NE(theContext.manager->GetProject(), nullptr);
   EXPECT_EQ(dlg.windowTitle(), ToQt("Kestrin - демонстрационный стенд"));
-  EXPECT_EQ(kengine::Register::Instance().GetWorkFolder(), fs::current_path().string());
+  EXPECT_EQ(theContext.manager->GetWorkFolder(), fs::current_path().string());
   CTreeListCtrl* tree = dlg.Tree();
   ASSERT_EQ(tree->topLevelItemCount(), 1);
   EXPECT_EQ(tree->topLevelItem(0)->text(0), ToQt("Демонстрация"));
@@ -179,7 +178,7 @@ TEST_F(DemoRunTest, FailedStartUpShowsTheLoadCodeAndPrintLoadsTheDocumentAlone) 
     failures_.clear();
     boxes_.clear();
     failureChoice_ = FailureProject::kPrint;
-    kengine::Register::Instance().ReplaceProject(nullptr);
+    theContext.manager->CloseProject();
     {
       CKestrinDlg dlg;
       dlg.OnInitDialog();
@@ -187,7 +186,7 @@ TEST_F(DemoRunTest, FailedStartUpShowsTheLoadCodeAndPrintLoadsTheDocumentAlone) 
       EXPECT_TRUE(failures_[0].startsWith(ToQt(c.text))) << failures_[0].toStdString();
       EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 0);
       const bool documentReadable = fs::exists(folder_ / "demo.xprj");
-      EXPECT_EQ(kengine::Register::Instance().GetProject() != nullptr, documentReadable);
+      EXPECT_EQ(theContext.manager->GetProject() != nullptr, documentReadable);
       EXPECT_EQ(boxes_.contains(ToQt("Ошибка загрузки проекта  | Файл проекта отсутствует или поврежден! ")),
                 !documentReadable)
           << boxes_.join(QStringLiteral("\n")).toStdString();
@@ -201,7 +200,7 @@ TEST_F(DemoRunTest, RunOnBothChannelsOnTheSimulatedBench) {
   CKestrinDlg dlg;
   dlg.resize(1000, 720);
   dlg.OnInitDialog();
-  ASSERT_NE(kengine::Register::Instance().GetProject(), nullptr);
+  ASSERT_NE(theContext.manager->GetProject(), nullptr);
   dlg.show();
   Select(dlg, "DEMO-OPERATOR");
   dlg.OnOK();
@@ -247,11 +246,11 @@ TEST_F(DemoRunTest, RunOnBothChannelsOnTheSimulatedBench) {
               passed);
   }
   const kengine::NodeTree* node =
-      kengine::Register::Instance().GetProject()->tree.FindById("DEMO-3");
+      theContext.manager->GetProject()->tree.FindById("DEMO-3");
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->result.CombinedState(), 1);
   // The end of the run is kept in the project for the report.
-  const kengine::Project* project = kengine::Register::Instance().GetProject();
+  const kengine::Project* project = theContext.manager->GetProject();
   // '9' stands for any digit.
   const auto shaped = [](const std::string& text, const std::string& shape) {
     if (text.size() != shape.size()) return false;
@@ -280,12 +279,12 @@ TEST_F(DemoRunTest, RunOnBothChannelsOnTheSimulatedBench) {
     EXPECT_NE(ReadFile(folder_ / "TOTAL" / "REPORTS" / channel / "demo-1-err.txt").find(header),
               std::string::npos);
   }
-  for (const QString& row : rows) EXPECT_FALSE(row.contains(ToQt("не реализована"))) << Dump(rows);
+  for (const QString& event : rows) EXPECT_FALSE(event.contains(ToQt("не реализована"))) << Dump(rows);
 
   dlg.OnTimer();
   EXPECT_TRUE(dlg.findChild<QPushButton*>(QStringLiteral("id1029"))->isEnabled());
-  const QString shot = QStringLiteral(KGUI_TEST_OUTPUT_DIR "/kestrin-demo-run.png");
-  EXPECT_TRUE(dlg.grab().save(shot));
+  // The window after the run, as the operator sees it: its full size, with text on it.
+  kgui::testing::ExpectReadableShot(dlg, "kestrin-demo-run.png", 1000, 720);
 }
 
 // Pause twice and Stop while channel A's first test waits for the operator: the test ends,
@@ -293,13 +292,13 @@ TEST_F(DemoRunTest, RunOnBothChannelsOnTheSimulatedBench) {
 TEST_F(DemoRunTest, PauseTwiceAndStopDuringChannelA) {
   CKestrinDlg dlg;
   dlg.OnInitDialog();
-  ASSERT_NE(kengine::Register::Instance().GetProject(), nullptr);
+  ASSERT_NE(theContext.manager->GetProject(), nullptr);
   Select(dlg, "DEMO-OPERATOR");
   onBox_ = [&](const QString& box) {
     if (!box.startsWith(ToQt("канал А | Готовность стенда"))) return;
-    EXPECT_EQ(theContext.manager->GetStatus(), kgui::kRunning);
+    EXPECT_EQ(theContext.manager->GetStatus(), kgui::RunState::kRunning);
     dlg.OnPause();
-    EXPECT_EQ(theContext.manager->GetStatus(), kgui::kPaused);
+    EXPECT_EQ(theContext.manager->GetStatus(), kgui::RunState::kPaused);
     dlg.OnPause();
     dlg.OnStop();
   };
@@ -316,7 +315,7 @@ TEST_F(DemoRunTest, PauseTwiceAndStopDuringChannelA) {
   EXPECT_EQ(Find(rows, "Канал А : Подача питания"), -1) << Dump(rows);
   EXPECT_EQ(Find(rows, "Канал Б : "), -1) << Dump(rows);
   EXPECT_GT(Find(rows, "(*) ОСТАНОВ тестирования в "), resume);
-  EXPECT_EQ(theContext.manager->GetStatus(), kgui::kIdle);  // the next Start runs normally
+  EXPECT_EQ(theContext.manager->GetStatus(), kgui::RunState::kIdle);  // the next Start runs normally
 }
 
 // Exit after a run asks to save; a save that fails says so and lets the operator stay, so the
@@ -324,7 +323,7 @@ TEST_F(DemoRunTest, PauseTwiceAndStopDuringChannelA) {
 TEST_F(DemoRunTest, ExitAfterARunSavesTheResultsOrStays) {
   CKestrinDlg dlg;
   dlg.OnInitDialog();
-  ASSERT_NE(kengine::Register::Instance().GetProject(), nullptr);
+  ASSERT_NE(theContext.manager->GetProject(), nullptr);
   Select(dlg, "DEMO-3");
   dlg.OnOK();
   PumpUntil([&] { return !dlg.RunActive(); });

@@ -26,7 +26,6 @@
 #include "ModalHook.h"
 #include "QtMessagePresenter.h"
 #include "kengine/Project.h"
-#include "kengine/Register.h"
 #include "kplatform/Path.h"
 #include "kshared/CommandWord.h"
 
@@ -39,9 +38,9 @@ using kgui::ToQt;
 // a question, reads the answer back and records a verdict on the current channel.
 class ScriptedRun : public kgui::ProjectOnlyRunControl {
  public:
-  int GetStatus() const override {
-    if (running_) return pause_ ? kgui::kPaused : kgui::kRunning;
-    return stop_ ? kgui::kStopped : kgui::kIdle;
+  kgui::RunState GetStatus() const override {
+    if (running_) return pause_ ? kgui::RunState::kPaused : kgui::RunState::kRunning;
+    return stop_ ? kgui::RunState::kStopped : kgui::RunState::kIdle;
   }
   void Pause() override { pause_ = !pause_; }
   void Stop() override {
@@ -53,18 +52,18 @@ class ScriptedRun : public kgui::ProjectOnlyRunControl {
     return currentName_;
   }
 
-  int RunNode(kengine::NodeTree* node) override {
+  kgui::RunAnswer RunNode(kengine::NodeTree* node) override {
     if (stop_) {
       stop_ = false;
-      return kgui::kStoppedByOperator;
+      return kgui::RunAnswer::kStoppedByOperator;
     }
-    if (node->level != kengine::NodeTree::kUndertest || !node->enabled) return kgui::kNotRunnable;
+    if (node->level != kengine::NodeTree::kUndertest || !node->enabled) return kgui::RunAnswer::kNotRunnable;
     {
       std::lock_guard lock(mutex_);
       currentName_ = node->name;
     }
     running_ = true;
-    const bool channel = kengine::Register::Instance().GetProject()->configuration.currentChannel;
+    const bool channel = theContext.manager->GetProject()->configuration.currentChannel;
     std::thread worker([&] {
       auto send = [&](unsigned request, auto fill) {
         kshared::CommandRecord record;
@@ -93,9 +92,9 @@ class ScriptedRun : public kgui::ProjectOnlyRunControl {
     ++runs;
     if (stop_) {
       stop_ = false;
-      return kgui::kStoppedByOperator;
+      return kgui::RunAnswer::kStoppedByOperator;
     }
-    return kgui::kDone;
+    return kgui::RunAnswer::kDone;
   }
 
   std::atomic<bool> holdInA_{false};
@@ -118,7 +117,7 @@ class MainWindowTest : public testing::Test {
     fs::create_directories(folder_);
     fs::copy_file(KGUI_TEST_DATA_DIR "/project.xprj", folder_ / "demo.xprj");
     fs::current_path(folder_);
-    kengine::Register::Instance().ReplaceProject(nullptr);
+    theContext.manager->CloseProject();
     auto run = std::make_unique<ScriptedRun>();
     run_ = run.get();
     theContext.manager = std::move(run);
@@ -143,8 +142,8 @@ class MainWindowTest : public testing::Test {
     kgui::SetModalHook(nullptr);
     kgui::RemoveQtMessagePresenter();
     kgui::GuiBridge::SetClosing(false);
-    kengine::Register::Instance().ReplaceProject(nullptr);
-    kengine::Register::Instance().journal.SetListener(nullptr);
+    theContext.manager->CloseProject();
+    theContext.manager->SetJournalListener(nullptr);
     theContext.manager = std::make_unique<kgui::ProjectOnlyRunControl>();
     fs::current_path(previous_);
     fs::remove_all(folder_);
@@ -193,7 +192,7 @@ TEST_F(MainWindowTest, StartUpLoadsTheProjectIntoTheWindowAndTheTree) {
   CKestrinDlg dlg;
   dlg.OnInitDialog();
   EXPECT_EQ(dlg.windowTitle(), ToQt("Kestrin - проверка ОУ"));
-  ASSERT_NE(kengine::Register::Instance().GetProject(), nullptr);
+  ASSERT_NE(theContext.manager->GetProject(), nullptr);
   CTreeListCtrl* tree = dlg.Tree();
   ASSERT_EQ(tree->topLevelItemCount(), 1);  // only the root, collapsed
   EXPECT_EQ(tree->topLevelItem(0)->text(0), ToQt("Испытания ОУ"));
@@ -223,7 +222,7 @@ TEST_F(MainWindowTest, WrongSettingsVersionShowsTheBoxAndLeavesTheTreeEmpty) {
   EXPECT_EQ(boxes_[0], ToQt("Ошибка | Ошибка при загрузке установочного файла"));
   EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 0);
   EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Kestrin"));
-  EXPECT_EQ(kengine::Register::Instance().GetProject(), nullptr);
+  EXPECT_EQ(theContext.manager->GetProject(), nullptr);
 }
 
 TEST_F(MainWindowTest, FailedStartUpOffersTheDemoAndADroppedFileLoads) {
@@ -236,7 +235,7 @@ TEST_F(MainWindowTest, FailedStartUpOffersTheDemoAndADroppedFileLoads) {
     EXPECT_EQ(theSettings.Default, "absent.xprj");  // the demo does not replace Default
   }
   failureChoice_ = FailureProject::kCancel;
-  kengine::Register::Instance().ReplaceProject(nullptr);
+  theContext.manager->CloseProject();
   CKestrinDlg dlg;
   dlg.OnInitDialog();
   EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 0);
@@ -285,8 +284,8 @@ TEST_F(MainWindowTest, RunOnBothChannelsAnswersQuestionsAndWritesTheVerdicts) {
   EXPECT_TRUE(dlg.Modified());
   dlg.OnTimer();
   EXPECT_TRUE(dlg.findChild<QPushButton*>(QStringLiteral("id1029"))->isEnabled());
-  const QString shot = QStringLiteral(KGUI_TEST_OUTPUT_DIR "/kestrin-main-window.png");
-  EXPECT_TRUE(dlg.grab().save(shot));
+  // The window after the run, as the operator sees it: its full size, with text on it.
+  kgui::testing::ExpectReadableShot(dlg, "kestrin-main-window.png", 1000, 720);
 }
 
 TEST_F(MainWindowTest, PauseTwiceAndStopDuringChannelA) {

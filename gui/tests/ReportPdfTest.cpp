@@ -30,7 +30,6 @@
 #include "QtMessagePresenter.h"
 #include "QtReportCanvas.h"
 #include "kengine/Project.h"
-#include "kengine/Register.h"
 
 namespace {
 
@@ -52,7 +51,7 @@ class ReportPdfTest : public testing::Test {
     folder_ = kgui::testing::FreshFolder("kgui-report");
     fs::copy(KGUI_DEMO_DIR, folder_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     fs::current_path(folder_);
-    kengine::Register::Instance().ReplaceProject(nullptr);
+    theContext.manager->CloseProject();
     theContext.manager = std::make_unique<kgui::EngineRunControl>();
     theSettings = AppSettings{};
     kgui::GuiBridge::SetClosing(false);
@@ -88,9 +87,9 @@ class ReportPdfTest : public testing::Test {
     kgui::SetModalHook(nullptr);
     kgui::RemoveQtMessagePresenter();
     kgui::GuiBridge::SetClosing(false);
-    kengine::Register::Instance().devices.Clear();
-    kengine::Register::Instance().ReplaceProject(nullptr);
-    kengine::Register::Instance().journal.SetListener(nullptr);
+    theContext.manager->CloseDevices();
+    theContext.manager->CloseProject();
+    theContext.manager->SetJournalListener(nullptr);
     theContext.manager = std::make_unique<kgui::EngineRunControl>();
     fs::current_path(previous_);
     std::error_code ignored;
@@ -118,7 +117,7 @@ class ReportPdfTest : public testing::Test {
 TEST_F(ReportPdfTest, TheDemoProjectsReportAfterARun) {
   CKestrinDlg dlg;
   dlg.OnInitDialog();
-  const kengine::Project* project = kengine::Register::Instance().GetProject();
+  const kengine::Project* project = theContext.manager->GetProject();
   ASSERT_NE(project, nullptr);
   Select(dlg, "DEMO-OPERATOR");
   dlg.OnOK();

@@ -29,7 +29,6 @@
 #include "PageVL.h"
 #include "kengine/Project.h"
 #include "QtMessagePresenter.h"
-#include "kengine/Register.h"
 #include "SubaddressDialogs.h"
 #include "kplatform/Path.h"
 
@@ -439,12 +438,12 @@ class DutButtonTest : public RtSetupTest {
     RtSetupTest::SetUp();
     previous_ = fs::current_path();
     fs::current_path(folder_);  // the window writes its journal into the working folder
-    kengine::Register::Instance().ReplaceProject(nullptr);
+    theContext.manager->CloseProject();
     theContext.manager = std::make_unique<kgui::ProjectOnlyRunControl>();
   }
   void TearDown() override {
-    kengine::Register::Instance().ReplaceProject(nullptr);
-    kengine::Register::Instance().journal.SetListener(nullptr);
+    theContext.manager->CloseProject();
+    theContext.manager->SetJournalListener(nullptr);
     fs::current_path(previous_);
     theContext.dut = previousDut_;
     RtSetupTest::TearDown();
@@ -482,7 +481,7 @@ TEST_F(DutButtonTest, OkMarksTheProjectChangedAndExitAsksToSave) {
   button->click();
   EXPECT_EQ(shown, 2);
   EXPECT_TRUE(dlg.Modified());
-  kengine::Project* project = kengine::Register::Instance().GetProject();
+  kengine::Project* project = theContext.manager->GetProject();
   ASSERT_NE(project, nullptr);
   EXPECT_EQ(project->configuration.address, 9);
   EXPECT_EQ(project->deviceMaker, "Завод N 2");

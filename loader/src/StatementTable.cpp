@@ -5,10 +5,13 @@
 #include "ClosingRecords.h"
 #include "ComparisonStatements.h"
 #include "ConsoleStatements.h"
+#include "CriteriaStatements.h"
 #include "MacroStatements.h"
+#include "MessageWordStatements.h"
 #include "RequestStatements.h"
 #include "ResultStatements.h"
 #include "StructureStatements.h"
+#include "TesterControlStatements.h"
 #include "TraceStatements.h"
 #include "VariableStatements.h"
 
@@ -77,28 +80,29 @@ constexpr StatementEntry kStatements[] = {
     {"MD_MAP", nullptr, nullptr},
     {"MESS_MAX_DATA", nullptr, nullptr},
     {"MESS_MIN_DATA", nullptr, nullptr},
-    // Message words, tester control and response criteria: not translated yet.
-    {"GET_MESSAGE", nullptr, nullptr},
-    {"COPY", nullptr, nullptr},
-    {"WORD_INJ_ERROR", nullptr, nullptr},
-    {"WORD_CHANGE", nullptr, nullptr},
-    {"FLAGS", nullptr, nullptr},
-    {"MESSAGE_TERM", nullptr, nullptr},
-    {"CONFIG", nullptr, nullptr},
-    {"SEND", nullptr, nullptr},
-    {"START", nullptr, nullptr},
-    {"LOAD_FRAME", nullptr, nullptr},
-    {"WAIT", nullptr, nullptr},
-    {"RESET", nullptr, nullptr},
-    {"CRIT", nullptr, &CloseCrit},
-    {"CRIT_TEMPL", nullptr, &CloseCritTempl},
-    {"CONFIG_CRIT", nullptr, &CloseConfigCrit},
-    {"TEMPLATE_WM", nullptr, &CloseTemplateWm},
-    {"RECORDS", nullptr, &CloseRecords},
-    {"ALTER", nullptr, &CloseAlter},
-    {"ALTER_CC", nullptr, &CloseAlterCc},
-    {"AUTHO", nullptr, nullptr},
-    {"REC", nullptr, nullptr},
+    // Message words (MessageWordStatements.cpp), tester control (TesterControlStatements.cpp)
+    // and response criteria (CriteriaStatements.cpp).
+    {"GET_MESSAGE", &words::GetMessage, nullptr},
+    {"COPY", &words::Copy, nullptr},
+    {"WORD_INJ_ERROR", &words::WordInjError, nullptr},
+    {"WORD_CHANGE", &words::WordChange, nullptr},
+    {"FLAGS", &words::Flags, nullptr},
+    {"MESSAGE_TERM", &tester::MessageTerm, nullptr},
+    {"CONFIG", &tester::Config, nullptr},
+    {"SEND", &tester::Send, nullptr},
+    {"START", &tester::Start, nullptr},
+    {"LOAD_FRAME", &tester::LoadFrame, nullptr},
+    {"WAIT", &tester::Wait, nullptr},
+    {"RESET", &tester::Reset, nullptr},
+    {"CRIT", &criteria::Crit, &CloseCrit},
+    {"CRIT_TEMPL", &criteria::CritTempl, &CloseCritTempl},
+    {"CONFIG_CRIT", &criteria::ConfigCrit, &CloseConfigCrit},
+    {"TEMPLATE_WM", &criteria::TemplateWm, &CloseTemplateWm},
+    {"RECORDS", &criteria::Records, &CloseRecords},
+    {"ALTER", &criteria::Alter, &CloseAlter},
+    {"ALTER_CC", &criteria::AlterCc, &CloseAlterCc},
+    {"AUTHO", &criteria::Autho, nullptr},
+    {"REC", &criteria::Rec, nullptr},
     // Console (ConsoleStatements.cpp).
     {"DEVICE", &console::Device, &CloseDevice},
     {"HANDLE", &console::Handle, nullptr},

@@ -120,19 +120,22 @@ TEST_F(MacroTest, EachMacroFileIsReadOncePerTranslation) {
   // missing file asked for twice.
   std::string lib = "<LIB>";
   for (int i = 0; i < 6; ++i) {
-    const std::string next = "<LOAD_MACRO file=\"f.xml\" name=\"F" + std::to_string(i + 1) + "\"/>";
+    const std::string next =
+        "<LOAD_MACRO file=\"f.xml\" name=\"F" + std::to_string(i + 1) + "\"/>";
     lib += "<MACRO name=\"F" + std::to_string(i) + "\">" + next + next + "</MACRO>";
   }
   folder_.Write("plan/f.xml", lib + "<MACRO name=\"F6\"><BREAK/></MACRO></LIB>");
   const std::string path = folder_.Write(
-      "plan/t.diz", WrapTest(R"(<LOAD_MACRO file="f.xml" name="F0"/><LOAD_MACRO file="./f.xml" name="F6"/>)"
-                             R"(<LOAD_MACRO file="none.xml" name="A"/><LOAD_MACRO file="none.xml" name="A"/>)"));
+      "plan/t.diz",
+      WrapTest(R"(<LOAD_MACRO file="f.xml" name="F0"/><LOAD_MACRO file="./f.xml" name="F6"/>)"
+               R"(<LOAD_MACRO file="none.xml" name="A"/><LOAD_MACRO file="none.xml" name="A"/>)"));
   std::size_t filesRead = 0;
   CommandsSet set;
-  ASSERT_TRUE(set.Find("G", path, [&](AnaliserRT& analyser, RecordList& list, const TiXmlElement& test) {
-    analyser.Walk(list, test);
-    filesRead = analyser.Scope().filesRead;
-  }));
+  ASSERT_TRUE(set.Find("G", path,
+                       [&](AnaliserRT& analyser, RecordList& list, const TiXmlElement& test) {
+                         analyser.Walk(list, test);
+                         filesRead = analyser.Scope().filesRead;
+                       }));
   const RecordList list = Body(set.Records());
   ASSERT_EQ(list.size(), 64u + 1u + 2u);
   for (std::size_t i = 0; i < 65; ++i) EXPECT_EQ(list[i].name, "BREAK") << i;
@@ -144,9 +147,10 @@ TEST_F(MacroTest, EachMacroFileIsReadOncePerTranslation) {
 TEST_F(MacroTest, ALinkInTheTreeLeadingOutOfItIsRefused) {
   folder_.Write("outside/m.xml", R"(<LIB><MACRO name="A"><BREAK/></MACRO></LIB>)");
   folder_.Write("plan/inside/m.xml", R"(<LIB><MACRO name="A"><EXIT name="in"/></MACRO></LIB>)");
-  std::filesystem::create_symlink(folder_.Path() + "/outside/m.xml", folder_.Path() + "/plan/out.xml");
-  std::filesystem::create_symlink(folder_.Path() + "/outside", folder_.Path() + "/plan/out");
-  std::filesystem::create_symlink(folder_.Path() + "/plan/inside/m.xml", folder_.Path() + "/plan/in.xml");
+  const std::string root = folder_.Path();
+  std::filesystem::create_symlink(root + "/outside/m.xml", root + "/plan/out.xml");
+  std::filesystem::create_symlink(root + "/outside", root + "/plan/out");
+  std::filesystem::create_symlink(root + "/plan/inside/m.xml", root + "/plan/in.xml");
   for (const std::string file : {"out.xml", "out/m.xml"}) {
     const RecordList list = Translate(R"(<LOAD_MACRO file=")" + file + R"(" name="A"/>)");
     ASSERT_EQ(list.size(), 1u) << file;

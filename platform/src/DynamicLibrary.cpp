@@ -31,8 +31,8 @@ std::string OwnFolder() {
   return folder.empty() ? std::string(".") : folder;
 }
 
-// A bare "name.dll" that is not in the current folder is a system library on the original
-// platform; here it is "libname.so", looked for beside our own libraries first.
+// A bare "name.dll" that is not in the current folder is a system library on Windows; here it
+// is "libname.so", looked for beside our own libraries first.
 std::string SharedObjectFor(const std::string& native) {
   if (native.find('/') != std::string::npos) return {};
   const std::string stem = native.substr(0, native.size() - 4);
@@ -43,7 +43,7 @@ std::string SharedObjectFor(const std::string& native) {
 
 ModuleHandle LoadLibrary(const std::string& path) {
   std::string native = NativePath(path);
-  // Project files written for the original platform name ".dll" files.
+  // Project files written on Windows name ".dll" files.
   if (!FileExists(native) && (EndsWith(native, ".dll") || EndsWith(native, ".DLL"))) {
     const std::string system = SharedObjectFor(native);
     native.replace(native.size() - 4, 4, ".so");

@@ -31,7 +31,7 @@ class EventObject : public detail::KernelObject {
 };
 
 std::mutex gNamesMutex;
-// An event lives while a handle to it is open, as on the original platform.
+// An event lives while a handle to it is open, as a named event does on Windows.
 std::map<std::string, std::weak_ptr<EventState>> gNames;
 
 std::uint32_t Wait(HANDLE event, std::uint32_t milliseconds, std::stop_token* stop) {

@@ -6,12 +6,23 @@
 
 #include "driver/SimDriver.h"
 #include "kbench/Bench.h"
+#include "kbench/UsbLink.h"
+#include "kplatform/D2xx.h"
 #include "kplatform/DeviceIo.h"
 #include "kplatform/LastError.h"
 #include "kplatform/MemoryWindow.h"
 #include "kplatform/NamedEvent.h"
 
 extern "C" int KestrinBenchReload(const char* benchFile);
+extern "C" platform::d2xx::Status FT_CreateDeviceInfoList(std::uint32_t* count);
+extern "C" platform::d2xx::Status FT_GetDeviceInfoList(platform::d2xx::DeviceListNode* nodes,
+                                                       std::uint32_t* count);
+extern "C" platform::d2xx::Status FT_Open(int index, platform::d2xx::Handle* handle);
+extern "C" platform::d2xx::Status FT_Close(platform::d2xx::Handle handle);
+extern "C" platform::d2xx::Status FT_Write(platform::d2xx::Handle handle, const void* buffer,
+                                           std::uint32_t toWrite, std::uint32_t* written);
+extern "C" platform::d2xx::Status FT_GetQueueStatus(platform::d2xx::Handle handle,
+                                                    std::uint32_t* queued);
 
 namespace kbench {
 namespace {
@@ -66,6 +77,37 @@ TEST(BenchFile, BoardsPastTheLimitAreNotBuiltAndTheProblemNamesTheLimit) {
                                     std::to_string(kMaxBoards) +
                                     "] and the boards after it are not built: a bench holds at "
                                     "most 16 boards");
+}
+
+TEST(BenchFile, UsbAdaptersStandBesideTheBoardsWithWhatFollowsThem) {
+  const BenchConfig config = BenchConfigFromFile(ParseBenchText(
+      "[board]\nkind = 3\n"
+      "[usb]\nserial = A1\nlink_percent = 250\n[terminal]\naddress = 4\n"
+      "[usb 2]\nlink_percent = lots\n"
+      "[usb 3]\nserial = 0123456789ABCDEFGH\n"
+      "[terminal]\naddress = 6\n"));
+  ASSERT_EQ(config.boards.size(), 1u);
+  EXPECT_TRUE(config.boards[0].attached.empty());
+  ASSERT_EQ(config.usbAdapters.size(), 3u);
+  const UsbAdapterConfig& a1 = config.usbAdapters[0];
+  EXPECT_EQ(a1.serial, "A1");
+  EXPECT_EQ(a1.linkPercent, 250u);
+  EXPECT_EQ(a1.board.identity.ids[0], 0x0403);
+  EXPECT_EQ(a1.board.identity.ids[1], 0x6001);
+  EXPECT_EQ(a1.board.identity.kind, 1);
+  EXPECT_EQ(a1.board.geometry.ramWords, 0x1000u);
+  EXPECT_EQ(a1.board.geometry.testerWords, 0u);
+  ASSERT_EQ(a1.board.attached.size(), 1u);
+  EXPECT_EQ(*a1.board.attached[0].Find("address"), "4");
+  // A serial of its own when none is given; a value that is no number is a problem.
+  EXPECT_EQ(config.usbAdapters[1].serial, "KU1001");
+  EXPECT_EQ(config.usbAdapters[1].linkPercent, 100u);
+  // The bridge's record has 16 bytes: a longer serial is cut and named.
+  EXPECT_EQ(config.usbAdapters[2].serial, "0123456789ABCDE");
+  ASSERT_EQ(config.usbAdapters[2].board.attached.size(), 1u);
+  ASSERT_EQ(config.problems.size(), 2u);
+  EXPECT_NE(config.problems[0].find("link_percent"), std::string::npos);
+  EXPECT_NE(config.problems[1].find("serial"), std::string::npos);
 }
 
 TEST(BenchFile, NoBoardSectionMeansTheBuiltInBoard) {
@@ -222,6 +264,43 @@ TEST_F(SimDriverTest, OlderDriverWaitsForTheInterruptOrItsSwitchOff) {
   EXPECT_EQ(platform::GetLastError(), 1223u);
   off.join();
   platform::CloseHandle(h);
+}
+
+TEST(SimulatedBridge, ListsWithinTheRoomGivenAndServesOneOpenerAtATime) {
+  ResetSimulatedUsb();
+  Bench::Instance().Build(
+      BenchConfigFromFile(ParseBenchText("[usb]\nserial = A1\nlink_percent = 0\n"
+                                         "[usb]\nserial = B2\n")));
+  ResetSimulatedUsb();
+  std::uint32_t count = 0;
+  ASSERT_EQ(FT_CreateDeviceInfoList(&count), platform::d2xx::kOk);
+  EXPECT_EQ(count, 2u);
+  platform::d2xx::DeviceListNode nodes[2];
+  std::memset(nodes, 0x7F, sizeof nodes);
+  count = 1;
+  ASSERT_EQ(FT_GetDeviceInfoList(nodes, &count), platform::d2xx::kOk);
+  EXPECT_EQ(count, 1u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(&nodes[0]) + 16, "A1");
+  EXPECT_EQ(reinterpret_cast<const unsigned char*>(&nodes[1])[16], 0x7F);  // beyond the room
+
+  platform::d2xx::Handle h = nullptr;
+  ASSERT_EQ(FT_Open(0, &h), platform::d2xx::kOk);
+  platform::d2xx::Handle again = nullptr;
+  EXPECT_NE(FT_Open(0, &again), platform::d2xx::kOk);
+  EXPECT_EQ(FT_Open(2, &again), platform::d2xx::kDeviceNotFound);
+  // A register read request split over two writes is answered once it is whole.
+  const std::uint8_t request[4] = {0xA5, 0x01, 0x06, 0x00};
+  std::uint32_t written = 0;
+  ASSERT_EQ(FT_Write(h, request, 3, &written), platform::d2xx::kOk);
+  std::uint32_t queued = 0;
+  ASSERT_EQ(FT_GetQueueStatus(h, &queued), platform::d2xx::kOk);
+  EXPECT_EQ(queued, 0u);
+  ASSERT_EQ(FT_Write(h, request + 3, 1, &written), platform::d2xx::kOk);
+  ASSERT_EQ(FT_GetQueueStatus(h, &queued), platform::d2xx::kOk);
+  EXPECT_EQ(queued, 6u);
+  EXPECT_EQ(FT_Close(h), platform::d2xx::kOk);
+  EXPECT_EQ(FT_GetQueueStatus(h, &queued), platform::d2xx::kInvalidHandle);
+  ResetSimulatedUsb();
 }
 
 TEST(NamedEvent, OpensByNameAndWakesAWaiter) {

@@ -11,6 +11,7 @@
 #include "kengine/Logbook.h"
 #include "kengine/Processor.h"
 #include "kengine/Project.h"
+#include "kengine/RunCodes.h"
 
 namespace kengine {
 
@@ -37,8 +38,8 @@ class Register {
 
   // Loads a project file alone, without devices; the current project stays on failure.
   bool LoadProject(const std::string& path);
-  // Full start-up of a project: 0, or 1 project, 2 interpreter, 3 devices, 4 loader library.
-  int Initial(const std::string& path);
+  // Full start-up of a project: loaded, or the step that failed.
+  LoadCode Initial(const std::string& path);
 
   void SetWorkFolder(const std::string& folder) { workFolder_ = folder; }
   std::string GetWorkFolder() const { return workFolder_; }

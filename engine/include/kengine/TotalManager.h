@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kengine/Device.h"
+#include "kengine/RunCodes.h"
 #include "kplatform/Sync.h"
 #include "kplatform/Thread.h"
 
@@ -16,18 +17,12 @@ class Processor;
 
 class TotalManager {
  public:
-  // GetStatus answers.
-  enum Status : int { kIdle = 0, kRunning = 1, kPaused = 2, kStopped = 4 };
-  // RunNode answers.
-  enum RunResult : int { kDone = 0, kNotRunnable = 1, kBusy = 2, kNotBuilt = 3, kNotStarted = 4,
-                         kStoppedByOperator = 5 };
-
   TotalManager();
   ~TotalManager();  // stops and joins a worker that still runs
   TotalManager(const TotalManager&) = delete;
   TotalManager& operator=(const TotalManager&) = delete;
 
-  int LoadProject(const std::string& path);
+  LoadCode LoadProject(const std::string& path);
   bool SaveProject(const std::string& path);
   bool SetConsoleOutput(OperatorCallback output);
   void SetWorkFolder(const std::string& folder);
@@ -39,15 +34,15 @@ class TotalManager {
   // dropped, so it cannot end this run at once.
   void BeginRun();
   // Builds and runs the node's test on the worker and waits for its end.
-  int RunNode(NodeTree* node);
-  int GetStatus() const;
+  RunAnswer RunNode(NodeTree* node);
+  RunState GetStatus() const;
   void Pause();
   void Stop();
   bool Start();
-  int Wait();
+  RunState Wait();
 
-  // Waits only by sleeps of 30 ms, as the original run controller did (for comparison in the
-  // benchmark); by default the wait also wakes when the worker ends.
+  // Waits only by sleeps of 30 ms, the plain polling wait, kept for comparison in the
+  // benchmark; by default the wait also wakes when the worker ends.
   void SetPollOnly(bool pollOnly) { pollOnly_ = pollOnly; }
 
  private:

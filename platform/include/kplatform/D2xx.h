@@ -46,7 +46,7 @@ using GetQueueStatusFn = Status (*)(Handle handle, std::uint32_t* queued);
 using SetEventNotificationFn = Status (*)(Handle handle, std::uint32_t mask, void* event);
 using SetLatencyTimerFn = Status (*)(Handle handle, std::uint8_t milliseconds);
 
-// The library's file name on the original platform; the dynamic-library layer maps it.
+// The library's file name on Windows; the dynamic-library layer maps it.
 inline constexpr const char* kLibraryName = "ftd2xx.dll";
 
 }  // namespace platform::d2xx

@@ -39,7 +39,7 @@ class DeviceDriver {
                                               std::uint32_t access, std::uint32_t* error) = 0;
 };
 
-// Names compare without regard to case, as device names do on the original platform.
+// Names compare without regard to case, as device names do on Windows.
 void RegisterDeviceDriver(const std::string& deviceName, std::shared_ptr<DeviceDriver> driver);
 void UnregisterDeviceDriver(const std::string& deviceName);
 

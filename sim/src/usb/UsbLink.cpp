@@ -25,6 +25,7 @@ constexpr std::size_t kCaptureLimit = 1u << 20;
 constexpr double kByteMicroseconds = 1.0;
 // While the update stream runs the adapter looks for RAM changes of its own this often.
 constexpr auto kStreamScan = std::chrono::milliseconds(5);
+constexpr auto kTimerSlack = std::chrono::microseconds(200);
 
 // A host request is four bytes, a write request with its words behind them.
 std::uint32_t RequestLength(std::uint8_t byte1) {
@@ -217,9 +218,22 @@ void UsbLink::SendRamUpdatesLocked() {
 void UsbLink::DeliveryLoop() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
-    if (!pending_.empty()) wake_.wait_until(lock, pending_.front().due);
-    else if (streaming_) wake_.wait_for(lock, kStreamScan);
-    else wake_.wait(lock);
+    if (!pending_.empty()) {
+      const Clock::time_point due = pending_.front().due;
+      if (due - Clock::now() > kTimerSlack) {
+        wake_.wait_until(lock, due - kTimerSlack);
+      } else {
+        // The last stretch is waited out on the clock: a timed wait overshoots by about as much
+        // as a reply takes on the link, which would slow the simulated link down.
+        lock.unlock();
+        while (Clock::now() < due) std::this_thread::yield();
+        lock.lock();
+      }
+    } else if (streaming_) {
+      wake_.wait_for(lock, kStreamScan);
+    } else {
+      wake_.wait(lock);
+    }
     if (stopping_) break;
     const auto now = Clock::now();
     while (!pending_.empty() && pending_.front().due <= now) {

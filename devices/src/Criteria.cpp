@@ -1,0 +1,181 @@
+// Response criteria as a test records them: alternative sets of per-configuration groups of
+// per-message criteria; which group applies to a message; and the result queries of GET_RESULT.
+#include <cstdint>
+
+#include "ResultCompute.h"
+#include "kplatform/MessageBox.h"
+#include "zevl2/Frames.h"
+
+namespace devices {
+
+namespace {
+
+// Configuration bits of a group and of a message.
+constexpr std::int32_t kValid = 1;
+constexpr std::int32_t kInvalid = 2;
+constexpr std::int32_t kLegal = 4;
+constexpr std::int32_t kIllegal = 8;
+constexpr std::int32_t kModeCode = 16;
+constexpr std::int32_t kNonModeCode = 32;
+constexpr std::int32_t kBroadcast = 64;
+constexpr std::int32_t kNonBroadcast = 128;
+constexpr std::int32_t kUndefined = 256;
+
+constexpr std::int32_t kNoResponse = 81;
+
+enum ResultKind : std::uint16_t {
+  kNumErrors = 1,
+  kResultOk = 2,
+  kFirstStat1 = 3,
+  kFirstStat2 = 4,
+  kWasNoResponse = 5,
+};
+
+}  // namespace
+
+const std::string& CriteriaSet::FindAlias(const std::string& messageName) const {
+  for (const CriteriaGroup& g : groups) {
+    for (const CriteriaEntry& e : g.entries) {
+      if (e.messageName == messageName) return e.alias;
+    }
+  }
+  return messageName;
+}
+
+std::string CriteriaSetsAlias(const std::vector<CriteriaSet>& sets, const std::string& messageName) {
+  for (const CriteriaSet& s : sets) {
+    const std::string& alias = s.FindAlias(messageName);
+    if (alias != messageName) return alias;
+  }
+  return messageName;
+}
+
+bool ResultCompute::CriteriaCommand(int code, CommandRecord& r) {
+  switch (code) {
+    case 40:
+      r.VALUE.Int = ResultQuery(r.buff.At(0), r.name);
+      break;
+    case 41:  // CONFIG_CRIT opening
+      recordingCriteria = 1;
+      currentConfiguration = r.buff.At(0);
+      criteriaSetInWork.groups.push_back(CriteriaGroup{currentConfiguration, {}});
+      break;
+    case 42:
+      recordingCriteria = 0;
+      currentConfiguration = 0;
+      break;
+    case 45:
+      AddCriterion(r);
+      break;
+    case 47:  // ALTER_CC opening and CRIT closing: the set recorded so far, when it has groups
+    case 56:
+      if (!criteriaSetInWork.groups.empty()) criteriaSets.push_back(criteriaSetInWork);
+      ClearCriteriaSet(criteriaSetInWork);
+      break;
+    case 48:  // ALTER_CC closing: a numbered set, even an empty one
+      criteriaSetInWork.name = NextSequenceName();
+      criteriaSets.push_back(criteriaSetInWork);
+      ClearCriteriaSet(criteriaSetInWork);
+      break;
+    case 55:  // CRIT opening
+      ClearCriteriaSet(criteriaSetInWork);
+      for (CriteriaSet& set : criteriaSets) ClearCriteriaSet(set);
+      criteriaSets.clear();
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+// AUTHO: words 0 the checked word kinds, 1 the flags, 3 a data value is given (4: from tag 1,
+// else word 5), 6 the excluded status bits; text 1 the message, text 2 its display name.
+void ResultCompute::AddCriterion(const CommandRecord& r) {
+  std::int32_t value = -1;
+  if (r.buff.Peek(3) != 0) value = r.buff.Peek(4) != 0 ? taggedValues.ValueByTag(1) : r.buff.Peek(5);
+  CriteriaGroup* group = nullptr;
+  for (CriteriaGroup& g : criteriaSetInWork.groups) {
+    if (g.configuration == currentConfiguration) {
+      group = &g;
+      break;
+    }
+  }
+  if (group == nullptr) {
+    // A set was closed inside the CONFIG_CRIT block: nothing left to record into.
+    platform::MessageBox("Ошибка в записи критериев!", "", platform::MB_OK);
+  } else {
+    const Criterion c{r.buff.Peek(1), r.buff.Peek(0), value, r.buff.Peek(6)};
+    CriteriaEntry* entry = nullptr;
+    for (CriteriaEntry& e : group->entries) {
+      if (e.messageName == r.name) {
+        entry = &e;
+        break;
+      }
+    }
+    if (entry != nullptr) {
+      entry->criteria.push_back(c);
+    } else {
+      group->entries.push_back(CriteriaEntry{r.name, r.dop_name, {c}});
+    }
+  }
+  taggedValues.Clear();
+}
+
+bool ResultCompute::MatchFlags(std::int32_t g, std::uint16_t m) {
+  if ((m & ~g) == 0) return true;
+  struct Rule {
+    std::int32_t bit;
+    std::int32_t needs;
+    std::int32_t excludes;
+  };
+  static constexpr Rule kRules[] = {
+      {kValid, kValid, 0},
+      {kInvalid, kInvalid, 0},
+      {kLegal, kValid | kLegal, 0},
+      {kIllegal, kValid | kIllegal, 0},
+      {kModeCode, kModeCode, 0},
+      {kNonModeCode, kNonModeCode, 0},
+      {kBroadcast, kValid, kNonBroadcast},
+      {kNonBroadcast, kNonBroadcast, 0},
+      {kUndefined, kValid | kModeCode, 0},
+  };
+  for (const Rule& rule : kRules) {
+    if ((m & rule.bit) == 0) continue;
+    if ((g & rule.needs) != rule.needs || (g & rule.excludes) != 0) return false;
+  }
+  return true;
+}
+
+void ResultCompute::ClearCriteriaSet(CriteriaSet& set) { set.Empty(); }
+
+std::int32_t ResultCompute::ResultQuery(std::uint16_t kind, const std::string& name) {
+  switch (kind) {
+    case kNumErrors:
+    case kResultOk: {
+      CheckCriteria(false);  // a message without criteria leaves only what was kept before
+      std::int32_t answer = 0;
+      for (const ResultEntry& e : checkResults) {
+        if (e.name != name) continue;
+        answer = kind == kNumErrors ? e.errors : (e.errors == 0 ? 1 : 0);
+        break;
+      }
+      checkResults.clear();
+      return answer;
+    }
+    case kFirstStat1:
+    case kFirstStat2:
+    case kWasNoResponse: {
+      const std::int32_t number = messageTable.IdByName(name);
+      if (number < 0 || frame == nullptr) return 0;
+      zevl2::MessageDescription received{};
+      const std::int32_t result =
+          zevl2::GetMessageResult(frame, number, nullptr, &received, nullptr, 1);
+      if (kind == kWasNoResponse) return result == kNoResponse ? 1 : 0;
+      return kind == kFirstStat1 ? received.statusWord1 : received.statusWord2;
+    }
+    default:
+      return 0;
+  }
+}
+
+}  // namespace devices

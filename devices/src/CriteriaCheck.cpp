@@ -1,0 +1,349 @@
+// The frame's check against the recorded criteria after a run: each message's response words
+// judged by the flags, data and exclusions of its criteria, counted into result entries, and a
+// failure report for the error log when no alternative set holds.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "ResultCompute.h"
+#include "kplatform/Text.h"
+#include "zevl2/Frames.h"
+
+namespace devices {
+
+namespace {
+
+// Criterion flag keywords.
+constexpr std::int32_t kBcr = 0x0001;
+constexpr std::int32_t kBusy = 0x0002;
+constexpr std::int32_t kCs = 0x0004;
+constexpr std::int32_t kDba = 0x0008;
+constexpr std::int32_t kSrb = 0x0010;
+constexpr std::int32_t kMe = 0x0020;
+constexpr std::int32_t kNr = 0x0040;
+constexpr std::int32_t kSf = 0x0100;
+constexpr std::int32_t kTf = 0x0200;
+constexpr std::int32_t kNone = 0x0400;
+constexpr std::int32_t kNoGap = 0x0800;
+
+// Status-word bits.
+constexpr std::uint16_t kStatusBusy = 0x008;
+constexpr std::uint16_t kStatusServiceRequest = 0x100;
+constexpr std::uint16_t kStatusFlagBits = 0x07FF;
+constexpr std::uint16_t kAddressBits = 0xF800;
+
+// Evaluation codes of a word.
+constexpr std::uint16_t kBadForm = 2;
+constexpr std::uint16_t kBrokenGap = 3;
+constexpr std::uint16_t kOtherChannel = 4;
+constexpr std::uint16_t kMissing = 5;
+constexpr std::uint16_t kNotEvaluated = 255;
+
+constexpr std::int32_t kNoResponse = 81;
+
+const std::string kAsterisks69(69, '*');
+
+// A received status word whose address is not the one the message expects: the word of some
+// other terminal, whatever flags it shows.
+bool ForeignStatus(std::uint16_t code, std::uint16_t received, std::uint16_t reference) {
+  if (code == kBadForm || code == kBrokenGap || code == kOtherChannel || code == kMissing ||
+      code == kNotEvaluated) {
+    return false;
+  }
+  return (received & kAddressBits) != (reference & kAddressBits);
+}
+
+std::string CommandWordId(std::uint16_t w) {
+  return platform::Format("%d-%s-%d-%d", w >> 11, (w & 0x400) ? "T" : "R", (w >> 5) & 0x1F,
+                          w & 0x1F);
+}
+
+// "-" not evaluated, "ОО" no answer, "ОФПП" bad form, else address and flags.
+std::string StatusWordId(std::uint16_t code, std::uint16_t w, bool* formatted) {
+  *formatted = false;
+  if (code == kNotEvaluated) return "-";
+  if (code == kMissing) return "ОО";
+  if (code == kBadForm) return "ОФПП";
+  *formatted = true;
+  return platform::Format("%d-%3.3X", w >> 11, w & kStatusFlagBits);
+}
+
+}  // namespace
+
+std::int32_t ResultCompute::ReadMessageResult(std::int32_t i, zevl2::MessageDescription& s,
+                                              zevl2::MessageDescription& r,
+                                              zevl2::MessageDescription& x,
+                                              std::uint8_t addressOnly) {
+  ReadBack& kept = readBack_[addressOnly != 0 ? 1 : 0];
+  if (!readBackKept_ || kept.element != i) {
+    kept.status = kept.received = kept.reference = zevl2::MessageDescription{};
+    kept.result = zevl2::GetMessageResult(frame, i, &kept.status, &kept.received, &kept.reference,
+                                          addressOnly);
+    kept.element = readBackKept_ ? i : -1;
+  }
+  s = kept.status;
+  r = kept.received;
+  x = kept.reference;
+  return kept.result;
+}
+
+bool ResultCompute::CheckCriteria(bool write) {
+  // The frame stays as it ran for the whole check: its read-backs may be kept meanwhile.
+  struct KeepReadBacks {
+    explicit KeepReadBacks(ResultCompute* slot) : slot_(slot) {
+      slot_->readBackKept_ = true;
+      for (ReadBack& r : slot_->readBack_) r.element = -1;
+    }
+    ~KeepReadBacks() { slot_->readBackKept_ = false; }
+    ResultCompute* slot_;
+  } keep(this);
+  scratchLog.Reopen();
+  ResultIteration builder;
+  builder.SetDescriber([this](std::int32_t element, std::size_t position) {
+    ResultIteration description;
+    DescribeMessage(element, description, position);
+    description.FlushText();
+    return description.ReportText();
+  });
+  std::int32_t errors = 0;
+  std::vector<ResultEntry> local;
+  for (const CriteriaSet& set : criteriaSets) {
+    scratchLog.Reopen();
+    local.clear();
+    // Each group's first entry of a name, and where each name and configuration is counted:
+    // a long frame is looked up, not searched.
+    std::vector<std::unordered_map<std::string, const CriteriaEntry*>> entries(set.groups.size());
+    for (std::size_t g = 0; g < set.groups.size(); ++g) {
+      for (const CriteriaEntry& e : set.groups[g].entries) entries[g].emplace(e.messageName, &e);
+    }
+    std::unordered_map<std::string, std::size_t> counted;
+    for (std::size_t j = 0; j < messageTable.Size(); ++j) {
+      const MessageEntry& m = messageTable[j];
+      const CriteriaEntry* entry = nullptr;
+      for (std::size_t g = 0; g < set.groups.size() && entry == nullptr; ++g) {
+        if (!MatchFlags(set.groups[g].configuration, m.configuration)) continue;
+        const auto found = entries[g].find(m.name);
+        if (found != entries[g].end()) entry = found->second;
+      }
+      if (entry == nullptr) {
+        lastErrorText = "Не найдено критериев для сообщения ";
+        lastErrorText += platform::Format(" \"%s\" (конфиг.=%4.4X)\n ", m.name.c_str(),
+                                          m.configuration);
+        return false;
+      }
+
+      builder.DescribeLater(m.number, j);
+      std::int32_t result = 0;
+      const Criterion* tried = nullptr;
+      for (const Criterion& c : entry->criteria) {
+        tried = &c;
+        result = CheckDataWords(m.number, c.expectedFlags, c.wordKinds, builder, c.dataValue,
+                                c.excludedBits);
+        builder.AddCriterionResult(result == 1, c);
+        if (result == 1) break;
+      }
+      builder.AddMessage(m.name);
+      const std::int32_t kinds = tried != nullptr ? tried->wordKinds : 0;
+      const bool busy = ReadReplyStatus(m.number, kinds);
+
+      std::string key = m.name;
+      key += '\0';
+      key += static_cast<char>(m.configuration >> 8);
+      key += static_cast<char>(m.configuration & 0xFF);
+      const auto [at, fresh] = counted.emplace(std::move(key), local.size());
+      if (!fresh) {
+        ResultEntry* merged = &local[at->second];
+        merged->checks += 1;
+        if (result == 0) merged->errors += 1;
+        if (busy) merged->busyReplies += 1;
+        merged->resultCode = (result != 0 && merged->resultCode != 0) ? result : 0;
+        continue;
+      }
+      ResultEntry e;
+      e.name = m.name;
+      e.setName = set.name;
+      e.configuration = m.configuration;
+      e.alias = entry->alias;
+      e.checks = 1;
+      e.errors = result == 0 ? 1 : 0;
+      e.busyReplies = busy ? 1 : 0;
+      e.resultCode = result;
+      e.expectedFlags = tried != nullptr ? tried->expectedFlags : 0;
+      zevl2::MessageDescription status{}, received{}, reference{};
+      ReadMessageResult(m.number, status, received, reference, 1);
+      e.commandText = MessageIdText(reference, status, received, true);
+      e.replyText = MessageIdText(reference, status, received, false);
+      local.push_back(std::move(e));
+    }
+    errors = 0;
+    for (const ResultEntry& e : local) errors += e.errors;
+    if (errors == 0) break;
+    builder.NextAlternative();
+  }
+  builder.BuildFailureReport();
+  if (errors != 0 && write) builder.WriteTo(errorLog);
+  std::vector<ResultEntry>& into = write ? keptResults : checkResults;
+  into.insert(into.end(), local.begin(), local.end());
+  return true;
+}
+
+std::int32_t ResultCompute::CheckDataWords(std::int32_t number, std::int32_t flags,
+                                           std::int32_t kinds, ResultIteration& builder,
+                                           std::int32_t value, std::int32_t excluded) {
+  if (flags & kNone) return 1;
+  zevl2::MessageDescription s{}, r{}, x{};
+  // A message that cannot be read back (no frame any more) has no response to pass anything.
+  const bool readable = frame != nullptr && zevl2::GetFrameElement(frame, number) != nullptr;
+  if (readable) ReadMessageResult(number, s, r, x, 0);
+
+  std::int32_t wordsOk = 1;
+  bool hit = false;
+  struct Word {
+    std::int32_t kind;
+    std::uint16_t code;
+    std::uint16_t value;
+    std::uint16_t reference;
+    bool status;
+  };
+  const Word words[] = {
+      {zevl2::kWordCw1, s.commandWord1, r.commandWord1, x.commandWord1, false},
+      {zevl2::kWordCw2, s.commandWord2, r.commandWord2, x.commandWord2, false},
+      {zevl2::kWordSw1, s.statusWord1, r.statusWord1, x.statusWord1, true},
+      {zevl2::kWordSw2, s.statusWord2, r.statusWord2, x.statusWord2, true},
+  };
+  for (const Word& w : words) {
+    if ((kinds & w.kind) == 0) continue;
+    if (!readable) {
+      wordsOk = 0;
+      continue;
+    }
+    // An excluded bit seen only in the second status word fails the check but is not
+    // reported as the reason.
+    bool wordHit = hit;
+    std::int32_t ok = CheckWordFlags(w.code, w.value, flags, wordHit, excluded);
+    if (w.kind != zevl2::kWordSw2) hit = wordHit;
+    if (w.status && ForeignStatus(w.code, w.value, w.reference)) ok = 0;
+    wordsOk = wordsOk && ok ? 1 : 0;
+  }
+
+  bool dataOk = true;
+  if (kinds & zevl2::kWordData) {
+    if (!readable) {
+      dataOk = false;
+    } else if (value != -1) {
+      dataOk = r.dataWords[0] == static_cast<std::uint16_t>(value & 0xFFFF);
+    } else {
+      const unsigned n = x.dataCount < 32 ? x.dataCount : 32;
+      for (unsigned i = 0; i < 32 && dataOk; ++i) {
+        if (i != 0 && i >= n) break;
+        dataOk = s.dataWords[i] == 0 || s.dataWords[i] == kNotEvaluated;
+      }
+    }
+  }
+  if (wordsOk && dataOk) return 1;
+
+  builder.AppendLine(kAsterisks69);
+  if (!wordsOk) {
+    if (hit) {
+      builder.AppendLine("Ошибка в " + WordKindsText(kinds) + ": не ожидались флаги - " +
+                         platform::Format("0x%x", static_cast<unsigned>(excluded)) + " (" +
+                         StatusBitsText(excluded) + " )");
+    } else {
+      builder.AppendLine("Ошибка в " + WordKindsText(kinds) + ": ожидалось - " +
+                         ErrorFlagsText(flags));
+    }
+  }
+  if (!dataOk) builder.AppendLine("Ошибка в СД ");
+  if (value != -1) builder.AppendLine(platform::Format("Альтернативное СД : 0x%4.4X", value));
+  builder.AppendLine(kAsterisks69);
+  return 0;
+}
+
+std::int32_t ResultCompute::CheckWordFlags(std::uint16_t code, std::uint16_t word,
+                                           std::int32_t flags, bool& hit, std::int32_t excluded) {
+  if (flags & kNone) return 1;
+  std::uint16_t w = word & kStatusFlagBits;
+  const std::uint16_t raw = w;
+  std::uint16_t mask = 0;
+  if (flags & kBcr) mask |= 0x010;
+  if (flags & kBusy) mask |= kStatusBusy;
+  if (flags & kCs) mask |= kStatusBusy | kStatusServiceRequest;
+  if (flags & kDba) mask |= 0x002;
+  if (flags & kSrb) mask |= kStatusServiceRequest;
+  if (flags & kMe) mask |= 0x400;
+  if (flags & kSf) mask |= 0x004;
+  if (flags & kTf) mask |= 0x001;
+  // A normal status allows busy and service request unless they are demanded outright.
+  if (flags & kCs) {
+    if ((flags & kSrb) == 0) w |= kStatusServiceRequest;
+    if ((flags & kBusy) == 0) w |= kStatusBusy;
+  }
+  std::int32_t answer;
+  switch (code) {
+    case kBadForm:
+    case kOtherChannel:
+    case kNotEvaluated:
+      answer = 0;
+      break;
+    case kBrokenGap:
+      answer = (flags & kNoGap) ? 1 : 0;
+      break;
+    case kMissing:
+      answer = (flags & kNr) ? 1 : 0;
+      break;
+    default:
+      answer = (flags & (kNr | kNone)) ? 0 : ((w & mask) == mask && (w & ~mask) == 0 ? 1 : 0);
+      break;
+  }
+  if (raw & excluded) {
+    hit = true;
+    answer = 0;
+  }
+  return answer;
+}
+
+bool ResultCompute::ReadReplyStatus(std::int32_t number, std::int32_t kinds) {
+  if (frame == nullptr || zevl2::GetFrameElement(frame, number) == nullptr) return false;
+  zevl2::MessageDescription s{}, r{}, x{};
+  if (ReadMessageResult(number, s, r, x, 0) == kNoResponse) return false;
+  std::uint16_t code, word;
+  if (kinds & zevl2::kWordSw1) {
+    code = s.statusWord1;
+    word = r.statusWord1;
+  } else if (kinds & zevl2::kWordSw2) {
+    code = s.statusWord2;
+    word = r.statusWord2;
+  } else {
+    return false;
+  }
+  if (code == kMissing || code == kBadForm || code == kNotEvaluated) return false;
+  return (word & kStatusBusy) != 0;
+}
+
+std::string ResultCompute::MessageIdText(const zevl2::MessageDescription& x,
+                                         const zevl2::MessageDescription& s,
+                                         const zevl2::MessageDescription& r, bool commandForm) {
+  std::string text;
+  if (commandForm) {
+    if (x.transmittedWords & zevl2::kWordCw1) text = CommandWordId(x.commandWord1);
+    if (x.transmittedWords & zevl2::kWordCw2) {
+      if (!text.empty()) text += "  ";
+      text += CommandWordId(x.commandWord2);
+    }
+    return text;
+  }
+  bool formatted = false;
+  if (x.expectedWords & zevl2::kWordSw1) text = StatusWordId(s.statusWord1, r.statusWord1, &formatted);
+  if (x.expectedWords & zevl2::kWordSw2) {
+    const std::string second = StatusWordId(s.statusWord2, r.statusWord2, &formatted);
+    if (!formatted) {
+      text = second;
+    } else {
+      if (!text.empty()) text += ' ';
+      text += second;
+    }
+  }
+  return text;
+}
+
+}  // namespace devices

@@ -1,0 +1,237 @@
+#include "ResultIteration.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "kplatform/Text.h"
+
+namespace devices {
+
+namespace {
+
+const std::string kAsterisks68(68, '*');
+
+void StripTrailingSeparators(std::string* text) {
+  while (!text->empty() && (text->back() == ',' || text->back() == ' ')) text->pop_back();
+}
+
+// Walks the bits from the lowest up: after the first name each set bit adds a comma, then its
+// name (nothing for a bit without one); trailing commas and blanks go at the end.
+template <typename NameOf>
+std::string BitNames(std::uint32_t bits, int width, NameOf nameOf) {
+  std::string text;
+  bool named = false;
+  for (int i = 0; i < width; ++i) {
+    const std::uint32_t bit = 1u << i;
+    if ((bits & bit) == 0) continue;
+    if (named) text += ',';
+    if (nameOf(bit, &text)) named = true;
+  }
+  StripTrailingSeparators(&text);
+  return text;
+}
+
+struct BitName {
+  std::uint32_t bit;
+  const char* name;
+};
+
+constexpr BitName kErrorFlagNames[] = {
+    {0x0001, " ПГК"}, {0x0002, " АЗ"},   {0x0004, " НС"},    {0x0008, " ПУИ"},
+    {0x0010, " ЗО"},  {0x0020, " ОшС"},  {0x0040, " ОО"},    {0x0080, " -RIF-"},
+    {0x0100, " НА"},  {0x0200, " НОУ"},  {0x0400, " -"},
+    {0x0800, " (без контроля времени между сообщениями)"},
+    {0x1000, " ОС без битов состояния"},
+};
+
+constexpr BitName kStatusBitNames[] = {
+    {0x001, " НОУ"},          {0x002, " ПУИ"},          {0x004, " НА"},
+    {0x008, " АЗ"},           {0x010, " ПГК"},          {0x020, " резерв 14 р."},
+    {0x040, " резерв 13 р."}, {0x080, " резерв 12 р."}, {0x100, " ЗО"},
+    {0x200, " Передача ОС"},  {0x400, " ОшС"},
+};
+
+template <std::size_t N>
+bool AppendNamed(const BitName (&table)[N], std::uint32_t bit, std::string* text) {
+  for (const BitName& n : table) {
+    if (n.bit == bit) {
+      *text += n.name;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool AllPassed(const ResultSet& set) {
+  return std::all_of(set.begin(), set.end(), [](const CheckedMessage& m) { return m.passed != 0; });
+}
+
+bool AnySetPasses(const std::vector<ResultSet>& sets) {
+  return std::any_of(sets.begin(), sets.end(), AllPassed);
+}
+
+void ResultIteration::AddCriterionResult(bool passed, const Criterion& c) {
+  resultInWork_ = CriterionResult{static_cast<std::uint8_t>(passed ? 1 : 0), c.expectedFlags,
+                                  c.wordKinds, c.dataValue, c.excludedBits, std::move(pendingText_)};
+  messageInWork_.results.push_back(resultInWork_);
+  pendingText_.clear();
+}
+
+void ResultIteration::TakeDescription() {
+  messageInWork_.descriptionText = pendingText_;
+  pendingText_.clear();
+}
+
+std::string ResultIteration::DescriptionOf(const CheckedMessage& m) const {
+  if (describe_ && m.element >= 0) return describe_(m.element, m.position);
+  return m.descriptionText;
+}
+
+void ResultIteration::AddMessage(const std::string& name) {
+  messageInWork_.name = name;
+  messageInWork_.passed =
+      std::any_of(messageInWork_.results.begin(), messageInWork_.results.end(),
+                  [](const CriterionResult& r) { return r.passed != 0; })
+          ? 1
+          : 0;
+  alternativeInWork_.push_back(std::move(messageInWork_));
+  messageInWork_ = CheckedMessage{};
+  pendingText_.clear();
+}
+
+void ResultIteration::NextAlternative() {
+  alternatives_.push_back(std::move(alternativeInWork_));
+  alternativeInWork_ = ResultSet{};
+  pendingText_.clear();
+}
+
+void ResultIteration::FlushText() {
+  reportText_ += pendingText_;
+  pendingText_.clear();
+}
+
+// For every failed set, each distinct message name once with the flags and word kinds of its
+// first check; blockSize is the number of names of the last set.
+std::string ResultIteration::SummaryOfFailedSets(std::size_t* blockSize) const {
+  std::string summary = "Не удовлетворяет ни одному из следующих наборов критериев : \n";
+  *blockSize = 0;
+  int setNumber = 0;
+  for (const ResultSet& set : alternatives_) {
+    std::vector<const CheckedMessage*> distinct;
+    for (const CheckedMessage& m : set) {
+      const bool seen = std::any_of(distinct.begin(), distinct.end(),
+                                    [&](const CheckedMessage* d) { return d->name == m.name; });
+      if (!seen) distinct.push_back(&m);
+    }
+    summary += platform::Format("(%d шаблон) ", ++setNumber);
+    int step = 0;
+    for (const CheckedMessage* m : distinct) {
+      const std::int32_t kinds = m->results.empty() ? 0 : m->results.front().wordKinds;
+      summary += platform::Format("шаг %d :", ++step);
+      summary += FlagsWithExclusions(m->results);
+      summary += "для";
+      summary += WordKindNames(kinds);
+      summary += ", ";
+    }
+    summary += '\n';
+    *blockSize = distinct.size();
+  }
+  return summary;
+}
+
+void ResultIteration::BuildFailureReport() {
+  reportText_.clear();
+  if (alternatives_.empty()) return;
+  if (alternatives_.size() > 1) {
+    if (AnySetPasses(alternatives_)) return;
+    std::size_t n = 0;
+    const std::string summary = SummaryOfFailedSets(&n);
+    if (n == 0) return;
+    // The frame repeats the same steps: each pass over them in which some step failed is one
+    // iteration of the report.
+    const ResultSet& first = alternatives_.front();
+    for (std::size_t from = 0; from < first.size(); from += n) {
+      const auto begin = first.begin() + static_cast<std::ptrdiff_t>(from);
+      const auto end = first.begin() + static_cast<std::ptrdiff_t>(std::min(first.size(), from + n));
+      if (std::all_of(begin, end, [](const CheckedMessage& m) { return m.passed != 0; })) continue;
+      reportText_ += "************************************************ Ошибка в итерации : \n";
+      for (auto m = begin; m != end; ++m) reportText_ += DescriptionOf(*m);
+      reportText_ += summary;
+      reportText_ += kAsterisks68 + "\n";
+    }
+    return;
+  }
+  for (const CheckedMessage& m : alternatives_.front()) {
+    if (m.passed) continue;
+    reportText_ += DescriptionOf(m);
+    if (m.results.size() == 1) {
+      reportText_ += m.results.front().text;
+      reportText_ += '\n';
+      continue;
+    }
+    reportText_ += kAsterisks68 + "\n";
+    reportText_ += "Ошибка при сравнении с нижеперечисленными альтернативными критериями :\n";
+    int k = 0;
+    for (const CriterionResult& r : m.results) {
+      reportText_ += platform::Format("%d)", k++);
+      reportText_ += WordKindNames(r.wordKinds);
+      reportText_ += " не удовлетворяет критерию(ям) : ";
+      reportText_ += ErrorFlagNames(r.expectedFlags);
+      reportText_ += ' ';
+      if (r.excludedBits != 0) {
+        reportText_ += "(исключая флаги -" + StatusBitNames(r.excludedBits) + ") ";
+      }
+      reportText_ += '\n';
+    }
+    reportText_ += kAsterisks68 + "\n";
+    reportText_ += '\n';
+  }
+}
+
+std::string WordKindNames(std::int32_t wordKinds) {
+  return BitNames(static_cast<std::uint32_t>(wordKinds), 5, [](std::uint32_t bit, std::string* t) {
+    switch (bit) {
+      case 1: *t += " КС1"; return true;
+      case 2: *t += " КС2"; return true;
+      case 4: *t += " ОС1"; return true;
+      case 16: *t += " ОС2"; return true;
+      default:  // the data words join the word before them
+        StripTrailingSeparators(t);
+        *t += "+СД";
+        return true;
+    }
+  });
+}
+
+std::string ErrorFlagNames(std::int32_t flags) {
+  auto bits = static_cast<std::uint32_t>(flags);
+  // "normal status" says nothing more once any other flag is named
+  if ((bits & ~0x4u) != 0) bits &= ~0x4u;
+  return BitNames(bits, 17, [](std::uint32_t bit, std::string* t) {
+    return AppendNamed(kErrorFlagNames, bit, t);
+  });
+}
+
+std::string StatusBitNames(std::int32_t bits) {
+  return BitNames(static_cast<std::uint32_t>(bits), 12, [](std::uint32_t bit, std::string* t) {
+    return AppendNamed(kStatusBitNames, bit, t);
+  });
+}
+
+std::string FlagsWithExclusions(const std::vector<CriterionResult>& results) {
+  std::string text;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    if (i > 0) text += "||";
+    text += ErrorFlagNames(results[i].expectedFlags);
+    text += ' ';
+    if (results[i].excludedBits != 0) {
+      text += "(искл. " + StatusBitNames(results[i].excludedBits) + ")";
+    }
+  }
+  return text;
+}
+
+}  // namespace devices

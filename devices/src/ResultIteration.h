@@ -1,0 +1,94 @@
+// The report builder of one criteria check: the texts each criterion and message leave, the
+// alternative sets that failed, and from them the failure report for the error log. Also the
+// names of word kinds, criterion flags and status bits that every such text uses.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CheckRecords.h"
+#include "LogFile.h"
+
+namespace devices {
+
+struct CriterionResult {
+  std::uint8_t passed = 0;
+  std::int32_t expectedFlags = 0;
+  std::int32_t wordKinds = 0;
+  std::int32_t dataValue = -1;
+  std::int32_t excludedBits = 0;
+  std::string text;  // the failure lines the check wrote; empty for a pass
+};
+
+struct CheckedMessage {
+  std::string name;
+  std::string descriptionText;
+  // The frame element and message-table position to describe when the report needs it.
+  std::int32_t element = -1;
+  std::size_t position = 0;
+  std::uint8_t passed = 0;  // one of its criteria passed
+  std::vector<CriterionResult> results;
+
+  void Clear() {
+    results.clear();
+    descriptionText.clear();
+  }
+};
+
+using ResultSet = std::vector<CheckedMessage>;
+
+bool AllPassed(const ResultSet& set);
+bool AnySetPasses(const std::vector<ResultSet>& sets);
+
+class ResultIteration {
+ public:
+  void AppendLine(const std::string& text) {
+    pendingText_ += text;
+    pendingText_ += '\n';
+  }
+  // The lines collected since the last hand-over become the text of the criterion tried.
+  void AddCriterionResult(bool passed, const Criterion& c);
+  // ... or the description of the message in work.
+  void TakeDescription();
+  // The message in work is described only if the report shows it, by describe (element,
+  // position): most checks pass and need no text.
+  void DescribeLater(std::int32_t element, std::size_t position) {
+    messageInWork_.element = element;
+    messageInWork_.position = position;
+  }
+  using Describer = std::function<std::string(std::int32_t element, std::size_t position)>;
+  void SetDescriber(Describer describe) { describe_ = std::move(describe); }
+  void AddMessage(const std::string& name);
+  // The set just checked failed: its messages are kept as a failed alternative.
+  void NextAlternative();
+  void FlushText();
+  void BuildFailureReport();
+  // The whole report as one write; its own line ends stay inside.
+  void WriteTo(LogFile& log) const { log.WriteLine(reportText_); }
+
+  const std::string& ReportText() const { return reportText_; }
+  const std::vector<ResultSet>& Alternatives() const { return alternatives_; }
+
+ private:
+  std::string SummaryOfFailedSets(std::size_t* blockSize) const;
+  std::string DescriptionOf(const CheckedMessage& m) const;
+
+  CriterionResult resultInWork_;
+  CheckedMessage messageInWork_;
+  ResultSet alternativeInWork_;
+  std::vector<ResultSet> alternatives_;
+  std::string pendingText_;
+  std::string reportText_;
+  Describer describe_;
+};
+
+// Names of a bit set's bits, lowest first, each starting with a blank and separated by commas.
+std::string WordKindNames(std::int32_t wordKinds);
+std::string ErrorFlagNames(std::int32_t flags);
+std::string StatusBitNames(std::int32_t bits);
+// Each result's flags with its excluded status bits, results joined by "||".
+std::string FlagsWithExclusions(const std::vector<CriterionResult>& results);
+
+}  // namespace devices
