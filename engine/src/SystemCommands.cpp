@@ -18,17 +18,6 @@ std::int32_t LowFirst(const kshared::CommandRecord& record, int first) {
 
 }  // namespace
 
-std::string Processor::StateMark(int state) {
-  switch (state) {
-    case 0:
-    case 1:
-    case 2: return {};
-    case 3: return "искл.";
-    case 4: return "?";
-    default: return "ERROR!";
-  }
-}
-
 // EXECUTE: the command line through the system's interpreter; its status into the variable.
 // The journal keeps what was run and how it ended, since the test itself reports nothing.
 bool Processor::ExecuteSystemCommand(const kshared::CommandRecord& record) {

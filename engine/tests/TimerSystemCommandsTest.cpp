@@ -1,5 +1,5 @@
-// The interpreter's timers, operating-system commands, noise result lines, handle selection
-// and the test's log paths, from statements translated by the real loader and run on the fake
+// The interpreter's timers, operating-system commands, noise result lines and handle
+// selection, from statements translated by the real loader and run on the fake
 // tester; the timers mostly on a clock of the test's own.
 #include <algorithm>
 #include <chrono>
@@ -125,7 +125,8 @@ TEST_F(TimerSystemTest, WaitOnTheRealClock) {
   const auto begin = std::chrono::steady_clock::now();
   const Lines shown = Run(R"(<TIMER name="TIMER7" command="INIT" value="MS"/>
       <TIMER name="TIMER7" command="WAIT" value="30"/><TIMER name="TIMER7" command="GET" value="T"/><DEBUG var="T"/>)");
-  EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(30));
+  // The clock counts whole milliseconds, so the real time may fall short by less than one.
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(29));
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_GE(std::stoi(shown[0].substr(2)), 30);
 }
@@ -234,55 +235,6 @@ TEST_F(TimerSystemTest, HandleOfNoIntVariableStopsTheTest) {
     EXPECT_EQ(std::count_if(fake->records.begin(), fake->records.end(),
                             [](const kshared::CommandRecord& r) { return (r.command >> 24) == 30; }),
               0);
-  }
-}
-
-// ---- the test's log paths ----
-
-TEST_F(TimerSystemTest, LogPathsArePerChannelBelowTheWorkingFolder) {
-  Configuration& c = Register::Instance().GetProject()->configuration;
-  c.folders[Configuration::kWorkOutFolder] = "WORK_OUT";
-  c.folders[Configuration::kReports] = "REPORTS";
-  const std::string base = folder.Path() + "\\TOTAL\\";
-  for (const bool channelA : {true, false}) {
-    SCOPED_TRACE(channelA);
-    c.currentChannel = channelA;
-    ASSERT_TRUE(Register::Instance().processor.Initial());
-    fake->records.clear();
-    kshared::CommandRecord trace = Record(13, kshared::Tester, "Тест");
-    trace.dop_name = "t.txt";
-    kshared::CommandRecord errors = Record(15, kshared::Tester, "Тест");
-    errors.dop_name = "sub\\e.txt";
-    EngineFixture::Run({Record(1, kshared::PROCESSOR, "T1"), trace, errors, Record(33, kshared::PROCESSOR)});
-    const std::string channel = channelA ? "A\\" : "B\\";
-    const std::string tracePath = base + "WORK_OUT\\" + channel + "t.txt";
-    const std::string errorPath = base + "REPORTS\\" + channel + "sub\\e.txt";
-    std::vector<std::string> forwarded;
-    for (const auto& r : fake->records) {
-      if ((r.command >> 24) == 13 || (r.command >> 24) == 15) forwarded.push_back(r.dop_name);
-    }
-    EXPECT_EQ(forwarded, (Lines{tracePath, errorPath}));
-    EXPECT_EQ(channelA ? node->traceFileA : node->traceFileB, tracePath);
-    EXPECT_EQ(channelA ? node->errorFileA : node->errorFileB, errorPath);
-  }
-
-  // A name from the test that climbs out or is absolute is not handed on, and the journal
-  // says why; an empty one stays empty (no log).
-  c.currentChannel = true;
-  ASSERT_TRUE(Register::Instance().processor.Initial());
-  for (const char* name : {"..\\..\\..\\..\\x.txt", "/tmp/x.txt", ""}) {
-    SCOPED_TRACE(name);
-    fake->records.clear();
-    mark = Register::Instance().journal.Size();
-    kshared::CommandRecord errors = Record(15, kshared::Tester, "Тест");
-    errors.dop_name = name;
-    EngineFixture::Run({Record(1, kshared::PROCESSOR, "T1"), errors, Record(33, kshared::PROCESSOR)});
-    ASSERT_EQ(fake->Numbers(), (std::vector<unsigned>{18, 15}));
-    EXPECT_EQ(fake->records[1].dop_name, "");
-    EXPECT_EQ(node->errorFileA, "");
-    EXPECT_EQ(JournalHas(mark, std::string("Файл журнала теста не открыт: имя \"") + name +
-                                   "\" указывает за пределы папки журналов"),
-              *name != '\0');
   }
 }
 

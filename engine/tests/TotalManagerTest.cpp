@@ -44,6 +44,17 @@ TEST_F(RunControlTest, RefusesDisabledNodesAndTestsTheLoaderDoesNotKnow) {
   EXPECT_TRUE(fake->records.empty());
 }
 
+// A run that found nothing to judge leaves "excluded" as its verdict, not as a switch: the node
+// runs again, and the run gives the channel its verdict afresh.
+TEST_F(RunControlTest, ARunsExclusionDoesNotKeepTheNodeFromTheNextRun) {
+  NodeTree* node = Node("T1");
+  node->result.ExcludeByRun(true);
+  EXPECT_EQ(manager->RunNode(node), RunAnswer::kDone);
+  EXPECT_NE(node->result.stateA, ResultState::Excluded);
+  node->SetChannelOff(true);
+  EXPECT_EQ(manager->RunNode(node), RunAnswer::kNotRunnable);
+}
+
 TEST_F(RunControlTest, PauseHoldsTheWorkerAndStopEndsTheRun) {
   auto run = std::async(std::launch::async, [this] { return manager->RunNode(Node("LONG")); });
   ASSERT_TRUE(WaitForRecords(20));

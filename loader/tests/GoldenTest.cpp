@@ -41,6 +41,8 @@ const GoldenCase kCases[] = {
     {"console.diz", "C2", "console-C2.dump"},
     {"data.diz", "D1", "data-D1.dump"},
     {"data.diz", "D2", "data-D2.dump"},
+    {"messages.diz", "MS1", "messages-MS1.dump"},
+    {"messages.diz", "MS2", "messages-MS2.dump"},
     {"msgwords.diz", "W1", "msgwords-W1.dump"},
     {"msgwords.diz", "W2", "msgwords-W2.dump"},
     {"testerctl.diz", "K1", "testerctl-K1.dump"},
