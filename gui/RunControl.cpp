@@ -27,6 +27,25 @@ void RunControl::SaveJournal(const std::string& path, bool append) const {
 
 void RunControl::CloseDevices() { kengine::Register::Instance().devices.Clear(); }
 
+kengine::DeviceManager& RunControl::Devices() { return kengine::Register::Instance().devices; }
+
+kengine::LibraryMap* RunControl::GetLibraryMap() {
+  return kengine::Register::Instance().GetLibraryMap();
+}
+
+void RunControl::SuppressJournal(bool suppress) {
+  kengine::Register::Instance().journal.SetMode(suppress);
+}
+
+bool RunControl::BeginDebugging() {
+  const RunState status = GetStatus();
+  if (debugging_ || status == RunState::kRunning || status == RunState::kPaused) return false;
+  debugging_ = true;
+  return true;
+}
+
+void RunControl::EndDebugging() { debugging_ = false; }
+
 LoadCode ProjectOnlyRunControl::LoadProject(const std::string& path) {
   kengine::Register& reg = kengine::Register::Instance();
   auto project = std::make_unique<kengine::Project>();
