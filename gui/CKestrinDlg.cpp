@@ -11,7 +11,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -34,6 +33,7 @@
 #include "DevicesControl.h"
 #include "DialParamRT.h"
 #include "Dialogs.h"
+#include "EventList.h"
 #include "EventText.h"
 #include "ExeTests.h"
 #include "GuiBridge.h"
@@ -208,9 +208,8 @@ void CKestrinDlg::BuildControls() {
 
   auto* eventsGroup = new QGroupBox(ToQt("Окно отображения событий"), this);
   auto* eventsLayout = new QVBoxLayout(eventsGroup);
-  events_ = new QListWidget(eventsGroup);
+  events_ = new kgui::EventList(eventsGroup);
   events_->setObjectName(QStringLiteral("id1047"));
-  events_->setSelectionMode(QAbstractItemView::NoSelection);
   events_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   events_->setMinimumHeight(160);
   eventsLayout->addWidget(events_);
@@ -729,8 +728,8 @@ void CKestrinDlg::dropEvent(QDropEvent* event) {
 void CKestrinDlg::AppendEvent(const std::string& text) {
   const std::vector<std::string> rows = kgui::WrapEventText(text);
   GuiBridge::Call([&] {
-    for (const std::string& row : rows) events_->addItem(ToQt(row));
-    events_->scrollToBottom();
+    for (const std::string& row : rows) events_->AddRow(ToQt(row));
+    events_->ScrollToBottom();
   });
 }
 

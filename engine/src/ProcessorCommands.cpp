@@ -1,5 +1,4 @@
-// The interpreter's dispatch by command number, its test, step and block commands, and the
-// forwarding of tester records to the device.
+// The interpreter's dispatch by command number, and its test, step and block commands.
 #include "kengine/Device.h"
 #include "kengine/DeviceManager.h"
 #include "kengine/Processor.h"
@@ -181,31 +180,6 @@ bool Processor::LoaderError(kshared::CommandRecord& record) {
   if (console_) console_->Print("(!) Произошла ошибка (Загрузчик) : " + name);
   stopped_ = true;
   return false;
-}
-
-bool Processor::ExecuteTester(kshared::CommandRecord& record) {
-  const std::uint32_t number = record.Word().Number();
-  switch (number) {
-    case 18:
-    case 19: {
-      channel_ = number == 18 ? kChannelA : kChannelB;
-      int value = 0;
-      Register::Instance().devices.Execute(record, value);
-      return true;
-    }
-    default:
-      if (IsTesterPending(number)) return ExecuteTesterPending(record) && !stopped_;
-      ForwardTester(record);
-      return !stopped_;
-  }
-}
-
-void Processor::ForwardTester(kshared::CommandRecord& record) {
-  int value = 0;
-  if (Register::Instance().devices.Execute(record, value)) return;
-  ReportError("Ошибка возврата из тестера: \n-Тег : " + record.tag + "\n - Команда : " + record.name +
-                  "\n-Ошибка: " + record.dop_name,
-              value, false);
 }
 
 bool Processor::ExecuteDisplay(kshared::CommandRecord& record) {

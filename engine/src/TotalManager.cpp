@@ -79,7 +79,7 @@ RunAnswer TotalManager::RunNode(NodeTree* node) {
   Register& reg = Register::Instance();
   const Project* project = reg.GetProject();
   const bool channelA = !project || project->configuration.currentChannel;
-  if (!node || !node->enabled || node->result.State(channelA) == ResultState::Excluded) {
+  if (!node || !node->enabled || node->result.SwitchedOff(channelA)) {
     return RunAnswer::kNotRunnable;
   }
   {

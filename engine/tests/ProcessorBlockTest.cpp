@@ -203,10 +203,9 @@ TEST_F(BlockTest, LoaderErrorRecordShowsItsBoxAndStopsTheTest) {
 }
 
 TEST_F(BlockTest, LaterCommandSetsAreJournalledAndTheTestGoesOn) {
-  Run({Record(56, kshared::PROCESSOR, "VAR"), Record(13, kshared::Tester), Mark(101)});
+  Run({Record(56, kshared::PROCESSOR, "VAR"), Mark(101)});
   EXPECT_EQ(AfterSelect(*fake), (std::vector<unsigned>{101}));
   EXPECT_TRUE(JournalHas(mark, "Команда 56 <> не реализована"));
-  EXPECT_TRUE(JournalHas(mark, "Команда 13 <> не реализована"));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
-#include <QListWidget>
+#include "EventList.h"
 #include <QPixmap>
 #include <QStringList>
 #include <QWidget>
@@ -39,7 +39,7 @@ inline void PumpUntil(const std::function<bool()>& done, std::chrono::seconds li
 
 inline QStringList EventRows(const CKestrinDlg& dlg) {
   QStringList rows;
-  for (int i = 0; i < dlg.Events()->count(); ++i) rows << dlg.Events()->item(i)->text();
+  for (int i = 0; i < dlg.Events()->Count(); ++i) rows << dlg.Events()->Row(i);
   return rows;
 }
 

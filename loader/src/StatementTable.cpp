@@ -7,6 +7,7 @@
 #include "ConsoleStatements.h"
 #include "CriteriaStatements.h"
 #include "MacroStatements.h"
+#include "MessageStatements.h"
 #include "MessageWordStatements.h"
 #include "RequestStatements.h"
 #include "StructureStatements.h"
@@ -68,16 +69,16 @@ constexpr StatementEntry kStatements[] = {
     {"CLOSE_DEVICE", &requests::CloseDevice, nullptr},
     {"MESSAGE_REQUEST", &requests::MessageRequest, nullptr},
     {"IMPOSE_MESSAGE", &requests::ImposeMessage, nullptr},
-    // Bus messages: not translated yet.
-    {"MESSAGE", nullptr, &CloseMessage},
-    {"DATA", nullptr, nullptr},
-    {"MESSAGE_AUTO", nullptr, &CloseMessage},
-    {"LINE_CONFIGURATION", nullptr, nullptr},
-    {"MESSAGE_DIRECT", nullptr, &CloseMessageDirect},
-    {"MD_INSERT", nullptr, nullptr},
-    {"MD_MAP", nullptr, nullptr},
-    {"MESS_MAX_DATA", nullptr, nullptr},
-    {"MESS_MIN_DATA", nullptr, nullptr},
+    // Bus messages (MessageStatements.cpp, DirectMessageStatements.cpp).
+    {"MESSAGE", &messages::Message, &CloseMessage},
+    {"DATA", &messages::Data, nullptr},
+    {"MESSAGE_AUTO", &messages::MessageAuto, &CloseMessage},
+    {"LINE_CONFIGURATION", &messages::LineConfiguration, nullptr},
+    {"MESSAGE_DIRECT", &messages::MessageDirect, &CloseMessageDirect},
+    {"MD_INSERT", &messages::MdInsert, nullptr},
+    {"MD_MAP", &messages::MdMap, nullptr},
+    {"MESS_MAX_DATA", &messages::MessMaxData, nullptr},
+    {"MESS_MIN_DATA", &messages::MessMinData, nullptr},
     // Message words (MessageWordStatements.cpp), tester control (TesterControlStatements.cpp)
     // and response criteria (CriteriaStatements.cpp).
     {"GET_MESSAGE", &words::GetMessage, nullptr},

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "kengine/ComposedMessage.h"
 #include "kengine/DisplayCommands.h"
 #include "kengine/Order.h"
 #include "kengine/VariableStore.h"
@@ -86,6 +87,14 @@ class Processor {
   void SetSelectedHandle(std::uint32_t code) { selectedHandle_ = code; }
   // The 32 words that REGISTER fills with random numbers 0..32767.
   const std::array<std::uint16_t, 32>& DataRegister() const { return dataRegister_; }
+  // The bus message the tester commands are composing.
+  const ComposedMessage& Message() const { return message_; }
+  // The word count of the composed message with its codes resolved against the terminal
+  // configuration (the subaddress may be chosen too); a code that cannot be resolved is
+  // reported and gives 0.
+  std::uint16_t ResolveWordCount();
+  // The short mark a channel's text takes for a state: empty for not run, passed and failed.
+  static std::string StateMark(int state);
   // Restarts the generator of the data register (the Processor seeds it from the clock): the
   // same seed gives the same numbers on every platform.
   void SeedRandom(std::uint32_t seed);
@@ -103,11 +112,35 @@ class Processor {
   bool StoreMarked(kshared::CommandRecord& record);
   // Forwards a tester record to the device manager; a refusal is reported.
   void ForwardTester(kshared::CommandRecord& record);
+  // The node of the current test, looked up in the project afresh (null when none).
+  NodeTree* FindCurrentNode() const;
 
-  // Commands whose handlers belong to the timer, system, result, handle, tester and display
+  // Tester commands with an engine action (TesterCommands.cpp): trace and error-file paths,
+  // results into the node and into variables, configuration questions.
+  void TesterFilePath(kshared::CommandRecord& record);
+  void FinalReport(kshared::CommandRecord& record);
+  void GetResult(kshared::CommandRecord& record);
+  void WriteResult(kshared::CommandRecord& record);
+  void WriteLine(kshared::CommandRecord& record);
+  void ImposeMessage(kshared::CommandRecord& record);
+  void LineConfiguration(kshared::CommandRecord& record);
+  void WordCountSearch(kshared::CommandRecord& record);
+  // After a result line: the channel's verdict again, and the marks of both channels.
+  void EvaluateResult(NodeTree& node);
+  // The composing, sending and reading back of bus messages (MessageCommands.cpp).
+  bool ExecuteMessageCommand(kshared::CommandRecord& record);
+  void StartMessage(const kshared::CommandRecord& record);
+  void FieldFromVariable(const kshared::CommandRecord& record);
+  void SendMessage(const kshared::CommandRecord& record);
+  void DataWords(const kshared::CommandRecord& record);
+  void StartAutoMessage(kshared::CommandRecord& record);
+  void DirectWord(const kshared::CommandRecord& record);
+  void SendDirectMessage(const kshared::CommandRecord& record);
+  int ResolvedAddress(int address) const;
+
+  // Commands whose handlers belong to the timer, system, result, handle and display
   // command sets (ProcessorPending.cpp): the one place each of those sets fills in.
   bool ExecuteOwnPending(kshared::CommandRecord& record);
-  bool ExecuteTesterPending(kshared::CommandRecord& record);
   bool ExecuteDisplayPending(kshared::CommandRecord& record);
   // The display commands (DisplayCommands.cpp).
   bool ExecuteDisplayCommand(kshared::CommandRecord& record);
@@ -118,7 +151,6 @@ class Processor {
   // Devices opened and closed at run time (DeviceCommands.cpp).
   bool ExecuteDeviceCommand(kshared::CommandRecord& record);
   static bool IsOwnPending(std::uint32_t number);
-  static bool IsTesterPending(std::uint32_t number);
 
   // Ends the test: program and variables go, stopped is set. Inside a Clock the program is
   // freed only after the command has returned, so its record stays valid while it unwinds.
@@ -143,6 +175,7 @@ class Processor {
   Console* console_ = nullptr;
   bool stepLogging_ = false;
   Configuration* configuration_ = nullptr;
+  ComposedMessage message_;
 
   bool clocking_ = false;
   bool resetPending_ = false;
