@@ -132,7 +132,7 @@ class DialogsTest : public testing::Test {
 
 TEST_F(DialogsTest, DebuggerStepsThroughTheFirstDemoTestWithItsOwnCallback) {
   StartWindow();
-  const int eventsBefore = window_->Events()->count();  // the journal's lines go on there
+  const int eventsBefore = window_->Events()->Count();  // the journal's lines go on there
   DialDebug dlg;
   dlg.node = Node("DEMO-1");
   ASSERT_NE(dlg.node, nullptr);
@@ -173,8 +173,8 @@ TEST_F(DialogsTest, DebuggerStepsThroughTheFirstDemoTestWithItsOwnCallback) {
   // the channel as caption; the main window's event list got nothing of it.
   ASSERT_EQ(boxes_.size(), 1) << boxes_.join(QStringLiteral("\n")).toStdString();
   EXPECT_TRUE(boxes_[0].startsWith(ToQt("канал А | Готовность стенда\n\nСтенд готов."))) << boxes_[0].toStdString();
-  for (int i = eventsBefore; i < window_->Events()->count(); ++i)
-    EXPECT_FALSE(window_->Events()->item(i)->text().contains(ToQt("Стенд готов")));
+  for (int i = eventsBefore; i < window_->Events()->Count(); ++i)
+    EXPECT_FALSE(window_->Events()->Row(i).contains(ToQt("Стенд готов")));
 }
 
 TEST_F(DialogsTest, DebuggerBreakpointsMarkRowsAndARunStopsOnThem) {
@@ -506,9 +506,9 @@ TEST_F(DialogsTest, DeviceListShowsTheSimulatedBoardWithItsState) {
   }
   StartWindow();
   DevicesControl dlg;
-  const std::size_t journal = static_cast<std::size_t>(window_->Events()->count());
+  const std::size_t journal = static_cast<std::size_t>(window_->Events()->Count());
   dlg.FillList();
-  EXPECT_EQ(static_cast<std::size_t>(window_->Events()->count()), journal);  // held off
+  EXPECT_EQ(static_cast<std::size_t>(window_->Events()->Count()), journal);  // held off
   ASSERT_FALSE(dlg.Entries().empty());
   const DeviceListEntry& board = dlg.Entries()[0];
   EXPECT_EQ(board.code, 0x00140101u);
