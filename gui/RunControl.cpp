@@ -6,6 +6,7 @@
 #include "AppSettings.h"
 #include "kengine/Project.h"
 #include "kengine/Register.h"
+#include "kengine/StepDebugger.h"
 
 namespace kgui {
 
@@ -45,6 +46,10 @@ bool RunControl::BeginDebugging() {
 }
 
 void RunControl::EndDebugging() { debugging_ = false; }
+
+std::unique_ptr<kengine::StepDebugger> RunControl::CreateDebugger(kengine::NodeTree* node) {
+  return std::make_unique<kengine::StepDebugger>(node);
+}
 
 LoadCode ProjectOnlyRunControl::LoadProject(const std::string& path) {
   kengine::Register& reg = kengine::Register::Instance();

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "kengine/Logbook.h"
@@ -21,6 +22,7 @@ class DeviceManager;
 class LibraryMap;
 class NodeTree;
 class Project;
+class StepDebugger;
 }  // namespace kengine
 
 namespace kgui {
@@ -61,6 +63,9 @@ class RunControl {
   virtual bool BeginDebugging();
   virtual void EndDebugging();
   virtual bool IsDebugging() const { return debugging_; }
+  // A step debugger for the node on the registry's devices, journal and loader (call between
+  // BeginDebugging and EndDebugging); not loaded when the node's test cannot be built.
+  std::unique_ptr<kengine::StepDebugger> CreateDebugger(kengine::NodeTree* node);
 
   // The opened device of the code's kind and sub-kind with this instance: its name.
   virtual bool FindOpenedDevice(std::uint32_t code, int instance, std::string* name) const = 0;

@@ -222,7 +222,7 @@ void DialDebug::LoadNode() {
     return;
   }
   claimed_ = true;
-  debugger_ = std::make_unique<kengine::StepDebugger>(node);
+  debugger_ = theContext.manager->CreateDebugger(node);
   if (!debugger_->IsLoaded()) {
     platform::MessageBox("Узел не может загрузиться! ", "Kestrin", platform::MB_OK);
     return;
