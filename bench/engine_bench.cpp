@@ -2,7 +2,8 @@
 // array statements translated by the loader (goal: at least 10 million steps a second); what
 // RunNode costs per test
 // node around a short test (loader translation, program build, worker start, wait, join),
-// with the wait that wakes at the worker's end and with the plain 30 ms polling.
+// with the wait that wakes at the worker's end and with the plain 30 ms polling; and how many
+// bus messages the interpreter composes and sends a second.
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
 
@@ -172,6 +173,59 @@ void BM_RunNodeOverhead(benchmark::State& state) {
   reg.ReplaceProject(nullptr);
 }
 BENCHMARK(BM_RunNodeOverhead)->ArgName("poll_only")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Bus messages composed and sent per second: a loop around one message whose address,
+// subaddress, word count, status words and data the terminal configuration resolves, each
+// ending in one message record to the fake tester.
+constexpr int kMessages = 10'000;
+
+void BM_ComposedMessages(benchmark::State& state) {
+  Bench bench;
+  kengine::TotalManager manager;
+  manager.SetWorkFolder(bench.Folder());
+  manager.SetConsoleOutput([](kshared::CommandRecord*) { return 1; });
+  if (manager.LoadProject(bench.Project()) != kengine::LoadCode::kLoaded) {
+    state.SkipWithError("the bench project does not load");
+    return;
+  }
+  kengine::Register& reg = kengine::Register::Instance();
+  reg.journal.SetMode(true);
+  kengine::Configuration& c = reg.GetProject()->configuration;
+  for (int wc = 1; wc <= 8; ++wc) c.SetWordCount(false, false, c.rtrtSubaddress, wc, 1);
+  const std::string xml =
+      R"(<BODY><CYCLE_UNDER var="I" begin="1" end=")" + std::to_string(kMessages) +
+      R"(" step="1" step_decrement="NO">
+           <MESSAGE name_mess="M" type_mess="BCtoRT" adress1="TM" role="BC" config="ALL">
+             <DATA autofill="YES"/>
+           </MESSAGE>
+         </CYCLE_UNDER></BODY>)";
+  TiXmlDocument doc;
+  quillor::RecordList list;
+  quillor::AnaliserRT analyser;
+  if (kxml::Parse(doc, xml, nullptr) && doc.RootElement()) {
+    analyser.Walk(list, *doc.RootElement()->FirstChildElement());
+  }
+  const std::vector<kshared::CommandRecord> program(list.begin(), list.end());
+  kengine::Processor& p = reg.processor;
+  if (!p.Initial()) {
+    state.SkipWithError("no tester");
+    return;
+  }
+  std::int64_t messages = 0;
+  for (auto _ : state) {
+    p.Reset();
+    p.GetOrder().Build(program);
+    while (!p.IsStopped()) p.Clock();
+    messages += kMessages;
+  }
+  p.Reset();
+  state.counters["messages/s"] =
+      benchmark::Counter(static_cast<double>(messages), benchmark::Counter::kIsRate);
+  reg.journal.SetMode(false);
+  reg.devices.Clear();
+  reg.ReplaceProject(nullptr);
+}
+BENCHMARK(BM_ComposedMessages)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

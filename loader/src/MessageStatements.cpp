@@ -277,14 +277,15 @@ void Data(Statement& s) {
       default: s.AttributeError(sw.attribute, sw.text); return;
     }
   }
+  // With repeat the word to repeat is the first data word, 0 when the text has none.
+  const bool repeatWord = (flags & kRepeat) != 0;
   if (!repeatVar.empty()) {
     s.work.name = repeatVar;
     flags = kRepeatVariable;
   }
   s.Word(0, 0xFFFF);
   s.Word(1, flags);
-  // With repeat the word to repeat is the first data word, 0 when the text has none.
-  if (flags & kRepeat) s.Word(kFirstDataWord, 0);
+  if (repeatWord) s.Word(kFirstDataWord, 0);
 
   // Data words: hexadecimal tokens of the element's text; the record holds 43 of them.
   const std::string previous = p.SetDelimiter(" ,|");

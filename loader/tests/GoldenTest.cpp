@@ -51,6 +51,8 @@ const GoldenCase kCases[] = {
     {"criteria.diz", "R1", "criteria-R1.dump"},
     {"criteria.diz", "R2", "criteria-R2.dump"},
     {"testerall.diz", "A1", "testerall-A1.dump"},
+    {"results.diz", "R1", "results-R1.dump"},
+    {"results.diz", "T1", "results-T1.dump"},
 };
 
 std::string Translate(const GoldenCase& c) {
