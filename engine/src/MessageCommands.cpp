@@ -38,7 +38,9 @@ bool HoldsNumber(const VariableStore& variables, const std::string& name) {
   return v && v->type != VariableType::String;
 }
 
-bool IsDataKind(int kind) { return kind >= MessageKind::BCtoRT && kind <= MessageKind::RTtoRT_BROAD; }
+bool IsDataKind(int kind) {
+  return kind >= MessageKind::BCtoRT && kind <= MessageKind::RTtoRT_BROAD;
+}
 
 // The second terminal of a terminal-to-terminal message that names one address twice: the
 // next address after it that is neither the broadcast address nor the own address.
@@ -158,7 +160,8 @@ void Processor::FieldFromVariable(const kshared::CommandRecord& record) {
     case 4: m.subaddress1 = v16; break;
     case 8: m.address2 = v; break;
     case 16: m.subaddress2 = v16; break;
-    case 32: case 1024: m.wordCount = v16; break;
+    case 32:
+    case 1024: m.wordCount = v16; break;
     // A variable holds a flag, non-zero for the current channel.
     case 64: m.onCurrentChannel = v != 0; break;
     case 128: m.role = static_cast<std::uint32_t>(v); break;
@@ -177,7 +180,8 @@ std::uint16_t Processor::ResolveWordCount() {
     case MessageCode::WordCountMin:
     case MessageCode::WordCountMax:
       m.wordCount = static_cast<std::uint16_t>(configuration_->FindSubaddress(
-          &subaddress, m.wordCount, m.kind, m.wordCount == MessageCode::WordCountMax, m.legal ? 1 : 0));
+          &subaddress, m.wordCount, m.kind, m.wordCount == MessageCode::WordCountMax,
+          m.legal ? 1 : 0));
       m.subaddress1 = static_cast<std::uint16_t>(subaddress);
       break;
     case MessageCode::ResolvedModeCode: {
@@ -211,7 +215,8 @@ void Processor::SendMessage(const kshared::CommandRecord& record) {
     case MessageKind::BCtoRT:
     case MessageKind::MODECODE_DATA_RX: s2 = m.address1; break;
     case MessageKind::RTtoRT:
-      if (m.address1 == m.address2) m.address2 = NextOtherAddress(m.address2, configuration_->address);
+      if (m.address1 == m.address2)
+        m.address2 = NextOtherAddress(m.address2, configuration_->address);
       s1 = m.address2;
       s2 = m.address1;
       break;
@@ -223,8 +228,9 @@ void Processor::SendMessage(const kshared::CommandRecord& record) {
 
   kshared::CommandRecord out = Addressed(record, kSendMessage);
   out.name = m.name;
-  const unsigned classWord = configuration_->ClassifyMessage(
-      m.kind, m.address1, m.address2, m.subaddress1, m.subaddress2, m.wordCount, static_cast<int>(m.role));
+  const unsigned classWord =
+      configuration_->ClassifyMessage(m.kind, m.address1, m.address2, m.subaddress1, m.subaddress2,
+                                      m.wordCount, static_cast<int>(m.role));
   const std::uint16_t messageClass =
       classWord == MessageClass::EXTENDED ? m.classMask : static_cast<std::uint16_t>(classWord);
   // A data message's count 0 is 32 words; a mode code's value is its own data count.
@@ -234,7 +240,8 @@ void Processor::SendMessage(const kshared::CommandRecord& record) {
   out.buff.At(0) = messageClass;
   out.buff.At(1) = 0;
   out.buff.At(2) = static_cast<std::uint16_t>((m.kind << 8) | (m.address1 & 0xFF));
-  const int field = (IsDataKind(m.kind) && (m.wordCount & 0xFF) == 0) ? kMaxDataWords : (m.wordCount & 0xFF);
+  const int field =
+      (IsDataKind(m.kind) && (m.wordCount & 0xFF) == 0) ? kMaxDataWords : (m.wordCount & 0xFF);
   out.buff.At(3) = static_cast<std::uint16_t>((m.subaddress1 << 8) | field);
   out.buff.At(4) = static_cast<std::uint16_t>((m.address2 << 8) | (m.subaddress2 & 0xFF));
   out.buff.At(5) = m.status1;
@@ -251,11 +258,12 @@ void Processor::SendMessage(const kshared::CommandRecord& record) {
     return;
   }
   // Skipped: the test ends, and the verdict of this channel is that it does not apply.
-  ReportError(platform::Format("Пропущено сообщ. <%s> (%d-%s-%d-%d) regCONF=%4.4X конфиг.сообщ.=%4.4X",
-                               m.name.c_str(), m.address1, m.transmitBit ? "T" : "R",
-                               static_cast<int>(m.subaddress1), static_cast<int>(m.wordCount),
-                               static_cast<unsigned>(mask), static_cast<unsigned>(messageClass)),
-              0, true);
+  ReportError(
+      platform::Format("Пропущено сообщ. <%s> (%d-%s-%d-%d) regCONF=%4.4X конфиг.сообщ.=%4.4X",
+                       m.name.c_str(), m.address1, m.transmitBit ? "T" : "R",
+                       static_cast<int>(m.subaddress1), static_cast<int>(m.wordCount),
+                       static_cast<unsigned>(mask), static_cast<unsigned>(messageClass)),
+      0, true);
   if (NodeTree* node = FindCurrentNode()) {
     node->result.ExcludeByRun(OnChannelA());
   } else {
@@ -267,7 +275,8 @@ void Processor::DataWords(const kshared::CommandRecord& record) {
   ComposedMessage& m = message_;
   const std::uint16_t source = record.buff.Peek(1);
   if (source == 0) {
-    for (std::size_t i = 0; i < m.data.size(); ++i) m.data[i] = record.buff.Peek(static_cast<int>(2 + i));
+    for (std::size_t i = 0; i < m.data.size(); ++i)
+      m.data[i] = record.buff.Peek(static_cast<int>(2 + i));
   } else if (source & kFromConfiguration) {
     m.data = configuration_->dataWords;
   } else if (source & kRepeatWord) {
@@ -292,7 +301,8 @@ void Processor::StartAutoMessage(kshared::CommandRecord& record) {
   for (const auto& f : kFields) {
     if (!(mask & f.bit)) continue;
     const std::string name = variables_.MarkedName(f.bit);
-    if (HoldsNumber(variables_, name)) record.buff.At(f.word) = static_cast<std::uint16_t>(variables_.GetAsInt(name));
+    if (HoldsNumber(variables_, name))
+      record.buff.At(f.word) = static_cast<std::uint16_t>(variables_.GetAsInt(name));
   }
   ComposedMessage& m = message_;
   const kshared::WordBuffer& w = record.buff;
@@ -362,13 +372,15 @@ void Processor::SendDirectMessage(const kshared::CommandRecord& record) {
   out.buff.At(0) = stepConfiguration_;
   out.buff.At(1) = m.transmitMap;
   out.buff.At(2) = m.receiveMap;
-  out.buff.At(3) = static_cast<std::uint16_t>(((m.directCount & 0xFF) << 8) | (m.onCurrentChannel ? 0 : 1));
+  out.buff.At(3) =
+      static_cast<std::uint16_t>(((m.directCount & 0xFF) << 8) | (m.onCurrentChannel ? 0 : 1));
   out.buff.At(4) = m.directCommand1;
   out.buff.At(5) = m.directCommand2;
   out.buff.At(6) = m.directStatus1;
   out.buff.At(7) = m.directStatus2;
   if (m.directCount != 0) {
-    for (int i = 0; i < kMaxDataWords; ++i) out.buff.At(8 + i) = m.data[static_cast<std::size_t>(i)];
+    for (int i = 0; i < kMaxDataWords; ++i)
+      out.buff.At(8 + i) = m.data[static_cast<std::size_t>(i)];
   }
   int value = 0;
   if (!Register::Instance().devices.Execute(out, value)) {

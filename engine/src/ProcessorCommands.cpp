@@ -56,10 +56,11 @@ bool Processor::ExecuteOwn(kshared::CommandRecord& record) {
       return ExecuteVariableCommand(record);
     case 22: case 23: case 35: case 37: case 57: case 61:
       return ExecuteComparisonCommand(record);
-    case 66: case 67: return ExecuteDeviceCommand(record);
-    default:
-      if (IsOwnPending(number)) return ExecuteOwnPending(record);
-      return true;  // numbers without a command do nothing
+    case 54: return ExecuteSystemCommand(record);
+    case 56: return ExecuteTimerCommand(record);
+    case 65: return WriteResultNoise(record);
+    case 66: case 67: case 68: case 69: return ExecuteDeviceCommand(record);
+    default: return true;  // numbers without a command do nothing
   }
 }
 

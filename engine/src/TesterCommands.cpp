@@ -35,15 +35,27 @@ bool Forward(kshared::CommandRecord& record) {
 bool Processor::ExecuteTester(kshared::CommandRecord& record) {
   const std::uint32_t number = record.Word().Number();
   switch (number) {
-    case 13: case 15: TesterFilePath(record); break;
-    case 18: case 19:
+    case 13:
+    case 15: TesterFilePath(record); break;
+    case 18:
+    case 19:
       channel_ = number == 18 ? kChannelA : kChannelB;
       Forward(record);
       break;
-    case 17: case 22: case 23: case 24: case 25: case 26: case 27: case 28: case 57: case 58:
-    case 61: case 62: case 63: case 64:
-      ExecuteMessageCommand(record);
-      break;
+    case 17:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+    case 28:
+    case 57:
+    case 58:
+    case 61:
+    case 62:
+    case 63:
+    case 64: ExecuteMessageCommand(record); break;
     case 33: FinalReport(record); break;
     case 34: break;  // the monitor's trace is not kept
     case 40: GetResult(record); break;
@@ -60,8 +72,8 @@ bool Processor::ExecuteTester(kshared::CommandRecord& record) {
 void Processor::ForwardTester(kshared::CommandRecord& record) {
   int value = 0;
   if (Forward(record, value)) return;
-  ReportError("Ошибка возврата из тестера: \n-Тег : " + record.tag + "\n - Команда : " + record.name +
-                  "\n-Ошибка: " + record.dop_name,
+  ReportError("Ошибка возврата из тестера: \n-Тег : " + record.tag +
+                  "\n - Команда : " + record.name + "\n-Ошибка: " + record.dop_name,
               value, false);
 }
 
@@ -96,22 +108,25 @@ void Processor::TesterFilePath(kshared::CommandRecord& record) {
   const Configuration& c = *configuration_;
   NodeTree* node = FindCurrentNode();
   std::string* kept = nullptr;
-  if (node) kept = trace ? (a ? &node->traceFileA : &node->traceFileB) : (a ? &node->errorFileA : &node->errorFileB);
+  if (node)
+    kept = trace ? (a ? &node->traceFileA : &node->traceFileB)
+                 : (a ? &node->errorFileA : &node->errorFileB);
   // An empty name is a test that keeps no such log: the device is told so as it stands.
   if (!record.dop_name.empty()) {
     const std::string below = platform::JoinBackslash(
         {c.folders[Configuration::kTotal],
-         c.folders[trace ? Configuration::kWorkOutFolder : Configuration::kReports], a ? "A" : "B"});
+         c.folders[trace ? Configuration::kWorkOutFolder : Configuration::kReports],
+         a ? "A" : "B"});
     // The file name comes from the test: it must stay inside the channel's folder.
     std::string joined, why;
     if (!platform::ConfinedJoin(below, record.dop_name, &joined, &why)) {
-      ReportError("Имя файла <" + record.dop_name + "> указывает за пределы папки " + below, 0, false);
+      ReportError("Имя файла <" + record.dop_name + "> указывает за пределы папки " + below, 0,
+                  false);
       return;
     }
-    // The device library resolves log names in the working folder, which is its current
-    // folder; the node keeps the full path.
-    record.dop_name = below + "\\" + record.dop_name;
-    if (kept) *kept = platform::JoinBackslash({Register::Instance().GetWorkFolder(), record.dop_name});
+    record.dop_name =
+        platform::JoinBackslash({Register::Instance().GetWorkFolder(), below, record.dop_name});
+    if (kept) *kept = record.dop_name;
   } else if (kept) {
     kept->clear();
   }
@@ -240,7 +255,8 @@ void Processor::WriteLine(kshared::CommandRecord& record) {
   // A text that names a string variable stands for its value.
   auto text = [this](const std::string& nameOrText) {
     std::string value;
-    return variables_.Find(nameOrText) && variables_.GetString(nameOrText, value) ? value : nameOrText;
+    return variables_.Find(nameOrText) && variables_.GetString(nameOrText, value) ? value
+                                                                                  : nameOrText;
   };
   ResultItem& item = node->result.work;
   item.messageName = text(record.name);
@@ -261,7 +277,8 @@ void Processor::ImposeMessage(kshared::CommandRecord& record) {
     }
   }
   int value = 0;
-  if (!Forward(record, value)) ReportError("Ошибка возврата из тестера! \n" + record.name, value, false);
+  if (!Forward(record, value))
+    ReportError("Ошибка возврата из тестера! \n" + record.name, value, false);
 }
 
 void Processor::LineConfiguration(kshared::CommandRecord& record) {

@@ -167,6 +167,8 @@ void TotalManager::Work(Processor* processor) {
     std::lock_guard guard(lock_);
     running_ = true;
   }
+  // The long waits inside one clock (TIMER WAIT, EXECUTE) end early on the operator's stop.
+  processor->SetStopRequest([this] { return stop_.load(); });
   while (!processor->IsStopped()) {
     bool paused = false;
     bool stopped = false;
@@ -183,6 +185,7 @@ void TotalManager::Work(Processor* processor) {
     }
   }
   processor->Reset();
+  processor->SetStopRequest({});
   {
     std::lock_guard guard(lock_);
     running_ = false;

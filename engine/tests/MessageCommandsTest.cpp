@@ -275,6 +275,29 @@ TEST_F(MessageCommandsTest, DirectMessageGoesAsStatedWithItsMaps) {
   EXPECT_EQ(WordsOf(sent[1]), (Words{5, 0, 0, 0, 0, (1u << 11), 0, 0}));
 }
 
+TEST_F(MessageCommandsTest, CopyReadsTheFieldsAsTheyStand) {
+  UseTerminal(0);
+  // Inside the message, before its end: codes are not resolved yet except by the data count.
+  RunDiz(R"(<VARIABLE_DECL type="INT" var="V"/>
+      <MESSAGE name_mess="M" type_mess="RTtoRT" adress1="5" sa1="3" adress2="TM" sa2="4" data_count="MAX" role="BC" config="ALL|INVALID">
+        <DATA>7 8 9</DATA>
+        <COPY var="V" obj="CMD1"/><DEBUG var="V"/>
+        <COPY var="V" obj="CMD2"/><DEBUG var="V"/>
+        <COPY var="V" obj="DATA" offset="2"/><DEBUG var="V"/>
+        <COPY var="V" obj="ADRESS2"/><DEBUG var="V"/>
+        <COPY var="V" obj="CHANNEL"/><DEBUG var="V"/>
+        <COPY var="V" obj="STAT1"/><DEBUG var="V"/>
+        <COPY var="V" obj="DATA_COUNT"/><DEBUG var="V"/>
+        <COPY var="V" obj="CODE"/><DEBUG var="V"/>
+      </MESSAGE>)");
+  // No T/R bit in the receiving command; the transmitting one always has it. The count 175
+  // reads as 15 in a command word; resolved at subaddress 3, where no count is permitted, it
+  // is 0, and the field keeps what the resolving gave.
+  EXPECT_EQ(Shown(), (Lines{"V=" + std::to_string((5 << 11) | (3 << 5) | 15),
+                            "V=" + std::to_string((10 << 11) | (1 << 10) | (4 << 5) | 15), "V=9",
+                            "V=170", "V=1", "V=172", "V=0", "V=0"}));
+}
+
 TEST_F(MessageCommandsTest, RefusedMessageRecordStopsTheTest) {
   UseTerminal(0);
   fake->failCommand = 5;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "DataDizSupport.h"
 #include "RunTestSupport.h"
 #include "kengine/Register.h"
 
@@ -248,9 +249,11 @@ TEST_F(TesterCommandsTest, TraceAndErrorFilesUnderTheChannelsFolder) {
     const unsigned n = r.command >> 24;
     if (n == 13 || n == 15) sent.push_back(r.dop_name);
   }
-  EXPECT_EQ(sent, (std::vector<std::string>{"TOTAL\\WORK_OUT\\B\\T.log", "TOTAL\\REPORTS\\B\\E.log"}));
-  EXPECT_EQ(node->traceFileB, folder.Path() + "\\TOTAL\\WORK_OUT\\B\\T.log");
-  EXPECT_EQ(node->errorFileB, folder.Path() + "\\TOTAL\\REPORTS\\B\\E.log");
+  const std::string tracePath = folder.Path() + "\\TOTAL\\WORK_OUT\\B\\T.log";
+  const std::string errorsPath = folder.Path() + "\\TOTAL\\REPORTS\\B\\E.log";
+  EXPECT_EQ(sent, (std::vector<std::string>{tracePath, errorsPath}));
+  EXPECT_EQ(node->traceFileB, tracePath);
+  EXPECT_EQ(node->errorFileB, errorsPath);
   EXPECT_TRUE(node->traceFileA.empty());
 
   // A name that leaves the folder is refused and not sent; an empty one means no log.
@@ -291,6 +294,30 @@ TEST_F(TesterCommandsTest, OtherTesterRecordsGoToTheDeviceUnchanged) {
   EXPECT_EQ(BoxLines(), (std::vector<std::string>{
                             "Ошибка возврата из тестера: \n-Тег : ADD_REPORT\n - Команда : Отчёт\n-Ошибка: критерии"}));
   EXPECT_EQ(Seen({101}), (Numbers{101})) << "went on after the refusal";
+}
+
+// The result statements as the loader translates them reach the node as the records above do.
+class ResultStatementsRunTest : public DataDizTest {};
+
+TEST_F(ResultStatementsRunTest, TranslatedResultLinesAndFinalReport) {
+  node->kind = NodeTree::kElectric;
+  fake->results = {DeviceResult(0xA5, 1, 4, 0, "М1", "норма")};
+  RunDiz(R"(<VARIABLE_DECL type="INT" var="U" value="27"/><VARIABLE_DECL type="STRING" var="T" value="12"/>
+      <WRITE_RESULT ok="TRUE" description="Напряжение" result="U" units="В"/>
+      <WRITE description="Строка" var="T"/>
+      <FINAL_REPORT type="Tester" hollow_description="Сообщений нет"/>)");
+  EXPECT_EQ(boxes.Count(), 0u);
+  for (unsigned n : fake->Numbers()) EXPECT_NE(n, 51u) << "the units record is not sent";
+  const auto& items = node->result.itemsA;
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].messageName, "Напряжение");
+  EXPECT_EQ(items[0].value, "27");
+  EXPECT_EQ(items[0].unit, "В");
+  EXPECT_TRUE(items[0].electrical);
+  EXPECT_EQ(items[1].messageName, "Строка");
+  EXPECT_EQ(items[1].extraText, "12");
+  EXPECT_EQ(items[2].messageName, "М1");
+  EXPECT_EQ(node->result.stateA, ResultState::Passed);
 }
 
 }  // namespace

@@ -14,8 +14,9 @@ constexpr Keyword kYes[] = {{"YES", 1}};
 constexpr Keyword kYesClassify[] = {{"YES", 0}};
 
 constexpr Keyword kStatusBit[] = {
-    {"BCR", 1},  {"BUSY", 2}, {"CS", 4},  {"DBA", 8},   {"SRB", 16},     {"ME", 32},      {"NR", 64},
-    {"RIF", 128}, {"SF", 256}, {"TF", 512}, {"NONE", 1024}, {"NO_GAP", 2048}, {"SUPER_CS", 4096},
+    {"BCR", 1},   {"BUSY", 2}, {"CS", 4},   {"DBA", 8},     {"SRB", 16},
+    {"ME", 32},   {"NR", 64},  {"RIF", 128}, {"SF", 256},   {"TF", 512},
+    {"NONE", 1024}, {"NO_GAP", 2048}, {"SUPER_CS", 4096},
 };
 
 constexpr Keyword kRecordFlag[] = {{"CMD", 8},     {"STAT", 264},   {"DATA", 0}, {"ERROR", 16},

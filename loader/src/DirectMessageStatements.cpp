@@ -149,7 +149,8 @@ void MdInsert(Statement& s) {
     for (const std::string& token : tokens) {
       s.Word(index++, static_cast<std::uint32_t>(ValueParser::ParseInt(token, 1)));
     }
-    if (s.Attr("count").empty() && !tokens.empty()) s.Word(7, static_cast<std::uint32_t>(tokens.size()));
+    if (s.Attr("count").empty() && !tokens.empty())
+      s.Word(7, static_cast<std::uint32_t>(tokens.size()));
   }
 
   s.Word(0, mask);

@@ -32,9 +32,9 @@ struct FieldBit {
   const char* attribute;
 };
 constexpr FieldBit kFieldBits[] = {
-    {0x0002, "adress1"}, {0x0004, "sa1"},  {0x0008, "adress2"}, {0x0010, "sa2"},
-    {0x0020, "data_count"}, {0x0040, "channel"}, {0x0080, "role"}, {0x0100, "stat1"},
-    {0x0200, "stat2"}, {0x0400, "code"},
+    {0x0002, "adress1"},    {0x0004, "sa1"},     {0x0008, "adress2"}, {0x0010, "sa2"},
+    {0x0020, "data_count"}, {0x0040, "channel"}, {0x0080, "role"},    {0x0100, "stat1"},
+    {0x0200, "stat2"},      {0x0400, "code"},
 };
 
 // Data source flags of the data record.
@@ -84,14 +84,16 @@ bool PackMessage(Statement& s, MessageFields& f) {
 
   p.Load(keywords::Address);
   switch (f.Classify("adress1", s.Attr("adress1"))) {
-    case ValueClass::Keyword: case ValueClass::Number: w3 |= Low8(p.IntValue()); break;
+    case ValueClass::Keyword:
+    case ValueClass::Number: w3 |= Low8(p.IntValue()); break;
     case ValueClass::VariableName: f.Variable(0x0002); break;
     default: return f.Refuse();
   }
 
   p.Load(kAuto);
   switch (f.Classify("sa1", s.Attr("sa1"))) {
-    case ValueClass::Keyword: case ValueClass::Number: w4 = Low8(p.IntValue()) << 8; break;
+    case ValueClass::Keyword:
+    case ValueClass::Number: w4 = Low8(p.IntValue()) << 8; break;
     case ValueClass::VariableName: f.Variable(0x0004); break;
     case ValueClass::Empty: w4 = kAutoCode << 8; break;
     default: return f.Refuse();
@@ -99,7 +101,8 @@ bool PackMessage(Statement& s, MessageFields& f) {
 
   p.Load(kCount);
   switch (f.Classify("data_count", s.Attr("data_count"))) {
-    case ValueClass::Keyword: case ValueClass::Number: w4 |= Low8(p.IntValue()); break;
+    case ValueClass::Keyword:
+    case ValueClass::Number: w4 |= Low8(p.IntValue()); break;
     case ValueClass::VariableName: f.Variable(0x0020); break;
     case ValueClass::Empty: w4 |= 175; break;
     default: return f.Refuse();
@@ -116,7 +119,8 @@ bool PackMessage(Statement& s, MessageFields& f) {
 
   p.Load(keywords::AddressNoBroadcast);
   switch (f.Classify("adress2", s.Attr("adress2"))) {
-    case ValueClass::Keyword: case ValueClass::Number: w5 = Low8(p.IntValue()) << 8; break;
+    case ValueClass::Keyword:
+    case ValueClass::Number: w5 = Low8(p.IntValue()) << 8; break;
     case ValueClass::VariableName: f.Variable(0x0008); break;
     case ValueClass::Empty: break;
     default: return f.Refuse();
@@ -124,7 +128,8 @@ bool PackMessage(Statement& s, MessageFields& f) {
 
   p.Load(kAuto);
   switch (f.Classify("sa2", s.Attr("sa2"))) {
-    case ValueClass::Keyword: case ValueClass::Number: w5 |= Low8(p.IntValue()); break;
+    case ValueClass::Keyword:
+    case ValueClass::Number: w5 |= Low8(p.IntValue()); break;
     case ValueClass::VariableName: f.Variable(0x0010); break;
     case ValueClass::Empty: w5 |= kAutoCode; break;
     default: return f.Refuse();
@@ -141,10 +146,16 @@ bool PackMessage(Statement& s, MessageFields& f) {
   } statuses[] = {{"stat1", &w6, kStatus1Auto, 0x0100}, {"stat2", &w7, kStatus2Auto, 0x0200}};
   for (const auto& st : statuses) {
     switch (f.Classify(st.attribute, s.Attr(st.attribute))) {
-      case ValueClass::Keyword: *st.word = Low8(p.IntValue()); w8 |= st.autoBit; break;
+      case ValueClass::Keyword:
+        *st.word = Low8(p.IntValue());
+        w8 |= st.autoBit;
+        break;
       case ValueClass::Number: *st.word = Value(p) & 0xFFFFu; break;
       case ValueClass::VariableName: f.Variable(st.variableBit); break;
-      case ValueClass::Empty: *st.word = kAutoCode; w8 |= st.autoBit; break;
+      case ValueClass::Empty:
+        *st.word = kAutoCode;
+        w8 |= st.autoBit;
+        break;
       default: return f.Refuse();
     }
   }
@@ -152,7 +163,8 @@ bool PackMessage(Statement& s, MessageFields& f) {
   p.Load(keywords::Role);
   switch (f.Classify("role", s.Attr("role"))) {
     case ValueClass::KeywordList: w8 |= Low8(p.OrOfNames()) << 8; break;
-    case ValueClass::Keyword: case ValueClass::Number: w8 |= Low8(p.IntValue()) << 8; break;
+    case ValueClass::Keyword:
+    case ValueClass::Number: w8 |= Low8(p.IntValue()) << 8; break;
     case ValueClass::VariableName: f.Variable(0x0080); break;
     default: return f.Refuse();
   }
@@ -160,7 +172,8 @@ bool PackMessage(Statement& s, MessageFields& f) {
   // A mode code takes the place of the data word count.
   p.Load(keywords::ModeCodeResolved);
   switch (f.Classify("code", s.Attr("code"))) {
-    case ValueClass::Keyword: case ValueClass::Number: w4 = (w4 & 0xFF00u) | Low8(p.IntValue()); break;
+    case ValueClass::Keyword:
+    case ValueClass::Number: w4 = (w4 & 0xFF00u) | Low8(p.IntValue()); break;
     case ValueClass::VariableName: f.Variable(0x0400); break;
     case ValueClass::Empty: break;
     default: return f.Refuse();
@@ -169,9 +182,11 @@ bool PackMessage(Statement& s, MessageFields& f) {
   // A first word that is no class keyword leaves the choice to the step's configuration.
   p.Load(keywords::MessageClassExtended);
   switch (f.Classify("config", s.Attr("config"))) {
-    case ValueClass::Keyword: case ValueClass::Number: w11 = Value(p); break;
+    case ValueClass::Keyword:
+    case ValueClass::Number: w11 = Value(p); break;
     case ValueClass::KeywordList: w11 = static_cast<std::uint32_t>(p.OrOfNames()); break;
-    case ValueClass::VariableName: case ValueClass::Empty: break;
+    case ValueClass::VariableName:
+    case ValueClass::Empty: break;
     default: return f.Refuse();
   }
 
@@ -196,8 +211,8 @@ bool PackCommandFields(Statement& s, std::uint32_t& mask) {
     std::uint16_t index;
     bool keyword;  // the address also takes a keyword of the table
   };
-  const Field fields[] = {{"address", 0, true}, {"sa", 1, false}, {"t_r", 2, false},
-                          {"wc_code", 3, false}};
+  const Field fields[] = {
+      {"address", 0, true}, {"sa", 1, false}, {"t_r", 2, false}, {"wc_code", 3, false}};
   for (const Field& field : fields) {
     const std::string text = s.Attr(field.attribute);
     const ValueClass c = p.Parse(text);
@@ -251,8 +266,8 @@ void Data(Statement& s) {
     const char* attribute;
     const std::string& text;
     std::uint32_t flag;
-  } switches[] = {{"autofill", autofill, kAutofill}, {"repeat", repeat, kRepeat},
-                  {"register", reg, kRegister}};
+  } switches[] = {
+      {"autofill", autofill, kAutofill}, {"repeat", repeat, kRepeat}, {"register", reg, kRegister}};
   for (const auto& sw : switches) {
     switch (p.Parse(sw.text)) {
       case ValueClass::Keyword:
@@ -262,14 +277,15 @@ void Data(Statement& s) {
       default: s.AttributeError(sw.attribute, sw.text); return;
     }
   }
+  // With repeat the word to repeat is the first data word, 0 when the text has none.
+  const bool repeatWord = (flags & kRepeat) != 0;
   if (!repeatVar.empty()) {
     s.work.name = repeatVar;
     flags = kRepeatVariable;
   }
   s.Word(0, 0xFFFF);
   s.Word(1, flags);
-  // With repeat the word to repeat is the first data word, 0 when the text has none.
-  if (flags & kRepeat) s.Word(kFirstDataWord, 0);
+  if (repeatWord) s.Word(kFirstDataWord, 0);
 
   // Data words: hexadecimal tokens of the element's text; the record holds 43 of them.
   const std::string previous = p.SetDelimiter(" ,|");
@@ -301,7 +317,8 @@ void MessageAuto(Statement& s) {
   p.Load(keywords::Role);
   switch (p.Parse(role)) {
     case ValueClass::KeywordList: s.Word(7, static_cast<std::uint32_t>(p.OrOfNames())); break;
-    case ValueClass::Keyword: case ValueClass::Number: s.Word(7, Value(p)); break;
+    case ValueClass::Keyword:
+    case ValueClass::Number: s.Word(7, Value(p)); break;
     case ValueClass::VariableName: InsertField(s, mask, 4); break;
     default: s.AttributeError("role", role); return;
   }

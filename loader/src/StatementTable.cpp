@@ -10,8 +10,10 @@
 #include "MessageStatements.h"
 #include "MessageWordStatements.h"
 #include "RequestStatements.h"
+#include "ResultStatements.h"
 #include "StructureStatements.h"
 #include "TesterControlStatements.h"
+#include "TraceStatements.h"
 #include "VariableStatements.h"
 
 namespace quillor {
@@ -110,20 +112,20 @@ constexpr StatementEntry kStatements[] = {
     {"CHECK_BUTTON_PUSH", &console::CheckButtonPush, nullptr},
     {"PROGRESSOR_INIT", &console::ProgressorInit, nullptr},
     {"PROGRESSOR_SET", &console::ProgressorSet, nullptr},
-    // Results, reports and traces: not translated yet.
-    {"GET_RESULT", nullptr, nullptr},
-    {"WRITE_RESULT", nullptr, nullptr},
-    {"WRITE_RESULT_NOISE", nullptr, nullptr},
-    {"WRITE", nullptr, nullptr},
-    {"ADD_REPORT", nullptr, nullptr},
-    {"FIX_MONITOR_TRACE", nullptr, nullptr},
-    {"FINAL_REPORT", nullptr, nullptr},
-    {"SET_TRACE_FILE", nullptr, nullptr},
-    {"SET_TRACE_ERR_FILE", nullptr, nullptr},
-    {"TRACE_BEGIN", nullptr, nullptr},
-    {"TRACE_END", nullptr, nullptr},
-    {"TRACE_COMPARE", nullptr, nullptr},
-    {"SET_FLAGS", nullptr, nullptr},
+    // Results and reports (ResultStatements.cpp), traces (TraceStatements.cpp).
+    {"GET_RESULT", &results::GetResult, nullptr},
+    {"WRITE_RESULT", &results::WriteResult, nullptr},
+    {"WRITE_RESULT_NOISE", &results::WriteResultNoise, nullptr},
+    {"WRITE", &results::Write, nullptr},
+    {"ADD_REPORT", &results::AddReport, nullptr},
+    {"FIX_MONITOR_TRACE", &results::FixMonitorTrace, nullptr},
+    {"FINAL_REPORT", &results::FinalReport, nullptr},
+    {"SET_TRACE_FILE", &traces::SetTraceFile, nullptr},
+    {"SET_TRACE_ERR_FILE", &traces::SetTraceErrFile, nullptr},
+    {"TRACE_BEGIN", &traces::TraceBegin, nullptr},
+    {"TRACE_END", &traces::TraceEnd, nullptr},
+    {"TRACE_COMPARE", &traces::TraceCompare, nullptr},
+    {"SET_FLAGS", &traces::SetFlags, nullptr},
 };
 // ============================================================================================
 

@@ -28,11 +28,12 @@ void AppendTo(Statement& s, const std::string& type, const std::string& handle,
 }
 
 // Latin letters compared without their case (the names compared here are Latin).
+char LowerLatin(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
+    if (LowerLatin(a[i]) != LowerLatin(b[i])) return false;
   }
   return true;
 }

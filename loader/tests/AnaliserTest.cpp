@@ -47,19 +47,18 @@ TEST(AnaliserTest, TheTableHoldsEveryElementNameOnce) {
 }
 
 // An element of the language whose statements are not translated yet reads as unknown; its
-// closing records still follow its children.
+// children are still translated.
 TEST(AnaliserTest, ElementWithoutHandlerYetGivesTheUnknownError) {
   const StatementEntry* pending = nullptr;
   for (const StatementEntry& e : AllStatements()) {
-    if (!e.open && e.close) pending = &e;
+    if (!e.open && !e.close) pending = &e;
   }
-  if (!pending) GTEST_SKIP() << "every element with closing records is translated";
+  if (!pending) GTEST_SKIP() << "every element of the language is translated";
   const std::string name = pending->name;
   const RecordList list = WalkXml("<" + name + R"(><EXIT name="E"/></)" + name + ">");
-  ASSERT_GE(list.size(), 3u);
+  ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].name, Unknown(name.c_str()));
   EXPECT_EQ(list[1].command, 0x3714010Au);
-  EXPECT_EQ(list.back().tag, "/" + name) << "its closing records follow the children";
 }
 
 TEST(AnaliserTest, InsertVariableRecord) {

@@ -45,11 +45,14 @@ const GoldenCase kCases[] = {
     {"messages.diz", "MS2", "messages-MS2.dump"},
     {"msgwords.diz", "W1", "msgwords-W1.dump"},
     {"msgwords.diz", "W2", "msgwords-W2.dump"},
+    {"msgwords.diz", "W3", "msgwords-W3.dump"},
     {"testerctl.diz", "K1", "testerctl-K1.dump"},
     {"testerctl.diz", "K2", "testerctl-K2.dump"},
     {"criteria.diz", "R1", "criteria-R1.dump"},
     {"criteria.diz", "R2", "criteria-R2.dump"},
     {"testerall.diz", "A1", "testerall-A1.dump"},
+    {"results.diz", "R1", "results-R1.dump"},
+    {"results.diz", "T1", "results-T1.dump"},
 };
 
 std::string Translate(const GoldenCase& c) {

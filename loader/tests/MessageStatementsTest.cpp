@@ -175,6 +175,7 @@ TEST(MessageStatementsTest, DataWordsAndSources) {
       {R"(<DATA autofill="NO" register="NO"/>)", {Rec(28, 'T', "", {0xFFFF, 0})}},
       {R"(<DATA repeat="YES">0x5 0x6</DATA>)", {Rec(28, 'T', "", {0xFFFF, 2, 5, 6})}},
       {R"(<DATA repeat="YES"/>)", {Rec(28, 'T', "", {0xFFFF, 2, 0})}},
+      {R"(<DATA repeat="YES" repeat_var="V"/>)", {Rec(28, 'T', "V", {0xFFFF, 8, 0})}},
       {R"(<DATA autofill="yes"/>)", {Err("DATA", "autofill", "yes")}},
       {R"(<DATA repeat="YES|NO"/>)", {Err("DATA", "repeat", "YES|NO")}},
       {R"(<DATA register="1"/>)", {Err("DATA", "register", "1")}},

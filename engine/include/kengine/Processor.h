@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "kengine/ComposedMessage.h"
@@ -29,8 +30,17 @@ enum : int { Equ = 20, Gr = 21, Ls = 22, GrEq = 23, LsEq = 24, NEq = 25 };
 }
 
 struct Timer {
-  std::int32_t start = 0;  // Clock() reading, milliseconds
+  std::int64_t start = 0;  // clock reading, milliseconds; 0 (the program's start) until set
   std::uint32_t unit = 0;  // non-zero: seconds, 0: milliseconds
+};
+
+// The time the timers read and the sleeps of their waits: the platform's clock unless a test
+// puts its own in place.
+class TimeSource {
+ public:
+  virtual ~TimeSource() = default;
+  virtual std::int64_t NowMs() = 0;  // milliseconds since the program started
+  virtual void SleepMs(std::uint32_t milliseconds) = 0;
 };
 
 class Processor {
@@ -70,6 +80,14 @@ class Processor {
   bool ExecuteOwn(kshared::CommandRecord& record);
   bool ExecuteTester(kshared::CommandRecord& record);
   bool ExecuteDisplay(kshared::CommandRecord& record);
+
+  // Null: the platform's clock.
+  void SetTimeSource(TimeSource* source) { time_ = source; }
+  // What the long waits (TIMER WAIT, EXECUTE) look at to end early: the operator's stop of the
+  // run. Empty: nothing ends them.
+  void SetStopRequest(std::function<bool()> stop) { stopRequest_ = std::move(stop); }
+  bool StopRequested() const { return stopRequest_ && stopRequest_(); }
+  const Timer& GetTimer(std::size_t index) const { return timers_.at(index); }
 
   Order& GetOrder() { return program_; }
   VariableStore& Variables() { return variables_; }
@@ -138,9 +156,7 @@ class Processor {
   void SendDirectMessage(const kshared::CommandRecord& record);
   int ResolvedAddress(int address) const;
 
-  // Commands whose handlers belong to the timer, system, result, handle and display
-  // command sets (ProcessorPending.cpp): the one place each of those sets fills in.
-  bool ExecuteOwnPending(kshared::CommandRecord& record);
+  // The display commands' place (ProcessorPending.cpp).
   bool ExecuteDisplayPending(kshared::CommandRecord& record);
   // The display commands (DisplayCommands.cpp).
   bool ExecuteDisplayCommand(kshared::CommandRecord& record);
@@ -148,9 +164,16 @@ class Processor {
   // configuration requests (ComparisonCommands.cpp).
   bool ExecuteVariableCommand(kshared::CommandRecord& record);
   bool ExecuteComparisonCommand(kshared::CommandRecord& record);
-  // Devices opened and closed at run time (DeviceCommands.cpp).
+  // Devices opened and closed at run time, the handle selection (DeviceCommands.cpp).
   bool ExecuteDeviceCommand(kshared::CommandRecord& record);
-  static bool IsOwnPending(std::uint32_t number);
+  // The timers (TimerCommands.cpp); operating-system commands and noise results
+  // (SystemCommands.cpp).
+  bool ExecuteTimerCommand(const kshared::CommandRecord& record);
+  std::int64_t NowMs();
+  void SleepMs(std::uint32_t milliseconds);
+  std::int64_t Elapsed(const Timer& timer);
+  bool ExecuteSystemCommand(const kshared::CommandRecord& record);
+  bool WriteResultNoise(const kshared::CommandRecord& record);
 
   // Ends the test: program and variables go, stopped is set. Inside a Clock the program is
   // freed only after the command has returned, so its record stays valid while it unwinds.
@@ -162,6 +185,8 @@ class Processor {
   std::uint32_t selectedHandle_ = 0;
   std::array<std::uint16_t, 32> dataRegister_{};
   std::array<Timer, 11> timers_{};
+  TimeSource* time_ = nullptr;
+  std::function<bool()> stopRequest_;
   std::array<std::string, 5> displayTexts_;
   DisplayMeasurement measurement_;
   int channel_ = kChannelA;
