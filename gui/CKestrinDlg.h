@@ -54,6 +54,11 @@ class CKestrinDlg : public QDialog {
   void OnSaveProject();
   void OnDutSetup();
   void OnPrint();
+  void OnProjectFile();
+  void OnDevices();
+  void OnDebug(kengine::NodeTree* node);
+  void OnResults(kengine::NodeTree* node);
+  void OnAbout();
   void OnTimer();
   void OnDropFiles(const std::vector<std::string>& paths);
   void OnTestsFinished();

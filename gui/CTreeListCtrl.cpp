@@ -97,14 +97,16 @@ void CTreeListCtrl::BuildMenu() {
   menu_->addSeparator();
   add(menu_, 32798, "Свойства теста(ов)", [this](int i) { OnProperties(i); });
   menu_->addSeparator();
-  add(menu_, 32801, "Отладка теста (Debug)", [this](int) { OnDebug(); });
+  QAction* debug = add(menu_, 32801, "Отладка теста (Debug)", [this](int) { OnDebug(); });
   QAction* expandAll =
       add(menu_, 32777, "Развернуть все вложенные тесты", [this](int i) { OnExpandAll(i); });
   expandAll->setEnabled(false);
-  // "Результаты теста" only for an executable selected node.
-  connect(menu_, &QMenu::aboutToShow, this, [this, results] {
+  // "Результаты теста" only for an executable selected node; the debugger, besides, never while
+  // a run holds the devices.
+  connect(menu_, &QMenu::aboutToShow, this, [this, results, debug] {
     const kengine::NodeTree* node = GetSelectedNode();
     results->setEnabled(Executable(node));
+    debug->setEnabled(Executable(node) && !RunActive());
   });
 }
 

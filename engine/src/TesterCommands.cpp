@@ -124,11 +124,9 @@ void Processor::TesterFilePath(kshared::CommandRecord& record) {
                   false);
       return;
     }
-    // The device library resolves log names in the working folder, which is its current
-    // folder; the node keeps the full path.
-    record.dop_name = below + "\\" + record.dop_name;
-    if (kept)
-      *kept = platform::JoinBackslash({Register::Instance().GetWorkFolder(), record.dop_name});
+    record.dop_name =
+        platform::JoinBackslash({Register::Instance().GetWorkFolder(), below, record.dop_name});
+    if (kept) *kept = record.dop_name;
   } else if (kept) {
     kept->clear();
   }

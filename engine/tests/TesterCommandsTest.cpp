@@ -249,9 +249,11 @@ TEST_F(TesterCommandsTest, TraceAndErrorFilesUnderTheChannelsFolder) {
     const unsigned n = r.command >> 24;
     if (n == 13 || n == 15) sent.push_back(r.dop_name);
   }
-  EXPECT_EQ(sent, (std::vector<std::string>{"TOTAL\\WORK_OUT\\B\\T.log", "TOTAL\\REPORTS\\B\\E.log"}));
-  EXPECT_EQ(node->traceFileB, folder.Path() + "\\TOTAL\\WORK_OUT\\B\\T.log");
-  EXPECT_EQ(node->errorFileB, folder.Path() + "\\TOTAL\\REPORTS\\B\\E.log");
+  const std::string tracePath = folder.Path() + "\\TOTAL\\WORK_OUT\\B\\T.log";
+  const std::string errorsPath = folder.Path() + "\\TOTAL\\REPORTS\\B\\E.log";
+  EXPECT_EQ(sent, (std::vector<std::string>{tracePath, errorsPath}));
+  EXPECT_EQ(node->traceFileB, tracePath);
+  EXPECT_EQ(node->errorFileB, errorsPath);
   EXPECT_TRUE(node->traceFileA.empty());
 
   // A name that leaves the folder is refused and not sent; an empty one means no log.
