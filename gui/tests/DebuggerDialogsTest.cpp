@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,6 +30,7 @@
 #include "CTreeListCtrl.h"
 #include "Cp1251.h"
 #include "DProgrammSetup.h"
+#include "Dialogs.h"
 #include "DevicesControl.h"
 #include "EngineRunControl.h"
 #include "GuiBridge.h"
@@ -234,6 +236,15 @@ TEST_F(DialogsTest, DebuggerBreakpointsMarkRowsAndARunStopsOnThem) {
   EXPECT_EQ(dlg.CurrentRow(), count - 1);
   EXPECT_TRUE(dlg.Debugger()->IsRunning());
   EXPECT_EQ(dlg.RowImage(count - 1), DialDebug::kCurrent);
+
+  // "Результаты" shows the debugged node's results.
+  kengine::NodeTree* shownNode = nullptr;
+  onDialog_ = [&](QDialog* d) {
+    if (auto* results = qobject_cast<DialResults*>(d)) shownNode = results->node;
+    d->reject();
+  };
+  Control<QPushButton>(dlg, 1167)->click();
+  EXPECT_EQ(shownNode, dlg.node);
 
   Control<QPushButton>(dlg, 1057)->click();  // "Останов"
   EXPECT_FALSE(dlg.Debugger()->IsRunning());
@@ -554,9 +565,10 @@ TEST_F(DialogsTest, DeviceListShowsTheSimulatedBoardWithItsState) {
 
 TEST_F(DialogsTest, ProgrammeSetupWritesTheSettingsAndTheNextStartUpLoadsTheChosenProject) {
   StartWindow();
+  // The chosen project lives in a folder of its own; the settings stay in the working folder.
   fs::create_directory(folder_ / "other");
-  fs::copy_file(folder_ / "demo.xprj", folder_ / "chosen.xprj");
-  const std::string chosen = (folder_ / "chosen.xprj").string();
+  fs::copy_file(folder_ / "demo.xprj", folder_ / "other" / "chosen.xprj");
+  const std::string chosen = (folder_ / "other" / "chosen.xprj").string();
 
   // Through the main window's button: the dialog shows the working folder.
   QString shownFolder;
@@ -586,6 +598,7 @@ TEST_F(DialogsTest, ProgrammeSetupWritesTheSettingsAndTheNextStartUpLoadsTheChos
   EXPECT_EQ(SettingsService::ReadSettingsValue(written, "PROJECT", "Current"), chosen);
   EXPECT_EQ(SettingsService::ReadSettingsValue(written, "PROJECT", "LoadCurrent"), "on");
   EXPECT_EQ(SettingsService::ReadSettingsValue(written, "PROJECT", "Default"), "demo.xprj");
+  EXPECT_FALSE(fs::exists(folder_ / "other" / kSettingsFileName));
 
   // The next start-up loads the chosen project.
   window_.reset();
@@ -634,6 +647,74 @@ TEST_F(DialogsTest, ProgrammeSetupRefusesAMissingProjectAndKeepsTheFile) {
   const std::string written = ReadBytes(folder_ / kSettingsFileName);
   EXPECT_EQ(SettingsService::ReadSettingsValue(written, "PROJECT", "Current"), "nowhere.xprj");
   EXPECT_EQ(SettingsService::ReadSettingsValue(written, "PROJECT", "LoadCurrent"), "off");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up failure and project data
+
+TEST_F(DialogsTest, FailureProjectAnswersByItsButtonsAndEscapeCancels) {
+  struct Case {
+    int button;  // 0: Escape
+    int answer;
+  } const cases[] = {{1, FailureProject::kDemo}, {1200, FailureProject::kPrint},
+                     {2, FailureProject::kCancel}, {0, FailureProject::kCancel}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    FailureProject dlg;
+    dlg.reason = "Файл отсутствует, поврежден";
+    QString reason;
+    onDialog_ = [&](QDialog* d) {
+      reason = Control<QLabel>(*d, 1201)->text();
+      if (c.button) return Control<QPushButton>(*d, c.button)->click();
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(d, &escape);
+    };
+    EXPECT_EQ(kgui::ExecModal(dlg), c.answer);
+    EXPECT_EQ(reason, ToQt("Файл отсутствует, поврежден"));
+  }
+  FailureProject shot;
+  shot.reason = "Ошибка инициализации модуля загрузки тестов!";
+  onDialog_ = [&](QDialog* d) {
+    kgui::testing::ExpectReadableShot(*d, "FailureProject.png", 300, 150);
+    d->reject();
+  };
+  kgui::ExecModal(shot);
+}
+
+TEST_F(DialogsTest, PrjParamStartsAtTodayAndWritesTheDatesOnApply) {
+  const QDate today = QDate::currentDate();
+  const std::string todayText = today.toString(QStringLiteral("dd.MM.yyyy")).toStdString();
+  {
+    PrjParam dlg;
+    dlg.name = "Старое имя";
+    dlg.date = "01.01.2001";
+    dlg.dateModification = "02.02.2002";
+    onDialog_ = [&](QDialog* d) {
+      EXPECT_EQ(Control<QLineEdit>(*d, 1140)->text(), ToQt("Старое имя"));
+      EXPECT_EQ(Control<QDateEdit>(*d, 1055)->date(), today);  // whatever the caller put in
+      Control<QDateEdit>(*d, 1056)->setDate(QDate(2025, 3, 7));
+      Control<QLineEdit>(*d, 1140)->setText(ToQt("Новое имя"));
+      kgui::testing::ExpectReadableShot(*d, "PrjParam.png", 250, 150, 1000);
+      Control<QPushButton>(*d, 1)->click();
+    };
+    EXPECT_EQ(kgui::ExecModal(dlg), QDialog::Accepted);
+    EXPECT_EQ(dlg.name, "Новое имя");
+    EXPECT_EQ(dlg.description, "Добавьте описание нового проекта");
+    EXPECT_EQ(dlg.date, todayText);
+    EXPECT_EQ(dlg.dateModification, "07.03.2025");
+  }
+  {
+    // "Отменить сохранение" keeps every text as the caller gave it.
+    PrjParam dlg;
+    dlg.date = "01.01.2001";
+    onDialog_ = [&](QDialog* d) {
+      Control<QLineEdit>(*d, 1140)->setText(QStringLiteral("x"));
+      Control<QPushButton>(*d, 2)->click();
+    };
+    EXPECT_EQ(kgui::ExecModal(dlg), QDialog::Rejected);
+    EXPECT_EQ(dlg.name, "Добавьте название нового проекта");
+    EXPECT_EQ(dlg.date, "01.01.2001");
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
