@@ -83,6 +83,17 @@ const char* const kSaveFailed =
     "Ошибка при сохранении файла проекта.\nВозможно выбранный файл с атрибутом \"только для "
     "чтения\".";
 
+// Why the settings file did not load: which file, and the version it holds when that is the
+// cause (a file of another version reads as no settings at all).
+std::string SettingsFailure(const std::string& path) {
+  const std::string full = JoinBackslash({CurrentFolder(), path});
+  std::string text;
+  if (!ReadFile(path, &text)) return "Файл " + full + " не найден или не читается.";
+  const std::string main = SettingsService::ReadSettingsValue(text, "VERSION", "Main");
+  return "Файл " + full + " : версия " + (main.empty() ? std::string("не указана") : "\"" + main + "\"") +
+         ", программа читает версию 4.";
+}
+
 QString ProjectFilter() { return ToQt(" (*.xprj)") + QStringLiteral(";;All files (*.*)"); }
 
 }  // namespace
@@ -260,7 +271,8 @@ void CKestrinDlg::OnInitDialog() {
   UpdateData(false);
 
   if (!SettingsService().LoadSettingsFile(kSettingsFileName)) {
-    MessageBox("Ошибка при загрузке установочного файла", "Ошибка", MB_OK | MB_ICONERROR);
+    MessageBox("Ошибка при загрузке установочного файла\n\n" + SettingsFailure(kSettingsFileName),
+               "Ошибка", MB_OK | MB_ICONERROR);
     return;
   }
   setWindowTitle(ToQt(theSettings.Caption));
