@@ -181,6 +181,13 @@ TEST_F(DemoRunTest, BenchFileProblemsReachTheEventWindow) {
   const std::string bench = (folder_ / "bench.ini").string();
   std::ofstream(bench, std::ios::binary | std::ios::app) << "colour = red\nno equals sign here\n";
   ASSERT_GE(reload(bench.c_str()), 1);
+  int badLine = 0;  // the line without "="
+  {
+    std::ifstream in(bench);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number)
+      if (line == "no equals sign here") badLine = number;
+  }
   QStringList rows;
   {
     CKestrinDlg dlg;
@@ -195,7 +202,7 @@ TEST_F(DemoRunTest, BenchFileProblemsReachTheEventWindow) {
     shown.remove(QString(QChar(0x2022)) + QStringLiteral("\n "));
     EXPECT_TRUE(shown.contains(QString::fromStdString(bench))) << Dump(rows);
     EXPECT_TRUE(shown.contains(QStringLiteral("colour"))) << Dump(rows);
-    EXPECT_TRUE(shown.contains(QStringLiteral("line 13: no '='"))) << Dump(rows);
+    EXPECT_TRUE(shown.contains(QStringLiteral("line %1: no '='").arg(badLine))) << Dump(rows);
     theContext.manager->CloseDevices();
   }
   // The rest of the tests run on the demo's own bench.
