@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 
+#include "MessageUpdates.h"
 #include "kbench/Bench.h"
 #include "kplatform/NamedEvent.h"
 
@@ -191,6 +192,32 @@ void UsbLink::DeliverLocked(std::vector<std::uint8_t> bytes) {
 void UsbLink::SendRamUpdatesLocked() {
   bool first = true;
   const auto size = static_cast<std::uint32_t>(shadowRam_.size());
+  // The stack entries the board completed go first, one message update each; the words they
+  // carry are known to the host from then on. The RAM updates bring whatever else changed.
+  std::uint32_t pointerWord = 0;
+  const std::uint32_t heardWord = (board_.ReadRegister(1) & 0x2000) ? 0x104 : 0x100;
+  const std::uint16_t heard = heardWord < size ? shadowRam_[heardWord] : 0;
+  std::vector<usb::MessageUpdate> updates = usb::MessageUpdatesSince(board_, heard, &pointerWord);
+  if (!updates.empty() && pointerWord < size) shadowRam_[pointerWord] = board_.ReadRam(pointerWord);
+  for (std::size_t i = 0; i < updates.size(); ++i) {
+    if (faults_.swapMessageUpdates > 0 && i + 1 < updates.size()) {
+      --faults_.swapMessageUpdates;
+      std::swap(updates[i], updates[i + 1]);
+      ++i;
+    }
+  }
+  for (usb::MessageUpdate& u : updates) {
+    for (const std::uint32_t a : u.carried) {
+      if (a < size) shadowRam_[a] = board_.ReadRam(a);
+    }
+    if (faults_.dropMessageUpdates > 0) {
+      --faults_.dropMessageUpdates;
+      continue;
+    }
+    if (first) u.bytes[1] |= kUpdateBatchStart;
+    first = false;
+    Send(std::move(u.bytes), false);
+  }
   for (std::uint32_t a = 0; a < size;) {
     if (board_.ReadRam(a) == shadowRam_[a]) {
       ++a;
