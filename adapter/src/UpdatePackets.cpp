@@ -3,6 +3,8 @@
 // the bus produced. Packets only ever write into the copy, and never beyond it. The caller holds
 // the mirror lock.
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "MirrorInternal.h"
 
@@ -89,7 +91,14 @@ void UsbApplyUpdate(HostMirror* m, const std::uint8_t* bytes, std::uint32_t leng
       m->registerCache[a + i] = p.Word(i);
     }
   } else if (a >= 0x1000 && a <= 0x1FFF) {
-    for (std::uint32_t i = 0; i < p.n; ++i) SetWord(m, a - 0x1000u + i, p.Word(i));
+    const std::uint32_t start = a - 0x1000u;
+    const std::uint32_t n = start < m->ramWords ? std::min(p.n, m->ramWords - start) : 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      // The packet's words are little-endian like the copy: they go over as they stand.
+      std::memcpy(m->cache + start, bytes + kHeader, 2 * n);
+    } else {
+      for (std::uint32_t i = 0; i < n; ++i) m->cache[start + i] = p.Word(i);
+    }
   } else if (a >= 0x2000 && a <= 0x3FFF) {
     ApplyBcUpdate(m, bytes, length);
   } else if ((a >= 0x4000 && a <= 0x5FFF) || (a >= 0x8000 && a <= 0x9FFF)) {

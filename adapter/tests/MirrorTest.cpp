@@ -82,6 +82,7 @@ TEST_F(MirrorTest, TheThirtyEighthRegisterWriteFlushesTheQueue) {
 TEST_F(MirrorTest, RangesAreBoundedByTheCopyAndRegister31IsNeverFetched) {
   ASSERT_EQ(DiscardMirrorQueues(h_), kOk);
   const auto words = static_cast<std::uint16_t>(m_->ramWords - 2);
+  TakeFirstError();  // what earlier calls left
   EXPECT_EQ(QueueMirrorRangeRead(h_, words, 10), kOk);
   EXPECT_EQ(TakeFirstError(), kErrBadArgument);
   ASSERT_EQ(m_->readQueue.rangeCount, 1u);

@@ -25,8 +25,9 @@ class Builder {
   }
   void Ram(std::uint32_t a) {
     if (a >= board_.Geometry().ramWords) return;
-    Value(board_.ReadRam(a));
-    u_.carried.push_back(a);
+    const std::uint16_t w = board_.ReadRam(a);
+    Value(w);
+    u_.carried.emplace_back(a, w);
   }
   MessageUpdate Done() {
     u_.bytes[1] = static_cast<std::uint8_t>(kUpdate | n_);
@@ -116,7 +117,7 @@ MessageUpdate RtUpdate(const BoardModel& board, std::uint32_t entry, std::uint16
 }  // namespace
 
 std::vector<MessageUpdate> MessageUpdatesSince(const BoardModel& board, std::uint16_t heardPointer,
-                                               std::uint32_t* pointerWord) {
+                                               std::uint32_t* pointerWord, std::uint16_t* pointer) {
   const std::uint16_t r1 = board.ReadRegister(1);
   const bool bc = (r1 & 0xC000) == 0;
   const bool rt = (r1 & 0xD000) == 0x8000;
@@ -124,6 +125,7 @@ std::vector<MessageUpdate> MessageUpdatesSince(const BoardModel& board, std::uin
   std::vector<MessageUpdate> updates;
   if ((!bc && !rt) || *pointerWord >= board.Geometry().ramWords) return updates;
   const std::uint16_t sp = board.ReadRam(*pointerWord);
+  *pointer = heardPointer;
   const std::uint32_t size = 256u << ((board.ReadRegister(7) >> 13) & 3);
   std::uint32_t entry = heardPointer;
   for (std::uint32_t guard = 0; entry != sp && guard < size / 4; ++guard) {
@@ -132,6 +134,7 @@ std::vector<MessageUpdate> MessageUpdatesSince(const BoardModel& board, std::uin
     updates.push_back(bc ? BcUpdate(board, entry, static_cast<std::uint16_t>(next))
                          : RtUpdate(board, entry, static_cast<std::uint16_t>(next)));
     entry = next;
+    *pointer = static_cast<std::uint16_t>(next);
   }
   return updates;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "kbench/BoardModel.h"
@@ -12,13 +13,15 @@ namespace kbench::usb {
 
 struct MessageUpdate {
   std::vector<std::uint8_t> bytes;     // the whole packet, sync byte first
-  std::vector<std::uint32_t> carried;  // RAM addresses whose words it carries
+  // RAM words it carries, with the values it carries (the board may have moved on since).
+  std::vector<std::pair<std::uint32_t, std::uint16_t>> carried;
 };
 
 // The entries from the stack pointer the host last heard of to the one the board holds now,
 // for a board in bus-controller or remote-terminal mode (none in other modes). pointerWord
-// receives the RAM address of the stack pointer word in use.
+// receives the RAM address of the stack pointer word in use, pointer the value the updates
+// bring it to.
 std::vector<MessageUpdate> MessageUpdatesSince(const BoardModel& board, std::uint16_t heardPointer,
-                                               std::uint32_t* pointerWord);
+                                               std::uint32_t* pointerWord, std::uint16_t* pointer);
 
 }  // namespace kbench::usb

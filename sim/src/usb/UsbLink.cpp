@@ -195,10 +195,12 @@ void UsbLink::SendRamUpdatesLocked() {
   // The stack entries the board completed go first, one message update each; the words they
   // carry are known to the host from then on. The RAM updates bring whatever else changed.
   std::uint32_t pointerWord = 0;
+  std::uint16_t pointer = 0;
   const std::uint32_t heardWord = (board_.ReadRegister(1) & 0x2000) ? 0x104 : 0x100;
   const std::uint16_t heard = heardWord < size ? shadowRam_[heardWord] : 0;
-  std::vector<usb::MessageUpdate> updates = usb::MessageUpdatesSince(board_, heard, &pointerWord);
-  if (!updates.empty() && pointerWord < size) shadowRam_[pointerWord] = board_.ReadRam(pointerWord);
+  std::vector<usb::MessageUpdate> updates =
+      usb::MessageUpdatesSince(board_, heard, &pointerWord, &pointer);
+  if (!updates.empty() && pointerWord < size) shadowRam_[pointerWord] = pointer;
   for (std::size_t i = 0; i < updates.size(); ++i) {
     if (faults_.swapMessageUpdates > 0 && i + 1 < updates.size()) {
       --faults_.swapMessageUpdates;
@@ -207,8 +209,8 @@ void UsbLink::SendRamUpdatesLocked() {
     }
   }
   for (usb::MessageUpdate& u : updates) {
-    for (const std::uint32_t a : u.carried) {
-      if (a < size) shadowRam_[a] = board_.ReadRam(a);
+    for (const auto& [a, w] : u.carried) {
+      if (a < size) shadowRam_[a] = w;
     }
     if (faults_.dropMessageUpdates > 0) {
       --faults_.dropMessageUpdates;
