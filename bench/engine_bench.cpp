@@ -2,7 +2,8 @@
 // array statements translated by the loader (goal: at least 10 million steps a second); what
 // RunNode costs per test
 // node around a short test (loader translation, program build, worker start, wait, join),
-// with the wait that wakes at the worker's end and with the plain 30 ms polling.
+// with the wait that wakes at the worker's end and with the plain 30 ms polling; and how many
+// bus messages the interpreter composes and sends a second.
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
 
@@ -12,6 +13,7 @@
 #include <memory>
 
 #include "AnaliserRT.h"
+#include "BenchSizes.h"
 #include "kengine/Register.h"
 #include "kengine/TotalManager.h"
 #include "kshared/CommandRecord.h"
@@ -26,6 +28,15 @@ kshared::CommandRecord Own(unsigned number, const std::string& name = {}) {
   r.command = kshared::CommandWord::Make(number, kshared::PROCESSOR).Raw();
   r.name = name;
   return r;
+}
+
+// CYCLE_UNDER J from 0 to 0 around nothing: one block that runs once, ahead of the loop, so
+// that the program holds earlier blocks that a jump's look-up must not have to walk past.
+std::vector<kshared::CommandRecord> EarlierBlock() {
+  kshared::CommandRecord cycle = Own(32, "J");
+  for (int i = 0; i < 6; ++i) cycle.buff.At(i) = 0;
+  cycle.VALUE.Int = 1;
+  return {cycle, Own(19)};
 }
 
 // CYCLE_UNDER I from 0 to passes - 1 around a STEP and an IF on I: five records per pass.
@@ -48,10 +59,15 @@ std::vector<kshared::CommandRecord> LoopProgram(int passes) {
   return {cycle, Own(3, "Шаг"), test, Own(19), Own(19)};
 }
 
+// range(0) passes of the loop behind range(1) earlier blocks.
 void BM_InterpreterSteps(benchmark::State& state) {
   kengine::Register& reg = kengine::Register::Instance();
   reg.ReplaceProject(std::make_unique<kengine::Project>());
-  const auto program = LoopProgram(static_cast<int>(state.range(0)));
+  std::vector<kshared::CommandRecord> program;
+  for (std::int64_t b = 0; b < state.range(1); ++b) {
+    for (auto& r : EarlierBlock()) program.push_back(r);
+  }
+  for (auto& r : LoopProgram(static_cast<int>(state.range(0)))) program.push_back(r);
   kengine::Processor& p = reg.processor;
   std::int64_t steps = 0;
   for (auto _ : state) {
@@ -66,7 +82,6 @@ void BM_InterpreterSteps(benchmark::State& state) {
   state.counters["steps/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
   reg.ReplaceProject(nullptr);
 }
-BENCHMARK(BM_InterpreterSteps)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Eleven steps a pass: the cycle, an index K = I AND 15, two operations on S, the element
 // A[K] = S and V = A[K] (three and two steps with their insert variables), the block end.
@@ -173,6 +188,76 @@ void BM_RunNodeOverhead(benchmark::State& state) {
 }
 BENCHMARK(BM_RunNodeOverhead)->ArgName("poll_only")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Bus messages composed and sent per second: a loop around one message whose address,
+// subaddress, word count, status words and data the terminal configuration resolves, each
+// ending in one message record to the fake tester.
+constexpr int kMessages = 10'000;
+
+void BM_ComposedMessages(benchmark::State& state) {
+  Bench bench;
+  kengine::TotalManager manager;
+  manager.SetWorkFolder(bench.Folder());
+  manager.SetConsoleOutput([](kshared::CommandRecord*) { return 1; });
+  if (manager.LoadProject(bench.Project()) != kengine::LoadCode::kLoaded) {
+    state.SkipWithError("the bench project does not load");
+    return;
+  }
+  kengine::Register& reg = kengine::Register::Instance();
+  reg.journal.SetMode(true);
+  kengine::Configuration& c = reg.GetProject()->configuration;
+  for (int wc = 1; wc <= 8; ++wc) c.SetWordCount(false, false, c.rtrtSubaddress, wc, 1);
+  const std::string xml =
+      R"(<BODY><CYCLE_UNDER var="I" begin="1" end=")" + std::to_string(kMessages) +
+      R"(" step="1" step_decrement="NO">
+           <MESSAGE name_mess="M" type_mess="BCtoRT" adress1="TM" role="BC" config="ALL">
+             <DATA autofill="YES"/>
+           </MESSAGE>
+         </CYCLE_UNDER></BODY>)";
+  TiXmlDocument doc;
+  quillor::RecordList list;
+  quillor::AnaliserRT analyser;
+  if (kxml::Parse(doc, xml, nullptr) && doc.RootElement()) {
+    analyser.Walk(list, *doc.RootElement()->FirstChildElement());
+  }
+  const std::vector<kshared::CommandRecord> program(list.begin(), list.end());
+  kengine::Processor& p = reg.processor;
+  if (!p.Initial()) {
+    state.SkipWithError("no tester");
+    return;
+  }
+  std::int64_t messages = 0;
+  for (auto _ : state) {
+    p.Reset();
+    p.GetOrder().Build(program);
+    while (!p.IsStopped()) p.Clock();
+    messages += kMessages;
+  }
+  p.Reset();
+  state.counters["messages/s"] =
+      benchmark::Counter(static_cast<double>(messages), benchmark::Counter::kIsRate);
+  reg.journal.SetMode(false);
+  reg.devices.Clear();
+  reg.ReplaceProject(nullptr);
+}
+BENCHMARK(BM_ComposedMessages)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+// --passes=N[,N...] and --blocks=N[,N...] set the counting loop's sizes.
+int main(int argc, char** argv) {
+  const auto passes = kbenchsizes::Take(argc, argv, "passes", {100000});
+  const auto blocks = kbenchsizes::Take(argc, argv, "blocks", {0, 100, 1000});
+  for (const auto n : passes) {
+    for (const auto b : blocks) {
+      benchmark::RegisterBenchmark("BM_InterpreterSteps", BM_InterpreterSteps)
+          ->Args({n, b})
+          ->ArgNames({"passes", "blocks"})
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

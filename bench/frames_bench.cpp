@@ -2,6 +2,8 @@
 // bus time against wall time. The simulation should run at least 100 times faster than the bus.
 #include <benchmark/benchmark.h>
 
+#include "BenchSizes.h"
+
 #include <unistd.h>
 
 #include <chrono>
@@ -64,14 +66,16 @@ zevl2::FrameList* BuildFrame(zevl2::AdapterHandle* h, int messages, int words) {
   return frame;
 }
 
-void BM_FrameOf1000Messages(benchmark::State& state) {
+// range(0) data words a message, range(1) messages.
+void BM_Frame(benchmark::State& state) {
   zevl2::AdapterHandle* h = OpenBench();
   if (!h) {
     state.SkipWithError("no simulated bench");
     return;
   }
   const int words = static_cast<int>(state.range(0));
-  zevl2::FrameList* frame = BuildFrame(h, 1000, words);
+  const int messages = static_cast<int>(state.range(1));
+  zevl2::FrameList* frame = BuildFrame(h, messages, words);
   const auto tester = kbench::TesterOfBoard(0);
   double busSeconds = 0, wallSeconds = 0;
   int failures = 0;
@@ -80,7 +84,7 @@ void BM_FrameOf1000Messages(benchmark::State& state) {
     zevl2::CompileFrame(frame, 3000);
     zevl2::WriteCommandRegister(h, 2);
     zevl2::WaitFrameDone(h);
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < messages; ++i)
       failures += zevl2::GetMessageResult(frame, i, nullptr, nullptr, nullptr, 0) != 0;
     wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (tester) busSeconds += static_cast<double>(tester->LastRun().busTicks) / 24e6;
@@ -91,7 +95,6 @@ void BM_FrameOf1000Messages(benchmark::State& state) {
   state.counters["bus_per_wall"] = wallSeconds > 0 ? busSeconds / wallSeconds : 0;
   state.counters["failed_messages"] = failures / n;
 }
-BENCHMARK(BM_FrameOf1000Messages)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond);
 
 // The same run without compile and read-back: the simulated bus alone.
 void BM_RunOnly(benchmark::State& state) {
@@ -117,7 +120,16 @@ BENCHMARK(BM_RunOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+// --messages=N[,N...] sets the frames' sizes (1,000 messages by default).
 int main(int argc, char** argv) {
+  for (const auto n : kbenchsizes::Take(argc, argv, "messages", {1000})) {
+    for (const int words : {1, 32}) {
+      benchmark::RegisterBenchmark("BM_Frame", BM_Frame)
+          ->Args({words, n})
+          ->ArgNames({"words", "messages"})
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
+
+#include "BenchSizes.h"
 
 #include "kengine/Project.h"
 #include "kplatform/Path.h"
@@ -14,8 +17,7 @@
 
 namespace {
 
-constexpr int kGroups = 50;
-constexpr int kTestsPerGroup = 99;  // with the groups and the root: 5,001 nodes
+constexpr int kTestsPerGroup = 99;  // 50 groups with the root: 5,001 nodes
 
 kengine::ResultItem Item(int i, int mark) {
   kengine::ResultItem item;
@@ -29,10 +31,17 @@ kengine::ResultItem Item(int i, int mark) {
   return item;
 }
 
-const std::string& ProjectPath() {
-  static const std::string path = [] {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("kestrin_project_bench_" + std::to_string(::getpid()));
+std::filesystem::path BenchFolder() {
+  return std::filesystem::temp_directory_path() /
+         ("kestrin_project_bench_" + std::to_string(::getpid()));
+}
+
+// The project file of `groups` groups of 99 tests, made once per size.
+const std::string& ProjectPath(int groups) {
+  static std::map<int, std::string> paths;
+  auto& path = paths[groups];
+  if (path.empty()) path = [groups] {
+    const auto dir = BenchFolder();
     std::filesystem::create_directories(dir);
     kengine::Project p;
     p.name = "Проект для замера";
@@ -43,7 +52,7 @@ const std::string& ProjectPath() {
     p.tree.unitKind = kengine::NodeTree::kRT;
     p.tree.guid = "ROOT";
     p.tree.name = "Испытания";
-    for (int g = 0; g < kGroups; ++g) {
+    for (int g = 0; g < groups; ++g) {
       kengine::NodeTree group;
       group.level = kengine::NodeTree::kHierarchy;
       group.unitKind = kengine::NodeTree::kRT;
@@ -70,7 +79,7 @@ const std::string& ProjectPath() {
       }
       p.tree.children.push_back(std::move(group));
     }
-    const std::string file = (dir / "bench.xprj").string();
+    const std::string file = (dir / ("bench" + std::to_string(groups) + ".xprj")).string();
     p.Save(file);
     return file;
   }();
@@ -78,7 +87,7 @@ const std::string& ProjectPath() {
 }
 
 void BM_ProjectLoad(benchmark::State& state) {
-  const std::string& path = ProjectPath();
+  const std::string& path = ProjectPath(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     kengine::Project p;
     p.Load(path);
@@ -86,33 +95,29 @@ void BM_ProjectLoad(benchmark::State& state) {
   }
   state.counters["file_kB"] = static_cast<double>(std::filesystem::file_size(path)) / 1024.0;
 }
-BENCHMARK(BM_ProjectLoad)->Unit(benchmark::kMillisecond);
 
 void BM_TinyXmlLoadFile(benchmark::State& state) {
-  const std::string& path = ProjectPath();
+  const std::string& path = ProjectPath(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     TiXmlDocument doc;
     kxml::LoadFile(doc, path, nullptr);
     benchmark::DoNotOptimize(doc.RootElement());
   }
 }
-BENCHMARK(BM_TinyXmlLoadFile)->Unit(benchmark::kMillisecond);
 
-// A save over the existing project file: parse it (to keep what lies outside the project),
-// rebuild, print and write atomically.
+// A save over the existing project file, written from the model and replaced atomically.
 void BM_ProjectSave(benchmark::State& state) {
-  const std::string& path = ProjectPath();
+  const std::string& path = ProjectPath(static_cast<int>(state.range(0)));
   const std::string target = path + ".save";
   kengine::Project p;
   p.Load(path);
   p.Save(target);
   for (auto _ : state) benchmark::DoNotOptimize(p.Save(target));
 }
-BENCHMARK(BM_ProjectSave)->Unit(benchmark::kMillisecond);
 
 // What TinyXML itself costs for the same save: parse, print and the atomic write.
 void BM_TinyXmlParsePrintSave(benchmark::State& state) {
-  const std::string& path = ProjectPath();
+  const std::string& path = ProjectPath(static_cast<int>(state.range(0)));
   const std::string target = path + ".tiny";
   for (auto _ : state) {
     TiXmlDocument doc;
@@ -120,21 +125,33 @@ void BM_TinyXmlParsePrintSave(benchmark::State& state) {
     benchmark::DoNotOptimize(kxml::SaveFile(doc, target, nullptr));
   }
 }
-BENCHMARK(BM_TinyXmlParsePrintSave)->Unit(benchmark::kMillisecond);
 
 void BM_TinyXmlPrint(benchmark::State& state) {
   TiXmlDocument doc;
-  kxml::LoadFile(doc, ProjectPath(), nullptr);
+  kxml::LoadFile(doc, ProjectPath(static_cast<int>(state.range(0))), nullptr);
   for (auto _ : state) benchmark::DoNotOptimize(kxml::Print(doc).size());
 }
-BENCHMARK(BM_TinyXmlPrint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+// --groups=N[,N...] sets the projects' sizes (groups of 99 tests; 50 by default).
 int main(int argc, char** argv) {
+  const auto sizes = kbenchsizes::Take(argc, argv, "groups", {50});
+  const std::pair<const char*, void (*)(benchmark::State&)> benchmarks[] = {
+      {"BM_ProjectLoad", BM_ProjectLoad},
+      {"BM_TinyXmlLoadFile", BM_TinyXmlLoadFile},
+      {"BM_ProjectSave", BM_ProjectSave},
+      {"BM_TinyXmlParsePrintSave", BM_TinyXmlParsePrintSave},
+      {"BM_TinyXmlPrint", BM_TinyXmlPrint}};
+  for (const auto groups : sizes) {
+    for (const auto& [name, fn] : benchmarks) {
+      benchmark::RegisterBenchmark(name, fn)->Arg(groups)->ArgName("groups")->Unit(benchmark::kMillisecond);
+    }
+  }
   benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::filesystem::remove_all(std::filesystem::path(ProjectPath()).parent_path());
+  std::filesystem::remove_all(BenchFolder());
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "CKestrinDlg.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -10,7 +11,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,18 +24,24 @@
 
 #include "AppContext.h"
 #include "AppSettings.h"
+#include "CAboutDlg.h"
 #include "CTreeListCtrl.h"
 #include "Controls.h"
 #include "Cp1251.h"
+#include "DProgrammSetup.h"
 #include "DRTSetup.h"
+#include "DevicesControl.h"
 #include "DialParamRT.h"
 #include "Dialogs.h"
+#include "EventList.h"
 #include "EventText.h"
 #include "ExeTests.h"
 #include "GuiBridge.h"
 #include "Icons.h"
 #include "ModalHook.h"
 #include "PrintReport.h"
+#include "ResultsViewer.h"
+#include "StepDebuggerDlg.h"
 #include "kengine/Project.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Path.h"
@@ -202,9 +208,8 @@ void CKestrinDlg::BuildControls() {
 
   auto* eventsGroup = new QGroupBox(ToQt("Окно отображения событий"), this);
   auto* eventsLayout = new QVBoxLayout(eventsGroup);
-  events_ = new QListWidget(eventsGroup);
+  events_ = new kgui::EventList(eventsGroup);
   events_->setObjectName(QStringLiteral("id1047"));
-  events_->setSelectionMode(QAbstractItemView::NoSelection);
   events_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   events_->setMinimumHeight(160);
   eventsLayout->addWidget(events_);
@@ -219,6 +224,16 @@ void CKestrinDlg::BuildControls() {
   connect(save_, &QPushButton::clicked, this, &CKestrinDlg::OnSaveProject);
   connect(dut_, &QPushButton::clicked, this, &CKestrinDlg::OnDutSetup);
   connect(print_, &QPushButton::clicked, this, &CKestrinDlg::OnPrint);
+  connect(projectFile_, &QPushButton::clicked, this, &CKestrinDlg::OnProjectFile);
+  connect(devices_, &QPushButton::clicked, this, &CKestrinDlg::OnDevices);
+  connect(tree_, &CTreeListCtrl::debugRequested, this, &CKestrinDlg::OnDebug);
+  connect(tree_, &CTreeListCtrl::resultsRequested, this, &CKestrinDlg::OnResults);
+  // The window's own menu (a right click outside the tree) holds the about box.
+  auto* about = new QAction(ToQt("О программе ..."), this);
+  about->setObjectName(QStringLiteral("id16"));
+  connect(about, &QAction::triggered, this, &CKestrinDlg::OnAbout);
+  addAction(about);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
   timer_ = new QTimer(this);
   connect(timer_, &QTimer::timeout, this, &CKestrinDlg::OnTimer);
 }
@@ -412,7 +427,8 @@ void CKestrinDlg::UpdateData(bool fromControls) {
 }
 
 void CKestrinDlg::SetRunButtons(bool running) {
-  start_->setEnabled(!running);
+  // The step debugger holds the devices: no run may start under it.
+  start_->setEnabled(!running && !theContext.manager->IsDebugging());
   stop_->setEnabled(running);
   pause_->setEnabled(running);
   if (!running) pause_->setChecked(false);
@@ -422,6 +438,45 @@ void CKestrinDlg::UpdateRunButtons() {
   const bool busy = RunActive() || theContext.manager->GetStatus() == kgui::RunState::kRunning;
   for (QPushButton* button : {dut_, projectFile_, devices_, print_, load_, save_})
     button->setEnabled(!busy);
+}
+
+void CKestrinDlg::OnProjectFile() {
+  if (RunActive()) return;
+  DProgrammSetup setup(this);
+  setup.currentFolder = theContext.manager->GetWorkFolder();
+  kgui::ExecModal(setup);
+}
+
+void CKestrinDlg::OnDevices() {
+  if (RunActive()) return;
+  DevicesControl devices(this);
+  kgui::ExecModal(devices);
+}
+
+void CKestrinDlg::OnDebug(kengine::NodeTree* node) {
+  if (!node || RunActive()) return;
+  {
+    DialDebug debug(this);
+    debug.node = node;
+    debug.OnInitDialog();  // claims the devices
+    SetRunButtons(false);
+    kgui::ExecModal(debug);
+  }
+  // The debugger has let the devices go with its dialog: runs may start again.
+  SetRunButtons(RunActive());
+  tree_->RefreshNode(node);
+}
+
+void CKestrinDlg::OnResults(kengine::NodeTree* node) {
+  if (!node) return;
+  DialResults results(this);
+  results.node = node;
+  kgui::ExecModal(results);
+}
+
+void CKestrinDlg::OnAbout() {
+  CAboutDlg about(this);
+  kgui::ExecModal(about);
 }
 
 void CKestrinDlg::OnTimer() {
@@ -450,7 +505,7 @@ void CKestrinDlg::OnTimer() {
 }
 
 void CKestrinDlg::OnOK() {
-  if (RunActive()) return;
+  if (RunActive() || theContext.manager->IsDebugging()) return;
   std::int64_t now = 0;
   const std::tm local = LocalNow(&now);
   UpdateData(true);
@@ -673,8 +728,8 @@ void CKestrinDlg::dropEvent(QDropEvent* event) {
 void CKestrinDlg::AppendEvent(const std::string& text) {
   const std::vector<std::string> rows = kgui::WrapEventText(text);
   GuiBridge::Call([&] {
-    for (const std::string& row : rows) events_->addItem(ToQt(row));
-    events_->scrollToBottom();
+    for (const std::string& row : rows) events_->AddRow(ToQt(row));
+    events_->ScrollToBottom();
   });
 }
 

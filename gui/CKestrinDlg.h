@@ -12,13 +12,15 @@
 
 class CTreeListCtrl;
 class ExeTests;
+namespace kgui {
+class EventList;
+}  // namespace kgui
 namespace kengine {
 class NodeTree;
 class Project;
 }  // namespace kengine
 class QCheckBox;
 class QLabel;
-class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -52,6 +54,11 @@ class CKestrinDlg : public QDialog {
   void OnSaveProject();
   void OnDutSetup();
   void OnPrint();
+  void OnProjectFile();
+  void OnDevices();
+  void OnDebug(kengine::NodeTree* node);
+  void OnResults(kengine::NodeTree* node);
+  void OnAbout();
   void OnTimer();
   void OnDropFiles(const std::vector<std::string>& paths);
   void OnTestsFinished();
@@ -65,7 +72,7 @@ class CKestrinDlg : public QDialog {
   bool RunActive() const { return exeTests_.load() != nullptr; }
   bool Modified() const { return modified_; }
   CTreeListCtrl* Tree() const { return tree_; }
-  QListWidget* Events() const { return events_; }
+  kgui::EventList* Events() const { return events_; }
   // The folder the journal goes to: the engine's working folder, or the start-up folder.
   std::string JournalPath() const;
 
@@ -113,7 +120,7 @@ class CKestrinDlg : public QDialog {
   QRadioButton* modeAll_;
   QRadioButton* modeAfter_;
   QRadioButton* modeSelected_;
-  QListWidget* events_;
+  kgui::EventList* events_;
   QLabel* stateIcon_;
   QLabel* date_;
   QLabel* clock_;

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <algorithm>
 
 #include "Cp1251.h"
 #include "Icons.h"
@@ -96,14 +97,16 @@ void CTreeListCtrl::BuildMenu() {
   menu_->addSeparator();
   add(menu_, 32798, "Свойства теста(ов)", [this](int i) { OnProperties(i); });
   menu_->addSeparator();
-  add(menu_, 32801, "Отладка теста (Debug)", [this](int) { OnDebug(); });
+  QAction* debug = add(menu_, 32801, "Отладка теста (Debug)", [this](int) { OnDebug(); });
   QAction* expandAll =
       add(menu_, 32777, "Развернуть все вложенные тесты", [this](int i) { OnExpandAll(i); });
   expandAll->setEnabled(false);
-  // "Результаты теста" only for an executable selected node.
-  connect(menu_, &QMenu::aboutToShow, this, [this, results] {
+  // "Результаты теста" only for an executable selected node; the debugger, besides, never while
+  // a run holds the devices.
+  connect(menu_, &QMenu::aboutToShow, this, [this, results, debug] {
     const kengine::NodeTree* node = GetSelectedNode();
     results->setEnabled(Executable(node));
+    debug->setEnabled(Executable(node) && !RunActive());
   });
 }
 
@@ -114,12 +117,33 @@ int CTreeListCtrl::AddNode(const std::string& name, int depth, kengine::NodeTree
 
 void CTreeListCtrl::DeleteAllRows() { rows_.DeleteAllRows(); }
 
+int CTreeListCtrl::MinimumColumnWidth(int column) const {
+  if (column < 1 || column > 3) return 0;
+  // The heading, in the header's font, with the header's margins on both sides.
+  const int headerMargin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header()) + 8;
+  int least = header()->fontMetrics().horizontalAdvance(headerItem()->text(column)) + headerMargin;
+  // A cell: the result icon, and in the channel columns the longest verdict text a node shows.
+  const int cellMargin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 8;
+  int text = 0;
+  if (column != 3)
+    for (const char* verdict : {"НОРМА", "СБОЙ", "ИСКЛ.", "ЧАСТ.", "PR_ERR", "Норма", "Сбой", "Искл.", "???"})
+      text = std::max(text, fontMetrics().horizontalAdvance(ToQt(verdict)));
+  const int icon = iconSize().width() > 0 ? iconSize().width() : 16;
+  return std::max(least, icon + text + cellMargin);
+}
+
 void CTreeListCtrl::SetColumnWidths(int width) {
+  // The shares of the width, but never narrower than what a column shows; the name column
+  // gives up what the others need beyond their shares.
   const int unit = width / 100;
-  setColumnWidth(0, unit * 75);
-  setColumnWidth(1, unit * 10);
-  setColumnWidth(2, unit * 10);
-  setColumnWidth(3, unit * 5);
+  const int shares[4] = {75, 10, 10, 5};
+  int others = 0;
+  for (int column = 1; column < 4; ++column) {
+    const int w = std::max(unit * shares[column], MinimumColumnWidth(column));
+    setColumnWidth(column, w);
+    others += w;
+  }
+  setColumnWidth(0, std::max(unit * 20, std::min(unit * shares[0], width - others)));
 }
 
 void CTreeListCtrl::RowInserted(int item, int row) {

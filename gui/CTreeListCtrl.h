@@ -25,8 +25,12 @@ class CTreeListCtrl : public QTreeWidget, private kgui::TreeRowListener {
   // name is Windows-1251; answers the number of shown items before the call.
   int AddNode(const std::string& name, int depth, kengine::NodeTree* node);
   void DeleteAllRows();
-  // Column widths as shares of the control's width in pixels: 75, 10, 10 and 5 per cent.
+  // Column widths as shares of the control's width in pixels: 75, 10, 10 and 5 per cent, each
+  // result column at least MinimumColumnWidth; the name column takes what is left of its share.
   void SetColumnWidths(int width);
+  // What a result column (1 to 3) needs in the fonts in use: its heading whole, and its icon
+  // with the longest verdict text; 0 for the name column.
+  int MinimumColumnWidth(int column) const;
   const kgui::TreeRow& GetRow(int index) const { return rows_.Row(index); }
   const kgui::TreeRows& Rows() const { return rows_; }
   kengine::NodeTree* GetSelectedNode() const;

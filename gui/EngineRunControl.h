@@ -22,6 +22,9 @@ class EngineRunControl : public RunControl {
   void Stop() override;
   void BeginRun() override;
   RunAnswer RunNode(kengine::NodeTree* node) override;
+  bool BeginDebugging() override { return manager_.BeginDebugging(); }
+  void EndDebugging() override { manager_.EndDebugging(); }
+  bool IsDebugging() const override { return manager_.IsDebugging(); }
   bool FindOpenedDevice(std::uint32_t code, int instance, std::string* name) const override;
   std::string DeviceTypeName(std::uint32_t code) const override;
 

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "CKestrinDlg.h"
 #include "GuiBridge.h"
 #include "QtMessagePresenter.h"
+#include "QtTranslation.h"
 #include "AppContext.h"
 
 int CKestrinApp::Run(int argc, char** argv) {
@@ -19,6 +21,10 @@ int CKestrinApp::Run(int argc, char** argv) {
     return 1;
   }
   QApplication app(argc, argv);
+  // Before any window: standard buttons and dialogs read as the rest of the program.
+  std::string translationError;
+  if (!kgui::InstallRussianTranslation(app, &translationError))
+    std::fprintf(stderr, "Kestrin: Qt's own texts stay English: %s\n", translationError.c_str());
   kgui::InstallQtMessagePresenter();
   int result = 0;
   {

@@ -6,6 +6,7 @@
 #include "AppSettings.h"
 #include "kengine/Project.h"
 #include "kengine/Register.h"
+#include "kengine/StepDebugger.h"
 
 namespace kgui {
 
@@ -26,6 +27,29 @@ void RunControl::SaveJournal(const std::string& path, bool append) const {
 }
 
 void RunControl::CloseDevices() { kengine::Register::Instance().devices.Clear(); }
+
+kengine::DeviceManager& RunControl::Devices() { return kengine::Register::Instance().devices; }
+
+kengine::LibraryMap* RunControl::GetLibraryMap() {
+  return kengine::Register::Instance().GetLibraryMap();
+}
+
+void RunControl::SuppressJournal(bool suppress) {
+  kengine::Register::Instance().journal.SetMode(suppress);
+}
+
+bool RunControl::BeginDebugging() {
+  const RunState status = GetStatus();
+  if (debugging_ || status == RunState::kRunning || status == RunState::kPaused) return false;
+  debugging_ = true;
+  return true;
+}
+
+void RunControl::EndDebugging() { debugging_ = false; }
+
+std::unique_ptr<kengine::StepDebugger> RunControl::CreateDebugger(kengine::NodeTree* node) {
+  return std::make_unique<kengine::StepDebugger>(node);
+}
 
 LoadCode ProjectOnlyRunControl::LoadProject(const std::string& path) {
   kengine::Register& reg = kengine::Register::Instance();

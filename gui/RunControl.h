@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "kengine/Logbook.h"
@@ -17,8 +18,11 @@
 #include "kshared/CommandRecord.h"
 
 namespace kengine {
+class DeviceManager;
+class LibraryMap;
 class NodeTree;
 class Project;
+class StepDebugger;
 }  // namespace kengine
 
 namespace kgui {
@@ -53,6 +57,16 @@ class RunControl {
   // Runs one node's test on the engine's worker and waits for its end.
   virtual RunAnswer RunNode(kengine::NodeTree* node) = 0;
 
+  // The step debugger drives the devices and the loader from the GUI thread: it claims them
+  // only while no run is active, and no run starts until it lets them go. The base keeps the
+  // claim itself (nothing runs there); the engine's controller has its run controller keep it.
+  virtual bool BeginDebugging();
+  virtual void EndDebugging();
+  virtual bool IsDebugging() const { return debugging_; }
+  // A step debugger for the node on the registry's devices, journal and loader (call between
+  // BeginDebugging and EndDebugging); not loaded when the node's test cannot be built.
+  std::unique_ptr<kengine::StepDebugger> CreateDebugger(kengine::NodeTree* node);
+
   // The opened device of the code's kind and sub-kind with this instance: its name.
   virtual bool FindOpenedDevice(std::uint32_t code, int instance, std::string* name) const = 0;
   // The display name of a device type code.
@@ -71,6 +85,15 @@ class RunControl {
   // Closes every open device. Called at the program's end while the device libraries are still
   // intact: at static destruction a library's own tables may be gone before the registry goes.
   void CloseDevices();
+  // The registry's devices and the current project's library map (null without a project), for
+  // the device dialog's status queries.
+  kengine::DeviceManager& Devices();
+  kengine::LibraryMap* GetLibraryMap();
+  // While suppressed the journal takes no lines (a device search would fill it).
+  void SuppressJournal(bool suppress);
+
+ private:
+  bool debugging_ = false;
 };
 
 // Loads the project document alone (no devices, no loader library) through the registry and

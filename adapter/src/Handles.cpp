@@ -31,8 +31,16 @@ std::uint16_t LowestSetBit(std::uint32_t mask) {
 
 void FreeHandle(AdapterHandle* h) {
   h->tag = 0;
+  delete h->windows;
   delete h->parentLink;
   delete h;
+}
+
+// Resolves the windows of a memory-mapped handle once, so that its accesses take no lock.
+void HoldWindows(AdapterHandle* h, std::initializer_list<std::uint32_t> tokens) {
+  if (!h->windows) h->windows = new (std::nothrow) platform::WindowHold;
+  if (!h->windows) return;  // accesses then take the accessor's own path
+  for (const std::uint32_t token : tokens) h->windows->Add(token);
 }
 
 // The board's lock for its shared registers. Created plainly here: a Windows critical
@@ -89,6 +97,7 @@ std::int32_t BindModelOnOpen(AdapterHandle* h, DeviceInfo* info, std::uint32_t f
     BoardResources res{};
     if (h->backend->resources) h->backend->resources(h->localIndex, &res);
     const std::uint32_t* w = res.mappedAddress;
+    HoldWindows(h, {w[0], w[1], w[2], w[3], w[4]});
     std::uint32_t ramOffset = 0x40000;
     std::uint32_t testerOffset = 0;
     switch (h->boardKind) {
@@ -308,6 +317,7 @@ AdapterHandle* OpenSubChannel(AdapterHandle* board, std::int32_t n) {
   h->extraRegisterWindow = board->extraRegisterWindow;
   h->bankWindow = board->bankWindow;
   h->ramWindow = board->ramWindow + static_cast<std::uint32_t>(n / 8) * 0x10000u * 2u;
+  HoldWindows(h, {h->registerWindow, h->extraRegisterWindow, h->bankWindow, h->ramWindow});
   h->ramSize = 0x10000;
   h->closeRoutine = &CloseDeviceHandle;
   h->boardKind = kSubChannelKind;

@@ -10,12 +10,11 @@ namespace zevl2 {
 
 namespace {
 
-using platform::WindowRead16;
-using platform::WindowRead32;
-using platform::WindowReadBlock16;
-using platform::WindowWriteBlock16;
-using platform::WindowWrite16;
-using platform::WindowWrite32;
+// The handle's held windows; a handle without them takes the accessor's own path.
+const platform::WindowHold& Windows(const AdapterHandle* h) {
+  static const platform::WindowHold kNone;
+  return h->windows ? *h->windows : kNone;
+}
 
 std::uint16_t Flags(const AdapterHandle* h) { return *h->accessFlagsRef; }
 bool BusLock(const AdapterHandle* h) { return InBusLockMode(h); }
@@ -26,8 +25,8 @@ void Callback(AdapterHandle* h) {
 
 void Flush(AdapterHandle* h) {
   if (Flags(h) & 1) {
-    (void)WindowRead32(h->bankWindow);
-    (void)WindowRead32(h->bankWindow);
+    (void)Windows(h).Read32(h->bankWindow);
+    (void)Windows(h).Read32(h->bankWindow);
   }
 }
 
@@ -40,26 +39,26 @@ std::uint16_t PciReadRegister(AdapterHandle* h, std::uint8_t r) {
   ClearLastError();
   if (r >= 32) {
     if (r == 34 && h->boardKind == 0) return 0;
-    return WindowRead16(h->extraRegisterWindow + 2u * (r - 32u));
+    return Windows(h).Read16(h->extraRegisterWindow + 2u * (r - 32u));
   }
   const std::uint32_t address = h->registerWindow + 2u * r;
   if (BusLock(h)) {
     Callback(h);
-    (void)WindowRead16(address);
+    (void)Windows(h).Read16(address);
     Callback(h);
   }
-  return WindowRead16(address);
+  return Windows(h).Read16(address);
 }
 
 std::int32_t PciWriteRegister(AdapterHandle* h, std::uint8_t r, std::uint16_t v) {
   Flush(h);
   if (r == 32 || r == 33) {
-    WindowWrite16(h->extraRegisterWindow + 2u * (r - 32u), v);
+    Windows(h).Write16(h->extraRegisterWindow + 2u * (r - 32u), v);
   } else if (r == 34) {
-    if (h->boardKind != 0) WindowWrite16(h->extraRegisterWindow + 4u, v);
+    if (h->boardKind != 0) Windows(h).Write16(h->extraRegisterWindow + 4u, v);
   } else {
     if (BusLock(h)) Callback(h);
-    WindowWrite16(h->registerWindow + 2u * r, v);
+    Windows(h).Write16(h->registerWindow + 2u * r, v);
   }
   ClearLastError();
   return kOk;
@@ -69,14 +68,14 @@ std::uint16_t PciReadRam(AdapterHandle* h, std::uint16_t a) {
   ClearLastError();
   if (BusLock(h)) {
     Callback(h);
-    (void)WindowRead16(RamWord(h, a));
+    (void)Windows(h).Read16(RamWord(h, a));
     Callback(h);
   }
-  return WindowRead16(RamWord(h, a));
+  return Windows(h).Read16(RamWord(h, a));
 }
 
 std::int32_t PciWriteRam(AdapterHandle* h, std::uint16_t a, std::uint16_t v) {
-  WindowWrite16(RamWord(h, a), v);
+  Windows(h).Write16(RamWord(h, a), v);
   ClearLastError();
   return kOk;
 }
@@ -85,23 +84,23 @@ std::uint32_t PciReadRam32(AdapterHandle* h, std::uint16_t a) {
   ClearLastError();
   if (BusLock(h)) {
     Callback(h);
-    (void)WindowRead16(RamWord(h, a));
+    (void)Windows(h).Read16(RamWord(h, a));
     Callback(h);
-    const std::uint16_t low = WindowRead16(RamWord(h, a + 1u));
+    const std::uint16_t low = Windows(h).Read16(RamWord(h, a + 1u));
     Callback(h);
-    const std::uint16_t high = WindowRead16(RamWord(h, a + 1u));
+    const std::uint16_t high = Windows(h).Read16(RamWord(h, a + 1u));
     return low | (static_cast<std::uint32_t>(high) << 16);
   }
-  return WindowRead16(RamWord(h, a)) |
-         (static_cast<std::uint32_t>(WindowRead16(RamWord(h, a + 1u))) << 16);
+  return Windows(h).Read16(RamWord(h, a)) |
+         (static_cast<std::uint32_t>(Windows(h).Read16(RamWord(h, a + 1u))) << 16);
 }
 
 std::int32_t PciWriteRam32(AdapterHandle* h, std::uint16_t a, std::uint32_t v) {
   const bool lock = BusLock(h);
   if (lock) Callback(h);
-  WindowWrite16(RamWord(h, a), static_cast<std::uint16_t>(v));
+  Windows(h).Write16(RamWord(h, a), static_cast<std::uint16_t>(v));
   if (lock) Callback(h);
-  WindowWrite16(RamWord(h, a + 1u), static_cast<std::uint16_t>(v >> 16));
+  Windows(h).Write16(RamWord(h, a + 1u), static_cast<std::uint16_t>(v >> 16));
   ClearLastError();
   return kOk;
 }
@@ -110,13 +109,13 @@ std::int32_t PciReadRamBlock(AdapterHandle* h, std::uint16_t a, std::uint16_t* b
                              std::uint16_t n) {
   if (BusLock(h)) {
     Callback(h);
-    (void)WindowRead16(RamWord(h, a));
+    (void)Windows(h).Read16(RamWord(h, a));
     for (std::uint32_t k = 0; k < n; ++k) {
       Callback(h);
-      buffer[k] = WindowRead16(RamWord(h, a + 1u + k));
+      buffer[k] = Windows(h).Read16(RamWord(h, a + 1u + k));
     }
   } else {
-    WindowReadBlock16(RamWord(h, a), buffer, n);
+    Windows(h).ReadBlock16(RamWord(h, a), buffer, n);
   }
   ClearLastError();
   return kOk;
@@ -126,14 +125,14 @@ std::int32_t PciWriteRamBlock(AdapterHandle* h, std::uint16_t a, const std::uint
                               std::uint16_t n) {
   const bool lock = BusLock(h);
   if (!lock && !(Flags(h) & 1)) {  // nothing to do between the words
-    WindowWriteBlock16(RamWord(h, a), buffer, n);
+    Windows(h).WriteBlock16(RamWord(h, a), buffer, n);
     ClearLastError();
     return kOk;
   }
   for (std::uint32_t k = 0; k < n; ++k) {
     if (lock) Callback(h);
     else Flush(h);
-    WindowWrite16(RamWord(h, a + k), buffer[k]);
+    Windows(h).Write16(RamWord(h, a + k), buffer[k]);
   }
   ClearLastError();
   return kOk;
@@ -144,7 +143,7 @@ std::int32_t PciFillRam(AdapterHandle* h, std::uint16_t a, std::uint16_t v, std:
   for (std::uint32_t k = 0; k < n; ++k) {
     if (lock) Callback(h);
     else Flush(h);
-    WindowWrite16(RamWord(h, a + k), v);
+    Windows(h).Write16(RamWord(h, a + k), v);
   }
   ClearLastError();
   return kOk;
@@ -156,45 +155,45 @@ std::uint32_t PciReadBank(AdapterHandle* h, std::int32_t bank, std::uint8_t r) {
     return 0;
   }
   ClearLastError();
-  return WindowRead32(h->bankWindow + 4u * r);
+  return Windows(h).Read32(h->bankWindow + 4u * r);
 }
 
 std::int32_t PciWriteBank(AdapterHandle* h, std::int32_t bank, std::uint8_t r, std::uint32_t v) {
   if (bank != 1) return SetErrorCode(kErrBadArgument);
-  WindowWrite32(h->bankWindow + 4u * r, v);
+  Windows(h).Write32(h->bankWindow + 4u * r, v);
   ClearLastError();
   return kOk;
 }
 
 std::uint16_t PciReadTester(AdapterHandle* h, std::uint32_t a) {
   ClearLastError();
-  return WindowRead16(TesterWord(h, a));
+  return Windows(h).Read16(TesterWord(h, a));
 }
 
 std::int32_t PciWriteTester(AdapterHandle* h, std::uint32_t a, std::uint16_t v) {
   Flush(h);
-  WindowWrite16(TesterWord(h, a), v);
+  Windows(h).Write16(TesterWord(h, a), v);
   ClearLastError();
   return kOk;
 }
 
 std::uint32_t PciReadTester32(AdapterHandle* h, std::uint32_t a) {
   ClearLastError();
-  return WindowRead16(TesterWord(h, a)) |
-         (static_cast<std::uint32_t>(WindowRead16(TesterWord(h, a + 1))) << 16);
+  return Windows(h).Read16(TesterWord(h, a)) |
+         (static_cast<std::uint32_t>(Windows(h).Read16(TesterWord(h, a + 1))) << 16);
 }
 
 std::int32_t PciWriteTester32(AdapterHandle* h, std::uint32_t a, std::uint32_t v) {
   Flush(h);
-  WindowWrite16(TesterWord(h, a), static_cast<std::uint16_t>(v));
-  WindowWrite16(TesterWord(h, a + 1), static_cast<std::uint16_t>(v >> 16));
+  Windows(h).Write16(TesterWord(h, a), static_cast<std::uint16_t>(v));
+  Windows(h).Write16(TesterWord(h, a + 1), static_cast<std::uint16_t>(v >> 16));
   ClearLastError();
   return kOk;
 }
 
 std::int32_t PciReadTesterBlock(AdapterHandle* h, std::uint32_t a, std::uint16_t* buffer,
                                 std::uint32_t n) {
-  WindowReadBlock16(TesterWord(h, a), buffer, n);
+  Windows(h).ReadBlock16(TesterWord(h, a), buffer, n);
   ClearLastError();
   return kOk;
 }
@@ -202,13 +201,13 @@ std::int32_t PciReadTesterBlock(AdapterHandle* h, std::uint32_t a, std::uint16_t
 std::int32_t PciWriteTesterBlock(AdapterHandle* h, std::uint32_t a, const std::uint16_t* buffer,
                                  std::uint32_t n) {
   if (!(Flags(h) & 1)) {  // no flush reads between the words
-    WindowWriteBlock16(TesterWord(h, a), buffer, n);
+    Windows(h).WriteBlock16(TesterWord(h, a), buffer, n);
     ClearLastError();
     return kOk;
   }
   for (std::uint32_t k = 0; k < n; ++k) {
     Flush(h);
-    WindowWrite16(TesterWord(h, a + k), buffer[k]);
+    Windows(h).Write16(TesterWord(h, a + k), buffer[k]);
   }
   ClearLastError();
   return kOk;
@@ -217,7 +216,7 @@ std::int32_t PciWriteTesterBlock(AdapterHandle* h, std::uint32_t a, const std::u
 std::int32_t PciFillTester(AdapterHandle* h, std::uint32_t a, std::uint16_t v, std::uint32_t n) {
   for (std::uint32_t k = 0; k < n; ++k) {
     Flush(h);
-    WindowWrite16(TesterWord(h, a + k), v);
+    Windows(h).Write16(TesterWord(h, a + k), v);
   }
   ClearLastError();
   return kOk;

@@ -173,12 +173,13 @@ TEST_F(FrameRun, MonitorShowsEveryWordWithChannelSyncErrorAndGap) {
   EXPECT_EQ(GetMessageResult(frame_, 0, nullptr, nullptr, nullptr, 0), 81);
   EXPECT_EQ(GetMessageResult(frame_, 1, nullptr, nullptr, nullptr, 0), 0);
   ASSERT_EQ(ReadRegister(h_, 10), 2 * 5);
+  // 0x21: neither a mode-code nor a broadcast message; the gap in half microseconds.
   const std::uint16_t expected[5][2] = {
-      {0x0842, 0x8 | 0x4 | 2 << 10},
-      {0x1111, 0x2 | 0x4},
-      {0x2222, 0x2 | 0x4 | 0x10},
-      {0x0C02, 0x8 | 36 << 10},  // 2 us after the silent terminal's 34 us window
-      {0x0C00, 0x8 | 6 << 10}};
+      {0x0842, 0x8 | 0x4 | 0x21 | 4 << 8},
+      {0x1111, 0x2 | 0x4 | 0x21},
+      {0x2222, 0x2 | 0x4 | 0x10 | 0x21},
+      {0x0C02, 0x8 | 0x20 | 72 << 8},  // 2 us after the silent terminal's 34 us window
+      {0x0C00, 0x8 | 0x20 | 12 << 8}};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(ReadRam(h_, static_cast<std::uint16_t>(2 * i)), expected[i][0]) << i;
     EXPECT_EQ(ReadRam(h_, static_cast<std::uint16_t>(2 * i + 1)), expected[i][1]) << i;

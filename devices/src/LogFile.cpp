@@ -55,9 +55,16 @@ bool LogFile::Open(const std::string& name, std::uint8_t readMode) {
   std::string joined;
   std::string resolved;
   std::string why;
-  // By name first, then by where the name's links really lead.
-  if (!platform::ConfinedJoin(WorkFolder(), name, &joined, &why) ||
-      !platform::ResolveInside(WorkFolder(), joined, &resolved, &why)) {
+  // A relative name is confined by its text first; a full path (the engine builds the test's
+  // log paths from the working folder) only by where it leads. Either way the place its links
+  // really lead must lie inside the working folder.
+  const bool full = !name.empty() && (name.front() == '/' || name.front() == '\\');
+  if (full) {
+    joined = platform::NativePath(name);
+  } else if (!platform::ConfinedJoin(WorkFolder(), name, &joined, &why)) {
+    joined.clear();
+  }
+  if (joined.empty() || !platform::ResolveInside(WorkFolder(), joined, &resolved, &why)) {
     // An empty name is how a test says it keeps no such log: no box for that.
     if (!name.empty()) TellNotOpened(name, "указывает за пределы рабочей папки");
     return false;

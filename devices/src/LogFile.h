@@ -19,8 +19,9 @@ class LogFile {
   LogFile& operator=(const LogFile&) = delete;
 
   // readMode 0 appends (creating the file and its folder), otherwise reads an existing file.
-  // A name that is absolute or leaves the working folder is refused: the log stays closed and
-  // the operator is told once, in a box.
+  // A name that leads out of the working folder (after its links are followed) is refused: the
+  // log stays closed and the operator is told once, in a box. A full path inside the working
+  // folder is taken, as is a relative name that stays inside it.
   bool Open(const std::string& name, std::uint8_t readMode);
   // Empties the open file and opens it again as it was.
   bool Reopen();

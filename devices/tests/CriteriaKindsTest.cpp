@@ -77,6 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"MessageErrorDemanded", kIllegalSubaddress2, ToTerminal(), {kStat2, kMe}, true},
         KindCase{"MessageErrorExcluded", kIllegalSubaddress2, ToTerminal(),
                  {kStat2, kCs, -1, 0x400}, false},
+        // A status "without status bits" adds nothing to check: no flag may show.
+        KindCase{"SupersedingStatus", "", ToTerminal(), {kStat2, kSuperCs}, true},
+        KindCase{"SupersedingStatusBusy", "busy = 1\n", ToTerminal(), {kStat2, kSuperCs}, false},
         // No response.
         KindCase{"NoResponseDemanded", "no_response = 1\n", ToTerminal(), {kStat2, kNr}, true},
         KindCase{"NoResponseDemandedButAnswered", "", ToTerminal(), {kStat2, kNr}, false},

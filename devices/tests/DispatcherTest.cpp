@@ -249,6 +249,50 @@ TEST_F(DispatcherTest, LogNamesLeavingTheWorkingFolderAreRefused) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(workFolder).parent_path() / "up.txt"));
 }
 
+// The engine hands the test's logs over as full paths, joined with "\\" below the working
+// folder: such a path is taken when it leads inside the folder, and refused when it leads out,
+// by ".." or by a link.
+TEST_F(DispatcherTest, FullPathsAreTakenOnlyInsideTheWorkingFolder) {
+  namespace fs = std::filesystem;
+  const fs::path outside = fs::temp_directory_path() /
+                           ("veskdevices-full-" + std::to_string(::getpid()));
+  fs::create_directories(outside);
+  fs::create_symlink(outside, workFolder + "/away");
+  // Each full path opens both logs; read back through the working folder's own name.
+  const struct {
+    std::string path;
+    const char* written;
+  } taken[] = {
+      {workFolder + "\\TOTAL\\WORK_OUT\\A\\t.txt", "TOTAL/WORK_OUT/A/t.txt"},
+      {workFolder + "/TOTAL/REPORTS/B/e.txt", "TOTAL/REPORTS/B/e.txt"},
+      {workFolder + "\\TOTAL\\..\\up-inside.txt", "up-inside.txt"},
+  };
+  const std::string refused[] = {workFolder + "\\..\\climbed.txt",
+                                 workFolder + "\\away\\linked.txt",
+                                 (outside / "plain.txt").string()};
+  const auto open = [this](int code, const std::string& path) {
+    boxes_.Clear();
+    CommandRecord r = Command(code);
+    r.name = "Тест";
+    r.dop_name = path;
+    EXPECT_TRUE(Execute(r));
+    return boxes_.Count();
+  };
+  for (const auto& c : taken) {
+    SCOPED_TRACE(c.path);
+    for (int code : {13, 15}) EXPECT_EQ(open(code, c.path), 0u) << code;
+    EXPECT_NE(Read(c.written).find("------------------\nТест\n"), std::string::npos);
+  }
+  for (const std::string& path : refused) {
+    SCOPED_TRACE(path);
+    for (int code : {13, 15}) EXPECT_EQ(open(code, path), 1u) << code;
+  }
+  EXPECT_FALSE(fs::exists(fs::path(workFolder).parent_path() / "climbed.txt"));
+  EXPECT_FALSE(fs::exists(outside / "linked.txt"));
+  EXPECT_FALSE(fs::exists(outside / "plain.txt"));
+  fs::remove_all(outside);
+}
+
 // A log never replaces a file the program reads, nor follows a link out of the working folder.
 TEST_F(DispatcherTest, LogNamesOfTheProgramsFilesAndLinksLeadingOutAreRefused) {
   namespace fs = std::filesystem;

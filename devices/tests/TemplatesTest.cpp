@@ -222,6 +222,25 @@ TEST_F(Templates, VariablesAndRecordsPastTheMonitoredWords) {
   EXPECT_EQ(results[1].Line(), "past-the-end | Шаблон |  | 0 0 0 1 1 0");
 }
 
+// A frame run on the bench against templates of what its message puts on the bus: the command
+// word, two data words and the terminal's status, or a busy status it does not give.
+TEST_F(Templates, RunFrameAgainstItsTemplates) {
+  ASSERT_TRUE(Add(MessageFields("m", 0, 1, 2, 2).Data({0x1111, 0x2222}).Status(0xFFFF, 0x0800)));
+  ASSERT_TRUE(Run());
+  std::vector<HandedResult> results;
+  const std::string log = Compare(
+      {{"as-run", {{{{kRecCmd, 1, 0x0842, true}, {kRecData, 2}, {kRecStat, 1, 0x0800, true}}}}},
+       {"busy", {{{{kRecCmd, 1}, {kRecData, 2}, {kRecStat, 1, 0x0808, true}}}}},
+       {"other-channel", {{{{kRecCmd, 1}}, true}}}},
+      &results);
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[0].Line(), "as-run | Шаблон |  | 0 1 0 1 0 0") << log;
+  EXPECT_EQ(results[1].Line(), "busy | Шаблон |  | 0 0 0 1 1 0");
+  EXPECT_EQ(results[2].Line(), "other-channel | Шаблон |  | 0 0 0 1 1 0")
+      << "nothing was on channel B";
+  EXPECT_NE(log.find("0006 * А : 0800 (0C29 - (6.00 мкс)  COM/STAT )"), std::string::npos) << log;
+}
+
 // Without criteria or templates the report has nothing to compare; a new CRIT_TEMPL opening
 // replaces the sets, and the test start forgets them.
 TEST_F(Templates, SetsAreReplacedAndForgotten) {

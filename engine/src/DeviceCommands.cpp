@@ -1,5 +1,5 @@
 // The devices a test opens and closes while it runs: the device code goes into a handle
-// variable, through which the test's HANDLE records reach the device.
+// variable, through which the test's HANDLE records reach the device once it is selected.
 #include "kengine/DeviceManager.h"
 #include "kengine/Processor.h"
 #include "kengine/Register.h"
@@ -28,6 +28,16 @@ bool Processor::ExecuteDeviceCommand(kshared::CommandRecord& record) {
       variables_.Delete(record.name);
       return true;
     }
+    case 68: {
+      int code = 0;
+      if (!variables_.GetInt(record.name, code)) {
+        ReportError("Ошибочный хендл : " + record.name, 0, true);
+        return true;
+      }
+      SetSelectedHandle(static_cast<std::uint32_t>(code));
+      return true;
+    }
+    case 69: return true;  // the end of a handle device block: the selection stays in force
     default: return true;
   }
 }

@@ -119,7 +119,9 @@ void DisplayCommands::MeasurementBegin(const CommandRecord& r) {
       m_.valueInt = vars_.GetAsInt(r.name);  // truncated, saturating
       break;
     case VariableType::String:
-      break;  // a text measurement shows no value
+      // The text itself: a text measurement has no number to read.
+      vars_.GetString(r.name, m_.valueText);
+      break;
     default:
       p_.ReportError(NotFound(r.name), 0, true);
       return;
@@ -161,10 +163,15 @@ void DisplayCommands::MeasurementCheck(const CommandRecord& r) {
       m_.inLimits = lower && upper;
       break;
     case VariableType::String: {
-      // The limits as written; no value. (A literal assigned here trips a false -Wrestrict
-      // of g++ 12, so the texts are built from characters.)
+      // The limits as written and the text measured; "-" when it is empty. (A literal
+      // assigned here trips a false -Wrestrict of g++ 12, so the dash is built from a
+      // character.)
       texts_[DisplayText::Range] = r.dop_name + " - " + r.text3;
-      texts_[DisplayText::Value].assign(1, '-');
+      if (m_.valueText.empty()) {
+        texts_[DisplayText::Value].assign(1, '-');
+      } else {
+        texts_[DisplayText::Value] = m_.valueText;
+      }
       m_.inLimits = true;
       text = true;
       break;

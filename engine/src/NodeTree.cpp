@@ -19,6 +19,7 @@ NodeTree* NodeTree::NextChild() {
 
 void NodeTree::SetChannelOff(bool channel) {
   result.State(channel) = ResultState::Excluded;
+  result.RunExcluded(channel) = false;
   result.Text(channel) = "Откл.";
   for (NodeTree* child = FirstChild(); child; child = NextChild()) child->SetChannelOff(channel);
 }

@@ -62,36 +62,37 @@ bool Order::JumpTo(std::uint32_t index) {
   return true;
 }
 
+BlockEntry* Order::BlockAt(std::uint32_t index) {
+  if (index >= blockAt_.size() || blockAt_[index] < 0) return nullptr;
+  return &blocks_[static_cast<std::size_t>(blockAt_[index])];
+}
+
+const BlockEntry* Order::BlockAt(std::uint32_t index) const {
+  return const_cast<Order*>(this)->BlockAt(index);
+}
+
 void Order::JumpToTarget() {
-  for (const auto& block : blocks_) {
-    if (block.index == static_cast<int>(counter_)) {
-      JumpTo(static_cast<std::uint32_t>(block.target));
-      return;
-    }
+  if (const BlockEntry* block = BlockAt(counter_)) {
+    JumpTo(static_cast<std::uint32_t>(block->target));
+    return;
   }
   Next();
 }
 
 bool Order::IsFirstPass() const {
   if (counter_ >= count_) return false;
-  for (const auto& block : blocks_) {
-    if (block.index == static_cast<int>(counter_)) return block.firstPass;
-  }
-  return false;
+  const BlockEntry* block = BlockAt(counter_);
+  return block && block->firstPass;
 }
 
 void Order::ClearFirstPass() {
   if (counter_ >= count_) return;
-  for (auto& block : blocks_) {
-    if (block.index == static_cast<int>(counter_)) block.firstPass = false;
-  }
+  if (BlockEntry* block = BlockAt(counter_)) block->firstPass = false;
 }
 
 void Order::SetFirstPass() {
   if (counter_ >= count_) return;
-  for (auto& block : blocks_) {
-    if (block.index == static_cast<int>(counter_)) block.firstPass = true;
-  }
+  if (BlockEntry* block = BlockAt(counter_)) block->firstPass = true;
 }
 
 void Order::NoteBlock(const kshared::CommandRecord& record, int index) {
@@ -108,11 +109,17 @@ void Order::NoteBlock(const kshared::CommandRecord& record, int index) {
     case kElse: depth = ++depth_; break;
     default: return;
   }
+  if (index < 0) return;
+  const auto at = static_cast<std::size_t>(index);
+  if (at >= blockAt_.size()) blockAt_.resize(at + 1, -1);
+  // A second entry for one record is never reached by a lookup; the first one answers.
+  if (blockAt_[at] < 0) blockAt_[at] = static_cast<int>(blocks_.size());
   blocks_.push_back({index, command, depth, index + 1, false, true});
 }
 
 void Order::ClearBlocks() {
   blocks_.clear();
+  blockAt_.clear();
   depth_ = 0;
 }
 

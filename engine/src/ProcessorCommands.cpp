@@ -1,5 +1,4 @@
-// The interpreter's dispatch by command number, its test, step and block commands, and the
-// forwarding of tester records to the device.
+// The interpreter's dispatch by command number, and its test, step and block commands.
 #include "kengine/Device.h"
 #include "kengine/DeviceManager.h"
 #include "kengine/Processor.h"
@@ -57,10 +56,11 @@ bool Processor::ExecuteOwn(kshared::CommandRecord& record) {
       return ExecuteVariableCommand(record);
     case 22: case 23: case 35: case 37: case 57: case 61:
       return ExecuteComparisonCommand(record);
-    case 66: case 67: return ExecuteDeviceCommand(record);
-    default:
-      if (IsOwnPending(number)) return ExecuteOwnPending(record);
-      return true;  // numbers without a command do nothing
+    case 54: return ExecuteSystemCommand(record);
+    case 56: return ExecuteTimerCommand(record);
+    case 65: return WriteResultNoise(record);
+    case 66: case 67: case 68: case 69: return ExecuteDeviceCommand(record);
+    default: return true;  // numbers without a command do nothing
   }
 }
 
@@ -181,31 +181,6 @@ bool Processor::LoaderError(kshared::CommandRecord& record) {
   if (console_) console_->Print("(!) Произошла ошибка (Загрузчик) : " + name);
   stopped_ = true;
   return false;
-}
-
-bool Processor::ExecuteTester(kshared::CommandRecord& record) {
-  const std::uint32_t number = record.Word().Number();
-  switch (number) {
-    case 18:
-    case 19: {
-      channel_ = number == 18 ? kChannelA : kChannelB;
-      int value = 0;
-      Register::Instance().devices.Execute(record, value);
-      return true;
-    }
-    default:
-      if (IsTesterPending(number)) return ExecuteTesterPending(record) && !stopped_;
-      ForwardTester(record);
-      return !stopped_;
-  }
-}
-
-void Processor::ForwardTester(kshared::CommandRecord& record) {
-  int value = 0;
-  if (Register::Instance().devices.Execute(record, value)) return;
-  ReportError("Ошибка возврата из тестера: \n-Тег : " + record.tag + "\n - Команда : " + record.name +
-                  "\n-Ошибка: " + record.dop_name,
-              value, false);
 }
 
 bool Processor::ExecuteDisplay(kshared::CommandRecord& record) {

@@ -8,6 +8,7 @@
 #include "kengine/Register.h"
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
+#include "kxml/Writer.h"
 #include "kxml/Xml.h"
 
 namespace kengine {
@@ -207,19 +208,6 @@ class Reader {
   ExC& error_;
 };
 
-TiXmlElement* Append(TiXmlElement* parent, const char* tag) {
-  auto* e = new TiXmlElement(tag);
-  parent->LinkEndChild(e);
-  return e;
-}
-
-// An element with exactly one text child (empty text included).
-TiXmlElement* AppendText(TiXmlElement* parent, const char* tag, const std::string& text) {
-  TiXmlElement* e = Append(parent, tag);
-  e->LinkEndChild(new TiXmlText(text.c_str()));
-  return e;
-}
-
 const char* YesNo(bool value) { return value ? "yes" : "no"; }
 
 std::string ModeCodeText(const Configuration& c, bool broadcast, bool subaddressZero) {
@@ -234,52 +222,83 @@ std::string ModeCodeText(const Configuration& c, bool broadcast, bool subaddress
   return text;
 }
 
-void WriteConfiguration(TiXmlElement* root, const Configuration& c) {
-  TiXmlElement* conf = Append(root, "CONFIGURATION");
-  TiXmlElement* common = Append(conf, "COMMON");
-  common->SetAttribute("address", c.address);
-  common->SetAttribute("coupling", c.coupling ? "transformator" : "nontransformator");
-  common->SetAttribute("illegal_command_detection", YesNo(c.illegalCommandDetection));
-  common->SetAttribute("broadcast", YesNo(c.broadcastReception));
-  common->SetAttribute("valid_broad", YesNo(c.broadcastValid));
-  TiXmlElement* dwa = Append(conf, "DWA");
-  dwa->SetAttribute("enable", YesNo(c.wrapAround));
-  dwa->SetAttribute("SA_REC", c.wrapReceiveSubaddress);
-  dwa->SetAttribute("SA_TRM", c.wrapTransmitSubaddress);
-  TiXmlElement* isb = Append(conf, "ISB");
-  isb->SetAttribute("ME", YesNo(c.statusME));
-  isb->SetAttribute("SRB", YesNo(c.statusSRB));
-  isb->SetAttribute("BCR", YesNo(c.statusBCR));
-  isb->SetAttribute("BUSY", YesNo(c.statusBUSY));
-  isb->SetAttribute("SELFCONTROL", YesNo(c.selfTest));
-  isb->SetAttribute("DBA", YesNo(c.statusDBA));
-  TiXmlElement* imc = Append(conf, "IMC");
+void WriteConfiguration(kxml::Writer& w, const Configuration& c) {
+  w.Open("CONFIGURATION");
+  w.Open("COMMON");
+  w.Attribute("address", c.address);
+  w.Attribute("coupling", c.coupling ? "transformator" : "nontransformator");
+  w.Attribute("illegal_command_detection", YesNo(c.illegalCommandDetection));
+  w.Attribute("broadcast", YesNo(c.broadcastReception));
+  w.Attribute("valid_broad", YesNo(c.broadcastValid));
+  w.Close();
+  w.Open("DWA");
+  w.Attribute("enable", YesNo(c.wrapAround));
+  w.Attribute("SA_REC", c.wrapReceiveSubaddress);
+  w.Attribute("SA_TRM", c.wrapTransmitSubaddress);
+  w.Close();
+  w.Open("ISB");
+  w.Attribute("ME", YesNo(c.statusME));
+  w.Attribute("SRB", YesNo(c.statusSRB));
+  w.Attribute("BCR", YesNo(c.statusBCR));
+  w.Attribute("BUSY", YesNo(c.statusBUSY));
+  w.Attribute("SELFCONTROL", YesNo(c.selfTest));
+  w.Attribute("DBA", YesNo(c.statusDBA));
+  w.Close();
+  w.Open("IMC");
   for (const auto& list : kModeCodeLists) {
-    AppendText(imc, list.tag, ModeCodeText(c, list.broadcast, list.subaddressZero));
+    w.TextElement(list.tag, ModeCodeText(c, list.broadcast, list.subaddressZero));
   }
-  TiXmlElement* lc = Append(conf, "LC");
+  w.Close();
+  w.Open("LC");
   for (const auto& kind : kWordCountTables) {
-    TiXmlElement* table = Append(lc, kind.tag);
+    w.Open(kind.tag);
     for (int sa = 1; sa <= 30; ++sa) {
       std::string text(32, '-');
       for (int wc = 1; wc <= 32; ++wc) {
         if (c.GetWordCount(kind.transmit, kind.broadcast, sa, wc) != 0) text[wc - 1] = '+';
       }
-      AppendText(table, "SA", text)->SetAttribute("num", sa);
+      w.Open("SA");
+      w.Attribute("num", sa);
+      w.Text(text);
+      w.Close();
     }
+    w.Close();
   }
+  w.Close();
+  w.Close();
 }
 
-void WriteDevices(TiXmlElement* list, const std::vector<std::uint32_t>& codes, LibraryMap& map) {
+void WriteDevices(kxml::Writer& w, const char* tag, const std::vector<std::uint32_t>& codes,
+                  LibraryMap& map) {
+  w.Open(tag);
   for (const std::uint32_t code : codes) {
-    TiXmlElement* device = Append(list, "DEVICE");
-    device->SetAttribute("signature", platform::Format("0x%8.8X", code).c_str());
+    w.Open("DEVICE");
+    w.Attribute("signature", platform::Format("0x%8.8X", code));
     const int key = static_cast<int>(code);
-    AppendText(device, "LIBRARY_ACTIVE", map.FirstLibrary(key));
-    for (int i = 1; i < map.LibraryCount(key); ++i) {
-      AppendText(device, "LIBRARY", map.NextLibrary());
+    w.TextElement("LIBRARY_ACTIVE", map.FirstLibrary(key));
+    for (int i = 1; i < map.LibraryCount(key); ++i) w.TextElement("LIBRARY", map.NextLibrary());
+    w.Close();
+  }
+  w.Close();
+}
+
+// The loaded file without the project's own elements: the declaration, comments and the root
+// with its attributes, which a save writes again around the model's elements.
+std::string OutsideOfTheProject(const TiXmlDocument& doc) {
+  TiXmlDocument shell;
+  for (const TiXmlNode* n = doc.FirstChild(); n; n = n->NextSibling()) {
+    const TiXmlElement* e = n->ToElement();
+    if (e && e == doc.FirstChildElement("FILE_PROJECT")) {
+      auto* root = new TiXmlElement(e->Value());
+      for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) {
+        root->SetAttribute(a->Name(), a->Value());
+      }
+      shell.LinkEndChild(root);
+    } else {
+      shell.LinkEndChild(n->Clone());
     }
   }
+  return kxml::Print(shell);
 }
 
 }  // namespace
@@ -292,61 +311,73 @@ bool Project::Load(const std::string& path) {
     error.Throw("Файл документа: " + path + " не загружен! ", 0);
   }
   Reader(*this).Read(doc);
+  outsideText = OutsideOfTheProject(doc);
   return true;
 }
 
+// The document is written straight from the model; only what lies outside the project's own
+// elements (kept from the load) goes through TinyXML, so a save neither reads the file it
+// replaces nor builds the tree's elements.
 bool Project::Save(const std::string& path) {
   TiXmlDocument doc;
   error.SetMessage("Ошибка при сохранении в файл - " + path);
   TiXmlElement* root = nullptr;
-  std::string existing;
-  if (platform::FileExists(path) && platform::ReadFile(path, &existing) &&
-      kxml::Parse(doc, existing, nullptr)) {
+  if (!outsideText.empty() && kxml::Parse(doc, outsideText, nullptr)) {
     root = doc.FirstChildElement("FILE_PROJECT");
   }
   if (!root) {
-    // No project file there yet: start from the skeleton. It is not written to the path on
-    // its own, so whatever the path holds stays intact until the one atomic write below.
     if (!kxml::Parse(doc, kSkeleton, nullptr) || !(root = doc.FirstChildElement("FILE_PROJECT"))) {
       error.Throw("", 0);
     }
   }
-  root->Clear();  // the children go; attributes, declaration and comments outside stay
+  root->Clear();
   root->SetAttribute("name", name.c_str());
   root->SetAttribute("date", date.c_str());
   root->SetAttribute("date_modification", modificationDate.c_str());
+  std::string before, after;
+  if (!kxml::PrintAroundRoot(doc, &before, &after)) error.Throw("", 0);
 
-  AppendText(root, "DESCRIPTION", description);
+  kxml::Writer w(1);
+  w.TextElement("DESCRIPTION", description);
   const Configuration& c = configuration;
-  TiXmlElement* folders = Append(root, "FOLDERS");
-  for (int i = 0; i < Configuration::kFolderCount; ++i) AppendText(folders, kFolderTags[i], c.folders[i]);
-  TiXmlElement* fileNames = Append(root, "FILENAMES");
-  for (int i = 0; i < Configuration::kFileCount; ++i) AppendText(fileNames, kFileTags[i], c.files[i]);
-  WriteConfiguration(root, c);
-  TiXmlElement* devices = Append(root, "DEVICES");
-  WriteDevices(Append(devices, "OBLIGATORY"), obligatoryDevices, libraryMap);
-  WriteDevices(Append(devices, "OPTIONAL"), optionalDevices, libraryMap);
-  projectfile::WriteNode(Append(root, "TREE_TESTS"), tree);
+  w.Open("FOLDERS");
+  for (int i = 0; i < Configuration::kFolderCount; ++i) w.TextElement(kFolderTags[i], c.folders[i]);
+  w.Close();
+  w.Open("FILENAMES");
+  for (int i = 0; i < Configuration::kFileCount; ++i) w.TextElement(kFileTags[i], c.files[i]);
+  w.Close();
+  WriteConfiguration(w, c);
+  w.Open("DEVICES");
+  WriteDevices(w, "OBLIGATORY", obligatoryDevices, libraryMap);
+  WriteDevices(w, "OPTIONAL", optionalDevices, libraryMap);
+  w.Close();
+  w.Open("TREE_TESTS");
+  projectfile::WriteNode(w, tree);
+  w.Close();
 
-  TiXmlElement* setups = Append(root, "SETUPS");
+  w.Open("SETUPS");
   std::string data;
   for (int i = 0; i < 32; ++i) data += (i ? "," : "") + TwoDigits(i);
-  AppendText(setups, "DATA", data);
-  TiXmlElement* parameters = Append(setups, "PARAMETERS");
-  parameters->SetAttribute("address2", c.address2);
-  parameters->SetAttribute("sa", c.rtrtSubaddress);
-  parameters->SetAttribute("sa2", c.rtrtSubaddress2);
-  TiXmlElement* detection = Append(setups, "DETECTION");
-  AppendText(detection, "NAME_DEVICE", deviceName);
-  AppendText(detection, "MAKER_DEVICE", deviceMaker);
-  AppendText(detection, "CHIP", chip);
-  AppendText(detection, "TRD", trd);
-  TiXmlElement* personal = Append(detection, "PERSONAL");
-  personal->SetAttribute("number", static_cast<int>(persons.size()));
-  for (const auto& person : persons) AppendText(personal, "PERSON", person);
+  w.TextElement("DATA", data);
+  w.Open("PARAMETERS");
+  w.Attribute("address2", c.address2);
+  w.Attribute("sa", c.rtrtSubaddress);
+  w.Attribute("sa2", c.rtrtSubaddress2);
+  w.Close();
+  w.Open("DETECTION");
+  w.TextElement("NAME_DEVICE", deviceName);
+  w.TextElement("MAKER_DEVICE", deviceMaker);
+  w.TextElement("CHIP", chip);
+  w.TextElement("TRD", trd);
+  w.Open("PERSONAL");
+  w.Attribute("number", static_cast<int>(persons.size()));
+  for (const auto& person : persons) w.TextElement("PERSON", person);
+  w.Close();
+  w.Close();
+  w.Close();
 
   std::string why;
-  if (!kxml::SaveFile(doc, path, &why)) {
+  if (!platform::WriteFileAtomic(path, before + w.Out() + after, &why)) {
     Register::Instance().journal.Error(error.Origin(), 0, error.Message() + ": " + why);
     return false;
   }

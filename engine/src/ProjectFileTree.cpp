@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 #include "kplatform/Text.h"
 #include "kxml/Xml.h"
@@ -69,25 +70,46 @@ int LevelOf(const std::string& text) {
   return ValueNamed(text, &NodeTree::LevelName, NodeTree::kStep);
 }
 
-void ReadItem(const TiXmlElement* e, ResultItem& item) {
-  // Absent integers keep what the previous item left in the work item.
-  IntAttribute(e, "config", &item.config);
-  IntAttribute(e, "result", &item.result);
-  IntAttribute(e, "crit", &item.crit);
-  IntAttribute(e, "pn_total", &item.total);
-  IntAttribute(e, "pn_error", &item.errors);
-  IntAttribute(e, "pn_busy", &item.busy);
+bool IntValue(const char* text, int* value) {
+  long long parsed = 0;
+  if (!ParseInteger(text, &parsed) || parsed < INT_MIN || parsed > INT_MAX) return false;
+  *value = static_cast<int>(parsed);
+  return true;
+}
+
+bool Flag(const char* text) {
   int flag = 0;
-  item.information = IntAttribute(e, "it_info", &flag) && flag != 0;
-  flag = 0;
-  item.electrical = IntAttribute(e, "electro", &flag) && flag != 0;
-  item.messageName = kxml::AttributeOr(e, "name_mess");
-  item.messageText = kxml::AttributeOr(e, "view_mess");
-  item.prefix = kxml::AttributeOr(e, "preff_info");
-  item.suffix = kxml::AttributeOr(e, "suff_info");
-  item.range = kxml::AttributeOr(e, "el_diap");
-  item.unit = kxml::AttributeOr(e, "el_unit");
-  item.value = kxml::AttributeOr(e, "el_val");
+  return IntValue(text, &flag) && flag != 0;
+}
+
+// One pass over the item's attributes: looking each of its fifteen names up would walk the
+// attribute list fifteen times, and a project holds many thousands of items.
+void ReadItem(const TiXmlElement* e, ResultItem& item) {
+  // Absent integers keep what the previous item left in the work item; absent texts are "".
+  item.information = item.electrical = false;
+  for (std::string* text : {&item.messageName, &item.messageText, &item.prefix, &item.suffix,
+                            &item.range, &item.unit, &item.value}) {
+    text->clear();
+  }
+  for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) {
+    const std::string_view name = a->Name();
+    const char* v = a->Value();
+    if (name == "config") IntValue(v, &item.config);
+    else if (name == "name_mess") item.messageName = v;
+    else if (name == "view_mess") item.messageText = v;
+    else if (name == "result") IntValue(v, &item.result);
+    else if (name == "crit") IntValue(v, &item.crit);
+    else if (name == "it_info") item.information = Flag(v);
+    else if (name == "electro") item.electrical = Flag(v);
+    else if (name == "preff_info") item.prefix = v;
+    else if (name == "suff_info") item.suffix = v;
+    else if (name == "pn_total") IntValue(v, &item.total);
+    else if (name == "pn_error") IntValue(v, &item.errors);
+    else if (name == "pn_busy") IntValue(v, &item.busy);
+    else if (name == "el_diap") item.range = v;
+    else if (name == "el_unit") item.unit = v;
+    else if (name == "el_val") item.value = v;
+  }
 }
 
 void ReadResult(const TiXmlElement* e, Result& result) {
@@ -172,55 +194,55 @@ void ReadNode(const TiXmlElement* e, NodeTree& node, ExC& error) {
 
 namespace {
 
-void WriteItem(TiXmlElement* parent, const char* name, const ResultItem& item) {
-  auto* e = new TiXmlElement(name);
-  e->SetAttribute("config", item.config);
-  e->SetAttribute("name_mess", item.messageName.c_str());
-  e->SetAttribute("view_mess", item.messageText.c_str());
-  e->SetAttribute("result", item.result);
-  e->SetAttribute("crit", item.crit);
-  e->SetAttribute("it_info", item.information ? 1 : 0);
-  e->SetAttribute("electro", item.electrical ? 1 : 0);
-  e->SetAttribute("preff_info", item.prefix.c_str());
-  e->SetAttribute("suff_info", item.suffix.c_str());
-  e->SetAttribute("pn_total", item.total);
-  e->SetAttribute("pn_error", item.errors);
-  e->SetAttribute("pn_busy", item.busy);
-  e->SetAttribute("el_diap", item.range.c_str());
-  e->SetAttribute("el_unit", item.unit.c_str());
-  e->SetAttribute("el_val", item.value.c_str());
-  parent->LinkEndChild(e);
+void WriteItem(kxml::Writer& w, const char* name, const ResultItem& item) {
+  w.Open(name);
+  w.Attribute("config", item.config);
+  w.Attribute("name_mess", item.messageName);
+  w.Attribute("view_mess", item.messageText);
+  w.Attribute("result", item.result);
+  w.Attribute("crit", item.crit);
+  w.Attribute("it_info", item.information ? 1 : 0);
+  w.Attribute("electro", item.electrical ? 1 : 0);
+  w.Attribute("preff_info", item.prefix);
+  w.Attribute("suff_info", item.suffix);
+  w.Attribute("pn_total", item.total);
+  w.Attribute("pn_error", item.errors);
+  w.Attribute("pn_busy", item.busy);
+  w.Attribute("el_diap", item.range);
+  w.Attribute("el_unit", item.unit);
+  w.Attribute("el_val", item.value);
+  w.Close();
 }
 
 }  // namespace
 
-void WriteNode(TiXmlElement* parent, const NodeTree& node) {
+void WriteNode(kxml::Writer& w, const NodeTree& node) {
   if (node.level == NodeTree::kStep) return;
-  auto* e = new TiXmlElement("NODE");
-  parent->LinkEndChild(e);
-  e->SetAttribute("type", NodeTree::LevelName(node.level).c_str());
-  e->SetAttribute("GUID", node.guid.c_str());
-  e->SetAttribute("name", node.name.c_str());
-  e->SetAttribute("filename", node.fileName.c_str());
-  e->SetAttribute("type_of_test", NodeTree::KindName(node.kind).c_str());
-  e->SetAttribute("type_of_tm", NodeTree::UnitKindName(node.unitKind).c_str());
-  e->SetAttribute("execution", node.enabled ? "yes" : "no");
+  w.Open("NODE");
+  w.Attribute("type", NodeTree::LevelName(node.level));
+  w.Attribute("GUID", node.guid);
+  w.Attribute("name", node.name);
+  w.Attribute("filename", node.fileName);
+  w.Attribute("type_of_test", NodeTree::KindName(node.kind));
+  w.Attribute("type_of_tm", NodeTree::UnitKindName(node.unitKind));
+  w.Attribute("execution", node.enabled ? "yes" : "no");
 
   const Result& r = node.result;
-  auto* result = new TiXmlElement("RESULT");
-  e->LinkEndChild(result);
-  result->SetAttribute("chA", r.StateCode(true, false).c_str());
-  result->SetAttribute("chB", r.StateCode(false, false).c_str());
-  result->SetAttribute("str_A", r.textA.c_str());
-  result->SetAttribute("str_B", r.textB.c_str());
-  result->SetAttribute("begin_chA", r.StateCode(true, true).c_str());
-  result->SetAttribute("begin_chB", r.StateCode(false, true).c_str());
-  result->SetAttribute("begin_str_A", r.initialTextA.c_str());
-  result->SetAttribute("begin_str_B", r.initialTextB.c_str());
-  for (const auto& item : r.itemsA) WriteItem(result, "RES_A", item);
-  for (const auto& item : r.itemsB) WriteItem(result, "RES_B", item);
+  w.Open("RESULT");
+  w.Attribute("chA", r.StateCode(true, false));
+  w.Attribute("chB", r.StateCode(false, false));
+  w.Attribute("str_A", r.textA);
+  w.Attribute("str_B", r.textB);
+  w.Attribute("begin_chA", r.StateCode(true, true));
+  w.Attribute("begin_chB", r.StateCode(false, true));
+  w.Attribute("begin_str_A", r.initialTextA);
+  w.Attribute("begin_str_B", r.initialTextB);
+  for (const auto& item : r.itemsA) WriteItem(w, "RES_A", item);
+  for (const auto& item : r.itemsB) WriteItem(w, "RES_B", item);
+  w.Close();
 
-  for (const auto& child : node.children) WriteNode(e, child);
+  for (const auto& child : node.children) WriteNode(w, child);
+  w.Close();
 }
 
 }  // namespace projectfile

@@ -9,6 +9,7 @@
 
 #include "kengine/ExC.h"
 #include "kengine/NodeTree.h"
+#include "kxml/Writer.h"
 
 namespace kengine {
 
@@ -18,9 +19,8 @@ namespace projectfile {
 // type_of_tm, or with NODE children but no RESULT, throws error with the attribute or element
 // and the node named: reading on would drop the rest of the node and its subtree.
 void ReadNode(const TiXmlElement* e, NodeTree& node, ExC& error);
-// Appends node as a NODE element to parent, with its subtree; a step and what lies below it
-// are left out.
-void WriteNode(TiXmlElement* parent, const NodeTree& node);
+// Writes node as a NODE element with its subtree; a step and what lies below it are left out.
+void WriteNode(kxml::Writer& w, const NodeTree& node);
 
 // A decimal integer at the start of text (blanks before it and anything after it are
 // ignored, as a C reader would); false for no digits or a value outside 64 bits.

@@ -85,6 +85,7 @@ void Result::ClearChannel(bool channel) {
 }
 
 void Result::RestoreInitial(bool channel) {
+  RunExcluded(channel) = false;
   if (channel) {
     stateA = initialStateA;
     textA = initialTextA;
@@ -112,7 +113,8 @@ int Result::ItemCount() const {
 
 void Result::EvaluateChannel(bool channel) {
   // A channel A switched off on either channel keeps its state; channel B has no such rule.
-  if (channel && (stateA == ResultState::Excluded || stateB == ResultState::Excluded)) return;
+  if (channel && (SwitchedOff(true) || SwitchedOff(false))) return;
+  RunExcluded(channel) = false;
   int& state = State(channel);
   const auto& items = Items(channel);
   if (items.empty()) {
@@ -128,6 +130,15 @@ void Result::EvaluateChannel(bool channel) {
     if (item.result == ResultMark::Norm) norm = true;
   }
   state = norm ? ResultState::Passed : ResultState::NotRun;
+}
+
+void Result::ExcludeByRun(bool channel) {
+  State(channel) = ResultState::Excluded;
+  RunExcluded(channel) = true;
+}
+
+bool Result::SwitchedOff(bool channel) const {
+  return State(channel) == ResultState::Excluded && !RunExcluded(channel);
 }
 
 }  // namespace kengine

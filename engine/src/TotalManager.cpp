@@ -79,13 +79,13 @@ RunAnswer TotalManager::RunNode(NodeTree* node) {
   Register& reg = Register::Instance();
   const Project* project = reg.GetProject();
   const bool channelA = !project || project->configuration.currentChannel;
-  if (!node || !node->enabled || node->result.State(channelA) == ResultState::Excluded) {
+  if (!node || !node->enabled || node->result.SwitchedOff(channelA)) {
     return RunAnswer::kNotRunnable;
   }
   {
     // Claimed under the lock, so two callers cannot both build into the one program.
     std::lock_guard guard(lock_);
-    if (running_ || busy_) return RunAnswer::kBusy;
+    if (running_ || busy_ || debugging_) return RunAnswer::kBusy;
     busy_ = true;
   }
   struct Release {
@@ -126,8 +126,20 @@ RunAnswer TotalManager::RunNode(NodeTree* node) {
   return status == RunState::kStopped ? RunAnswer::kStoppedByOperator : RunAnswer::kDone;
 }
 
+bool TotalManager::BeginDebugging() {
+  std::lock_guard guard(lock_);
+  if (running_ || busy_ || debugging_) return false;
+  debugging_ = true;
+  return true;
+}
+
+void TotalManager::EndDebugging() {
+  std::lock_guard guard(lock_);
+  debugging_ = false;
+}
+
 bool TotalManager::Start() {
-  if (!loaded_) return false;
+  if (!loaded_ || debugging_) return false;
   worker_.Join();  // a worker of an earlier run has ended; collect it
   Processor* processor = &Register::Instance().processor;
   {
@@ -155,6 +167,8 @@ void TotalManager::Work(Processor* processor) {
     std::lock_guard guard(lock_);
     running_ = true;
   }
+  // The long waits inside one clock (TIMER WAIT, EXECUTE) end early on the operator's stop.
+  processor->SetStopRequest([this] { return stop_.load(); });
   while (!processor->IsStopped()) {
     bool paused = false;
     bool stopped = false;
@@ -171,6 +185,7 @@ void TotalManager::Work(Processor* processor) {
     }
   }
   processor->Reset();
+  processor->SetStopRequest({});
   {
     std::lock_guard guard(lock_);
     running_ = false;

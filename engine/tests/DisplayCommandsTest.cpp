@@ -363,15 +363,22 @@ TEST_F(DisplayCommandsTest, MeasurementAgainstItsLimits) {
   }
 }
 
-TEST_F(DisplayCommandsTest, TextMeasurementIsNotEvaluated) {
+TEST_F(DisplayCommandsTest, TextMeasurementShowsItsTextAndIsNotEvaluated) {
   RunTest(Measure("S", 4, 0, 0, 0, "низкий", "высокий"));
   const auto& items = node->result.Items(true);
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].range, "низкий - высокий");
-  EXPECT_EQ(items[0].value, "-");
+  EXPECT_EQ(items[0].value, "уровень");
   EXPECT_EQ(items[0].result, ResultMark::NotEvaluated);
   EXPECT_EQ(node->result.State(true), ResultState::NotRun);
   EXPECT_EQ(boxes.Count(), 0u);
+
+  // An empty text shows as a dash, like a measurement without a value.
+  std::vector<kshared::CommandRecord> records = {Declaration("Empty", VariableType::String)};
+  for (auto& r : Measure("Empty", 4, 0, 0, 0, "a", "b")) records.push_back(r);
+  RunTest(records);
+  ASSERT_EQ(node->result.Items(true).size(), 1u);
+  EXPECT_EQ(node->result.Items(true)[0].value, "-");
 }
 
 TEST_F(DisplayCommandsTest, MeasurementFailures) {

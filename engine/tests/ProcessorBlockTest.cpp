@@ -203,10 +203,10 @@ TEST_F(BlockTest, LoaderErrorRecordShowsItsBoxAndStopsTheTest) {
 }
 
 TEST_F(BlockTest, LaterCommandSetsAreJournalledAndTheTestGoesOn) {
-  Run({Record(56, kshared::PROCESSOR, "VAR"), Record(13, kshared::Tester), Mark(101)});
+  // Every processor command set is built in: none is journalled as not implemented.
+  Run({Record(56, kshared::PROCESSOR, "VAR"), Record(69, kshared::PROCESSOR), Mark(101)});
   EXPECT_EQ(AfterSelect(*fake), (std::vector<unsigned>{101}));
-  EXPECT_TRUE(JournalHas(mark, "Команда 56 <> не реализована"));
-  EXPECT_TRUE(JournalHas(mark, "Команда 13 <> не реализована"));
+  for (const auto& line : JournalSince(mark)) EXPECT_EQ(line.find("не реализована"), std::string::npos) << line;
 }
 
 }  // namespace

@@ -254,7 +254,10 @@ TEST_F(ProjectFile, SavedFileHasTheElementOrderAndValueFormats) {
   const std::string path = Path("out.xprj");
   ASSERT_TRUE(p.Save(path));
   const std::string text = Slurp(path);
-  EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"Windows-1251\" ?>\n<FILE_PROJECT name=", 0), 0u)
+  EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"Windows-1251\" ?>\n"
+                       "<!-- Проект проверки ОУ: стенд №2 -->\n<FILE_PROJECT name=",
+                       0),
+            0u)
       << text.substr(0, 120);
   std::size_t at = 0;
   for (const char* tag : {"<DESCRIPTION>", "<FOLDERS>", "<TOTAL>", "<WORK_OUT>", "<FILENAMES>",
@@ -317,22 +320,46 @@ TEST_F(ProjectFile, SavingOverAProjectKeepsDeclarationCommentsAndOtherAttributes
   ExpectSameProject(p, again);
 }
 
-TEST_F(ProjectFile, SavingWhereNoProjectIsStartsFromTheSkeleton) {
+TEST_F(ProjectFile, WhatLiesOutsideTheProjectComesFromTheLoadNeverFromTheTarget) {
   Project p;
   p.Load(kFixture);
-  // A new file, and a file holding another kind of document, both become a project file.
-  for (const char* existing : {"", "<SETTINGS><A/></SETTINGS>", "<FILE_PROJECT><trunc"}) {
+  // A new file, another kind of document, a broken file and another project with comments of
+  // its own: each becomes the loaded project with the loaded file's declaration and comments.
+  for (const char* existing : {"", "<SETTINGS><A/></SETTINGS>", "<FILE_PROJECT><trunc",
+                               "<?xml version=\"1.0\"?><!-- чужой --><FILE_PROJECT x=\"1\"/>"}) {
     const std::string path = Path("target.xprj");
     fs::remove(path);
     if (*existing) Spit(path, existing);
     ASSERT_TRUE(p.Save(path)) << existing;
     const std::string text = Slurp(path);
-    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"Windows-1251\" ?>\n<FILE_PROJECT ", 0), 0u);
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"Windows-1251\" ?>\n"
+                         "<!-- Проект проверки ОУ: стенд №2 -->\n<FILE_PROJECT name=",
+                         0),
+              0u)
+        << existing;
+    EXPECT_NE(text.find("revision=\"7\""), std::string::npos);
     EXPECT_EQ(text.find("SETTINGS"), std::string::npos);
+    EXPECT_EQ(text.find("чужой"), std::string::npos);
+    EXPECT_EQ(text.find(" x=\"1\""), std::string::npos);
     Project back;
     back.Load(path);
     ExpectSameProject(p, back);
   }
+}
+
+TEST_F(ProjectFile, AProjectNotLoadedFromAFileStartsFromTheSkeleton) {
+  Project p;
+  p.name = "Новый";
+  const std::string path = Path("new.xprj");
+  Spit(path, "<?xml version=\"1.0\"?><!-- старый --><FILE_PROJECT/>");
+  ASSERT_TRUE(p.Save(path));
+  const std::string text = Slurp(path);
+  EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"Windows-1251\" ?>\n"
+                       "<FILE_PROJECT name=\"Новый\" date=\"\" date_modification=\"\">\n",
+                       0),
+            0u)
+      << text.substr(0, 120);
+  EXPECT_EQ(text.find("старый"), std::string::npos);
 }
 
 TEST_F(ProjectFile, FailedSaveAnswersFalseJournalsAndLeavesTheOldFile) {

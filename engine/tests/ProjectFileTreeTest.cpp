@@ -32,11 +32,11 @@ std::string ReadError(const std::string& text) {
 }
 
 std::string Written(const NodeTree& node) {
-  TiXmlDocument doc;
-  auto* tree = new TiXmlElement("TREE_TESTS");
-  doc.LinkEndChild(tree);
-  projectfile::WriteNode(tree, node);
-  return kxml::Print(doc);
+  kxml::Writer w;
+  w.Open("TREE_TESTS");
+  projectfile::WriteNode(w, node);
+  w.Close();
+  return w.Out();
 }
 
 TEST(ProjectFileTree, StepsAreNotWritten) {

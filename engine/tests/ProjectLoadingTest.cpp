@@ -35,15 +35,15 @@ TEST_F(ProjectLoadingTest, RunsANodeOnChannelAThenBAndKeepsTheVerdictsInTheFile)
   EXPECT_EQ(manager->GetStatus(), RunState::kIdle);
 
   // Channel select first, then the test's tester records, once per channel.
-  const std::vector<unsigned> pass = {67, 10, 11, 10, 11, 14, 16, 68};
+  const std::vector<unsigned> pass = {13, 15, 67, 10, 11, 10, 11, 14, 16, 68};
   std::vector<unsigned> expected = {18};
   expected.insert(expected.end(), pass.begin(), pass.end());
   expected.push_back(19);
   expected.insert(expected.end(), pass.begin(), pass.end());
   EXPECT_EQ(fake->Numbers(), expected);
   EXPECT_EQ(fake->records[0].name, "текущий канал А");
-  EXPECT_EQ(fake->records[9].name, "текущий канал Б");
-  EXPECT_EQ(fake->records[2].buff.Peek(0), 5);  // the step's class mask VALID|LEGAL
+  EXPECT_EQ(fake->records[11].name, "текущий канал Б");
+  EXPECT_EQ(fake->records[4].buff.Peek(0), 5);  // the step's class mask VALID|LEGAL
 
   // Each pass framed the node on its own channel: the earlier failure is gone on both.
   EXPECT_EQ(node->result.stateA, ResultState::NotRun);

@@ -84,6 +84,8 @@ void ResetEngine() {
   reg.devices.Clear();
   reg.processor.Reset();
   reg.processor.SetSelectedHandle(0);
+  reg.processor.SetTimeSource(nullptr);
+  reg.processor.SetStopRequest({});
   reg.ReplaceProject(nullptr);
   reg.SetWorkFolder("");
 }

@@ -44,6 +44,17 @@ TEST_F(RunControlTest, RefusesDisabledNodesAndTestsTheLoaderDoesNotKnow) {
   EXPECT_TRUE(fake->records.empty());
 }
 
+// A run that found nothing to judge leaves "excluded" as its verdict, not as a switch: the node
+// runs again, and the run gives the channel its verdict afresh.
+TEST_F(RunControlTest, ARunsExclusionDoesNotKeepTheNodeFromTheNextRun) {
+  NodeTree* node = Node("T1");
+  node->result.ExcludeByRun(true);
+  EXPECT_EQ(manager->RunNode(node), RunAnswer::kDone);
+  EXPECT_NE(node->result.stateA, ResultState::Excluded);
+  node->SetChannelOff(true);
+  EXPECT_EQ(manager->RunNode(node), RunAnswer::kNotRunnable);
+}
+
 TEST_F(RunControlTest, PauseHoldsTheWorkerAndStopEndsTheRun) {
   auto run = std::async(std::launch::async, [this] { return manager->RunNode(Node("LONG")); });
   ASSERT_TRUE(WaitForRecords(20));
@@ -99,7 +110,7 @@ TEST_F(RunControlTest, TheOperatorMayGoOnAfterARefusedTesterRecordOrEndTheTest) 
   fake->failCommand = 11;
   boxes.Answer(platform::IDYES);
   EXPECT_EQ(manager->RunNode(Node("T1")), RunAnswer::kDone);
-  EXPECT_EQ(fake->Numbers(), (std::vector<unsigned>{18, 67, 10, 11}));
+  EXPECT_EQ(fake->Numbers(), (std::vector<unsigned>{18, 13, 15, 67, 10, 11}));
   EXPECT_TRUE(JournalHas(mark, "Канал А : Проверка обмена"));
 }
 
@@ -118,7 +129,7 @@ TEST_F(RunControlTest, BlocksOfATranslatedTestRunAsWritten) {
 
 TEST_F(RunControlTest, LoaderErrorRecordStopsTheTestWithItsBox) {
   EXPECT_EQ(manager->RunNode(Node("BAD")), RunAnswer::kDone);
-  EXPECT_EQ(fake->Numbers(), (std::vector<unsigned>{18, 67, 10, 11}));
+  EXPECT_EQ(fake->Numbers(), (std::vector<unsigned>{18, 13, 15, 67, 10, 11}));
   ASSERT_EQ(boxes.Count(), 1u);
   EXPECT_EQ(boxes.Shown()[0].caption, "Ошибка синтаксиса тестов (Загрузчик тестов)");
   EXPECT_EQ(op.Texts().back(), "(!) Произошла ошибка (Загрузчик) : Неизвестный тэг - <ZZZ>  ");

@@ -269,6 +269,18 @@ TEST_F(DemoRunTest, RunOnBothChannelsOnTheSimulatedBench) {
   EXPECT_NE(journal.find("Конец ведения журнала"), std::string::npos);
   EXPECT_NE(journal.find("Канал Б : Ход выполнения"), std::string::npos);
 
+  // Each test's protocol and error logs, in the working folder below its channel's folders,
+  // headed by the test's name; no command of the run is left unimplemented.
+  for (const char* channel : {"A", "B"}) {
+    SCOPED_TRACE(channel);
+    const std::string header = "------------------\nГотовность стенда\n------------------\n";
+    EXPECT_NE(ReadFile(folder_ / "TOTAL" / "WORK" / channel / "demo-1.txt").find(header),
+              std::string::npos);
+    EXPECT_NE(ReadFile(folder_ / "TOTAL" / "REPORTS" / channel / "demo-1-err.txt").find(header),
+              std::string::npos);
+  }
+  for (const QString& event : rows) EXPECT_FALSE(event.contains(ToQt("не реализована"))) << Dump(rows);
+
   dlg.OnTimer();
   EXPECT_TRUE(dlg.findChild<QPushButton*>(QStringLiteral("id1029"))->isEnabled());
   // The window after the run, as the operator sees it: its full size, with text on it.

@@ -3,7 +3,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
-#include <QListWidget>
+#include "EventList.h"
 #include <QPixmap>
 #include <QStringList>
 #include <QWidget>
@@ -39,7 +39,7 @@ inline void PumpUntil(const std::function<bool()>& done, std::chrono::seconds li
 
 inline QStringList EventRows(const CKestrinDlg& dlg) {
   QStringList rows;
-  for (int i = 0; i < dlg.Events()->count(); ++i) rows << dlg.Events()->item(i)->text();
+  for (int i = 0; i < dlg.Events()->Count(); ++i) rows << dlg.Events()->Row(i);
   return rows;
 }
 
@@ -53,9 +53,9 @@ inline int FindRow(const QStringList& rows, const char* cp1251Start) {
 
 // Writes the widget's picture next to the test output and checks that it shows something a
 // reader could read: a sensible size, mostly light background and a good number of dark
-// (text and frame) pixels.
+// (text and frame) pixels (fewer for a small dialog with little text).
 inline void ExpectReadableShot(QWidget& widget, const std::string& fileName, int minWidth,
-                               int minHeight) {
+                               int minHeight, long minDark = 2000) {
   const QImage image = widget.grab().toImage();
   EXPECT_GE(image.width(), minWidth) << fileName;
   EXPECT_GE(image.height(), minHeight) << fileName;
@@ -67,7 +67,7 @@ inline void ExpectReadableShot(QWidget& widget, const std::string& fileName, int
       if (grey > 180) ++light;
     }
   const long all = static_cast<long>(image.width()) * image.height();
-  EXPECT_GT(dark, 2000) << fileName << ": too little text";
+  EXPECT_GT(dark, minDark) << fileName << ": too little text";
   EXPECT_GT(light, all / 3) << fileName;
   EXPECT_TRUE(image.save(QString::fromStdString(std::string(KGUI_TEST_OUTPUT_DIR "/") + fileName)));
 }

@@ -5,9 +5,15 @@
 #include "ClosingRecords.h"
 #include "ComparisonStatements.h"
 #include "ConsoleStatements.h"
+#include "CriteriaStatements.h"
 #include "MacroStatements.h"
+#include "MessageStatements.h"
+#include "MessageWordStatements.h"
 #include "RequestStatements.h"
+#include "ResultStatements.h"
 #include "StructureStatements.h"
+#include "TesterControlStatements.h"
+#include "TraceStatements.h"
 #include "VariableStatements.h"
 
 namespace quillor {
@@ -65,38 +71,39 @@ constexpr StatementEntry kStatements[] = {
     {"CLOSE_DEVICE", &requests::CloseDevice, nullptr},
     {"MESSAGE_REQUEST", &requests::MessageRequest, nullptr},
     {"IMPOSE_MESSAGE", &requests::ImposeMessage, nullptr},
-    // Bus messages: not translated yet.
-    {"MESSAGE", nullptr, &CloseMessage},
-    {"DATA", nullptr, nullptr},
-    {"MESSAGE_AUTO", nullptr, &CloseMessage},
-    {"LINE_CONFIGURATION", nullptr, nullptr},
-    {"MESSAGE_DIRECT", nullptr, &CloseMessageDirect},
-    {"MD_INSERT", nullptr, nullptr},
-    {"MD_MAP", nullptr, nullptr},
-    {"MESS_MAX_DATA", nullptr, nullptr},
-    {"MESS_MIN_DATA", nullptr, nullptr},
-    // Message words, tester control and response criteria: not translated yet.
-    {"GET_MESSAGE", nullptr, nullptr},
-    {"COPY", nullptr, nullptr},
-    {"WORD_INJ_ERROR", nullptr, nullptr},
-    {"WORD_CHANGE", nullptr, nullptr},
-    {"FLAGS", nullptr, nullptr},
-    {"MESSAGE_TERM", nullptr, nullptr},
-    {"CONFIG", nullptr, nullptr},
-    {"SEND", nullptr, nullptr},
-    {"START", nullptr, nullptr},
-    {"LOAD_FRAME", nullptr, nullptr},
-    {"WAIT", nullptr, nullptr},
-    {"RESET", nullptr, nullptr},
-    {"CRIT", nullptr, &CloseCrit},
-    {"CRIT_TEMPL", nullptr, &CloseCritTempl},
-    {"CONFIG_CRIT", nullptr, &CloseConfigCrit},
-    {"TEMPLATE_WM", nullptr, &CloseTemplateWm},
-    {"RECORDS", nullptr, &CloseRecords},
-    {"ALTER", nullptr, &CloseAlter},
-    {"ALTER_CC", nullptr, &CloseAlterCc},
-    {"AUTHO", nullptr, nullptr},
-    {"REC", nullptr, nullptr},
+    // Bus messages (MessageStatements.cpp, DirectMessageStatements.cpp).
+    {"MESSAGE", &messages::Message, &CloseMessage},
+    {"DATA", &messages::Data, nullptr},
+    {"MESSAGE_AUTO", &messages::MessageAuto, &CloseMessage},
+    {"LINE_CONFIGURATION", &messages::LineConfiguration, nullptr},
+    {"MESSAGE_DIRECT", &messages::MessageDirect, &CloseMessageDirect},
+    {"MD_INSERT", &messages::MdInsert, nullptr},
+    {"MD_MAP", &messages::MdMap, nullptr},
+    {"MESS_MAX_DATA", &messages::MessMaxData, nullptr},
+    {"MESS_MIN_DATA", &messages::MessMinData, nullptr},
+    // Message words (MessageWordStatements.cpp), tester control (TesterControlStatements.cpp)
+    // and response criteria (CriteriaStatements.cpp).
+    {"GET_MESSAGE", &words::GetMessage, nullptr},
+    {"COPY", &words::Copy, nullptr},
+    {"WORD_INJ_ERROR", &words::WordInjError, nullptr},
+    {"WORD_CHANGE", &words::WordChange, nullptr},
+    {"FLAGS", &words::Flags, nullptr},
+    {"MESSAGE_TERM", &tester::MessageTerm, nullptr},
+    {"CONFIG", &tester::Config, nullptr},
+    {"SEND", &tester::Send, nullptr},
+    {"START", &tester::Start, nullptr},
+    {"LOAD_FRAME", &tester::LoadFrame, nullptr},
+    {"WAIT", &tester::Wait, nullptr},
+    {"RESET", &tester::Reset, nullptr},
+    {"CRIT", &criteria::Crit, &CloseCrit},
+    {"CRIT_TEMPL", &criteria::CritTempl, &CloseCritTempl},
+    {"CONFIG_CRIT", &criteria::ConfigCrit, &CloseConfigCrit},
+    {"TEMPLATE_WM", &criteria::TemplateWm, &CloseTemplateWm},
+    {"RECORDS", &criteria::Records, &CloseRecords},
+    {"ALTER", &criteria::Alter, &CloseAlter},
+    {"ALTER_CC", &criteria::AlterCc, &CloseAlterCc},
+    {"AUTHO", &criteria::Autho, nullptr},
+    {"REC", &criteria::Rec, nullptr},
     // Console (ConsoleStatements.cpp).
     {"DEVICE", &console::Device, &CloseDevice},
     {"HANDLE", &console::Handle, nullptr},
@@ -105,20 +112,20 @@ constexpr StatementEntry kStatements[] = {
     {"CHECK_BUTTON_PUSH", &console::CheckButtonPush, nullptr},
     {"PROGRESSOR_INIT", &console::ProgressorInit, nullptr},
     {"PROGRESSOR_SET", &console::ProgressorSet, nullptr},
-    // Results, reports and traces: not translated yet.
-    {"GET_RESULT", nullptr, nullptr},
-    {"WRITE_RESULT", nullptr, nullptr},
-    {"WRITE_RESULT_NOISE", nullptr, nullptr},
-    {"WRITE", nullptr, nullptr},
-    {"ADD_REPORT", nullptr, nullptr},
-    {"FIX_MONITOR_TRACE", nullptr, nullptr},
-    {"FINAL_REPORT", nullptr, nullptr},
-    {"SET_TRACE_FILE", nullptr, nullptr},
-    {"SET_TRACE_ERR_FILE", nullptr, nullptr},
-    {"TRACE_BEGIN", nullptr, nullptr},
-    {"TRACE_END", nullptr, nullptr},
-    {"TRACE_COMPARE", nullptr, nullptr},
-    {"SET_FLAGS", nullptr, nullptr},
+    // Results and reports (ResultStatements.cpp), traces (TraceStatements.cpp).
+    {"GET_RESULT", &results::GetResult, nullptr},
+    {"WRITE_RESULT", &results::WriteResult, nullptr},
+    {"WRITE_RESULT_NOISE", &results::WriteResultNoise, nullptr},
+    {"WRITE", &results::Write, nullptr},
+    {"ADD_REPORT", &results::AddReport, nullptr},
+    {"FIX_MONITOR_TRACE", &results::FixMonitorTrace, nullptr},
+    {"FINAL_REPORT", &results::FinalReport, nullptr},
+    {"SET_TRACE_FILE", &traces::SetTraceFile, nullptr},
+    {"SET_TRACE_ERR_FILE", &traces::SetTraceErrFile, nullptr},
+    {"TRACE_BEGIN", &traces::TraceBegin, nullptr},
+    {"TRACE_END", &traces::TraceEnd, nullptr},
+    {"TRACE_COMPARE", &traces::TraceCompare, nullptr},
+    {"SET_FLAGS", &traces::SetFlags, nullptr},
 };
 // ============================================================================================
 

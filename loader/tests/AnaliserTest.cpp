@@ -42,19 +42,23 @@ TEST(AnaliserTest, TheTableHoldsEveryElementNameOnce) {
   for (const StatementEntry& e : AllStatements()) names.insert(e.name);
   EXPECT_EQ(names.size(), 85u);
   ASSERT_NE(FindStatement("MESSAGE"), nullptr);
-  EXPECT_EQ(FindStatement("MESSAGE")->open, nullptr);
+  EXPECT_NE(FindStatement("MESSAGE")->open, nullptr);
   EXPECT_EQ(FindStatement("ZZZ"), nullptr);
 }
 
 // An element of the language whose statements are not translated yet reads as unknown; its
-// closing records still follow its children.
+// children are still translated.
 TEST(AnaliserTest, ElementWithoutHandlerYetGivesTheUnknownError) {
-  const RecordList list = WalkXml(R"(<MESSAGE type_mess="BCtoRT"><EXIT name="E"/></MESSAGE>)");
-  ASSERT_EQ(list.size(), 3u);
-  EXPECT_EQ(list[0].name, Unknown("MESSAGE"));
+  const StatementEntry* pending = nullptr;
+  for (const StatementEntry& e : AllStatements()) {
+    if (!e.open && !e.close) pending = &e;
+  }
+  if (!pending) GTEST_SKIP() << "every element of the language is translated";
+  const std::string name = pending->name;
+  const RecordList list = WalkXml("<" + name + R"(><EXIT name="E"/></)" + name + ">");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].name, Unknown(name.c_str()));
   EXPECT_EQ(list[1].command, 0x3714010Au);
-  EXPECT_EQ(list[2].command, 0x1B140101u) << "27 to the tester";
-  EXPECT_EQ(list[2].tag, "/MESSAGE");
 }
 
 TEST(AnaliserTest, InsertVariableRecord) {

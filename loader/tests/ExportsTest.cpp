@@ -130,6 +130,9 @@ TEST(CommandsSetNestingTest, FileNestedTooDeepIsRefused) {
   };
   for (const Case& c : {Case{100, true}, Case{200000, false}}) {
     std::string text = head;
+    // A declaration whose quoted value hides markup from a scan that does not lex as the
+    // parser does.
+    text.insert(0, "<?xml version='><!--' encoding='</a></a>' ?>");
     for (int i = 0; i < c.depth; ++i) text += "<IF var=\"v\">";
     for (int i = 0; i < c.depth; ++i) text += "</IF>";
     text += tail;

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 
 #include "CommandsSet.h"
@@ -40,6 +41,18 @@ const GoldenCase kCases[] = {
     {"console.diz", "C2", "console-C2.dump"},
     {"data.diz", "D1", "data-D1.dump"},
     {"data.diz", "D2", "data-D2.dump"},
+    {"messages.diz", "MS1", "messages-MS1.dump"},
+    {"messages.diz", "MS2", "messages-MS2.dump"},
+    {"msgwords.diz", "W1", "msgwords-W1.dump"},
+    {"msgwords.diz", "W2", "msgwords-W2.dump"},
+    {"msgwords.diz", "W3", "msgwords-W3.dump"},
+    {"testerctl.diz", "K1", "testerctl-K1.dump"},
+    {"testerctl.diz", "K2", "testerctl-K2.dump"},
+    {"criteria.diz", "R1", "criteria-R1.dump"},
+    {"criteria.diz", "R2", "criteria-R2.dump"},
+    {"testerall.diz", "A1", "testerall-A1.dump"},
+    {"results.diz", "R1", "results-R1.dump"},
+    {"results.diz", "T1", "results-T1.dump"},
 };
 
 std::string Translate(const GoldenCase& c) {
@@ -82,6 +95,26 @@ std::string CaseName(const ::testing::TestParamInfo<GoldenCase>& param) {
     if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
   }
   return name;
+}
+
+// A test that uses every message-word, tester-control and criteria statement: nothing in it
+// is refused, and each of those statements gave at least one record of its own.
+TEST(GoldenTest, EveryTesterStatementTranslatesCleanly) {
+  platform::ScriptedPresenter boxes;
+  CommandsSet set;
+  ASSERT_TRUE(set.Find("A1", std::string(QUILLOR_GOLDEN_DIR) + "/testerall.diz"));
+  std::set<std::string> tags;
+  for (const kshared::CommandRecord& r : set.Records()) {
+    EXPECT_NE(r.command >> 24, kshared::kLoaderErrorNumber) << r.name;
+    tags.insert(r.tag);
+  }
+  for (const char* name : {"GET_MESSAGE", "COPY", "WORD_INJ_ERROR", "WORD_CHANGE", "FLAGS",
+                           "CONFIG", "SEND", "LOAD_FRAME", "START", "WAIT", "RESET",
+                           "MESSAGE_TERM", "CRIT", "CRIT_TEMPL", "CONFIG_CRIT", "TEMPLATE_WM",
+                           "RECORDS", "ALTER", "ALTER_CC", "AUTHO", "REC"}) {
+    EXPECT_TRUE(tags.count(name)) << name;
+  }
+  EXPECT_TRUE(boxes.Shown().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Dumps, GoldenTest, ::testing::ValuesIn(kCases), CaseName);

@@ -37,7 +37,7 @@ std::vector<std::string> Brief(const RecordList& list) {
       lines.push_back("E " + r.name);
       continue;
     }
-    if (number == 40) {
+    if (number == 40 && (r.command & 0xFFFFu) == kshared::PROCESSOR) {
       lines.push_back("V " + r.name + " " + std::to_string(r.buff.Peek(2)));
       continue;
     }
@@ -45,7 +45,9 @@ std::vector<std::string> Brief(const RecordList& list) {
     const char* where = destination == kshared::PROCESSOR ? "P"
                         : destination == kshared::Tester  ? "T"
                         : destination == kshared::HANDLE  ? "H"
-                                                          : "?";
+                        : destination == kshared::Display ? "D"
+                        : destination == kshared::Monitor ? "M"
+                                                          : nullptr;
     std::string words;
     for (int i = 0; i < r.buff.Count(); ++i) {
       if (i) words += ",";
@@ -54,7 +56,7 @@ std::vector<std::string> Brief(const RecordList& list) {
     char value[96];
     std::snprintf(value, sizeof value, "%d/%g/%d", r.VALUE.Int, static_cast<double>(r.VALUE.Float),
                   r.VALUE.Long);
-    lines.push_back(std::to_string(number) + "@" + where + " name=" + r.name + " dop=" + r.dop_name +
+    lines.push_back(std::to_string(number) + "@" + (where ? where : std::to_string(destination)) + " name=" + r.name + " dop=" + r.dop_name +
                     " w=" + words + " v=" + value);
   }
   return lines;

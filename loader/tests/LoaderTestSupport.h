@@ -19,7 +19,8 @@ std::vector<unsigned> Words(const kshared::CommandRecord& record);
 //   "E <text>"                   an error record (its text)
 //   "V <name> <bit>"             an insert variable record for the parameter bit
 //   "<number>@<destination> name=<name> dop=<dop_name> w=<words> v=<int>/<float>/<long>"
-// where the destination is P (processor), T (tester) or H (handle) and the words are
+// where the destination is P (processor), T (tester), H (handle), D (display), M (monitor) or
+// else its number, and the words are
 // decimal, separated by commas.
 std::vector<std::string> Brief(const RecordList& list);
 

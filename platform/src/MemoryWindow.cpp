@@ -159,4 +159,93 @@ void WindowReadBytes(std::uint32_t address, void* destination, std::uint32_t cou
   for (std::uint32_t i = 0; i < count; ++i) out[i] = WindowRead8(address + i);
 }
 
+void WindowHold::Add(std::uint32_t token) {
+  const std::uint32_t slot = token >> 24;
+  if (slot == 0 || count_ == views_.size()) return;
+  for (std::size_t i = 0; i < count_; ++i) {
+    if (views_[i].slot == slot) return;
+  }
+  std::shared_lock lock(gMutex);
+  const Slot& s = gSlots[slot];
+  if (!s.target) return;
+  views_[count_++] = {slot, s.size, s.target};
+}
+
+void WindowHold::Clear() {
+  for (std::size_t i = 0; i < count_; ++i) views_[i] = {};
+  count_ = 0;
+}
+
+WindowTarget* WindowHold::Find(std::uint32_t address, std::uint32_t width,
+                               std::uint32_t* offset) const {
+  const std::uint32_t slot = address >> 24;
+  for (std::size_t i = 0; i < count_; ++i) {
+    const View& v = views_[i];
+    if (v.slot != slot) continue;
+    const std::uint32_t o = address & (kWindowSpan - 1);
+    if (o >= v.size || v.size - o < width) return nullptr;
+    *offset = o;
+    return v.target.get();
+  }
+  return nullptr;
+}
+
+std::uint16_t WindowHold::Read16(std::uint32_t address) const {
+  std::uint32_t offset = 0;
+  if (WindowTarget* t = Find(address, 2, &offset)) return t->Read16(offset);
+  return WindowRead16(address);
+}
+
+void WindowHold::Write16(std::uint32_t address, std::uint16_t value) const {
+  std::uint32_t offset = 0;
+  if (WindowTarget* t = Find(address, 2, &offset)) {
+    t->Write16(offset, value);
+    return;
+  }
+  WindowWrite16(address, value);
+}
+
+std::uint32_t WindowHold::Read32(std::uint32_t address) const {
+  std::uint32_t offset = 0;
+  if (WindowTarget* t = Find(address, 4, &offset)) return t->Read32(offset);
+  return WindowRead32(address);
+}
+
+void WindowHold::Write32(std::uint32_t address, std::uint32_t value) const {
+  std::uint32_t offset = 0;
+  if (WindowTarget* t = Find(address, 4, &offset)) {
+    t->Write32(offset, value);
+    return;
+  }
+  WindowWrite32(address, value);
+}
+
+// A run that one held window serves whole goes to it at once; any other run (crossing the
+// window's end, or in no held window) takes the accessor's word-exact path.
+void WindowHold::ReadBlock16(std::uint32_t address, std::uint16_t* words,
+                             std::uint32_t count) const {
+  std::uint32_t offset = 0;
+  const std::uint64_t bytes = 2ull * count;
+  if (count != 0 && bytes <= kWindowSpan) {
+    if (WindowTarget* t = Find(address, static_cast<std::uint32_t>(bytes), &offset)) {
+      t->ReadBlock16(offset, words, count);
+      return;
+    }
+  }
+  WindowReadBlock16(address, words, count);
+}
+
+void WindowHold::WriteBlock16(std::uint32_t address, const std::uint16_t* words,
+                              std::uint32_t count) const {
+  std::uint32_t offset = 0;
+  const std::uint64_t bytes = 2ull * count;
+  if (count != 0 && bytes <= kWindowSpan) {
+    if (WindowTarget* t = Find(address, static_cast<std::uint32_t>(bytes), &offset)) {
+      t->WriteBlock16(offset, words, count);
+      return;
+    }
+  }
+  WindowWriteBlock16(address, words, count);
+}
+
 }  // namespace platform

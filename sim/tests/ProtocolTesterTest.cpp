@@ -52,11 +52,12 @@ TEST_F(TesterFixture, ReceiveMessageLeavesTheStatusInItsListAndEveryWordInTheMon
 
   ASSERT_EQ(Monitored(), 8);
   EXPECT_EQ(Ram(0), 0x0842);
-  EXPECT_EQ(Ram(1), 0x8 | 2 << 10);  // 2 us after the start
+  // 0x21: a message neither of a mode code nor broadcast; the dead time in half microseconds.
+  EXPECT_EQ(Ram(1), 0x8 | 0x21 | 4 << 8);  // 2 us after the start
   EXPECT_EQ(Ram(2), 0x1111);
-  EXPECT_EQ(Ram(3), 0x2);  // data sync, contiguous
+  EXPECT_EQ(Ram(3), 0x2 | 0x21);  // data sync, contiguous
   EXPECT_EQ(Ram(6), 0x0800);
-  EXPECT_EQ(Ram(7), 0x8 | 6 << 10);  // 6 us dead time
+  EXPECT_EQ(Ram(7), 0x8 | 0x21 | 12 << 8);  // 6 us dead time
   EXPECT_EQ(tester_->Terminals()[0]->Data(2)[1], 0x2222);
 }
 
@@ -85,7 +86,19 @@ TEST_F(TesterFixture, InjectedErrorInTheCommandLeavesTheTerminalSilent) {
   Run({0x208, 0x4626, 0x0C41, 7, 216, 0, kEnd});  // command word with its parity inverted
   EXPECT_TRUE(List(5).empty());
   ASSERT_EQ(Monitored(), 2);
-  EXPECT_EQ(Ram(1) & 0x1F, 0x8 | 0x10);
+  EXPECT_EQ(Ram(1) & 0x3F, 0x8 | 0x10 | 0x21);
+}
+
+// The monitor marks the words of a broadcast message (0x20 clear) and of a mode-code message
+// (0x1 clear), the answer included, by the command word that opened the message.
+TEST_F(TesterFixture, MonitorMarksBroadcastAndModeCodeMessages) {
+  Make();
+  Run({0x218, 0xF842, 0x12, 0x1111, 0x12, 0x2222, 0x218, 0x0C02, 7, 136, 0, kEnd});
+  ASSERT_EQ(Monitored(), 2 * 5);
+  const std::uint16_t ids[5] = {0x8 | 0x1, 0x2 | 0x1, 0x2 | 0x1, 0x8 | 0x20, 0x8 | 0x20};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Ram(2 * i + 1) & 0xFF, ids[i]) << i;
+  EXPECT_EQ(Ram(6), 0x0C02);
+  EXPECT_EQ(Ram(8) >> 11, 1) << "the terminal's status answers the mode command";
 }
 
 TEST_F(TesterFixture, ResponseTimeOutsideTheLimitsIsFlaggedOrMissed) {

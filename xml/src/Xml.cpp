@@ -6,6 +6,7 @@
 #include <cctype>
 #include <limits>
 
+#include "ExactText.h"
 #include "NestingScan.h"
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
@@ -148,6 +149,52 @@ bool Parse(TiXmlDocument& doc, const std::string& text, std::string* why) {
   return true;
 }
 
+namespace detail {
+
+bool Blank(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return std::isspace(static_cast<unsigned char>(c)) || c == '\n' || c == '\r';
+  });
+}
+
+// Escaped as TinyXML escapes, but a space that is not alone between two other characters
+// becomes "&#x20;": the condensing reader drops leading and trailing ones and merges runs. A
+// text of white space alone, which the reader would drop, goes into a CDATA section.
+void AppendExactText(std::string& out, const std::string& text) {
+  if (Blank(text)) {
+    out += "<![CDATA[";
+    out += text;
+    out += "]]>";
+    return;
+  }
+  const std::size_t n = text.size();
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= n; ++i) {
+    const bool kept = i < n && text[i] == ' ' &&
+                      !(i > 0 && i + 1 < n && text[i - 1] != ' ' && text[i + 1] != ' ');
+    if (!kept && i < n) continue;
+    std::string piece;
+    TiXmlBase::EncodeString(text.substr(from, i - from), &piece);
+    out += piece;
+    if (kept) out += "&#x20;";
+    from = i + 1;
+  }
+}
+
+void AppendAttribute(std::string& out, const char* name, const std::string& value) {
+  std::string n, v;
+  TiXmlBase::EncodeString(name, &n);
+  TiXmlBase::EncodeString(value, &v);
+  const char quote = value.find('"') == std::string::npos ? '"' : '\'';
+  out += n;
+  out += '=';
+  out += quote;
+  out += v;
+  out += quote;
+}
+
+}  // namespace detail
+
 namespace {
 
 // TinyXML's own printer, but for texts: those keep every space through a condensing reader.
@@ -194,14 +241,7 @@ class ExactPrinter : public TiXmlVisitor {
       out_ += "]]>\n";
     } else {
       if (!simpleText_) Indent();
-      if (Blank(text.ValueStr())) {
-        // The reader drops a text of white space alone; a CDATA section it keeps as it is.
-        out_ += "<![CDATA[";
-        out_ += text.ValueStr();
-        out_ += "]]>";
-      } else {
-        AppendText(text.ValueStr());
-      }
+      detail::AppendExactText(out_, text.ValueStr());
       if (!simpleText_) out_ += '\n';
     }
     return true;
@@ -233,27 +273,6 @@ class ExactPrinter : public TiXmlVisitor {
   void Indent() {
     for (int i = 0; i < depth_; ++i) out_ += "    ";
   }
-  static bool Blank(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) {
-      return std::isspace(static_cast<unsigned char>(c)) || c == '\n' || c == '\r';
-    });
-  }
-  // Escaped as TinyXML escapes, but a space that is not alone between two other characters
-  // becomes "&#x20;": the condensing reader drops leading and trailing ones and merges runs.
-  void AppendText(const std::string& text) {
-    const std::size_t n = text.size();
-    std::size_t from = 0;
-    for (std::size_t i = 0; i <= n; ++i) {
-      const bool kept = i < n && text[i] == ' ' &&
-                        !(i > 0 && i + 1 < n && text[i - 1] != ' ' && text[i + 1] != ' ');
-      if (!kept && i < n) continue;
-      std::string piece;
-      TiXmlBase::EncodeString(text.substr(from, i - from), &piece);
-      out_ += piece;
-      if (kept) out_ += "&#x20;";
-      from = i + 1;
-    }
-  }
 
   std::string out_;
   int depth_ = 0;
@@ -266,6 +285,28 @@ std::string Print(const TiXmlDocument& doc) {
   ExactPrinter printer;
   doc.Accept(&printer);
   return printer.Take();
+}
+
+bool PrintAroundRoot(const TiXmlDocument& doc, std::string* before, std::string* after) {
+  const TiXmlElement* root = doc.RootElement();
+  if (!root) return false;
+  ExactPrinter head;
+  for (const TiXmlNode* n = doc.FirstChild(); n && n != root; n = n->NextSibling()) n->Accept(&head);
+  *before = head.Take();
+  *before += '<';
+  *before += root->Value();
+  for (const TiXmlAttribute* a = root->FirstAttribute(); a; a = a->Next()) {
+    *before += ' ';
+    a->Print(nullptr, 0, before);
+  }
+  *before += ">\n";
+  ExactPrinter tail;
+  for (const TiXmlNode* n = root->NextSibling(); n; n = n->NextSibling()) n->Accept(&tail);
+  *after = "</";
+  *after += root->Value();
+  *after += ">\n";
+  *after += tail.Take();
+  return true;
 }
 
 bool SaveFile(const TiXmlDocument& doc, const std::string& path, std::string* why) {

@@ -8,6 +8,7 @@
 namespace platform {
 class CriticalSection;
 class Thread;
+class WindowHold;
 }  // namespace platform
 
 namespace zevl2 {
@@ -182,6 +183,9 @@ struct AdapterHandle {
   SubChannelLink* parentLink;
   std::uint16_t windowPage;
   std::uint8_t ramPoolCount;  // entries of ramPools
+  // The mapped windows this handle reads and writes, resolved once at open (PCI boards and
+  // their sub-channels); null where accesses go through the backend's requests.
+  platform::WindowHold* windows;
 };
 
 inline constexpr std::uint8_t kSubChannelKind = 254;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kengine {
 
@@ -19,6 +20,7 @@ struct DisplayMeasurement {
   std::int32_t valueType = 0;  // 1 integer, 2 real, 4 text
   std::int32_t valueInt = 0;
   float valueFloat = 0.0f;
+  std::string valueText;  // a text measurement's value
   bool minimumGiven = false;
   bool maximumGiven = false;
   bool inLimits = false;

@@ -52,11 +52,18 @@ class Order {
   const std::vector<kshared::CommandRecord>& Records() const { return records_; }
 
  private:
+  // The block entry of the record at `index`, or null: a direct lookup, since a loop's jump
+  // and first-pass check run at every pass.
+  BlockEntry* BlockAt(std::uint32_t index);
+  const BlockEntry* BlockAt(std::uint32_t index) const;
+
   bool built_ = false;
   std::uint32_t counter_ = 0;
   std::uint32_t count_ = 0;
   int depth_ = 0;
   std::vector<BlockEntry> blocks_;
+  // Record index -> position in blocks_ (-1 for records that are no block statement).
+  std::vector<int> blockAt_;
   std::vector<kshared::CommandRecord> records_;
 };
 

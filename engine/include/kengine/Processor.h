@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "kengine/ComposedMessage.h"
 #include "kengine/DisplayCommands.h"
 #include "kengine/Order.h"
 #include "kengine/VariableStore.h"
@@ -28,8 +30,17 @@ enum : int { Equ = 20, Gr = 21, Ls = 22, GrEq = 23, LsEq = 24, NEq = 25 };
 }
 
 struct Timer {
-  std::int32_t start = 0;  // Clock() reading, milliseconds
+  std::int64_t start = 0;  // clock reading, milliseconds; 0 (the program's start) until set
   std::uint32_t unit = 0;  // non-zero: seconds, 0: milliseconds
+};
+
+// The time the timers read and the sleeps of their waits: the platform's clock unless a test
+// puts its own in place.
+class TimeSource {
+ public:
+  virtual ~TimeSource() = default;
+  virtual std::int64_t NowMs() = 0;  // milliseconds since the program started
+  virtual void SleepMs(std::uint32_t milliseconds) = 0;
 };
 
 class Processor {
@@ -70,6 +81,14 @@ class Processor {
   bool ExecuteTester(kshared::CommandRecord& record);
   bool ExecuteDisplay(kshared::CommandRecord& record);
 
+  // Null: the platform's clock.
+  void SetTimeSource(TimeSource* source) { time_ = source; }
+  // What the long waits (TIMER WAIT, EXECUTE) look at to end early: the operator's stop of the
+  // run. Empty: nothing ends them.
+  void SetStopRequest(std::function<bool()> stop) { stopRequest_ = std::move(stop); }
+  bool StopRequested() const { return stopRequest_ && stopRequest_(); }
+  const Timer& GetTimer(std::size_t index) const { return timers_.at(index); }
+
   Order& GetOrder() { return program_; }
   VariableStore& Variables() { return variables_; }
   int Channel() const { return channel_; }
@@ -86,6 +105,14 @@ class Processor {
   void SetSelectedHandle(std::uint32_t code) { selectedHandle_ = code; }
   // The 32 words that REGISTER fills with random numbers 0..32767.
   const std::array<std::uint16_t, 32>& DataRegister() const { return dataRegister_; }
+  // The bus message the tester commands are composing.
+  const ComposedMessage& Message() const { return message_; }
+  // The word count of the composed message with its codes resolved against the terminal
+  // configuration (the subaddress may be chosen too); a code that cannot be resolved is
+  // reported and gives 0.
+  std::uint16_t ResolveWordCount();
+  // The short mark a channel's text takes for a state: empty for not run, passed and failed.
+  static std::string StateMark(int state);
   // Restarts the generator of the data register (the Processor seeds it from the clock): the
   // same seed gives the same numbers on every platform.
   void SeedRandom(std::uint32_t seed);
@@ -103,11 +130,33 @@ class Processor {
   bool StoreMarked(kshared::CommandRecord& record);
   // Forwards a tester record to the device manager; a refusal is reported.
   void ForwardTester(kshared::CommandRecord& record);
+  // The node of the current test, looked up in the project afresh (null when none).
+  NodeTree* FindCurrentNode() const;
 
-  // Commands whose handlers belong to the timer, system, result, handle, tester and display
-  // command sets (ProcessorPending.cpp): the one place each of those sets fills in.
-  bool ExecuteOwnPending(kshared::CommandRecord& record);
-  bool ExecuteTesterPending(kshared::CommandRecord& record);
+  // Tester commands with an engine action (TesterCommands.cpp): trace and error-file paths,
+  // results into the node and into variables, configuration questions.
+  void TesterFilePath(kshared::CommandRecord& record);
+  void FinalReport(kshared::CommandRecord& record);
+  void GetResult(kshared::CommandRecord& record);
+  void WriteResult(kshared::CommandRecord& record);
+  void WriteLine(kshared::CommandRecord& record);
+  void ImposeMessage(kshared::CommandRecord& record);
+  void LineConfiguration(kshared::CommandRecord& record);
+  void WordCountSearch(kshared::CommandRecord& record);
+  // After a result line: the channel's verdict again, and the marks of both channels.
+  void EvaluateResult(NodeTree& node);
+  // The composing, sending and reading back of bus messages (MessageCommands.cpp).
+  bool ExecuteMessageCommand(kshared::CommandRecord& record);
+  void StartMessage(const kshared::CommandRecord& record);
+  void FieldFromVariable(const kshared::CommandRecord& record);
+  void SendMessage(const kshared::CommandRecord& record);
+  void DataWords(const kshared::CommandRecord& record);
+  void StartAutoMessage(kshared::CommandRecord& record);
+  void DirectWord(const kshared::CommandRecord& record);
+  void SendDirectMessage(const kshared::CommandRecord& record);
+  int ResolvedAddress(int address) const;
+
+  // The display commands' place (ProcessorPending.cpp).
   bool ExecuteDisplayPending(kshared::CommandRecord& record);
   // The display commands (DisplayCommands.cpp).
   bool ExecuteDisplayCommand(kshared::CommandRecord& record);
@@ -115,10 +164,16 @@ class Processor {
   // configuration requests (ComparisonCommands.cpp).
   bool ExecuteVariableCommand(kshared::CommandRecord& record);
   bool ExecuteComparisonCommand(kshared::CommandRecord& record);
-  // Devices opened and closed at run time (DeviceCommands.cpp).
+  // Devices opened and closed at run time, the handle selection (DeviceCommands.cpp).
   bool ExecuteDeviceCommand(kshared::CommandRecord& record);
-  static bool IsOwnPending(std::uint32_t number);
-  static bool IsTesterPending(std::uint32_t number);
+  // The timers (TimerCommands.cpp); operating-system commands and noise results
+  // (SystemCommands.cpp).
+  bool ExecuteTimerCommand(const kshared::CommandRecord& record);
+  std::int64_t NowMs();
+  void SleepMs(std::uint32_t milliseconds);
+  std::int64_t Elapsed(const Timer& timer);
+  bool ExecuteSystemCommand(const kshared::CommandRecord& record);
+  bool WriteResultNoise(const kshared::CommandRecord& record);
 
   // Ends the test: program and variables go, stopped is set. Inside a Clock the program is
   // freed only after the command has returned, so its record stays valid while it unwinds.
@@ -130,6 +185,8 @@ class Processor {
   std::uint32_t selectedHandle_ = 0;
   std::array<std::uint16_t, 32> dataRegister_{};
   std::array<Timer, 11> timers_{};
+  TimeSource* time_ = nullptr;
+  std::function<bool()> stopRequest_;
   std::array<std::string, 5> displayTexts_;
   DisplayMeasurement measurement_;
   int channel_ = kChannelA;
@@ -143,6 +200,7 @@ class Processor {
   Console* console_ = nullptr;
   bool stepLogging_ = false;
   Configuration* configuration_ = nullptr;
+  ComposedMessage message_;
 
   bool clocking_ = false;
   bool resetPending_ = false;

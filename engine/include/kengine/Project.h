@@ -35,6 +35,9 @@ class Project {
   Configuration configuration;
   LibraryMap libraryMap;
   std::string filePath = "-";  // path of the last Load
+  // What the loaded file held around the project's own elements (declaration, comments, the
+  // root's attributes) as XML text; a save keeps it. Empty for a project not loaded.
+  std::string outsideText;
   std::string deviceName;
   std::string deviceMaker;
   std::string chip;

@@ -72,6 +72,13 @@ class Result {
   int InitialState(bool channel) const;
   int ItemCount() const;
   void EvaluateChannel(bool channel);
+  // A run that found nothing to judge on the channel gives the verdict "excluded"; unlike the
+  // operator's switching off, it does not keep the node from later runs, which judge it again.
+  void ExcludeByRun(bool channel);
+  // Excluded by the operator (not by a run's verdict): the node is not run on the channel.
+  bool SwitchedOff(bool channel) const;
+  bool& RunExcluded(bool channel) { return channel ? runExcludedA : runExcludedB; }
+  bool RunExcluded(bool channel) const { return channel ? runExcludedA : runExcludedB; }
 
   // One channel's fields (true = channel A).
   int& State(bool channel) { return channel ? stateA : stateB; }
@@ -95,6 +102,9 @@ class Result {
   int stateB = 0;
   std::string textA;
   std::string textB;
+  // The excluded state of the channel is a run's verdict (kept in memory only).
+  bool runExcludedA = false;
+  bool runExcludedB = false;
   ResultItem work;  // filled by a result-writing command, then appended to a channel's list
   std::vector<ResultItem> itemsA;
   std::vector<ResultItem> itemsB;

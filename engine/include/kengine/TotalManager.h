@@ -41,6 +41,12 @@ class TotalManager {
   bool Start();
   RunState Wait();
 
+  // A step debugger drives the registry's devices and loader from the operator's thread: it
+  // claims them only while no run is active, and runs are refused (kBusy) until it ends.
+  bool BeginDebugging();
+  void EndDebugging();
+  bool IsDebugging() const { return debugging_; }
+
   // Waits only by sleeps of 30 ms, the plain polling wait, kept for comparison in the
   // benchmark; by default the wait also wakes when the worker ends.
   void SetPollOnly(bool pollOnly) { pollOnly_ = pollOnly; }
@@ -53,6 +59,7 @@ class TotalManager {
   std::atomic<bool> pause_{false};
   std::atomic<bool> running_{false};
   std::atomic<bool> busy_{false};  // a RunNode is between its checks and its end
+  std::atomic<bool> debugging_{false};  // a step debugger holds the devices
   bool loaded_ = false;
   bool pollOnly_ = false;
   std::string name_;

@@ -7,6 +7,8 @@
 // model, so a write that starts work on the board has finished it when the call returns.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -47,5 +49,42 @@ void WindowReadBlock16(std::uint32_t address, std::uint16_t* words, std::uint32_
 void WindowWriteBlock16(std::uint32_t address, const std::uint16_t* words, std::uint32_t count);
 // Copies bytes out of a window (records that a driver keeps in a shared table).
 void WindowReadBytes(std::uint32_t address, void* destination, std::uint32_t count);
+
+// An open handle's hold on the windows it works through: each is resolved once, when the
+// handle opens, and then read and written without the accessor's lock or a reference count
+// per word (a frame's compile and read-back make hundreds of thousands of accesses). A held
+// window's target stays alive until the hold is cleared, as a driver keeps a mapping while a
+// handle is open. Addresses outside every held window take the accessor's own path, so each
+// access answers exactly what the free functions above would.
+class WindowHold {
+ public:
+  // Holds the window that token's slot names; 0, an unmapped slot or a slot already held add
+  // nothing. At most kMaxWindows windows are held.
+  void Add(std::uint32_t token);
+  void Clear();
+  std::size_t Count() const { return count_; }
+
+  std::uint16_t Read16(std::uint32_t address) const;
+  void Write16(std::uint32_t address, std::uint16_t value) const;
+  std::uint32_t Read32(std::uint32_t address) const;
+  void Write32(std::uint32_t address, std::uint32_t value) const;
+  void ReadBlock16(std::uint32_t address, std::uint16_t* words, std::uint32_t count) const;
+  void WriteBlock16(std::uint32_t address, const std::uint16_t* words, std::uint32_t count) const;
+
+  static constexpr std::size_t kMaxWindows = 8;
+
+ private:
+  struct View {
+    std::uint32_t slot = 0;
+    std::uint32_t size = 0;
+    std::shared_ptr<WindowTarget> target;
+  };
+  // The held target that serves width bytes at address, with the offset in it; null when the
+  // address lies in no held window or runs past its size.
+  WindowTarget* Find(std::uint32_t address, std::uint32_t width, std::uint32_t* offset) const;
+
+  std::array<View, kMaxWindows> views_{};
+  std::size_t count_ = 0;
+};
 
 }  // namespace platform

@@ -21,8 +21,11 @@
 // word before; an answer keeps to the channel of its first word, and answers no wait has taken
 // stay for the next wait. The wait lasts its window, or the answer when that runs longer.
 // Status and id bits: 0x8 command/status sync, 0x2 data sync, 0x4 channel B, 0x10 error;
-// bits 10-15: in a received status word the response time in us when it lies within 4 to 12
-// (0 otherwise), in a monitor id the dead time before the word in us (up to 63).
+// bits 10-15 of a received status word: the response time in us when it lies within 4 to 12
+// (0 otherwise). A monitor id has besides 0x1 set unless the word belongs to a mode-code
+// message and 0x20 set unless it belongs to a broadcast message (as the tester's last command
+// words on its channel say), and in bits 8-15 the dead time before the word in half us (up to
+// 255).
 // The response area is the upper three quarters of the first 64K words of RAM, the monitor the
 // lower quarter; a list that finds no room points at the last RAM pair, which stays (0, 0).
 #pragma once
@@ -45,6 +48,8 @@ class ProtocolTester {
   static constexpr std::uint16_t kStatusDataSync = 0x2;
   static constexpr std::uint16_t kStatusChannelB = 0x4;
   static constexpr std::uint16_t kStatusError = 0x10;
+  static constexpr std::uint16_t kIdNotModeCode = 0x01;
+  static constexpr std::uint16_t kIdNotBroadcast = 0x20;
 
   ProtocolTester(BoardModel& board, const std::vector<TerminalConfig>& terminals);
 
@@ -87,6 +92,11 @@ class ProtocolTester {
   std::vector<std::uint16_t> monitor_;    // the run's monitor pairs, stored when it ends
   std::vector<std::uint16_t> responses_;  // the response area from responseBase_
   wire::Tick monitorLastEnd_ = 0;
+  // Per channel, what the message of the tester's last command words is, for the monitor ids
+  // of its words; whether the word the monitor took last on the channel was such a command.
+  bool modeCodeMessage_[2] = {false, false};
+  bool broadcastMessage_[2] = {false, false};
+  bool lastWasTesterCommand_[2] = {false, false};
   std::uint32_t responseNext_ = 0;
   bool overflow_ = false;
 

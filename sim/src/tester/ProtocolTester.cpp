@@ -67,6 +67,9 @@ void ProtocolTester::Run() {
   afterWord_ = false;
   monitorUsed_ = 0;
   monitorLastEnd_ = 0;
+  for (int c = 0; c < 2; ++c) {
+    modeCodeMessage_[c] = broadcastMessage_[c] = lastWasTesterCommand_[c] = false;
+  }
   std::fill(std::begin(recentEnds_), std::end(recentEnds_), Tick{0});
   recentNext_ = 0;
   segmentEnd_[0] = segmentEnd_[1] = -1;
@@ -233,12 +236,28 @@ void ProtocolTester::Observe(const BusWord& delivered) {
   for (Tick end : recentEnds_)
     if (end <= w.start) w.previousEnd = std::max(w.previousEnd, end);
   recentEnds_[recentNext_++ % std::size(recentEnds_)] = w.end;
+  const int c = w.channel == wire::kChannelB ? 1 : 0;
+  const bool testerCommand = w.source == Bus::kTesterSource && w.sync == Sync::Command;
+  if (testerCommand) {
+    // A command word starts a message; the second command word of a terminal-to-terminal
+    // transfer belongs to the message of the first.
+    const bool modeCode = ((w.value >> 5) & 31) == 0 || ((w.value >> 5) & 31) == 31;
+    const bool broadcast = (w.value >> 11) == 31;
+    if (lastWasTesterCommand_[c]) {
+      broadcastMessage_[c] = broadcastMessage_[c] || broadcast;
+    } else {
+      modeCodeMessage_[c] = modeCode;
+      broadcastMessage_[c] = broadcast;
+    }
+  }
+  lastWasTesterCommand_[c] = testerCommand;
   if (monitorUsed_ + 2 <= monitorWords_) {
-    const Tick dead = std::clamp<Tick>((w.start - monitorLastEnd_) / wire::kTicksPerMicrosecond,
-                                       0, 63);
+    const Tick dead = std::clamp<Tick>((w.start - monitorLastEnd_) * 2 / wire::kTicksPerMicrosecond,
+                                       0, 255);
     const std::uint16_t id = static_cast<std::uint16_t>(
         SyncBits(w) | (w.channel == wire::kChannelB ? kStatusChannelB : 0) |
-        (w.Valid() ? 0 : kStatusError) | dead << 10);
+        (w.Valid() ? 0 : kStatusError) | (modeCodeMessage_[c] ? 0 : kIdNotModeCode) |
+        (broadcastMessage_[c] ? 0 : kIdNotBroadcast) | dead << 8);
     monitor_[monitorUsed_] = w.value;
     monitor_[monitorUsed_ + 1] = id;
     monitorUsed_ += 2;

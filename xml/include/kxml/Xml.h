@@ -18,6 +18,10 @@ bool Parse(TiXmlDocument& doc, const std::string& text, std::string* why);
 // the spaces of an element's text that the condensing reader would drop or merge (leading,
 // trailing, runs) are written as character references: every text reads back byte for byte.
 std::string Print(const TiXmlDocument& doc);
+// What Print gives around the root element's children, for a document whose children a
+// Writer writes: the nodes before the root and the root's start tag, then its end tag and the
+// nodes after it. False without a root.
+bool PrintAroundRoot(const TiXmlDocument& doc, std::string* before, std::string* after);
 // Prints and writes the document through a temporary file renamed over path.
 bool SaveFile(const TiXmlDocument& doc, const std::string& path, std::string* why);
 

@@ -1,0 +1,99 @@
+#include "kengine/ComposedMessage.h"
+
+#include "kengine/Configuration.h"
+
+namespace kengine {
+
+namespace {
+
+// A command word holds 5 bits of address, subaddress and count: wider codes that were never
+// resolved must not spill into the neighbouring fields.
+std::uint16_t CommandWord(int address, bool transmit, int subaddress, int count) {
+  return static_cast<std::uint16_t>(((address & 0x1F) << 11) | ((transmit ? 1 : 0) << 10) |
+                                    ((subaddress & 0x1F) << 5) | (count & 0x1F));
+}
+
+}  // namespace
+
+void ComposedMessage::Clear() {
+  transmitMap = 0;
+  receiveMap = 0;
+  directCommand1 = 0;
+  directCommand2 = 0;
+  directStatus1 = 0;
+  directStatus2 = 0;
+  directCount = 0;
+  classMask = 0;
+}
+
+void ComposedMessage::SetWord(int selector, std::uint16_t word) {
+  const bool direct = kind == MessageKind::EXTENDED;
+  switch (selector) {
+    case 0: subaddress2 = word; return;
+    case MessageWord::Command1:
+      address1 = word >> 11;
+      subaddress1 = (word >> 5) & 0x1F;
+      wordCount = word & 0x1F;
+      transmitBit = (word >> 10) & 1;
+      if (direct) directCommand1 = word;
+      return;
+    case MessageWord::Command2:
+      address2 = word >> 11;
+      subaddress2 = (word >> 5) & 0x1F;
+      wordCount = word & 0x1F;
+      if (direct) directCommand2 = word;
+      return;
+    case MessageWord::Status1:
+      status1 = word;
+      if (direct) directStatus1 = word;
+      return;
+    case MessageWord::Status2:
+      status2 = word;
+      if (direct) directStatus2 = word;
+      return;
+    default:
+      if (selector >= MessageWord::FirstData && selector <= MessageWord::LastData) {
+        data[static_cast<std::size_t>(selector - MessageWord::FirstData)] = word;
+      }
+      return;
+  }
+}
+
+std::uint16_t ComposedMessage::GetWord(int selector) const {
+  const bool direct = kind == MessageKind::EXTENDED;
+  const int count = wordCount == 32 ? 0 : wordCount;
+  switch (selector) {
+    case 0: return subaddress2;
+    case MessageWord::Command1:
+      if (direct) return directCommand1;
+      // The receiving terminal's command of a terminal-to-terminal message never transmits.
+      if (kind == MessageKind::RTtoRT || kind == MessageKind::RTtoRT_BROAD) {
+        return CommandWord(address1, false, subaddress1, count);
+      }
+      return CommandWord(address1, transmitBit, subaddress1, count);
+    case MessageWord::Command2:
+      return direct ? directCommand2 : CommandWord(address2, true, subaddress2, count);
+    case MessageWord::Status1: return direct ? directStatus1 : status1;
+    case MessageWord::Status2: return direct ? directStatus2 : status2;
+    default:
+      if (selector >= MessageWord::FirstData && selector <= MessageWord::LastData) {
+        return data[static_cast<std::size_t>(selector - MessageWord::FirstData)];
+      }
+      return 0;
+  }
+}
+
+void ComposedMessage::DeriveTransmitBit() {
+  switch (kind) {
+    case MessageKind::RTtoBC:
+    case MessageKind::MODECODE_DATA_TX: transmitBit = true; break;
+    case MessageKind::MODECODE:
+    case MessageKind::MODECODE_BROAD:
+      // Mode codes 16 and above keep the bit the message statement gave.
+      if (wordCount < 16) transmitBit = true;
+      break;
+    default: transmitBit = false; break;
+  }
+}
+
+}  // namespace kengine

@@ -1,0 +1,328 @@
+// The tester commands: those with an engine action (file paths of the trace and error logs,
+// the device's results into the test node, result lines, results into variables, questions to
+// the terminal configuration), the bus-message commands handed to their own file, and the
+// forwarding of every other tester record to the device unchanged.
+#include "kengine/Configuration.h"
+#include "kengine/DeviceManager.h"
+#include "kengine/NodeTree.h"
+#include "kengine/Processor.h"
+#include "kengine/Project.h"
+#include "kengine/Register.h"
+#include "kplatform/Path.h"
+#include "kplatform/Text.h"
+
+namespace kengine {
+
+namespace {
+
+constexpr const char* kNoNode = "Не найден текущий узел теста в проекте";
+
+// Command numbers of the device's result protocol after FINAL_REPORT.
+constexpr std::uint32_t kNextResult = 32;
+constexpr std::uint32_t kForgetResults = 53;
+
+bool Forward(kshared::CommandRecord& record, int& value) {
+  return Register::Instance().devices.Execute(record, value);
+}
+
+bool Forward(kshared::CommandRecord& record) {
+  int value = 0;
+  return Forward(record, value);
+}
+
+}  // namespace
+
+bool Processor::ExecuteTester(kshared::CommandRecord& record) {
+  const std::uint32_t number = record.Word().Number();
+  switch (number) {
+    case 13:
+    case 15: TesterFilePath(record); break;
+    case 18:
+    case 19:
+      channel_ = number == 18 ? kChannelA : kChannelB;
+      Forward(record);
+      break;
+    case 17:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+    case 28:
+    case 57:
+    case 58:
+    case 61:
+    case 62:
+    case 63:
+    case 64: ExecuteMessageCommand(record); break;
+    case 33: FinalReport(record); break;
+    case 34: break;  // the monitor's trace is not kept
+    case 40: GetResult(record); break;
+    case 50: WriteResult(record); break;
+    case 54: ImposeMessage(record); break;
+    case 59: LineConfiguration(record); break;
+    case 65: WordCountSearch(record); break;
+    case 66: WriteLine(record); break;
+    default: ForwardTester(record); break;
+  }
+  return !stopped_;
+}
+
+void Processor::ForwardTester(kshared::CommandRecord& record) {
+  int value = 0;
+  if (Forward(record, value)) return;
+  ReportError("Ошибка возврата из тестера: \n-Тег : " + record.tag +
+                  "\n - Команда : " + record.name + "\n-Ошибка: " + record.dop_name,
+              value, false);
+}
+
+NodeTree* Processor::FindCurrentNode() const {
+  Project* project = Register::Instance().GetProject();
+  return project ? project->tree.FindById(testId_) : nullptr;
+}
+
+std::string Processor::StateMark(int state) {
+  switch (state) {
+    case ResultState::NotRun:
+    case ResultState::Passed:
+    case ResultState::Failed: return {};
+    case ResultState::Excluded: return "искл.";
+    case ResultState::PassedWithExcluded: return "?";
+    default: return state > ResultState::PassedWithExcluded ? "ERROR!" : "";
+  }
+}
+
+void Processor::EvaluateResult(NodeTree& node) {
+  Result& result = node.result;
+  result.EvaluateChannel(OnChannelA());
+  for (bool channel : {true, false}) {
+    const std::string mark = StateMark(result.State(channel));
+    if (!mark.empty()) result.Text(channel) = mark;
+  }
+}
+
+void Processor::TesterFilePath(kshared::CommandRecord& record) {
+  const bool trace = record.Word().Number() == 13;
+  const bool a = OnChannelA();
+  const Configuration& c = *configuration_;
+  NodeTree* node = FindCurrentNode();
+  std::string* kept = nullptr;
+  if (node)
+    kept = trace ? (a ? &node->traceFileA : &node->traceFileB)
+                 : (a ? &node->errorFileA : &node->errorFileB);
+  // An empty name is a test that keeps no such log: the device is told so as it stands.
+  if (!record.dop_name.empty()) {
+    const std::string below = platform::JoinBackslash(
+        {c.folders[Configuration::kTotal],
+         c.folders[trace ? Configuration::kWorkOutFolder : Configuration::kReports],
+         a ? "A" : "B"});
+    // The file name comes from the test: it must stay inside the channel's folder.
+    std::string joined, why;
+    if (!platform::ConfinedJoin(below, record.dop_name, &joined, &why)) {
+      ReportError("Имя файла <" + record.dop_name + "> указывает за пределы папки " + below, 0,
+                  false);
+      return;
+    }
+    record.dop_name =
+        platform::JoinBackslash({Register::Instance().GetWorkFolder(), below, record.dop_name});
+    if (kept) *kept = record.dop_name;
+  } else if (kept) {
+    kept->clear();
+  }
+  Forward(record);
+}
+
+void Processor::FinalReport(kshared::CommandRecord& record) {
+  Forward(record);
+  const int count = record.buff.At(0);
+  kshared::CommandRecord next;
+  next.command = (record.command & 0x00FFFFFFu) | (kNextResult << 24);
+  NodeTree* node = FindCurrentNode();
+  if (!node) {
+    ReportError(kNoNode, 0, true);
+    return;
+  }
+  Result& result = node->result;
+  ResultItem& item = result.work;
+  const bool a = OnChannelA();
+  item.electrical = false;
+  for (int i = 0; i < count; ++i) {
+    Forward(next);
+    item.information = false;
+    item.config = next.buff.At(0);
+    item.total = next.buff.At(3);
+    item.errors = next.buff.At(4);
+    item.busy = next.buff.At(5);
+    item.result = ResultItem::MarkFromCheck(next.buff.At(1));
+    item.messageText = next.dop_name;
+    item.extraText = next.text3;
+    item.messageName = next.name;
+    item.crit = next.buff.At(2);
+    result.Items(a).push_back(item);
+  }
+  EvaluateResult(*node);
+  if (count == 0) {
+    // Nothing the device could judge: excluded on this channel for this run only.
+    result.ExcludeByRun(a);
+    item.information = true;
+    item.messageName = record.name;
+    item.result = ResultMark::NotEvaluated;
+    result.Items(a).push_back(item);
+  }
+  next.command = (next.command & 0x00FFFFFFu) | (kForgetResults << 24);
+  Forward(next);
+}
+
+void Processor::GetResult(kshared::CommandRecord& record) {
+  kshared::CommandRecord copy = record;
+  int value = 0;
+  if (Forward(copy, value)) {
+    variables_.SetInt(record.dop_name, copy.VALUE.Int);
+  } else {
+    ReportError("Ошибка возврата из тестера!" + record.name, value, false);
+  }
+}
+
+void Processor::WriteResult(kshared::CommandRecord& record) {
+  std::string valueText;
+  if (!record.dop_name.empty()) {
+    switch (variables_.GetType(record.dop_name)) {
+      case VariableType::Int:
+      case VariableType::Long: {
+        int v = 0;
+        if (!variables_.GetInt(record.dop_name, v)) variables_.GetLong(record.dop_name, v);
+        valueText = platform::Format("%d", v);
+        break;
+      }
+      case VariableType::Float: {
+        float v = 0.0f;
+        variables_.GetFloat(record.dop_name, v);
+        valueText = platform::Format("%.2f", static_cast<double>(v));
+        break;
+      }
+      case VariableType::String: variables_.GetString(record.dop_name, valueText); break;
+      default: ReportError(" Переменная " + record.dop_name + " не найдена", 0, true); break;
+    }
+  }
+  // The units travel as the name of the record that follows; it is consumed here.
+  std::string units;
+  if (record.buff.At(1) != 0) {
+    program_.Next();
+    if (const kshared::CommandRecord* following = program_.Current()) units = following->name;
+  }
+  NodeTree* node = FindCurrentNode();
+  if (!node) {
+    ReportError(kNoNode, 0, true);
+    return;
+  }
+  ResultItem& item = node->result.work;
+  item.Reset();
+  item.result = ResultItem::MarkFromCheck(record.buff.At(0));
+  switch (node->kind) {
+    case NodeTree::kElectric:
+      item.electrical = true;
+      item.messageName = record.name;
+      item.value = valueText;
+      item.unit = units;
+      break;
+    case NodeTree::kProtocol:
+      item.information = true;
+      item.electrical = false;
+      item.messageName = record.name;
+      item.messageText = valueText;
+      item.extraText = units;
+      break;
+    case NodeTree::kNoise:
+      item.information = true;
+      item.electrical = false;
+      item.messageName = record.name;
+      item.value = valueText;
+      item.unit = units;
+      break;
+    default: break;
+  }
+  node->result.Items(OnChannelA()).push_back(item);
+  EvaluateResult(*node);
+}
+
+void Processor::WriteLine(kshared::CommandRecord& record) {
+  NodeTree* node = FindCurrentNode();
+  if (!node) {
+    ReportError(kNoNode, 0, true);
+    return;
+  }
+  // A text that names a string variable stands for its value.
+  auto text = [this](const std::string& nameOrText) {
+    std::string value;
+    return variables_.Find(nameOrText) && variables_.GetString(nameOrText, value) ? value
+                                                                                  : nameOrText;
+  };
+  ResultItem& item = node->result.work;
+  item.messageName = text(record.name);
+  item.extraText = text(record.dop_name);
+  item.information = true;
+  item.result = ResultMark::NotEvaluated;
+  node->result.Items(OnChannelA()).push_back(item);
+}
+
+void Processor::ImposeMessage(kshared::CommandRecord& record) {
+  if (!record.name.empty()) {
+    if (variables_.GetType(record.name) == VariableType::Int) {
+      int v = 0;
+      variables_.GetInt(record.name, v);
+      record.VALUE.Float = static_cast<float>(v);
+    } else {
+      variables_.GetFloat(record.name, record.VALUE.Float);
+    }
+  }
+  int value = 0;
+  if (!Forward(record, value))
+    ReportError("Ошибка возврата из тестера! \n" + record.name, value, false);
+}
+
+void Processor::LineConfiguration(kshared::CommandRecord& record) {
+  for (int i = 0; i < 4; ++i) {
+    const auto bit = static_cast<std::int16_t>(1 << i);
+    if (!(record.buff.At(0) & bit)) continue;
+    const std::string name = variables_.MarkedName(bit);
+    const Variable* v = name.empty() ? nullptr : variables_.Find(name);
+    if (v && v->type != VariableType::String) {
+      record.buff.At(1 + i) = static_cast<std::uint16_t>(variables_.GetAsInt(name));
+    }
+  }
+  const Configuration& c = *configuration_;
+  const int address = ResolvedAddress(record.buff.At(1));
+  const int subaddress = record.buff.At(2);
+  const int count = (record.buff.At(4) & 0xFF) & 0x1F;
+  unsigned classWord = 0;
+  const int kind = c.MessageKindOf(address, subaddress, record.buff.At(3) != 0, count, &classWord);
+  if (kind != MessageKind::EXTENDED) {
+    classWord = c.ClassifyMessage(kind, address, 0, subaddress, 0, count, MessageRole::BC);
+  }
+  const bool ok = Configuration::MatchesClass(record.buff.At(5), classWord);
+  switch (variables_.GetType(record.name)) {
+    case VariableType::Int: variables_.SetInt(record.name, ok ? 1 : 0); break;
+    case VariableType::Float: variables_.SetFloat(record.name, ok ? 1.0f : 0.0f); break;
+    case VariableType::Long: variables_.SetLong(record.name, ok ? 1 : 0); break;
+    default: ReportError("команда <LINE_CONFIGURATION>", 0, true); break;
+  }
+  variables_.ClearMarked();
+}
+
+void Processor::WordCountSearch(kshared::CommandRecord& record) {
+  const int mark = record.buff.At(2) == 1 ? 1 : 0;
+  const int kind = record.buff.At(1);
+  int count = 0;
+  const int subaddress = record.buff.At(3) != 0
+                             ? configuration_->FindSmallestWordCount(kind, 32, &count, mark)
+                             : configuration_->FindLargestWordCount(kind, 1, &count, mark);
+  variables_.SetBool(record.name, subaddress != -1);
+  const std::string countName = variables_.MarkedName(1);
+  const std::string subaddressName = variables_.MarkedName(2);
+  if (!countName.empty()) variables_.SetInt(countName, count);
+  if (!subaddressName.empty()) variables_.SetInt(subaddressName, subaddress);
+  variables_.ClearMarked();
+}
+
+}  // namespace kengine

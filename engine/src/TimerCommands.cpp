@@ -1,0 +1,82 @@
+// The interpreter's eleven timers: started, read and waited for in seconds or milliseconds.
+#include <algorithm>
+#include <climits>
+
+#include "kengine/Processor.h"
+#include "kplatform/Time.h"
+
+namespace kengine {
+
+namespace {
+
+namespace TimerCommand {
+enum : int { Init = 0, Get = 1, Resolution = 2, Stop = 3, Wait = 4, Start = 5 };
+}
+
+// A wait reads the clock at least this often, and sleeps no longer than what is left.
+constexpr std::int64_t kWaitStepMs = 5;
+
+}  // namespace
+
+std::int64_t Processor::NowMs() {
+  return time_ ? time_->NowMs() : static_cast<std::int64_t>(platform::Clock());
+}
+
+void Processor::SleepMs(std::uint32_t milliseconds) {
+  if (time_) {
+    time_->SleepMs(milliseconds);
+  } else {
+    platform::Sleep(milliseconds);
+  }
+}
+
+// Whole seconds or whole milliseconds since the start, truncated toward zero; 64-bit, so a
+// timer read after hours neither wraps nor turns negative.
+std::int64_t Processor::Elapsed(const Timer& timer) {
+  const std::int64_t since = NowMs() - timer.start;
+  return timer.unit != 0 ? since / 1000 : since;
+}
+
+bool Processor::ExecuteTimerCommand(const kshared::CommandRecord& record) {
+  const std::uint16_t number = record.buff.Peek(0);
+  if (number >= timers_.size()) return true;
+  Timer& timer = timers_[number];
+  const std::uint16_t value = record.buff.Peek(2);
+  switch (record.buff.Peek(1)) {
+    case TimerCommand::Init:
+      timer.unit = value;
+      timer.start = NowMs();
+      break;
+    case TimerCommand::Get: {
+      const std::int64_t elapsed = std::clamp<std::int64_t>(Elapsed(timer), INT_MIN, INT_MAX);
+      variables_.SetInt(record.name, static_cast<int>(elapsed));
+      break;
+    }
+    case TimerCommand::Resolution:
+      timer.unit = value;
+      break;
+    case TimerCommand::Stop:
+      break;  // the timer keeps measuring from its start
+    case TimerCommand::Wait: {
+      // The target in milliseconds since the start: elapsed seconds reach value exactly when
+      // value * 1000 milliseconds have passed.
+      const std::int64_t target = timer.unit != 0 ? std::int64_t{value} * 1000 : value;
+      for (;;) {
+        const std::int64_t left = target - (NowMs() - timer.start);
+        if (left <= 0) break;
+        // The operator's stop ends the wait; the run then ends at its next look.
+        if (StopRequested()) break;
+        SleepMs(static_cast<std::uint32_t>(std::min(left, kWaitStepMs)));
+      }
+      break;
+    }
+    case TimerCommand::Start:
+      timer.start = NowMs();
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+}  // namespace kengine

@@ -1,0 +1,39 @@
+// The event window's list: display-only rows of text, one size each, both scroll bars.
+// Appending costs the same whatever the list already holds (a long run adds tens of thousands
+// of rows): a row is stored and, only if it is the widest so far, measured against the others'
+// width; painting draws the rows in sight and nothing else.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QString>
+#include <vector>
+
+namespace kgui {
+
+class EventList : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  explicit EventList(QWidget* parent = nullptr);
+
+  void AddRow(const QString& row);
+  int Count() const { return static_cast<int>(rows_.size()); }
+  // The row's text; an empty text for an index outside the list.
+  QString Row(int index) const;
+  void ScrollToBottom();
+  int RowHeight() const { return rowHeight_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void MeasureAll();
+  void UpdateScrollBars();
+
+  std::vector<QString> rows_;
+  int widest_ = 0;     // pixels, the widest row so far
+  int rowHeight_ = 0;  // pixels, every row
+};
+
+}  // namespace kgui

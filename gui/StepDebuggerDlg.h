@@ -1,0 +1,91 @@
+// The step debugger's dialog: one test node's program command by command with breakpoints,
+// the interpreter's variables and each command's full record. The test's operator requests
+// come to this dialog's own callback, never to the main window's.
+#pragma once
+
+#include <QDialog>
+#include <QPixmap>
+#include <memory>
+#include <string>
+
+#include "kshared/CommandRecord.h"
+
+namespace kengine {
+class NodeTree;
+class StepDebugger;
+}  // namespace kengine
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+
+class DialDebug : public QDialog {
+  Q_OBJECT
+ public:
+  // Row marks of the command list (an image index each).
+  enum : int { kNoMark = 0, kBreakpoint = 1, kCurrent = 2, kBreakpointCurrent = 3 };
+
+  explicit DialDebug(QWidget* parent = nullptr);
+  ~DialDebug() override;
+
+  kengine::NodeTree* node = nullptr;  // set before exec; not owned
+
+  int exec() override;  // builds the debugger first (OnInitDialog) unless done already
+  void OnInitDialog();
+
+  void OnBnClickedRun();
+  void OnBnClickedStep();
+  void OnBnClickedBreakpoint();       // on the command list's selection
+  void ToggleBreakpoint(int row);     // -1: none
+  void OnBnClickedStop();
+  void OnBnClickedResults();
+  void OnBnClickedHex();
+  void ShowCommand(int row);
+  int OperatorCallback(kshared::CommandRecord* record);
+
+  int RowImage(int row) const;
+  bool HasBreakpoint(int row) const;
+  bool IsCurrentRow(int row) const;
+  int CurrentRow() const { return currentRow_; }
+  bool Hexadecimal() const { return hex_; }
+  kengine::StepDebugger* Debugger() const { return debugger_.get(); }
+  // The caption of the project's current channel, as the test's boxes show it.
+  static std::string ChannelCaption();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void LoadNode();
+  void Operate(bool run);
+  void ClearCurrentMark();
+  void UpdateState();
+  void SelectCurrentRow();
+  void FillVariables();
+  void SetRowImage(int row, int image);
+  std::string NodeName() const;
+
+  bool initialised_ = false;
+  int currentRow_ = 0;
+  std::unique_ptr<kengine::StepDebugger> debugger_;
+  bool claimed_ = false;  // the devices are held for debugging
+  bool hex_ = false;
+  int lastAnswer_ = 0;  // of this callback's last message box; apart from the main window's
+  QPixmap runningIcon_;
+  QPixmap stoppedIcon_;
+
+  QTreeWidget* commands_;
+  QTreeWidget* variables_;
+  QListWidget* console_;
+  QListWidget* details_;
+  QLabel* stateIcon_;
+  QLabel* testName_;
+  QPushButton* run_;
+  QPushButton* step_;
+  QCheckBox* hexBox_;
+  QRadioButton* channelA_;
+  QRadioButton* channelB_;
+};

@@ -1,0 +1,220 @@
+#include "CriteriaStatements.h"
+
+#include "Keywords.h"
+
+namespace quillor::criteria {
+
+namespace {
+
+using kshared::HANDLE;
+using kshared::Tester;
+
+constexpr Keyword kYes[] = {{"YES", 1}};
+// Only the class and the first token of these readings count.
+constexpr Keyword kYesClassify[] = {{"YES", 0}};
+
+constexpr Keyword kStatusBit[] = {
+    {"BCR", 1},   {"BUSY", 2}, {"CS", 4},   {"DBA", 8},     {"SRB", 16},
+    {"ME", 32},   {"NR", 64},  {"RIF", 128}, {"SF", 256},   {"TF", 512},
+    {"NONE", 1024}, {"NO_GAP", 2048}, {"SUPER_CS", 4096},
+};
+
+constexpr Keyword kRecordFlag[] = {{"CMD", 8},     {"STAT", 264},   {"DATA", 0}, {"ERROR", 16},
+                                   {"MODECODE", 1}, {"BROAD", 32}, {"CD", 2}};
+
+// The handle selection by the criterion type and the handle name: the destination to use.
+std::uint16_t Select(Statement& s) { return s.SelectByCriterion() ? HANDLE : Tester; }
+
+void AppendSelected(Statement& s, std::uint32_t number) {
+  s.Command(Select(s), number);
+  s.Append();
+}
+
+// A variable's value goes where the record goes, after the same selection.
+void Variable(Statement& s, const std::string& name, std::uint16_t index) {
+  AnaliserRT::EmitInsertVariable(s.list, name, Select(s), index);
+}
+
+// One keyword or a list of them (their values joined), optionally a number; false when the
+// value is none of these.
+bool Mask(ValueParser& p, const std::string& text, bool numberToo, std::uint32_t& mask) {
+  switch (p.Parse(text)) {
+    case ValueClass::Number:
+      if (!numberToo) return false;
+      [[fallthrough]];
+    case ValueClass::Keyword:
+      mask = static_cast<std::uint32_t>(p.IntValue());
+      return true;
+    case ValueClass::KeywordList:
+      mask = static_cast<std::uint32_t>(p.OrOfNames());
+      return true;
+    default:
+      return false;
+  }
+}
+
+// CRIT and CRIT_TEMPL start a description: their type and handle (empty when absent) address
+// every record that follows until the next one.
+void StartDescription(Statement& s) {
+  s.analyser.criterionType = s.Attr("type");
+  s.analyser.handleName = s.Attr("handle");
+}
+
+}  // namespace
+
+void Crit(Statement& s) {
+  StartDescription(s);
+  AppendSelected(s, 55);
+}
+
+void CritTempl(Statement& s) {
+  StartDescription(s);
+  s.Word(0, 0);
+  AppendSelected(s, 70);
+}
+
+void ConfigCrit(Statement& s) {
+  const std::string command = s.Attr("command");
+  const std::string message = s.Attr("name_mess");
+  ValueParser& p = s.Parser();
+  p.Load(keywords::MessageClassExtended);
+  std::uint32_t classes = 0;
+  if (!Mask(p, command, false, classes)) {
+    s.AttributeError("command", command);
+    return;
+  }
+  s.Word(0, classes);
+  s.work.name = message;
+  AppendSelected(s, 41);
+}
+
+void TemplateWm(Statement& s) {
+  const std::string name = s.Attr("name");
+  const std::string invert = s.Attr("invert");
+  if (!s.Required("name", name)) return;
+  ValueParser& p = s.Parser();
+  p.Load(kYes);
+  s.work.name = name;
+  s.Word(0, 0);
+  s.Word(1, p.Parse(invert) == ValueClass::Keyword ? 1 : 0);
+  AppendSelected(s, 71);
+}
+
+void Records(Statement& s) {
+  const std::string channel = s.Attr("ch");
+  ValueParser& p = s.Parser();
+  p.Load(keywords::Channel);
+  const bool another = p.Parse(channel) == ValueClass::Keyword && p.IntValue() == 1;
+  s.Word(0, 0);
+  s.Word(1, another ? 1 : 0);
+  AppendSelected(s, 72);
+}
+
+void Alter(Statement& s) { AppendSelected(s, 43); }
+
+void AlterCc(Statement& s) { AppendSelected(s, 47); }
+
+void Autho(Statement& s) {
+  const std::string value = s.Attr("value");
+  const std::string message = s.Attr("name_mess");
+  const std::string alter = s.Attr("alter");
+  const std::string words = s.Attr("type_param");
+  const std::string out = s.Attr("out");
+  const std::string equivalent = s.Attr("equivalent");
+  const std::string alterData = s.Attr("alter_data");
+  const std::string negative = s.Attr("negative_flags");
+  if (!s.Required("name_mess", message)) return;
+  s.work.name = message;
+  s.work.dop_name = equivalent;
+  if (!out.empty()) {
+    // The message is left out of the judgement: no words or bits to compare.
+    s.Word(0, 0);
+    s.Word(1, 0);
+    AppendSelected(s, 45);
+    return;
+  }
+  ValueParser& p = s.Parser();
+  p.Load(keywords::WordMaskAutho);
+  std::uint32_t wordMask = 0;
+  if (!Mask(p, words, true, wordMask)) {
+    s.AttributeError("type_param", words);
+    return;
+  }
+  p.Load(kStatusBit);
+  std::uint32_t statusMask = 0;
+  if (!Mask(p, value, false, statusMask)) {
+    s.AttributeError("value", value);
+    return;
+  }
+  p.Load(kYesClassify);
+  p.Parse(alter);
+  s.Word(2, p.FirstToken() == "YES" ? 1 : 0);
+  s.Word(5, 0);
+  s.Word(4, 0);
+  s.Word(3, 0);
+  switch (p.Parse(alterData)) {
+    case ValueClass::Number:
+      s.Word(3, 1);
+      s.Word(5, static_cast<std::uint32_t>(p.IntValue()));
+      break;
+    case ValueClass::VariableName:
+      s.Word(3, 1);
+      s.Word(4, 1);
+      Variable(s, p.FirstToken(), 0);
+      break;
+    default:
+      break;
+  }
+  s.Word(6, p.Parse(negative) == ValueClass::Number ? static_cast<std::uint32_t>(p.IntValue()) : 0);
+  s.Word(0, wordMask);
+  s.Word(1, statusMask);
+  AppendSelected(s, 45);
+}
+
+void Rec(Statement& s) {
+  const std::string flags = s.Attr("flags");
+  const std::string value = s.Attr("value");
+  const std::string required = s.Attr("required");
+  const std::string count = s.Attr("count");
+  s.Word(4, 1);
+  ValueParser& p = s.Parser();
+  p.Reset();
+  switch (p.Parse(value)) {
+    case ValueClass::Number:
+      s.Word(3, static_cast<std::uint32_t>(p.IntValue()));
+      break;
+    case ValueClass::Empty:
+      s.Word(4, 0);
+      break;
+    default:
+      // The tester finds the expected value by this name among those delivered to it.
+      s.work.name = value;
+      Variable(s, value, 0);
+      break;
+  }
+  p.Reset();
+  switch (p.Parse(count)) {
+    case ValueClass::Number:
+      s.Word(2, static_cast<std::uint32_t>(p.IntValue()));
+      break;
+    case ValueClass::VariableName:
+      s.work.dop_name = count;
+      Variable(s, count, 1);
+      break;
+    default:
+      s.Word(2, 1);
+      break;
+  }
+  s.Word(0, required == "NO" ? 1 : 0);
+  p.Load(kRecordFlag);
+  s.Word(1, 0);
+  std::uint32_t recordFlags = 0;
+  if (!Mask(p, flags, true, recordFlags)) {
+    s.AttributeError("flags", flags);
+    return;
+  }
+  s.Word(1, recordFlags);
+  AppendSelected(s, 73);
+}
+
+}  // namespace quillor::criteria

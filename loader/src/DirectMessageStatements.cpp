@@ -1,0 +1,173 @@
+// MESSAGE_DIRECT with MD_INSERT and MD_MAP, and MESS_MAX_DATA / MESS_MIN_DATA.
+#include <string>
+
+#include "Keywords.h"
+#include "MessageStatements.h"
+#include "kxml/Xml.h"
+
+namespace quillor::messages {
+
+namespace {
+
+using kshared::HANDLE;
+using kshared::PROCESSOR;
+using kshared::Tester;
+
+constexpr Keyword kLegalize[] = {{"ILLEGAL", 0}, {"LEGAL", 1}};
+
+// Word kind of an MD_INSERT that carries the data words.
+constexpr std::uint32_t kDataKind = 8;
+// The data words of a direct message follow the eight words of its insert record.
+constexpr int kFirstDataWord = 8;
+
+std::uint32_t Value(const ValueParser& p) { return static_cast<std::uint32_t>(p.IntValue()); }
+
+// A word map: the OR of the word-mask keywords among the tokens; anything else is 0.
+std::uint32_t WordMap(ValueParser& p, const std::string& text) {
+  switch (p.Parse(text)) {
+    case ValueClass::Keyword:
+    case ValueClass::KeywordList:
+    case ValueClass::Number: return static_cast<std::uint32_t>(p.OrOfNames());
+    default: return 0;
+  }
+}
+
+void DataCountLimit(Statement& s, const char* countAttribute, std::uint32_t smallest) {
+  const std::string typeMess = s.Attr("type_mess");
+  const std::string legalize = s.Attr("legalize");
+  const std::string enable = s.Attr("enable");
+  const std::string count = s.Attr(countAttribute);
+  const std::string sa = s.Attr("sa");
+  if (!s.Required("enable", enable)) return;
+  ValueParser& p = s.Parser();
+  p.Load(keywords::MessageTypeLimits);
+  if (p.Parse(typeMess) != ValueClass::Keyword) {
+    s.AttributeError("type_mess", typeMess);
+    return;
+  }
+  s.Word(1, Value(p));
+  s.Word(2, 1);  // implemented counts unless legalize says otherwise
+  p.Load(kLegalize);
+  const ValueClass legal = p.Parse(legalize);
+  if (legal == ValueClass::Keyword || legal == ValueClass::Number) s.Word(2, Value(p));
+
+  // The result variables are taken as written, without classification.
+  std::uint32_t mask = 0;
+  if (!count.empty()) {
+    AnaliserRT::EmitInsertVariable(s.list, count, PROCESSOR, 0);
+    mask |= 0x0001;
+  }
+  if (!sa.empty()) {
+    AnaliserRT::EmitInsertVariable(s.list, sa, PROCESSOR, 1);
+    mask |= 0x0002;
+  }
+  s.Word(0, mask);
+  s.Word(3, smallest);
+  s.work.name = enable;
+  s.Command(s.SelectByDevice() ? HANDLE : Tester, 65);
+  s.Append();
+}
+
+}  // namespace
+
+void MessageDirect(Statement& s) {
+  const std::string name = s.Attr("name");
+  const std::string channel = s.Attr("channel");
+  if (!s.Required("name", name)) return;
+  s.work.name = name;
+  ValueParser& p = s.Parser();
+  p.Load(keywords::Channel);
+  const ValueClass c = p.Parse(channel);
+  s.Word(0, (c == ValueClass::Keyword || c == ValueClass::Number) ? Value(p) & 1u : 0u);
+  s.Command(s.SelectByDevice() ? HANDLE : Tester, 61);
+  s.Append();
+}
+
+void MdInsert(Statement& s) {
+  const std::string typeWord = s.Attr("type_word");
+  const std::string addr = s.Attr("addr");
+  std::uint32_t mask = 0;
+  ValueParser& p = s.Parser();
+
+  // The word kind decides which words the tester builds from this record, so it cannot wait
+  // for a variable: a kind given by a variable is refused like any other unknown word.
+  p.Load(keywords::WordMask);
+  const ValueClass kindClass = p.Parse(typeWord);
+  if (kindClass != ValueClass::Keyword && kindClass != ValueClass::Number) {
+    s.AttributeError("type_word", typeWord);
+    return;
+  }
+  const std::uint32_t kind = Value(p);
+  s.Word(1, kind);
+
+  p.Load(keywords::Address);
+  switch (p.Parse(addr)) {
+    case ValueClass::Keyword:
+    case ValueClass::Number: s.Word(2, Value(p)); break;
+    case ValueClass::VariableName:
+      mask |= 0x0001;
+      AnaliserRT::EmitInsertVariable(s.list, p.FirstToken(), PROCESSOR, 0);
+      break;
+    default:
+      // The data words name no terminal.
+      if (typeWord != "DATA") {
+        s.AttributeError("addr", addr);
+        return;
+      }
+      break;
+  }
+
+  const char* const numbers[] = {"t_r", "sa", "wc_code", "status_bits", "count"};
+  for (std::uint16_t index = 1; index <= 5; ++index) {
+    const char* attribute = numbers[index - 1];
+    const std::string text = s.Attr(attribute);
+    s.Word(2 + index, 0);
+    p.Reset();
+    switch (p.Parse(text)) {
+      case ValueClass::Number: s.Word(2 + index, Value(p)); break;
+      case ValueClass::VariableName:
+        mask |= 1u << index;
+        AnaliserRT::EmitInsertVariable(s.list, p.FirstToken(), PROCESSOR, index);
+        break;
+      default: break;
+    }
+  }
+
+  // The data words of a DATA insert are the element's text, hexadecimal tokens as in DATA;
+  // every one is written, and a count left out is the number written.
+  if (kind == kDataKind) {
+    const std::string text = kxml::TextOf(&s.element);
+    const std::string previous = p.SetDelimiter(" ,|");
+    p.Tokenize(text);
+    p.SetDelimiter(previous);
+    const std::vector<std::string> tokens = p.Tokens();
+    if (tokens.size() > static_cast<std::size_t>(kMaxDataWords)) {
+      s.AttributeError("count", text);
+      return;
+    }
+    int index = kFirstDataWord;
+    for (const std::string& token : tokens) {
+      s.Word(index++, static_cast<std::uint32_t>(ValueParser::ParseInt(token, 1)));
+    }
+    if (s.Attr("count").empty() && !tokens.empty())
+      s.Word(7, static_cast<std::uint32_t>(tokens.size()));
+  }
+
+  s.Word(0, mask);
+  s.Command(s.SelectByDevice() ? HANDLE : Tester, 63);
+  s.Append();
+}
+
+void MdMap(Statement& s) {
+  ValueParser& p = s.Parser();
+  p.Load(keywords::WordMask);
+  s.Word(0, WordMap(p, s.Attr("transmite")));
+  s.Word(1, WordMap(p, s.Attr("receive")));
+  s.Command(s.SelectByDevice() ? HANDLE : Tester, 64);
+  s.Append();
+}
+
+void MessMaxData(Statement& s) { DataCountLimit(s, "wc_max", 0); }
+void MessMinData(Statement& s) { DataCountLimit(s, "wc_min", 1); }
+
+}  // namespace quillor::messages

@@ -1,0 +1,352 @@
+// MESSAGE with its DATA, MESSAGE_AUTO and LINE_CONFIGURATION.
+#include "MessageStatements.h"
+
+#include "Keywords.h"
+#include "kxml/Xml.h"
+
+namespace quillor::messages {
+
+namespace {
+
+using kshared::HANDLE;
+using kshared::PROCESSOR;
+using kshared::Tester;
+
+// Placeholder codes the engine resolves against the terminal configuration.
+constexpr Keyword kAuto[] = {{"AUTO", 172}};
+constexpr Keyword kCount[] = {{"MIN", 160}, {"MAX", 175}};
+constexpr Keyword kAutoConfig[] = {{"AUTO", 175}};
+constexpr Keyword kYesNo[] = {{"YES", 1}, {"NO", 2}};
+
+constexpr std::uint32_t kAutoCode = 172;
+
+// Option bits of word 8 of the message record (bit 0, the other channel, is the channel
+// keyword's value).
+constexpr std::uint32_t kStatus1Auto = 0x0002;
+constexpr std::uint32_t kStatus2Auto = 0x0004;
+
+// Variable mask bits of the message record, with the attribute each stands for, in the order
+// of the variable field records.
+struct FieldBit {
+  std::uint32_t bit;
+  const char* attribute;
+};
+constexpr FieldBit kFieldBits[] = {
+    {0x0002, "adress1"},    {0x0004, "sa1"},     {0x0008, "adress2"}, {0x0010, "sa2"},
+    {0x0020, "data_count"}, {0x0040, "channel"}, {0x0080, "role"},    {0x0100, "stat1"},
+    {0x0200, "stat2"},      {0x0400, "code"},
+};
+
+// Data source flags of the data record.
+constexpr std::uint32_t kAutofill = 0x0001;
+constexpr std::uint32_t kRepeat = 0x0002;
+constexpr std::uint32_t kRepeatVariable = 0x0008;
+constexpr std::uint32_t kRegister = 0x0010;
+// Words 2 to 44 of the record take data words.
+constexpr int kFirstDataWord = 2;
+
+std::uint32_t Low8(std::int32_t value) { return static_cast<std::uint32_t>(value) & 0xFFu; }
+std::uint32_t Value(const ValueParser& p) { return static_cast<std::uint32_t>(p.IntValue()); }
+
+// One attribute of a MESSAGE, classified with the table already loaded: false after the
+// attribute error. A variable sets its bit in the mask; the field's own writing is the
+// caller's for the other classes it accepts.
+class MessageFields {
+ public:
+  explicit MessageFields(Statement& s) : s_(s) {}
+  std::uint32_t mask = 0;
+
+  ValueClass Classify(const char* attribute, const std::string& text) {
+    text_ = text;
+    attribute_ = attribute;
+    return s_.Parser().Parse(text);
+  }
+  void Variable(std::uint32_t bit) { mask |= bit; }
+  bool Refuse() {
+    s_.AttributeError(attribute_, text_);
+    return false;
+  }
+
+ private:
+  Statement& s_;
+  std::string text_;
+  const char* attribute_ = "";
+};
+
+// The fields of a MESSAGE into words 0 to 11 of the working record; false after an error.
+bool PackMessage(Statement& s, MessageFields& f) {
+  ValueParser& p = s.Parser();
+  std::uint32_t w3 = 0, w4 = 0, w5 = 0, w6 = 0, w7 = 0, w8 = 0, w11 = 0;
+
+  p.Load(keywords::MessageType);
+  if (f.Classify("type_mess", s.Attr("type_mess")) != ValueClass::Keyword) return f.Refuse();
+  w3 = Low8(p.IntValue()) << 8;
+
+  p.Load(keywords::Address);
+  switch (f.Classify("adress1", s.Attr("adress1"))) {
+    case ValueClass::Keyword:
+    case ValueClass::Number: w3 |= Low8(p.IntValue()); break;
+    case ValueClass::VariableName: f.Variable(0x0002); break;
+    default: return f.Refuse();
+  }
+
+  p.Load(kAuto);
+  switch (f.Classify("sa1", s.Attr("sa1"))) {
+    case ValueClass::Keyword:
+    case ValueClass::Number: w4 = Low8(p.IntValue()) << 8; break;
+    case ValueClass::VariableName: f.Variable(0x0004); break;
+    case ValueClass::Empty: w4 = kAutoCode << 8; break;
+    default: return f.Refuse();
+  }
+
+  p.Load(kCount);
+  switch (f.Classify("data_count", s.Attr("data_count"))) {
+    case ValueClass::Keyword:
+    case ValueClass::Number: w4 |= Low8(p.IntValue()); break;
+    case ValueClass::VariableName: f.Variable(0x0020); break;
+    case ValueClass::Empty: w4 |= 175; break;
+    default: return f.Refuse();
+  }
+
+  // A channel is a keyword only: a number would read as a flag the other way round.
+  p.Load(keywords::Channel);
+  switch (f.Classify("channel", s.Attr("channel"))) {
+    case ValueClass::Keyword: w8 = Value(p); break;
+    case ValueClass::VariableName: f.Variable(0x0040); break;
+    case ValueClass::Empty: w8 = 0; break;
+    default: return f.Refuse();
+  }
+
+  p.Load(keywords::AddressNoBroadcast);
+  switch (f.Classify("adress2", s.Attr("adress2"))) {
+    case ValueClass::Keyword:
+    case ValueClass::Number: w5 = Low8(p.IntValue()) << 8; break;
+    case ValueClass::VariableName: f.Variable(0x0008); break;
+    case ValueClass::Empty: break;
+    default: return f.Refuse();
+  }
+
+  p.Load(kAuto);
+  switch (f.Classify("sa2", s.Attr("sa2"))) {
+    case ValueClass::Keyword:
+    case ValueClass::Number: w5 |= Low8(p.IntValue()); break;
+    case ValueClass::VariableName: f.Variable(0x0010); break;
+    case ValueClass::Empty: w5 |= kAutoCode; break;
+    default: return f.Refuse();
+  }
+
+  // Expected status words: a number is the whole word; AUTO (or nothing) asks the engine to
+  // make it from the responding terminal's address.
+  p.Load(kAuto);
+  const struct {
+    const char* attribute;
+    std::uint32_t* word;
+    std::uint32_t autoBit;
+    std::uint32_t variableBit;
+  } statuses[] = {{"stat1", &w6, kStatus1Auto, 0x0100}, {"stat2", &w7, kStatus2Auto, 0x0200}};
+  for (const auto& st : statuses) {
+    switch (f.Classify(st.attribute, s.Attr(st.attribute))) {
+      case ValueClass::Keyword:
+        *st.word = Low8(p.IntValue());
+        w8 |= st.autoBit;
+        break;
+      case ValueClass::Number: *st.word = Value(p) & 0xFFFFu; break;
+      case ValueClass::VariableName: f.Variable(st.variableBit); break;
+      case ValueClass::Empty:
+        *st.word = kAutoCode;
+        w8 |= st.autoBit;
+        break;
+      default: return f.Refuse();
+    }
+  }
+
+  p.Load(keywords::Role);
+  switch (f.Classify("role", s.Attr("role"))) {
+    case ValueClass::KeywordList: w8 |= Low8(p.OrOfNames()) << 8; break;
+    case ValueClass::Keyword:
+    case ValueClass::Number: w8 |= Low8(p.IntValue()) << 8; break;
+    case ValueClass::VariableName: f.Variable(0x0080); break;
+    default: return f.Refuse();
+  }
+
+  // A mode code takes the place of the data word count.
+  p.Load(keywords::ModeCodeResolved);
+  switch (f.Classify("code", s.Attr("code"))) {
+    case ValueClass::Keyword:
+    case ValueClass::Number: w4 = (w4 & 0xFF00u) | Low8(p.IntValue()); break;
+    case ValueClass::VariableName: f.Variable(0x0400); break;
+    case ValueClass::Empty: break;
+    default: return f.Refuse();
+  }
+
+  // A first word that is no class keyword leaves the choice to the step's configuration.
+  p.Load(keywords::MessageClassExtended);
+  switch (f.Classify("config", s.Attr("config"))) {
+    case ValueClass::Keyword:
+    case ValueClass::Number: w11 = Value(p); break;
+    case ValueClass::KeywordList: w11 = static_cast<std::uint32_t>(p.OrOfNames()); break;
+    case ValueClass::VariableName:
+    case ValueClass::Empty: break;
+    default: return f.Refuse();
+  }
+
+  const std::uint32_t words[] = {f.mask, 0, 0, w3, w4, w5, w6, w7, w8, 1, 0, w11};
+  for (int i = 0; i < 12; ++i) s.Word(i, words[i]);
+  return true;
+}
+
+// Insert variable record for a command-word field given by a variable; the parameter index is
+// the caller's counter.
+void InsertField(Statement& s, std::uint32_t& mask, std::uint16_t index) {
+  mask |= 1u << index;
+  AnaliserRT::EmitInsertVariable(s.list, s.Parser().FirstToken(), PROCESSOR, index);
+}
+
+// Address, subaddress, T/R bit and word count of MESSAGE_AUTO and LINE_CONFIGURATION into
+// words 1 to 4, with the address table already loaded; false after an attribute error.
+bool PackCommandFields(Statement& s, std::uint32_t& mask) {
+  ValueParser& p = s.Parser();
+  struct Field {
+    const char* attribute;
+    std::uint16_t index;
+    bool keyword;  // the address also takes a keyword of the table
+  };
+  const Field fields[] = {
+      {"address", 0, true}, {"sa", 1, false}, {"t_r", 2, false}, {"wc_code", 3, false}};
+  for (const Field& field : fields) {
+    const std::string text = s.Attr(field.attribute);
+    const ValueClass c = p.Parse(text);
+    if (c == ValueClass::Number || (field.keyword && c == ValueClass::Keyword)) {
+      s.Word(1 + field.index, Value(p));
+    } else if (c == ValueClass::VariableName) {
+      InsertField(s, mask, field.index);
+    } else {
+      s.AttributeError(field.attribute, text);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void Message(Statement& s) {
+  const std::string name = s.Attr("name_mess");
+  if (!s.Required("name_mess", name)) return;
+  if (!s.Required("type_mess", s.Attr("type_mess"))) return;
+  MessageFields fields(s);
+  if (!PackMessage(s, fields)) return;
+  s.work.name = name;
+  s.Command(s.SelectByDevice() ? HANDLE : Tester, 25);
+  s.Append();
+
+  // One record per field the test gives by a variable, named by the attribute as written.
+  for (const FieldBit& field : kFieldBits) {
+    if (!(fields.mask & field.bit)) continue;
+    s.work.name = s.Attr(field.attribute);
+    s.Word(0, field.bit);
+    s.Word(1, 0);
+    s.Command(s.SelectByDevice() ? HANDLE : Tester, 26);
+    s.Append();
+  }
+}
+
+void Data(Statement& s) {
+  s.Command(s.SelectByDevice() ? HANDLE : Tester, 28);
+  const std::string autofill = s.Attr("autofill");
+  const std::string repeat = s.Attr("repeat");
+  const std::string reg = s.Attr("register");
+  const std::string repeatVar = s.Attr("repeat_var");
+  s.work.dop_name = s.Attr("set_file");
+  std::uint32_t flags = 0;
+
+  ValueParser& p = s.Parser();
+  p.Load(kYesNo);
+  const struct {
+    const char* attribute;
+    const std::string& text;
+    std::uint32_t flag;
+  } switches[] = {
+      {"autofill", autofill, kAutofill}, {"repeat", repeat, kRepeat}, {"register", reg, kRegister}};
+  for (const auto& sw : switches) {
+    switch (p.Parse(sw.text)) {
+      case ValueClass::Keyword:
+        if (sw.text == "YES") flags |= sw.flag;
+        break;
+      case ValueClass::Empty: break;
+      default: s.AttributeError(sw.attribute, sw.text); return;
+    }
+  }
+  // With repeat the word to repeat is the first data word, 0 when the text has none.
+  const bool repeatWord = (flags & kRepeat) != 0;
+  if (!repeatVar.empty()) {
+    s.work.name = repeatVar;
+    flags = kRepeatVariable;
+  }
+  s.Word(0, 0xFFFF);
+  s.Word(1, flags);
+  if (repeatWord) s.Word(kFirstDataWord, 0);
+
+  // Data words: hexadecimal tokens of the element's text; the record holds 43 of them.
+  const std::string previous = p.SetDelimiter(" ,|");
+  p.Tokenize(kxml::TextOf(&s.element));
+  p.SetDelimiter(previous);
+  int index = kFirstDataWord;
+  for (const std::string& token : p.Tokens()) {
+    if (index >= kshared::kRecordWords) break;
+    s.Word(index++, static_cast<std::uint32_t>(ValueParser::ParseInt(token, 1)));
+  }
+  s.Append();
+}
+
+void MessageAuto(Statement& s) {
+  const std::string name = s.Attr("name");
+  if (!s.Required("name", name)) return;
+  std::uint32_t mask = 0;
+  ValueParser& p = s.Parser();
+  p.Load(keywords::AddressNoBroadcast);
+  if (!PackCommandFields(s, mask)) return;
+
+  // Channel and configuration code never refuse: anything else is 0.
+  p.Load(keywords::Channel);
+  s.Word(5, p.Parse(s.Attr("channel")) == ValueClass::Keyword ? Value(p) : 0);
+  p.Load(kAutoConfig);
+  s.Word(6, p.Parse(s.Attr("config")) == ValueClass::Keyword ? Value(p) : 0);
+
+  const std::string role = s.Attr("role");
+  p.Load(keywords::Role);
+  switch (p.Parse(role)) {
+    case ValueClass::KeywordList: s.Word(7, static_cast<std::uint32_t>(p.OrOfNames())); break;
+    case ValueClass::Keyword:
+    case ValueClass::Number: s.Word(7, Value(p)); break;
+    case ValueClass::VariableName: InsertField(s, mask, 4); break;
+    default: s.AttributeError("role", role); return;
+  }
+  s.work.name = name;
+  s.Word(0, mask);
+  s.Command(s.SelectByDevice() ? HANDLE : Tester, 58);
+  s.Append();
+}
+
+void LineConfiguration(Statement& s) {
+  const std::string variable = s.Attr("var_enable");
+  if (!s.Required("var_enable", variable)) return;
+  std::uint32_t mask = 0;
+  ValueParser& p = s.Parser();
+  p.Load(keywords::Address);
+  if (!PackCommandFields(s, mask)) return;
+
+  // Without a class list every class is asked for.
+  p.Load(keywords::MessageClass);
+  switch (p.Parse(s.Attr("config"))) {
+    case ValueClass::Keyword: s.Word(5, Value(p)); break;
+    case ValueClass::KeywordList: s.Word(5, static_cast<std::uint32_t>(p.OrOfNames())); break;
+    default: s.Word(5, 511); break;
+  }
+  s.work.name = variable;
+  s.Word(0, mask);
+  s.Command(s.SelectByDevice() ? HANDLE : Tester, 59);
+  s.Append();
+}
+
+}  // namespace quillor::messages

@@ -1,0 +1,201 @@
+#include "TesterControlStatements.h"
+
+#include "Keywords.h"
+
+namespace quillor::tester {
+
+namespace {
+
+using kshared::HANDLE;
+using kshared::Tester;
+
+constexpr Keyword kResetFrame[] = {{"RESET_FRAME", 0}};
+constexpr Keyword kErrInvalid[] = {{"ON_ERR_INVALID", 35}, {"OFF_ERR_INVALID", 36}};
+constexpr Keyword kReset[] = {{"COLD", 1},        {"HOT", 12},         {"TABLES", 69},
+                              {"TABLE_MESS", 69}, {"TABLE_CRITS", 69}, {"TABLE_REPS", 69}};
+constexpr Keyword kTermination[] = {
+    {"WM", 1}, {"LOOP", 32}, {"STOP", 0xFFC0}, {"PAUSE", 7}, {"WAIT_IN_WM", 7}};
+
+// Word 0 of WAIT that waits for the end of the frame instead of a time.
+constexpr std::uint32_t kEndOfFrame = 0xFFFF;
+
+// The handle selection with the statement's own type and handle; the record then goes there.
+void AppendTo(Statement& s, const std::string& type, const std::string& handle,
+              std::uint32_t number) {
+  const bool selected = AnaliserRT::EmitSelectHandle(type, handle, s.list);
+  s.Command(selected ? HANDLE : Tester, number);
+  s.Append();
+}
+
+// Latin letters compared without their case (the names compared here are Latin).
+char LowerLatin(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerLatin(a[i]) != LowerLatin(b[i])) return false;
+  }
+  return true;
+}
+
+// A frame statement runs only on a tester named exactly "Tester" or "HANDLE"; another type
+// drops it without a trace, as old files may rely on. The two names in another letter case are
+// plainly meant for the tester, so they are reported instead of being lost silently.
+bool FrameStatementType(Statement& s, const std::string& type) {
+  if (type == "Tester" || type == "HANDLE") return true;
+  if (EqualsIgnoringCase(type, "Tester") || EqualsIgnoringCase(type, "HANDLE")) {
+    s.AttributeError("type", type);
+  }
+  return false;
+}
+
+// A plain frame statement: the type rule, then the record to the tester named.
+void FrameCommand(Statement& s, std::uint32_t number) {
+  const std::string type = s.Attr("type");
+  const std::string handle = s.Attr("handle");
+  if (!FrameStatementType(s, type)) return;
+  AppendTo(s, type, handle, number);
+}
+
+}  // namespace
+
+void Config(Statement& s) {
+  const std::string type = s.Attr("type");
+  const std::string mode = s.Attr("param_config");
+  const std::string command = s.Attr("command");
+  const std::string handle = s.Attr("handle");
+  ValueParser& p = s.Parser();
+  p.Load(kResetFrame);
+  switch (p.Parse(command)) {
+    case ValueClass::Keyword:
+      AppendTo(s, type, handle, 20);
+      break;
+    case ValueClass::Empty:
+      break;
+    default:
+      s.AttributeError("command", command);
+      return;
+  }
+  p.Load(keywords::DeviceClassifyConfig);
+  if (p.Parse(type) != ValueClass::Keyword) {
+    s.AttributeError("type", type);
+    return;
+  }
+  std::uint32_t number = 0;
+  if (mode == "WM") {
+    number = 2;
+  } else if (mode == "GSW") {
+    number = 3;
+  } else if (mode == "ONLY_WM") {
+    number = 4;
+  } else {
+    s.AttributeError("param_config", mode);
+    return;
+  }
+  AppendTo(s, type, handle, number);
+}
+
+void Send(Statement& s) {
+  const std::string type = s.Attr("type");
+  const std::string command = s.Attr("command");
+  ValueParser& p = s.Parser();
+  p.Load(keywords::DeviceClassifySend);
+  if (p.Parse(type) != ValueClass::Keyword) {
+    s.AttributeError("type", type);
+    return;
+  }
+  p.Load(kErrInvalid);
+  if (p.Parse(command) != ValueClass::Keyword) {
+    s.AttributeError("command", command);
+    return;
+  }
+  s.Command(Tester, static_cast<std::uint32_t>(p.IntValue()));
+  s.Append();
+}
+
+void LoadFrame(Statement& s) { FrameCommand(s, 7); }
+
+void Start(Statement& s) { FrameCommand(s, 8); }
+
+void Wait(Statement& s) {
+  const std::string type = s.Attr("type");
+  const std::string wait = s.Attr("param_wait");
+  const std::string handle = s.Attr("handle");
+  if (!FrameStatementType(s, type)) return;
+  std::uint32_t word = kEndOfFrame;
+  if (wait != "EOW") {
+    // A time must fit the word and must not read as the end-of-frame code, or the tester
+    // would wait for something else than was written.
+    const std::int32_t ms = numbers::ScanDecimal(wait);
+    if (ms < 0 || static_cast<std::uint32_t>(ms) >= kEndOfFrame) {
+      s.AttributeError("param_wait", wait);
+      return;
+    }
+    word = static_cast<std::uint32_t>(ms);
+  }
+  s.Word(0, word);
+  AppendTo(s, type, handle, 9);
+}
+
+void Reset(Statement& s) {
+  const std::string type = s.Attr("type");
+  const std::string what = s.Attr("type_reset");
+  const std::string handle = s.Attr("handle");
+  if (!FrameStatementType(s, type)) return;
+  ValueParser& p = s.Parser();
+  p.Load(kReset);
+  const ValueClass c = p.Parse(what);
+  if (c != ValueClass::Keyword && c != ValueClass::KeywordList) {
+    s.AttributeError("type_reset", what);
+    return;
+  }
+  // A list runs the command of its last keyword; the tables cleared follow its first one.
+  const std::uint32_t number = static_cast<std::uint32_t>(p.IntValue());
+  const std::string first = p.FirstToken();
+  std::uint32_t tables = 7;
+  if (first == "TABLE_CRITS") {
+    tables = 1;
+  } else if (first == "TABLE_REPS") {
+    tables = 2;
+  } else if (first == "TABLE_MESS") {
+    tables = 4;
+  }
+  s.Word(0, tables);
+  AppendTo(s, type, handle, number);
+}
+
+void MessageTerm(Statement& s) {
+  const std::string kind = s.Attr("type");
+  const std::string handle = s.Attr("handle");
+  const std::string time = s.Attr("time");
+  ValueParser& p = s.Parser();
+  p.Reset();
+  std::uint32_t mask = 0;
+  std::int32_t value = 0;
+  switch (p.Parse(time)) {
+    case ValueClass::Number:
+      value = p.IntValue() & 0xFFFF;
+      break;
+    case ValueClass::VariableName:
+      mask = 1;
+      AnaliserRT::EmitInsertVariable(s.list, time, Tester, 0);
+      break;
+    default:
+      break;
+  }
+  // The selection is made with the termination kind, which is never "HANDLE" when it passes
+  // the check below: the entry always joins the frame of Tester.
+  AnaliserRT::EmitSelectHandle(kind, handle, s.list);
+  p.Load(kTermination);
+  if (p.Parse(kind) != ValueClass::Keyword) {
+    s.AttributeError("type", kind);
+    return;
+  }
+  s.Word(0, mask);
+  s.Word(1, static_cast<std::uint32_t>(p.IntValue()));
+  s.work.VALUE.Int = value;
+  s.Command(Tester, 6);
+  s.Append();
+}
+
+}  // namespace quillor::tester

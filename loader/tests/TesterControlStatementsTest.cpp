@@ -1,0 +1,138 @@
+// The tester control statements: modes, frame commands, waits, resets and control entries,
+// with their own type and handle attributes deciding where each record goes.
+#include <gtest/gtest.h>
+
+#include "AnaliserRT.h"
+#include "LoaderTestSupport.h"
+
+namespace quillor {
+namespace {
+
+using test::Brief;
+using test::WalkXml;
+using Lines = std::vector<std::string>;
+
+std::string Err(const char* element, const char* attribute, const char* value) {
+  return "E " + AnaliserRT::AttributeErrorText(element, attribute, value);
+}
+
+const std::string kSelectH = "68@P name=h dop= w= v=0/0/0";
+
+struct Case {
+  const char* xml;
+  Lines records;
+};
+
+void ExpectCases(std::initializer_list<Case> cases) {
+  for (const Case& c : cases) EXPECT_EQ(Brief(WalkXml(c.xml)), c.records) << c.xml;
+}
+
+TEST(TesterControlStatementsTest, Config) {
+  ExpectCases({
+      {R"(<CONFIG type="Tester" param_config="WM"/>)", {"2@T name= dop= w= v=0/0/0"}},
+      {R"(<CONFIG type="Tester" param_config="ONLY_WM" handle="h"/>)", {"4@T name= dop= w= v=0/0/0"}},
+      {R"(<CONFIG type="HANDLE" handle="h" command="RESET_FRAME" param_config="GSW"/>)",
+       {kSelectH, "20@H name= dop= w= v=0/0/0", kSelectH, "3@H name= dop= w= v=0/0/0"}},
+      {R"(<CONFIG type="HANDLE" param_config="WM"/>)", {"2@T name= dop= w= v=0/0/0"}},
+      // The keyword check splits at blanks, the handle selection compares the whole text.
+      {R"(<CONFIG type="HANDLE " handle="h" param_config="WM"/>)", {"2@T name= dop= w= v=0/0/0"}},
+      {R"(<CONFIG type="Tester" command="RESET_FRAME"/>)", {"20@T name= dop= w= v=0/0/0", Err("CONFIG", "param_config", "")}},
+      {R"(<CONFIG type="Tester" param_config="wm"/>)", {Err("CONFIG", "param_config", "wm")}},
+      {R"(<CONFIG type="Tester" param_config="WM " />)", {Err("CONFIG", "param_config", "WM ")}},
+      {R"(<CONFIG type="Tester" command="RESET" param_config="WM"/>)", {Err("CONFIG", "command", "RESET")}},
+      {R"(<CONFIG type="Monitor" param_config="WM"/>)", {Err("CONFIG", "type", "Monitor")}},
+      {R"(<CONFIG param_config="WM"/>)", {Err("CONFIG", "type", "")}},
+      {R"(<SEND type="Tester" command="ON_ERR_INVALID"/>)", {"35@T name= dop= w= v=0/0/0"}},
+      {R"(<SEND type="Tester" command="OFF_ERR_INVALID" handle="h"/>)", {"36@T name= dop= w= v=0/0/0"}},
+      {R"(<SEND type="HANDLE" command="ON_ERR_INVALID"/>)", {Err("SEND", "type", "HANDLE")}},
+      {R"(<SEND type="Tester" command="35"/>)", {Err("SEND", "command", "35")}},
+      {R"(<SEND type="Tester"/>)", {Err("SEND", "command", "")}},
+  });
+}
+
+TEST(TesterControlStatementsTest, FrameCommandsAndTheirType) {
+  ExpectCases({
+      {R"(<LOAD_FRAME type="Tester"/>)", {"7@T name= dop= w= v=0/0/0"}},
+      {R"(<START type="Tester"/>)", {"8@T name= dop= w= v=0/0/0"}},
+      {R"(<START type="HANDLE" handle="h"/>)", {kSelectH, "8@H name= dop= w= v=0/0/0"}},
+      {R"(<LOAD_FRAME type="HANDLE" handle="h"/>)", {kSelectH, "7@H name= dop= w= v=0/0/0"}},
+      {R"(<START type="HANDLE"/>)", {"8@T name= dop= w= v=0/0/0"}},
+      // Another device type drops the statement, as stored tests expect ...
+      {R"(<START/>)", {}},
+      {R"(<START type="Monitor"/>)", {}},
+      {R"(<WAIT type="Display" param_wait="EOW"/>)", {}},
+      {R"(<RESET type="PROCESSOR" type_reset="COLD"/>)", {}},
+      // ... but the tester's own names in another letter case are reported, not lost.
+      {R"(<START type="tester"/>)", {Err("START", "type", "tester")}},
+      {R"(<START type="Handle" handle="h"/>)", {Err("START", "type", "Handle")}},
+      {R"(<LOAD_FRAME type="TESTER"/>)", {Err("LOAD_FRAME", "type", "TESTER")}},
+      {R"(<WAIT type="handle" param_wait="EOW"/>)", {Err("WAIT", "type", "handle")}},
+      {R"(<RESET type="tESTER" type_reset="COLD"/>)", {Err("RESET", "type", "tESTER")}},
+  });
+}
+
+TEST(TesterControlStatementsTest, WaitTimes) {
+  const struct {
+    const char* wait;
+    const char* word;  // null: refused
+  } cases[] = {
+      {"EOW", "65535"}, {"250", "250"}, {"", "0"},    {"0", "0"},   {"65534", "65534"},
+      {" 12", "12"},    {"40ms", "40"}, {"x", "0"},   {"eow", "0"}, {"70000", nullptr},
+      {"-1", nullptr},  {"65535", nullptr}, {"99999999999", nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string xml = std::string(R"(<WAIT type="Tester" param_wait=")") + c.wait + "\"/>";
+    const Lines want = c.word ? Lines{std::string("9@T name= dop= w=") + c.word + " v=0/0/0"}
+                              : Lines{Err("WAIT", "param_wait", c.wait)};
+    EXPECT_EQ(Brief(WalkXml(xml)), want) << c.wait;
+  }
+  EXPECT_EQ(Brief(WalkXml(R"(<WAIT type="HANDLE" handle="h" param_wait="EOW"/>)")),
+            (Lines{kSelectH, "9@H name= dop= w=65535 v=0/0/0"}));
+}
+
+TEST(TesterControlStatementsTest, ResetCommandAndTables) {
+  const struct {
+    const char* what;
+    const char* record;
+  } cases[] = {
+      {"COLD", "1@T name= dop= w=7 v=0/0/0"},
+      {"HOT", "12@T name= dop= w=7 v=0/0/0"},
+      {"TABLES", "69@T name= dop= w=7 v=0/0/0"},
+      {"TABLE_CRITS", "69@T name= dop= w=1 v=0/0/0"},
+      {"TABLE_REPS", "69@T name= dop= w=2 v=0/0/0"},
+      {"TABLE_MESS", "69@T name= dop= w=4 v=0/0/0"},
+      {"TABLE_MESS|TABLE_CRITS", "69@T name= dop= w=4 v=0/0/0"},
+      {"COLD|HOT", "12@T name= dop= w=7 v=0/0/0"},
+      {"TABLE_REPS COLD", "1@T name= dop= w=2 v=0/0/0"},
+  };
+  for (const auto& c : cases) {
+    const std::string xml = std::string(R"(<RESET type="Tester" type_reset=")") + c.what + "\"/>";
+    EXPECT_EQ(Brief(WalkXml(xml)), Lines{c.record}) << c.what;
+  }
+  ExpectCases({
+      {R"(<RESET type="HANDLE" handle="h" type_reset="HOT"/>)", {kSelectH, "12@H name= dop= w=7 v=0/0/0"}},
+      {R"(<RESET type="Tester"/>)", {Err("RESET", "type_reset", "")}},
+      {R"(<RESET type="Tester" type_reset="1"/>)", {Err("RESET", "type_reset", "1")}},
+      {R"(<RESET type="Tester" type_reset="COLD|WARM"/>)", {Err("RESET", "type_reset", "COLD|WARM")}},
+  });
+}
+
+TEST(TesterControlStatementsTest, MessageTerm) {
+  ExpectCases({
+      {R"(<MESSAGE_TERM type="STOP" time="100"/>)", {"6@T name= dop= w=0,65472 v=100/0/0"}},
+      {R"(<MESSAGE_TERM type="LOOP"/>)", {"6@T name= dop= w=0,32 v=0/0/0"}},
+      {R"(<MESSAGE_TERM type="WM" time="0x10"/>)", {"6@T name= dop= w=0,1 v=16/0/0"}},
+      {R"(<MESSAGE_TERM type="PAUSE" time="70000"/>)", {"6@T name= dop= w=0,7 v=4464/0/0"}},
+      {R"(<MESSAGE_TERM type="WAIT_IN_WM" time="|"/>)", {"6@T name= dop= w=0,7 v=0/0/0"}},
+      {R"(<MESSAGE_TERM type="PAUSE" time="t" handle="h"/>)", {"V t 1", "6@T name= dop= w=1,7 v=0/0/0"}},
+      {R"(<MESSAGE_TERM type="PAUSE|WM"/>)", {Err("MESSAGE_TERM", "type", "PAUSE|WM")}},
+      {R"(<MESSAGE_TERM time="t"/>)", {"V t 1", Err("MESSAGE_TERM", "type", "")}},
+      {R"(<MESSAGE_TERM type="HANDLE" handle="h"/>)", {kSelectH, Err("MESSAGE_TERM", "type", "HANDLE")}},
+  });
+  const RecordList list = WalkXml(R"(<MESSAGE_TERM type="LOOP" time="t"/>)");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].buff.Peek(1), kshared::Tester);
+}
+
+}  // namespace
+}  // namespace quillor
