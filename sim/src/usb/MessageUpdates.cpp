@@ -121,11 +121,13 @@ std::vector<MessageUpdate> MessageUpdatesSince(const BoardModel& board, std::uin
   const std::uint16_t r1 = board.ReadRegister(1);
   const bool bc = (r1 & 0xC000) == 0;
   const bool rt = (r1 & 0xD000) == 0x8000;
-  *pointerWord = (r1 & 0x2000) ? 0x104 : 0x100;
-  std::vector<MessageUpdate> updates;
-  if ((!bc && !rt) || *pointerWord >= board.Geometry().ramWords) return updates;
-  const std::uint16_t sp = board.ReadRam(*pointerWord);
+  *pointerWord = kNoPointerWord;
   *pointer = heardPointer;
+  std::vector<MessageUpdate> updates;
+  const std::uint32_t word = (r1 & 0x2000) ? 0x104 : 0x100;
+  if ((!bc && !rt) || word >= board.Geometry().ramWords) return updates;
+  *pointerWord = word;
+  const std::uint16_t sp = board.ReadRam(word);
   const std::uint32_t size = 256u << ((board.ReadRegister(7) >> 13) & 3);
   std::uint32_t entry = heardPointer;
   for (std::uint32_t guard = 0; entry != sp && guard < size / 4; ++guard) {

@@ -200,7 +200,7 @@ void UsbLink::SendRamUpdatesLocked() {
   const std::uint16_t heard = heardWord < size ? shadowRam_[heardWord] : 0;
   std::vector<usb::MessageUpdate> updates =
       usb::MessageUpdatesSince(board_, heard, &pointerWord, &pointer);
-  if (!updates.empty() && pointerWord < size) shadowRam_[pointerWord] = pointer;
+  if (pointerWord < size) shadowRam_[pointerWord] = pointer;
   for (std::size_t i = 0; i < updates.size(); ++i) {
     if (faults_.swapMessageUpdates > 0 && i + 1 < updates.size()) {
       --faults_.swapMessageUpdates;
@@ -221,7 +221,7 @@ void UsbLink::SendRamUpdatesLocked() {
     Send(std::move(u.bytes), false);
   }
   for (std::uint32_t a = 0; a < size;) {
-    if (board_.ReadRam(a) == shadowRam_[a]) {
+    if (a == pointerWord || board_.ReadRam(a) == shadowRam_[a]) {
       ++a;
       continue;
     }
@@ -230,7 +230,7 @@ void UsbLink::SendRamUpdatesLocked() {
     const std::uint32_t start = a;
     while (a < size && n < kMaxWords) {
       const std::uint16_t w = board_.ReadRam(a);
-      if (w == shadowRam_[a]) break;
+      if (a == pointerWord || w == shadowRam_[a]) break;
       shadowRam_[a] = w;
       PutWord(packet, w);
       ++a;
