@@ -130,7 +130,7 @@ BENCHMARK(BM_RandomLoadRun)->Unit(benchmark::kMillisecond);
 
 // A frame of 1,000 messages of a hundred names with criteria on the status word and the data, built
 // and run once; answers whether it ran.
-bool RunCheckedFrame(devices::ResultCompute* slot) {
+bool RunCheckedFrame(devices::ResultCompute* slot, std::uint16_t flags = 4) {
   CommandRecord testerMode = Record(3);
   CommandRecord reset = Record(20);
   slot->ExecuteCommand(testerMode);
@@ -144,7 +144,7 @@ bool RunCheckedFrame(devices::ResultCompute* slot) {
     CommandRecord autho = Record(45);
     autho.name = "m" + std::to_string(n);
     autho.buff.At(0) = 16 | 8;  // status word 2 and data
-    autho.buff.At(1) = 4;       // normal status
+    autho.buff.At(1) = flags;   // 4: normal status; 0x40: no answer, which every one fails
     slot->ExecuteCommand(autho);
   }
   CommandRecord endConfig = Record(42);
@@ -183,26 +183,30 @@ void BM_RunFrameOf1000Messages(benchmark::State& state) {
 }
 BENCHMARK(BM_RunFrameOf1000Messages)->Unit(benchmark::kMillisecond);
 
-// The check of the same frame's answers against the criteria, with each message's description,
-// and the merging of its results with those of the frame before (200 entries into 100).
+// The check of the same frame's answers against the criteria and the merging of its results
+// with those of the frame before (200 entries into 100): with criteria that every message
+// passes (0), and that every one fails (1), which describes each message in the failure report.
 void BM_CheckAndMergeFrameOf1000Messages(benchmark::State& state) {
   devices::ResultCompute* slot = OpenSlot();
   platform::ScriptedPresenter boxes;
-  if (slot == nullptr || !RunCheckedFrame(slot)) {
+  const std::uint16_t flags = state.range(0) == 0 ? 4 : 0x40;
+  if (slot == nullptr || !RunCheckedFrame(slot, flags)) {
     state.SkipWithError("no simulated bench");
     return;
   }
-  std::int64_t errors = 0;
   for (auto _ : state) {
     slot->CheckCriteria(true);
     slot->MergeResults();
-    for (const devices::ResultEntry& e : slot->keptResults) errors += e.errors;
   }
   state.SetItemsProcessed(state.iterations() * 1000);
-  state.counters["failed_checks"] = static_cast<double>(errors);
+  slot->checkResults.clear();
+  slot->CheckCriteria(false);
+  std::int64_t errors = 0;
+  for (const devices::ResultEntry& e : slot->checkResults) errors += e.errors;
+  state.counters["failed_per_frame"] = static_cast<double>(errors);
   state.counters["merged"] = static_cast<double>(slot->keptResults.size());
 }
-BENCHMARK(BM_CheckAndMergeFrameOf1000Messages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckAndMergeFrameOf1000Messages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

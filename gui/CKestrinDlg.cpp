@@ -329,6 +329,15 @@ std::string CKestrinDlg::GetLoadStatusText(kgui::LoadCode code) {
 
 bool CKestrinDlg::LoadProject(const std::string& path) {
   if (RunActive()) return false;
+  // Nothing of the current project is given up unasked, nor for a file that is no project:
+  // the document is read on its own first, and on failure the current project stays as it is.
+  if (theContext.manager->GetProject()) {
+    if (modified_ && !OfferSave("Загрузить другой проект без сохранения?")) return false;
+    if (!theContext.manager->ReadsAsProject(path)) {
+      MessageBox(GetLoadStatusText(kgui::LoadCode::kProjectFailed), "Ошибка", MB_OK | MB_ICONERROR);
+      return false;
+    }
+  }
   const kgui::LoadCode code = theContext.manager->LoadProject(path);
   if (code != kgui::LoadCode::kLoaded) {
     tree_->DeleteAllRows();
@@ -338,6 +347,7 @@ bool CKestrinDlg::LoadProject(const std::string& path) {
     return false;
   }
   theSettings.Default = path;
+  modified_ = false;  // the new project has no changes of this session yet
   UpdateData(false);
   FillTree();
   ShowProjectInfo(path);
@@ -558,7 +568,7 @@ void CKestrinDlg::OnTestsFinished() {
     elapsed_ = total;
     AppendEvent(FormatN(8192, "(*) ОСТАНОВ тестирования в %s", ClockText(local).c_str()));
     AppendEvent(FormatN(8192, "(*) Общее время тестирования : %s ", DurationText(total).c_str()));
-    theContext.manager->SaveJournal(JournalPath(), true);
+    SaveJournal(false);
   });
 }
 
@@ -593,7 +603,10 @@ void CKestrinDlg::OnSaveProject() {
   } catch (const std::exception&) {
     saved = false;
   }
-  if (!saved) MessageBox(kSaveFailed, "Ошибка", MB_OK | MB_ICONERROR);
+  if (!saved)
+    MessageBox(kSaveFailed, "Ошибка", MB_OK | MB_ICONERROR);
+  else
+    modified_ = false;  // what there was to keep is in the file now
 }
 
 void CKestrinDlg::OnPrint() {
@@ -650,43 +663,62 @@ std::string CKestrinDlg::JournalPath() const {
   return JoinBackslash({folder, "Logger.txt"});
 }
 
+bool CKestrinDlg::OfferSave(const char* goOnUnsaved) {
+  kengine::Project* project = theContext.manager->GetProject();
+  if (!project) return true;
+  const int answer = MessageBox("Были сделаны изменения в конфигурации. Сохранить?   ", "Внимание",
+                                MB_YESNOCANCEL | MB_ICONWARNING);
+  if (answer == IDCANCEL) return false;
+  if (answer != IDYES) return true;
+  PrjParam params(this);
+  params.name = project->name;
+  params.description = project->description;
+  params.date = project->date;
+  params.dateModification = project->modificationDate;
+  if (kgui::ExecModal(params) != QDialog::Accepted) return false;
+  project->name = params.name;
+  project->description = params.description;
+  project->date = params.date;
+  project->modificationDate = params.dateModification;
+  QFileDialog dialog(this, ToQt("Сохранить файл проекта как"), QString(), ProjectFilter());
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(QStringLiteral("xprj"));
+  if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  bool saved = false;
+  try {
+    saved = project->Save(FromQt(dialog.selectedFiles().front()));
+  } catch (const std::exception&) {
+    saved = false;
+  }
+  if (saved) {
+    modified_ = false;
+    return true;
+  }
+  // The results would be lost: say so, and let the operator stay.
+  return MessageBox(std::string(kSaveFailed) + "\n\n" + goOnUnsaved, "Ошибка",
+                    MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2) == IDYES;
+}
+
+void CKestrinDlg::SaveJournal(bool closing) {
+  std::string error;
+  if (theContext.manager->SaveJournal(JournalPath(), true, &error) || journalWarned_) return;
+  journalWarned_ = true;
+  const std::string text = "(!) Журнал не записан в файл " + error;
+  // At exit the event window is about to go: the operator is told in a box instead.
+  if (closing)
+    MessageBox(text, "Внимание", MB_OK | MB_ICONWARNING);
+  else
+    AppendEvent(text);
+}
+
 void CKestrinDlg::OnCancel() {
   if (RunActive()) {
     MessageBox("Выполняется операция тестирования!\nДля выхода из программы, сначала остановите исполнение тестов!",
                "Внимание!", MB_OK | MB_ICONWARNING);
     return;
   }
-  kengine::Project* project = theContext.manager->GetProject();
-  if (modified_ && project) {
-    if (MessageBox("Были сделаны изменения в конфигурации. Сохранить?   ", "Внимание",
-                   MB_YESNO | MB_ICONWARNING) == IDYES) {
-      PrjParam params(this);
-      params.name = project->name;
-      params.description = project->description;
-      params.date = project->date;
-      params.dateModification = project->modificationDate;
-      if (kgui::ExecModal(params) != QDialog::Accepted) return;
-      project->name = params.name;
-      project->description = params.description;
-      project->date = params.date;
-      project->modificationDate = params.dateModification;
-      QFileDialog dialog(this, ToQt("Сохранить файл проекта как"), QString(), ProjectFilter());
-      dialog.setAcceptMode(QFileDialog::AcceptSave);
-      dialog.setDefaultSuffix(QStringLiteral("xprj"));
-      if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-      bool saved = false;
-      try {
-        saved = project->Save(FromQt(dialog.selectedFiles().front()));
-      } catch (const std::exception&) {
-        saved = false;
-      }
-      // The results would be lost: say so, and let the operator stay.
-      if (!saved && MessageBox(std::string(kSaveFailed) + "\n\nВыйти без сохранения?", "Ошибка",
-                               MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2) != IDYES)
-        return;
-    }
-  }
-  theContext.manager->SaveJournal(JournalPath(), true);
+  if (modified_ && theContext.manager->GetProject() && !OfferSave("Выйти без сохранения?")) return;
+  SaveJournal(true);
   closing_ = true;
   timer_->stop();
   GuiBridge::SetClosing(true);

@@ -90,6 +90,12 @@ class CKestrinDlg : public QDialog {
   void ShowLoaded(const std::string& path);
   static std::string ChannelCaption();
   void PrintProjectReport(const kengine::Project& project);
+  // Offers to save the project's changes (Yes: save as, No: go on unsaved, Cancel: stay);
+  // false when the operator stays, so the caller does nothing. goOnUnsaved asks, after a failed
+  // save, whether to go on all the same.
+  bool OfferSave(const char* goOnUnsaved);
+  // Appends the journal to Logger.txt; the first failure tells the operator where and why.
+  void SaveJournal(bool closing);
 
   std::atomic<ExeTests*> exeTests_{nullptr};
   std::unique_ptr<ExeTests> finishedRun_;  // joined and freed after the run thread has ended
@@ -103,6 +109,7 @@ class CKestrinDlg : public QDialog {
   std::string startFolder_;
   bool initialised_ = false;
   bool closing_ = false;
+  bool journalWarned_ = false;  // the operator has been told the journal cannot be written
 
   QPushButton* start_;
   QPushButton* pause_;

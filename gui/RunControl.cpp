@@ -22,8 +22,18 @@ void RunControl::SetJournalListener(kengine::LogListener listener) {
   kengine::Register::Instance().journal.SetListener(std::move(listener));
 }
 
-void RunControl::SaveJournal(const std::string& path, bool append) const {
-  kengine::Register::Instance().journal.Save(path, append);
+bool RunControl::SaveJournal(const std::string& path, bool append, std::string* error) const {
+  return kengine::Register::Instance().journal.Save(path, append, error);
+}
+
+bool RunControl::ReadsAsProject(const std::string& path) const {
+  kengine::Project probe;
+  try {
+    return probe.Load(path);
+  } catch (const kengine::ExC& failure) {
+    kengine::Register::Instance().journal.Error(failure.Origin(), failure.Code(), failure.Message());
+    return false;
+  }
 }
 
 void RunControl::CloseDevices() { kengine::Register::Instance().devices.Clear(); }

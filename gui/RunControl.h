@@ -80,8 +80,12 @@ class RunControl {
   void CloseProject();
   // Every journal entry also goes to the listener (null: none), the window's event list.
   void SetJournalListener(kengine::LogListener listener);
-  // Writes the journal to the file, after what it holds when append is set.
-  void SaveJournal(const std::string& path, bool append) const;
+  // Writes the journal to the file, after what it holds when append is set; false when the
+  // file cannot be written, with the path and the reason in *error.
+  bool SaveJournal(const std::string& path, bool append, std::string* error = nullptr) const;
+  // Whether the file reads as a project document, without replacing the current project; a
+  // failure is journaled as a load's would be.
+  bool ReadsAsProject(const std::string& path) const;
   // Closes every open device. Called at the program's end while the device libraries are still
   // intact: at static destruction a library's own tables may be gone before the registry goes.
   void CloseDevices();

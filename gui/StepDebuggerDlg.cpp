@@ -79,7 +79,9 @@ QTreeWidget* ReportList(QWidget* parent, int id, const std::vector<std::pair<con
   for (const auto& column : columns) headings << ToQt(column.first);
   list->setHeaderLabels(headings);
   for (int i = 0; i < static_cast<int>(columns.size()); ++i) list->setColumnWidth(i, columns[i].second);
-  list->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; }"));
+  // Grid lines; a selection that stays visible while a box of the test has the focus.
+  list->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; }"
+                                     "QTreeView::item:selected { background: #3070c0; color: white; }"));
   return list;
 }
 
@@ -120,7 +122,7 @@ void DialDebug::BuildControls() {
   layout->addWidget(Label(this, "Набор команд теста : "), 1, 0);
   commands_ = ReportList(this, 1012,
                          {{"", 20}, {"#", 40}, {"Тэг", 90}, {"Имя", 200}, {"Устройство", 70},
-                          {"№ команды", 30}, {"Дополнительно", 350}});
+                          {"№ команды", 40}, {"Дополнительно", 350}});
   commands_->setMinimumSize(620, 300);
   commands_->installEventFilter(this);
   layout->addWidget(commands_, 2, 0);

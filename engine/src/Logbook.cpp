@@ -1,6 +1,8 @@
 #include "kengine/Logbook.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
@@ -44,10 +46,33 @@ void Logbook::SetMode(bool suppress) {
   suppressed_ = suppress;
 }
 
-void Logbook::Save(const std::string& path, bool append) const {
+namespace {
+
+// Why a file could not be written, in the operator's words where the cause is a usual one.
+std::string WriteErrorText(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM: return "нет прав на запись";
+    case ENOENT:
+    case ENOTDIR: return "папка не найдена";
+    case ENOSPC: return "нет места на диске";
+    case EROFS: return "диск только для чтения";
+    case EISDIR: return "это папка, а не файл";
+    default: return std::strerror(error);
+  }
+}
+
+}  // namespace
+
+bool Logbook::Save(const std::string& path, bool append, std::string* error) const {
   const std::vector<LogEntry> entries = Entries();
-  std::FILE* f = std::fopen(platform::NativePath(path).c_str(), append ? "a" : "w");
-  if (!f) return;
+  const std::string native = platform::NativePath(path);
+  auto fail = [&](int code) {
+    if (error) *error = platform::Format("%s : %s", native.c_str(), WriteErrorText(code).c_str());
+    return false;
+  };
+  std::FILE* f = std::fopen(native.c_str(), append ? "a" : "w");
+  if (!f) return fail(errno);
   for (const auto& e : entries) {
     if (e.where.empty() && e.code == 0) {
       std::fprintf(f, " - %s \n", e.text.c_str());
@@ -56,7 +81,12 @@ void Logbook::Save(const std::string& path, bool append) const {
     }
   }
   std::fprintf(f, "Конец ведения журнала : %s", platform::AscTimeNow().c_str());
-  std::fclose(f);
+  // A full disk shows only when the buffered text reaches the file.
+  const bool written = std::ferror(f) == 0;
+  const int writeError = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed) return fail(written ? errno : writeError);
+  return true;
 }
 
 std::vector<LogEntry> Logbook::Entries() const {

@@ -50,8 +50,7 @@ std::uint32_t StepDebugger::Step() {
 }
 
 std::uint32_t StepDebugger::NextTarget() {
-  // The smallest breakpoint above the counter; a loop that took the counter back below the
-  // previous run's breakpoint stops on it again.
+  // The smallest breakpoint above the counter: a jump forward past it still ends the run.
   const auto next = breakpoints_.upper_bound(position_);
   target_ = next == breakpoints_.end() ? count_ : *next;
   return target_;
@@ -66,6 +65,9 @@ std::uint32_t StepDebugger::RunToBreakpoint() {
          HasProgram()) {
     interpreter_.Clock();
     position_ = program.GetCounter();
+    // A loop that takes the counter back onto a breakpoint stops there on every pass, not only
+    // on the first one.
+    if (breakpoints_.count(position_) != 0) break;
   }
   return position_;
 }

@@ -70,6 +70,33 @@ TEST_F(LogbookTest, SaveIntoAMissingFolderWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
+TEST_F(LogbookTest, SaveAnswersWhetherItWroteAndWhyNot) {
+  struct Case {
+    std::string path;
+    bool saved;
+    std::string reason;  // Windows-1251, after the path
+  };
+  const Case cases[] = {
+      {path_, true, ""},
+      {(dir_ / "absent" / "Logger.txt").string(), false, "папка не найдена"},
+      {dir_.string(), false, "это папка, а не файл"},
+      // Opens, but nothing of it reaches the device: only the flush at the end tells.
+      {"/dev/full", false, "нет места на диске"},
+  };
+  Logbook log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string error = "untouched";
+    EXPECT_EQ(log.Save(c.path, true, &error), c.saved);
+    if (c.saved) {
+      EXPECT_EQ(error, "untouched");
+      EXPECT_NE(Saved().find("Конец ведения журнала"), std::string::npos);
+    } else {
+      EXPECT_EQ(error, c.path + " : " + c.reason);
+    }
+  }
+}
+
 TEST(LogbookListenerTest, ListenerSeesLinesAndErrorTextsButNotTheOpeningLines) {
   Logbook log;
   std::vector<std::string> seen;

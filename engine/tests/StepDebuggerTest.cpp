@@ -148,6 +148,30 @@ TEST_F(StepDebuggerTest, RunsStopOnEachBreakpointThenBeforeTheStopRecord) {
   EXPECT_FALSE(d.RemoveBreakpoint(later));
 }
 
+TEST_F(StepDebuggerTest, ABreakpointInsideALoopStopsTheRunOnEveryPass) {
+  StepDebugger d(Node("LOOPS"));
+  ASSERT_TRUE(d.IsLoaded());
+  // The STEP record of the counting loop's ELSE branch: three passes before its BREAK.
+  std::uint32_t body = 0;
+  const auto& records = d.Listing();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (records[i].Word().Number() == 10 && records[i].name == "Проход") {
+      body = static_cast<std::uint32_t>(i);
+      break;
+    }
+  }
+  ASSERT_GT(body, 0u);
+  ASSERT_TRUE(d.AddBreakpoint(body));
+  std::vector<std::uint32_t> stops;
+  for (int i = 0; i < 10 && d.IsRunning(); ++i) {
+    stops.push_back(d.RunToBreakpoint());
+    if (stops.back() == d.Count() - 1) break;
+    d.Step();  // off the breakpoint's line
+  }
+  EXPECT_EQ(std::count(stops.begin(), stops.end(), body), 3) << stops.size();
+  EXPECT_EQ(stops.back(), d.Count() - 1);
+}
+
 TEST_F(StepDebuggerTest, FinishInTheMiddleEndsTheProgramAndSendsNothingMore) {
   StepDebugger d(Node("D1"));
   ASSERT_TRUE(d.IsLoaded());

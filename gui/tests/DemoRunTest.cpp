@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QTranslator>
 #include <QProgressBar>
 #include <QPushButton>
 #include <chrono>
@@ -30,6 +31,7 @@
 #include "Icons.h"
 #include "ModalHook.h"
 #include "QtMessagePresenter.h"
+#include "QtTranslation.h"
 #include "kengine/Project.h"
 
 namespace {
@@ -53,6 +55,7 @@ class DemoRunTest : public testing::Test {
       if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
         boxes_.push_back(box->windowTitle() + QStringLiteral(" | ") + box->text());
         if (onBox_) onBox_(boxes_.back());
+        if (onBoxShown_) onBoxShown_(*box);
         const QMessageBox::ButtonRole role =
             no_.contains(box->text()) ? QMessageBox::NoRole : QMessageBox::YesRole;
         for (QAbstractButton* b : box->buttons())
@@ -131,6 +134,7 @@ class DemoRunTest : public testing::Test {
   QStringList boxes_;
   QStringList failures_;
   std::function<void(const QString&)> onBox_;
+  std::function<void(QMessageBox&)> onBoxShown_;  // the box itself, before it is answered
   int failureChoice_ = FailureProject::kCancel;
   QStringList no_;         // texts of boxes answered No
   QStringList savePaths_;  // what the save dialogs choose, in turn
@@ -197,6 +201,19 @@ TEST_F(DemoRunTest, FailedStartUpShowsTheLoadCodeAndPrintLoadsTheDocumentAlone) 
 
 TEST_F(DemoRunTest, RunOnBothChannelsOnTheSimulatedBench) {
   std::ofstream(folder_ / "Logger.txt", std::ios::binary) << "earlier journal\n";
+  // As the program starts: Qt's own texts in Russian. The operator's question is pictured.
+  std::string translationError;
+  QTranslator* translator = kgui::InstallRussianTranslation(*qApp, &translationError);
+  ASSERT_NE(translator, nullptr) << translationError;
+  QStringList questionButtons;
+  onBoxShown_ = [&](QMessageBox& box) {
+    if (!box.text().contains(ToQt("Питание оконечного устройства подано?")) || !questionButtons.isEmpty())
+      return;
+    for (QAbstractButton* button : box.buttons()) questionButtons << button->text();
+    box.show();
+    QCoreApplication::processEvents();
+    kgui::testing::ExpectReadableShot(box, "kestrin-demo-question.png", 150, 80, 400);
+  };
   CKestrinDlg dlg;
   dlg.resize(1000, 720);
   dlg.OnInitDialog();
@@ -283,8 +300,16 @@ TEST_F(DemoRunTest, RunOnBothChannelsOnTheSimulatedBench) {
 
   dlg.OnTimer();
   EXPECT_TRUE(dlg.findChild<QPushButton*>(QStringLiteral("id1029"))->isEnabled());
+  // Nothing failed, so nothing was journaled as an error (groups have no test to build).
+  EXPECT_EQ(Find(rows, "Ошибка в модуле"), -1) << Dump(rows);
+  questionButtons.sort();
+  EXPECT_EQ(questionButtons, QStringList({QStringLiteral(u"&Да"), QStringLiteral(u"&Нет")}));
+  for (int column = 1; column < 4; ++column)
+    EXPECT_GE(tree->columnWidth(column), tree->MinimumColumnWidth(column));
   // The window after the run, as the operator sees it: its full size, with text on it.
   kgui::testing::ExpectReadableShot(dlg, "kestrin-demo-run.png", 1000, 720);
+  QCoreApplication::removeTranslator(translator);
+  delete translator;
 }
 
 // Pause twice and Stop while channel A's first test waits for the operator: the test ends,

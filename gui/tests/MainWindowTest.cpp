@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <fstream>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -269,8 +271,12 @@ TEST_F(MainWindowTest, FailedStartUpOffersTheDemoAndADroppedFileLoads) {
   EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 1);
   EXPECT_EQ(theSettings.Default, dropped);
   boxes_.clear();
+  // A file that is no project leaves the loaded one and its tree as they were.
+  const kengine::Project* loaded = theContext.manager->GetProject();
   dlg.OnDropFiles({"absent.xprj"});
-  EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 0);
+  EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 1);
+  EXPECT_EQ(theContext.manager->GetProject(), loaded);
+  EXPECT_EQ(theSettings.Default, dropped);
   ASSERT_EQ(boxes_.size(), 1);
   EXPECT_TRUE(boxes_[0].startsWith(ToQt("Ошибка | Файл отсутствует")));
 }
@@ -368,6 +374,122 @@ TEST_F(MainWindowTest, ExitDuringARunIsRefusedAndAfterItAsksToSave) {
   dlg.OnCancel();
   EXPECT_TRUE(boxes_.back().startsWith(ToQt("Внимание | Были сделаны изменения")));
   EXPECT_TRUE(dlg.isVisible());
+}
+
+// After a run the project has unsaved verdicts: loading another one asks first, with the
+// three answers of exit, and does only what the answer says.
+TEST_F(MainWindowTest, LoadingOverUnsavedVerdictsAsksAndDoesWhatTheAnswerSays) {
+  fs::copy_file(folder_ / "demo.xprj", folder_ / "other.xprj");
+  struct Case {
+    QMessageBox::StandardButton answer;
+    bool loads;
+    bool saves;
+  };
+  const Case cases[] = {
+      {QMessageBox::Cancel, false, false},
+      {QMessageBox::No, true, false},
+      {QMessageBox::Yes, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    WriteSettings("4", "demo.xprj");
+    theContext.manager->CloseProject();
+    CKestrinDlg dlg;
+    dlg.OnInitDialog();
+    QStringList asked;
+    const fs::path saved = folder_ / "saved.xprj";
+    fs::remove(saved);
+    // The save question gets this case's answer, the run's questions Yes.
+    kgui::SetModalHook([&](QDialog* dialog) {
+      if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+        const bool save = box->text().startsWith(ToQt("Были сделаны"));
+        if (save) asked << box->windowTitle() + QStringLiteral(" | ") + box->text();
+        const QMessageBox::StandardButton answer = save ? c.answer : QMessageBox::Yes;
+        return box->button(answer) ? box->button(answer)->click() : box->reject();
+      }
+      if (auto* params = qobject_cast<PrjParam*>(dialog))
+        return params->findChild<QPushButton*>(QStringLiteral("id1"))->click();
+      if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+        files->selectFile(QString::fromStdString(saved.string()));
+        return static_cast<QDialog*>(files)->accept();
+      }
+      dialog->reject();
+    });
+    Select(dlg, "P-5.3");
+    dlg.OnOK();
+    PumpUntil([&] { return !dlg.RunActive(); });
+    ASSERT_TRUE(dlg.Modified());
+    const kengine::Project* before = theContext.manager->GetProject();
+    EXPECT_EQ(dlg.LoadProject((folder_ / "other.xprj").string()), c.loads);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], ToQt("Внимание | Были сделаны изменения в конфигурации. Сохранить?   "));
+    EXPECT_EQ(fs::exists(saved), c.saves);
+    EXPECT_EQ(dlg.Modified(), !c.loads);
+    if (c.loads) {
+      EXPECT_EQ(theSettings.Default, (folder_ / "other.xprj").string());
+    } else {
+      EXPECT_EQ(theContext.manager->GetProject(), before);
+      EXPECT_EQ(theContext.manager->GetProject()->tree.FindById("P-5.3")->result.Text(true), "Норма");
+    }
+    if (c.saves) {
+      kengine::Project reread;
+      ASSERT_TRUE(reread.Load(saved.string()));
+      EXPECT_EQ(reread.tree.FindById("P-5.3")->result.Text(true), "Норма");
+    }
+  }
+}
+
+// A file that does not read as a project leaves the loaded project, its verdicts and its
+// tree as they were; the reason is in the journal.
+TEST_F(MainWindowTest, AFailedLoadKeepsTheCurrentProjectAndItsTree) {
+  WriteSettings("4", "demo.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  kengine::Project* before = theContext.manager->GetProject();
+  ASSERT_NE(before, nullptr);
+  before->tree.FindById("P-5.3")->result.Text(true) = "Норма";  // a verdict of this session
+  dlg.Tree()->OnExpandAll(0);
+  const int items = dlg.Tree()->topLevelItemCount();
+  std::ofstream(folder_ / "broken.xprj", std::ios::binary) << "<?xml version=\"1.0\"?><Project><Node";
+  boxes_.clear();
+  const int rowsBefore = static_cast<int>(Events(dlg).size());
+  EXPECT_FALSE(dlg.LoadProject((folder_ / "broken.xprj").string()));
+  ASSERT_EQ(boxes_.size(), 1);
+  EXPECT_TRUE(boxes_[0].startsWith(ToQt("Ошибка | Файл отсутствует")));
+  EXPECT_EQ(theContext.manager->GetProject(), before);
+  EXPECT_EQ(dlg.Tree()->topLevelItemCount(), items);
+  EXPECT_EQ(before->tree.FindById("P-5.3")->result.Text(true), "Норма");
+  EXPECT_NE(theSettings.Default, (folder_ / "broken.xprj").string());
+  // Why, in the event window through the journal.
+  EXPECT_TRUE(Has(Events(dlg).mid(rowsBefore), "Ошибка в модуле"));
+}
+
+// Logger.txt in a folder that is gone: the operator reads where and why once, not after
+// every run.
+TEST_F(MainWindowTest, AJournalThatCannotBeWrittenSaysSoOnceWithThePathAndTheReason) {
+  WriteSettings("4", "demo.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  const fs::path gone = folder_ / "gone";
+  theContext.manager->SetWorkFolder(gone.string());
+  for (int run = 0; run < 2; ++run) {
+    Select(dlg, "P-5.3");
+    dlg.OnOK();
+    PumpUntil([&] { return !dlg.RunActive(); });
+  }
+  const QStringList rows = Events(dlg);
+  const QString warning = ToQt("(!) Журнал не записан в файл ");
+  ASSERT_EQ(rows.filter(warning).size(), 1) << rows.join(QStringLiteral("\n")).toStdString();
+  // The line as written, before the event window wrapped it into rows.
+  const int first = static_cast<int>(rows.indexOf(rows.filter(warning).front()));
+  QString line = rows[first];
+  for (int row = first + 1; row < rows.size() && rows[row].startsWith(QLatin1Char(' ')); ++row)
+    line += rows[row].mid(1);
+  line.remove(QChar(0x2022));  // where a word too long for a row was cut
+  EXPECT_TRUE(line.contains(QString::fromStdString((gone / "Logger.txt").string()))) << line.toStdString();
+  EXPECT_TRUE(line.endsWith(ToQt("папка не найдена"))) << line.toStdString();
+  EXPECT_FALSE(fs::exists(gone));
+  theContext.manager->SetWorkFolder(folder_.string());
 }
 
 }  // namespace

@@ -440,6 +440,8 @@ class DutButtonTest : public RtSetupTest {
     fs::current_path(folder_);  // the window writes its journal into the working folder
     theContext.manager->CloseProject();
     theContext.manager = std::make_unique<kgui::ProjectOnlyRunControl>();
+    // Not an earlier test's folder, which is gone: exit would report the journal unwritable.
+    theContext.manager->SetWorkFolder(folder_.string());
   }
   void TearDown() override {
     theContext.manager->CloseProject();

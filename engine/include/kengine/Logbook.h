@@ -27,8 +27,9 @@ class Logbook {
   void SetListener(LogListener listener);
   // True suppresses every entry (the operator's device-list refresh searches silently).
   void SetMode(bool suppress);
-  // Writes the whole journal to path ("a" when append, else "w"); nothing when it cannot open.
-  void Save(const std::string& path, bool append) const;
+  // Writes the whole journal to path ("a" when append, else "w"). False when the file cannot
+  // be opened or written, with the path and the reason in *error (Windows-1251).
+  bool Save(const std::string& path, bool append, std::string* error = nullptr) const;
 
   std::vector<LogEntry> Entries() const;
   std::size_t Size() const;

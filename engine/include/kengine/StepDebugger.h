@@ -30,8 +30,9 @@ class StepDebugger {
 
   // One record; the program counter afterwards (0 when nothing was built).
   std::uint32_t Step();
-  // Runs up to the next breakpoint above the counter, stopping on its line before executing
-  // it; never executes the stop record (the last one) and ends where the test stops itself.
+  // Runs up to the next breakpoint the counter reaches (a loop's jump back included), stopping
+  // on its line before executing it, or at the first line past the next breakpoint above the
+  // counter; never executes the stop record (the last one) and ends where the test stops itself.
   std::uint32_t RunToBreakpoint();
   // Ends the debugging: the program goes; the index of the stop record.
   std::uint32_t Finish();
