@@ -141,8 +141,8 @@ std::vector<std::string> BenchFiles() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Benches, DemoPlan, ::testing::ValuesIn(BenchFiles()),
-                         [](const auto& info) {
-                           std::string n = info.param.substr(0, info.param.size() - 4);
+                         [](const auto& bench) {
+                           std::string n = bench.param.substr(0, bench.param.size() - 4);
                            for (char& c : n)
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return n;
