@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kplatform/Time.h"
+#include "Internal.h"
 #include "zevl2/Access.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
@@ -245,6 +246,7 @@ FrameList* CompileFrame(FrameList* frame, std::uint16_t waitTime) {
   for (std::int32_t i = 0; i < count; ++i) {
     FrameMessage* e = GetFrameElement(frame, i);
     if (e == nullptr) return nullptr;
+    detail::PrefetchElement(e->next);
     ForgetResults(e);
     if (e->next != nullptr) ForgetResults(e->next);
     if (e->tag == kFrameControlTag) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Internal.h"
 #include "zevl2/Access.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
@@ -154,6 +155,7 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
   }
   FrameMessage* e = GetFrameElement(frame, i);
   if (e == nullptr) return kErrNoElement;
+  detail::PrefetchElement(e->next);
   const MessageDescription& r = e->reference;
   if (S != nullptr) {
     CopyShape(S, r);

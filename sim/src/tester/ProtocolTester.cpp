@@ -76,6 +76,7 @@ void ProtocolTester::Run() {
   unclaimed_.clear();
   responseNext_ = responseBase_;
   overflow_ = false;
+  resultWords_.clear();
   board_.SetRegister(1, static_cast<std::uint16_t>(board_.ReadRegister(1) | 1));
   board_.SetRegister(10, 0);
   board_.WriteRam(responseEnd_, 0);
@@ -127,9 +128,10 @@ void ProtocolTester::Run() {
     }
   }
   bus_.Drain();
-  // What the run stored, into adapter RAM in two blocks.
+  // What the run stored, into adapter RAM in two blocks, and the waits' result words.
   board_.WriteRamBlock(0, monitor_.data(), monitorUsed_);
   board_.WriteRamBlock(responseBase_, responses_.data(), responseNext_ - responseBase_);
+  board_.WriteTesterWords(resultWords_.data(), resultWords_.size());
   board_.SetRegister(10, static_cast<std::uint16_t>(monitorUsed_));
   stats_.busTicks = std::max(cursor_, bus_.LastEnd());
   stats_.words = bus_.WordCount();
@@ -198,7 +200,8 @@ void ProtocolTester::Wait(Tick window, std::uint32_t resultWord) {
   } else {
     overflow_ = true;
   }
-  board_.WriteTester(resultWord, static_cast<std::uint16_t>(stored_ ? listStart : responseEnd_));
+  resultWords_.push_back(
+      {resultWord, static_cast<std::uint16_t>(stored_ ? listStart : responseEnd_)});
   // The tester waits out its window, or the answer when that runs longer.
   cursor_ = std::max(from + window, lastTakenEnd_);
   afterWord_ = false;
