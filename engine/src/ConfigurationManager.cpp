@@ -2,6 +2,7 @@
 
 #include "kengine/Order.h"
 #include "kengine/Register.h"
+#include "kplatform/Path.h"
 #include "kplatform/Text.h"
 
 namespace kengine {
@@ -59,7 +60,11 @@ bool ConfigurationManager::CreateTest(int testKind, int unitKind, const std::str
   const auto& folders = project->configuration.folders;
   const std::string path = reg.GetWorkFolder() + "//" + folders[Configuration::kTotal] + "//" +
                            folders[Configuration::kTestPlans] + "//" + fileName;
-  const std::string error = ErrorText(testKind, unitKind);
+  // The detail line names the file and the test, so the operator can tell a missing file from
+  // a test the file does not hold; the loader answers the same in both cases.
+  const std::string error = ErrorText(testKind, unitKind) + " : файл " + fileName +
+                            (platform::FileExists(platform::NativePath(path)) ? "" : " (не найден)") +
+                            ", тест " + testId;
 
   auto find = connector_.Get<FindCommandsSetFn>("FindCommandsSet");
   if (!find) {

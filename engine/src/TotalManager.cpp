@@ -82,6 +82,9 @@ RunAnswer TotalManager::RunNode(NodeTree* node) {
   if (!node || !node->enabled || node->result.SwitchedOff(channelA)) {
     return RunAnswer::kNotRunnable;
   }
+  // A node naming no test-description file (a group, the root) has no test of its own: there
+  // is nothing to build, which is no error; its children run on their own.
+  if (node->fileName.empty()) return RunAnswer::kNotRunnable;
   {
     // Claimed under the lock, so two callers cannot both build into the one program.
     std::lock_guard guard(lock_);

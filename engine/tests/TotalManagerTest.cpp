@@ -40,7 +40,43 @@ TEST_F(RunControlTest, RefusesDisabledNodesAndTestsTheLoaderDoesNotKnow) {
   ASSERT_GT(entries.size(), mark);
   EXPECT_EQ(entries.back().where, "Интерфейс загрузки : тест отсутствует в файле");
   EXPECT_EQ(entries.back().code, 11);
-  EXPECT_EQ(entries.back().text, "Ошибка при создании теста протокольного теста :  оконечного устройства");
+  EXPECT_EQ(entries.back().text,
+            "Ошибка при создании теста протокольного теста :  оконечного устройства : файл run.diz, "
+            "тест GHOST");
+  EXPECT_TRUE(fake->records.empty());
+}
+
+// The journal's detail line tells which file and which test, and whether the file is there;
+// a group without a test of its own is not built at all, so it journals nothing.
+TEST_F(RunControlTest, BuildFailuresNameTheFileAndTheTestAndGroupsAreNotBuilt) {
+  struct Case {
+    const char* node;
+    std::string file;  // the node's file name for this case
+    RunAnswer answer;
+    std::string detail;  // empty: no journal entry
+  };
+  const std::string head = "Ошибка при создании теста протокольного теста :  оконечного устройства";
+  const Case cases[] = {
+      {"GHOST", "run.diz", RunAnswer::kNotBuilt, head + " : файл run.diz, тест GHOST"},
+      {"GHOST", "absent.diz", RunAnswer::kNotBuilt, head + " : файл absent.diz (не найден), тест GHOST"},
+      {"ROOT", "", RunAnswer::kNotRunnable, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.node) + " " + c.file);
+    NodeTree* node = Node(c.node);
+    ASSERT_NE(node, nullptr);
+    node->fileName = c.file;
+    const std::size_t before = Register::Instance().journal.Size();
+    EXPECT_EQ(manager->RunNode(node), c.answer);
+    const auto entries = Register::Instance().journal.Entries();
+    if (c.detail.empty()) {
+      EXPECT_EQ(entries.size(), before);
+    } else {
+      ASSERT_EQ(entries.size(), before + 1);
+      EXPECT_EQ(entries.back().where, "Интерфейс загрузки : тест отсутствует в файле");
+      EXPECT_EQ(entries.back().text, c.detail);
+    }
+  }
   EXPECT_TRUE(fake->records.empty());
 }
 

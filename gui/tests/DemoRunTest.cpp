@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QTranslator>
 #include <QProgressBar>
 #include <QPushButton>
 #include <chrono>
@@ -30,7 +31,10 @@
 #include "Icons.h"
 #include "ModalHook.h"
 #include "QtMessagePresenter.h"
+#include "QtTranslation.h"
 #include "kengine/Project.h"
+#include "kplatform/DeviceIo.h"
+#include "kplatform/DynamicLibrary.h"
 
 namespace {
 
@@ -53,6 +57,7 @@ class DemoRunTest : public testing::Test {
       if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
         boxes_.push_back(box->windowTitle() + QStringLiteral(" | ") + box->text());
         if (onBox_) onBox_(boxes_.back());
+        if (onBoxShown_) onBoxShown_(*box);
         const QMessageBox::ButtonRole role =
             no_.contains(box->text()) ? QMessageBox::NoRole : QMessageBox::YesRole;
         for (QAbstractButton* b : box->buttons())
@@ -131,6 +136,7 @@ class DemoRunTest : public testing::Test {
   QStringList boxes_;
   QStringList failures_;
   std::function<void(const QString&)> onBox_;
+  std::function<void(QMessageBox&)> onBoxShown_;  // the box itself, before it is answered
   int failureChoice_ = FailureProject::kCancel;
   QStringList no_;         // texts of boxes answered No
   QStringList savePaths_;  // what the save dialogs choose, in turn
@@ -149,7 +155,7 @@ TEST_F(DemoRunTest, StartUpInTheDemoFolderLoadsTheProjectWithItsDevices) {
   ASSERT_EQ(tree->topLevelItemCount(), 1);
   EXPECT_EQ(tree->topLevelItem(0)->text(0), ToQt("Демонстрация"));
   tree->OnExpandAll(0);
-  EXPECT_EQ(tree->topLevelItemCount(), 5);  // root, group, three tests
+  EXPECT_EQ(tree->topLevelItemCount(), 15);  // root, two groups, three and nine tests
   EXPECT_EQ(tree->topLevelItem(ItemOf(dlg, "DEMO-2"))->text(0), ToQt("Подача питания"));
   EXPECT_NE(Find(rows, " - Проект \"Демонстрационный проект\" загружен"), -1) << Dump(rows);
   const int device = Find(rows, "- Тестер ");
@@ -157,6 +163,50 @@ TEST_F(DemoRunTest, StartUpInTheDemoFolderLoadsTheProjectWithItsDevices) {
   EXPECT_TRUE(rows[device].contains(ToQt("(сигнатура: 0х00140101) - найдено!"))) << Dump(rows);
   EXPECT_TRUE(rows[device + 1].startsWith(ToQt("    - библиотека: "))) << Dump(rows);
   EXPECT_TRUE(boxes_.isEmpty()) << Dump(rows);
+  EXPECT_EQ(Find(rows, "(!) Файл стенда"), -1) << Dump(rows);  // the demo's bench file is sound
+}
+
+// A bench file with mistakes: the operator reads each, with the file and its line, in the
+// event window once the bench is in use; a good start-up stays a good start-up.
+TEST_F(DemoRunTest, BenchFileProblemsReachTheEventWindow) {
+  using Reload = int (*)(const char*);
+  const platform::HANDLE probe =
+      platform::CreateFileA("\\\\.\\DURORIRctl", platform::GENERIC_READ | platform::GENERIC_WRITE, 0,
+                            nullptr, platform::OPEN_EXISTING, 0, nullptr);  // attaches the bench
+  if (probe != platform::INVALID_HANDLE_VALUE) platform::CloseHandle(probe);
+  platform::ModuleHandle module = platform::LoadLibrary(platform::BenchLibraryPath());
+  ASSERT_NE(module, nullptr);
+  const auto reload = platform::GetProc<Reload>(module, "KestrinBenchReload");
+  ASSERT_NE(reload, nullptr);
+  const std::string bench = (folder_ / "bench.ini").string();
+  std::ofstream(bench, std::ios::binary | std::ios::app) << "colour = red\nno equals sign here\n";
+  ASSERT_GE(reload(bench.c_str()), 1);
+  int badLine = 0;  // the line without "="
+  {
+    std::ifstream in(bench);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number)
+      if (line == "no equals sign here") badLine = number;
+  }
+  QStringList rows;
+  {
+    CKestrinDlg dlg;
+    dlg.OnInitDialog();
+    rows = Events(dlg);
+    ASSERT_NE(theContext.manager->GetProject(), nullptr) << Dump(rows);
+    const int head = Find(rows, "(!) Файл стенда понят не полностью");
+    ASSERT_NE(head, -1) << Dump(rows);
+    EXPECT_EQ(rows.filter(ToQt("(!) Файл стенда")).size(), 1);
+    // The rows as written, before long words were cut into rows ("•" and a blank).
+    QString shown = rows.mid(head + 1).join(QStringLiteral("\n"));
+    shown.remove(QString(QChar(0x2022)) + QStringLiteral("\n "));
+    EXPECT_TRUE(shown.contains(QString::fromStdString(bench))) << Dump(rows);
+    EXPECT_TRUE(shown.contains(QStringLiteral("colour"))) << Dump(rows);
+    EXPECT_TRUE(shown.contains(QStringLiteral("line %1: no '='").arg(badLine))) << Dump(rows);
+    theContext.manager->CloseDevices();
+  }
+  // The rest of the tests run on the demo's own bench.
+  EXPECT_GE(reload(KGUI_DEMO_DIR "/bench.ini"), 1);
 }
 
 // Each failed step of the project's start-up has its code's text in the failure dialog; the
@@ -197,6 +247,19 @@ TEST_F(DemoRunTest, FailedStartUpShowsTheLoadCodeAndPrintLoadsTheDocumentAlone) 
 
 TEST_F(DemoRunTest, RunOnBothChannelsOnTheSimulatedBench) {
   std::ofstream(folder_ / "Logger.txt", std::ios::binary) << "earlier journal\n";
+  // As the program starts: Qt's own texts in Russian. The operator's question is pictured.
+  std::string translationError;
+  QTranslator* translator = kgui::InstallRussianTranslation(*qApp, &translationError);
+  ASSERT_NE(translator, nullptr) << translationError;
+  QStringList questionButtons;
+  onBoxShown_ = [&](QMessageBox& box) {
+    if (!box.text().contains(ToQt("Питание оконечного устройства подано?")) || !questionButtons.isEmpty())
+      return;
+    for (QAbstractButton* button : box.buttons()) questionButtons << button->text();
+    box.show();
+    QCoreApplication::processEvents();
+    kgui::testing::ExpectReadableShot(box, "kestrin-demo-question.png", 150, 80, 400);
+  };
   CKestrinDlg dlg;
   dlg.resize(1000, 720);
   dlg.OnInitDialog();
@@ -283,8 +346,16 @@ TEST_F(DemoRunTest, RunOnBothChannelsOnTheSimulatedBench) {
 
   dlg.OnTimer();
   EXPECT_TRUE(dlg.findChild<QPushButton*>(QStringLiteral("id1029"))->isEnabled());
+  // Nothing failed, so nothing was journaled as an error (groups have no test to build).
+  EXPECT_EQ(Find(rows, "Ошибка в модуле"), -1) << Dump(rows);
+  questionButtons.sort();
+  EXPECT_EQ(questionButtons, QStringList({QStringLiteral(u"&Да"), QStringLiteral(u"&Нет")}));
+  for (int column = 1; column < 4; ++column)
+    EXPECT_GE(tree->columnWidth(column), tree->MinimumColumnWidth(column));
   // The window after the run, as the operator sees it: its full size, with text on it.
   kgui::testing::ExpectReadableShot(dlg, "kestrin-demo-run.png", 1000, 720);
+  QCoreApplication::removeTranslator(translator);
+  delete translator;
 }
 
 // Pause twice and Stop while channel A's first test waits for the operator: the test ends,

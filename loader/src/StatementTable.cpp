@@ -25,10 +25,9 @@ using namespace closing;
 
 // ============================================================================================
 // THE ONE PLACE WHERE STATEMENT HANDLERS ARE REGISTERED.
-// Every element name of the test language has one row. A row whose opening handler is null
-// has no translation yet: the element gives the unknown-element error record, its children are
-// still walked and its closing records (if any) appended. A statement group that gains its
-// handlers fills the rows of its names here, with the handlers in a file of its own.
+// Every element name of the test language has one row, with its handlers in the file of its
+// statement group. (A row without an opening handler would give the unknown-element error
+// record, its children still walked; no row is left so.)
 // ============================================================================================
 constexpr StatementEntry kStatements[] = {
     // Test structure and control flow (StructureStatements.cpp).

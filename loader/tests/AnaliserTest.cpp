@@ -46,19 +46,10 @@ TEST(AnaliserTest, TheTableHoldsEveryElementNameOnce) {
   EXPECT_EQ(FindStatement("ZZZ"), nullptr);
 }
 
-// An element of the language whose statements are not translated yet reads as unknown; its
-// children are still translated.
-TEST(AnaliserTest, ElementWithoutHandlerYetGivesTheUnknownError) {
-  const StatementEntry* pending = nullptr;
-  for (const StatementEntry& e : AllStatements()) {
-    if (!e.open && !e.close) pending = &e;
-  }
-  if (!pending) GTEST_SKIP() << "every element of the language is translated";
-  const std::string name = pending->name;
-  const RecordList list = WalkXml("<" + name + R"(><EXIT name="E"/></)" + name + ">");
-  ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(list[0].name, Unknown(name.c_str()));
-  EXPECT_EQ(list[1].command, 0x3714010Au);
+// Every element of the language is translated: none falls back to the unknown-element record
+// that a row without an opening handler would give.
+TEST(AnaliserTest, EveryElementOfTheLanguageHasATranslation) {
+  for (const StatementEntry& e : AllStatements()) EXPECT_NE(e.open, nullptr) << e.name;
 }
 
 TEST(AnaliserTest, InsertVariableRecord) {

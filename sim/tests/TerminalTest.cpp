@@ -227,6 +227,162 @@ TEST_F(TerminalFixture, EachFaultKnobMakesItWrongInItsOwnWay) {
   }
 }
 
+}  // namespace
+
+// The fixture's helpers, open to the table of exchanges below.
+class ProtocolKnobs : public TerminalFixture {
+ public:
+  using TerminalFixture::Cmd;
+  using TerminalFixture::Data;
+  using TerminalFixture::Make;
+  using TerminalFixture::Put;
+  void TestBody() override {}
+};
+
+namespace {
+
+// Each protocol fault knob against the compliant terminal: a short exchange and the status and
+// first data word the terminal then puts on the bus, compliant and faulty.
+struct ProtocolKnobCase {
+  const char* name;
+  void (*set)(TerminalConfig&);
+  std::vector<Outgoing> (*exchange)(ProtocolKnobs&);
+  std::vector<std::uint16_t> compliant;
+  std::vector<std::uint16_t> faulty;
+};
+
+std::vector<std::uint16_t> Values(const std::vector<Outgoing>& out) {
+  std::vector<std::uint16_t> v;
+  for (const Outgoing& o : out) v.push_back(o.value);
+  return v;
+}
+
+const ProtocolKnobCase kProtocolKnobs[] = {
+    {"illegal command without ME", [](TerminalConfig& c) { c.illegalNoMe = true; },
+     [](ProtocolKnobs& k) { return k.Cmd(0x0C00 | 9); },
+     {0x0800 | RemoteTerminal::kME}, {0x0800}},
+    {"no BCR after a broadcast", [](TerminalConfig& c) { c.noBcr = true; },
+     [](ProtocolKnobs& k) {
+       k.Cmd(0xF841);
+       k.Data(0x1234);
+       return k.Cmd(0x0C02);
+     },
+     {0x0800 | RemoteTerminal::kBCR}, {0x0800}},
+    {"answers a broadcast", [](TerminalConfig& c) { c.answerBroadcast = true; },
+     [](ProtocolKnobs& k) {
+       k.Cmd(0xF841);
+       return k.Data(0x1234);
+     },
+     {}, {0x0800 | RemoteTerminal::kBCR}},
+    {"superseding command ignored", [](TerminalConfig& c) { c.ignoreSupersede = true; },
+     [](ProtocolKnobs& k) {
+       k.Cmd(0x0844);
+       k.Data(1);
+       return k.Cmd(0x0C41);
+     },
+     {0x0800, 0x0200}, {}},
+    {"answers a command with a parity error",
+     [](TerminalConfig& c) { c.answerInvalidCommand = true; },
+     [](ProtocolKnobs& k) {
+       return k.Put(0x0C41, Sync::Command, 200, 0, wire::WordError::Parity);
+     },
+     {}, {0x0800, 0x0200}},
+    {"answers a command with a Manchester error",
+     [](TerminalConfig& c) { c.answerInvalidCommand = true; },
+     [](ProtocolKnobs& k) {
+       return k.Put(0x0C41, Sync::Command, 200, 0, wire::WordError::Manchester);
+     },
+     {}, {0x0800, 0x0200}},
+    {"keeps the data of a message in error", [](TerminalConfig& c) { c.keepErrorData = true; },
+     [](ProtocolKnobs& k) {
+       k.Cmd(0x0842);  // two words to subaddress 2, the second one spoilt
+       k.Data(0x1111);
+       k.Put(0x2222, Sync::Data, 0, 0, wire::WordError::Parity);
+       return k.Cmd(0x0C41);
+     },
+     {0x0800, 0x0200}, {0x0800, 0x1111}},
+    {"transmitter shutdown not carried out", [](TerminalConfig& c) { c.modeFaults = 1u << 4; },
+     [](ProtocolKnobs& k) {
+       k.Cmd(0x0C04, 0);
+       return k.Cmd(0x0C02, 1);
+     },
+     {}, {0x0800}},
+    {"override of shutdown not carried out", [](TerminalConfig& c) { c.modeFaults = 1u << 5; },
+     [](ProtocolKnobs& k) {
+       k.Cmd(0x0C04, 0);
+       k.Cmd(0x0C05, 0);
+       return k.Cmd(0x0C02, 1);
+     },
+     {0x0800}, {}},
+    {"reset leaves the transmitter shut down", [](TerminalConfig& c) { c.modeFaults = 1u << 8; },
+     [](ProtocolKnobs& k) {
+       k.Cmd(0x0C04, 0);
+       k.Cmd(0x0C08, 0);
+       return k.Cmd(0x0C02, 1);
+     },
+     {0x0800}, {}},
+    {"wrong vector word", [](TerminalConfig& c) { c.modeFaults = 1u << 16; },
+     [](ProtocolKnobs& k) { return k.Cmd(0x0C10); },
+     {0x0800, 0x00F0}, {0x0800, 0xFF0F}},
+    {"synchronize with data rejected", [](TerminalConfig& c) { c.modeFaults = 1u << 17; },
+     [](ProtocolKnobs& k) {
+       k.Cmd(0x0811);
+       return k.Data(0x0042);
+     },
+     {0x0800}, {0x0800 | RemoteTerminal::kME}},
+    {"transmit last command gives the current one", [](TerminalConfig& c) { c.modeFaults = 1u << 18; },
+     [](ProtocolKnobs& k) {
+       k.Cmd(0x0C41);
+       return k.Cmd(0x0C12);
+     },
+     {0x0800, 0x0C41}, {0x0800, 0x0C12}},
+};
+
+TEST(TerminalProtocolKnobs, EachBreaksItsRuleWhereTheCompliantTerminalKeepsIt) {
+  for (const ProtocolKnobCase& k : kProtocolKnobs) {
+    SCOPED_TRACE(k.name);
+    for (const bool faulty : {false, true}) {
+      ProtocolKnobs f;
+      TerminalConfig c;
+      c.vectorWord = 0x00F0;
+      if (faulty) k.set(c);
+      f.Make(c);
+      auto out = k.exchange(f);
+      if (out.size() > 2) out.resize(2);  // the status and the first data word tell
+      EXPECT_EQ(Values(out), faulty ? k.faulty : k.compliant) << (faulty ? "faulty" : "compliant");
+    }
+  }
+}
+
+// A knob limited to one subaddress or one channel leaves the others compliant.
+TEST(TerminalProtocolKnobs, LimitedToOneSubaddressOrChannel) {
+  struct Case {
+    int subaddress, channel;
+    std::uint16_t command;  // an illegal one
+    int on;
+    bool me;
+  } const cases[] = {
+      {5, -1, 0x0CA9, 0, false},  // illegal count at the limited subaddress
+      {5, -1, 0x0C09, 0, true},   // mode codes count as subaddress 0
+      {0, -1, 0x0C09, 0, false},
+      {-1, 1, 0x0C09, 0, true},   // limited to channel B, the command on A
+      {-1, 1, 0x0C09, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.subaddress << " " << c.channel << " " << c.command);
+    ProtocolKnobs f;
+    TerminalConfig config;
+    config.illegalNoMe = true;
+    config.faultSubaddress = c.subaddress;
+    config.faultChannel = c.channel;
+    config.txCounts[5] = 1ull << 1;  // subaddress 5 transmits one word only: 9 is illegal
+    f.Make(config);
+    const auto out = f.Cmd(c.command, c.on);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ((out[0].value & RemoteTerminal::kME) != 0, c.me);
+  }
+}
+
 TEST_F(TerminalFixture, ResponseTimeSetsWhenTheAnswerStarts) {
   TerminalConfig c;
   c.responseUs = 20;
@@ -260,6 +416,24 @@ TEST(TerminalConfigFile, KeysOfTheBenchFileSetTheTerminal) {
   EXPECT_TRUE(t.busy);
   EXPECT_EQ(t.wordCountDelta, -2);
   EXPECT_EQ(problems.size(), 2u);  // the two keys it does not know
+
+  // The protocol fault knobs; a mode code no knob can spoil is a problem.
+  problems.clear();
+  BenchConfig faulty = BenchConfigFromFile(ParseBenchText(
+      "[board]\nkind = 3\n[terminal]\nmode_faults = 4, 16-18\nfault_channel = 1\n"
+      "fault_subaddress = 7\nkeep_error_data = 1\nno_bcr = 1\n[terminal 2]\n"
+      "address = 2\nmode_faults = 3\nfault_channel = 2\n"));
+  auto knobs = TerminalsOf(faulty.boards[0], &problems);
+  ASSERT_EQ(knobs.size(), 2u);
+  EXPECT_EQ(knobs[0].modeFaults, 1u << 4 | 1u << 16 | 1u << 17 | 1u << 18);
+  EXPECT_EQ(knobs[0].faultChannel, 1);
+  EXPECT_EQ(knobs[0].faultSubaddress, 7);
+  EXPECT_TRUE(knobs[0].keepErrorData);
+  EXPECT_TRUE(knobs[0].noBcr);
+  EXPECT_FALSE(knobs[0].answerBroadcast);
+  EXPECT_EQ(knobs[1].modeFaults, 0u);
+  EXPECT_EQ(knobs[1].faultChannel, -1);
+  EXPECT_EQ(problems.size(), 2u);
 
   BenchConfig none = BenchConfigFromFile(ParseBenchText("[board]\nkind = 3\n"));
   auto defaults = TerminalsOf(none.boards[0], &problems);

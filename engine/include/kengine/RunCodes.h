@@ -21,7 +21,7 @@ enum class RunState : int { kIdle = 0, kRunning = 1, kPaused = 2, kStopped = 4 }
 // How the run of one test node ended (TotalManager::RunNode).
 enum class RunAnswer : int {
   kDone = 0,
-  kNotRunnable = 1,  // no node, or it is disabled or excluded on the current channel
+  kNotRunnable = 1,  // no node, disabled or excluded on the current channel, or no test of its own
   kBusy = 2,         // another node runs
   kNotBuilt = 3,     // its test program could not be built
   kNotStarted = 4,   // the worker did not start

@@ -61,6 +61,9 @@ class RemoteTerminal : public BusStation {
               const std::vector<std::uint16_t>& data, std::vector<wire::Outgoing>& out);
   bool ModeLegal(int code, bool transmit, bool broadcast) const;
   bool Contiguous(const wire::BusWord& w) const;
+  // Whether the protocol fault knobs act on a message at this subaddress on this channel.
+  bool Faulty(int subaddress, bool modeCode, int channel) const;
+  bool ModeFault(int code) const;
 
   TerminalConfig config_;
   const int source_;

@@ -25,6 +25,24 @@
 //   manchester_error = 1 (in its status word), busy = 1, stuck_set = 0x1, stuck_clear = 0x0,
 //   other_channel = 1 (answers on the channel the command did not come on);
 //   a late or early response is response_us outside 4 to 12.
+// Protocol fault knobs, each breaking one rule a protocol test checks:
+//   illegal_no_me = 1         an illegal command is answered without ME (still no data)
+//   no_bcr = 1                a broadcast is taken but BCR is not reported after it
+//   answer_broadcast = 1      a broadcast command is answered with a status word
+//   ignore_supersede = 1      a new command to it while a message is unfinished is ignored:
+//                             it goes on waiting for the data of the first one
+//   answer_invalid_command = 1  a command word with a parity, Manchester, sync or bit-count
+//                             error is carried out and answered as a valid one
+//   keep_error_data = 1       the words of a receive message in error replace the data
+//   mode_faults = 4, 5, 8, 16, 17, 18   mode codes carried out wrongly:
+//                             4 transmitter shutdown leaves the other transmitter on,
+//                             5 override leaves it shut down, 8 reset leaves a shut-down
+//                             transmitter off, 16 sends the vector word inverted, 17 rejects
+//                             the data word of "synchronize" (answers with ME), 18 sends the
+//                             command word of the current message instead of the last one
+// These knobs act only on messages at one subaddress or on one channel when limited:
+//   fault_subaddress = 2      (default: every subaddress; mode codes count as subaddress 0)
+//   fault_channel = 1         0: channel A, 1: channel B (default: both)
 #pragma once
 
 #include <array>
@@ -62,6 +80,16 @@ struct TerminalConfig {
   std::uint16_t stuckSet = 0;
   std::uint16_t stuckClear = 0;
   bool otherChannel = false;
+
+  bool illegalNoMe = false;
+  bool noBcr = false;
+  bool answerBroadcast = false;
+  bool ignoreSupersede = false;
+  bool answerInvalidCommand = false;
+  bool keepErrorData = false;
+  std::uint32_t modeFaults = 0;  // bit n: mode code n carried out wrongly
+  int faultSubaddress = -1;      // -1: every subaddress
+  int faultChannel = -1;         // -1: both channels
 
   TerminalConfig();
 };

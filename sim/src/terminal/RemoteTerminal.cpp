@@ -19,6 +19,7 @@ constexpr int kInhibitTerminalFlag = 6;
 constexpr int kOverrideInhibit = 7;
 constexpr int kReset = 8;
 constexpr int kTransmitVector = 16;
+constexpr int kSynchronizeWithData = 17;
 constexpr int kTransmitLastCommand = 18;
 constexpr int kTransmitBitWord = 19;
 
@@ -52,6 +53,16 @@ bool RemoteTerminal::Contiguous(const BusWord& w) const {
   return w.start - lastEnd_ <= MicrosecondsToTicks(config_.maxDataGapUs);
 }
 
+bool RemoteTerminal::Faulty(int subaddress, bool modeCode, int channel) const {
+  const int sa = modeCode ? 0 : subaddress;
+  return (config_.faultSubaddress < 0 || config_.faultSubaddress == sa) &&
+         (config_.faultChannel < 0 || config_.faultChannel == channel);
+}
+
+bool RemoteTerminal::ModeFault(int code) const {
+  return ((config_.modeFaults >> code) & 1) && Faulty(0, true, msg_.channel);
+}
+
 bool RemoteTerminal::ModeLegal(int code, bool transmit, bool broadcast) const {
   const std::uint32_t set = broadcast ? config_.broadcastModeCodes : config_.modeCodes;
   if (((set >> code) & 1) == 0) return false;
@@ -70,7 +81,11 @@ void RemoteTerminal::OnWord(const BusWord& w, std::vector<Outgoing>& out) {
     const int address = AddressOf(w.value);
     if (address != config_.address && !(address == 31 && config_.broadcastSubaddresses != 0)) return;
   }
-  if (!w.Valid()) {
+  const int wordSubaddress = SubaddressOf(w.value);
+  const bool invalidTaken = config_.answerInvalidCommand && w.sync == Sync::Command &&
+                            Faulty(wordSubaddress, wordSubaddress == 0 || wordSubaddress == 31,
+                                   w.channel);
+  if (!w.Valid() && !invalidTaken) {
     // An invalid word is not answered; inside a message to this terminal it spoils the message.
     if (phase_ != Phase::Idle) Abandon();
     return;
@@ -106,7 +121,10 @@ void RemoteTerminal::Command(const BusWord& w, std::vector<Outgoing>& out) {
     if (phase_ != Phase::Idle) Abandon();
     return;
   }
-  if (phase_ != Phase::Idle) Abandon();  // superseded by this command
+  if (phase_ != Phase::Idle) {
+    if (config_.ignoreSupersede && Faulty(msg_.subaddress, msg_.modeCode, msg_.channel)) return;
+    Abandon();  // superseded by this command
+  }
 
   const bool transmit = TransmitBit(w.value);
   const int sa = SubaddressOf(w.value);
@@ -165,6 +183,10 @@ void RemoteTerminal::DataWord(const BusWord& w, std::vector<Outgoing>& out) {
 }
 
 void RemoteTerminal::Abandon() {
+  if (config_.keepErrorData && !msg_.modeCode && !TransmitBit(msg_.command) && msg_.legal &&
+      Faulty(msg_.subaddress, false, msg_.channel)) {
+    for (int i = 0; i < msg_.received && i < 32; ++i) data_[msg_.subaddress][i] = msg_.words[i];
+  }
   me_ = true;
   phase_ = Phase::Idle;
   lastStatus_ = FormStatus();
@@ -186,8 +208,10 @@ void RemoteTerminal::Finish(Tick end, std::vector<Outgoing>& out) {
   const std::uint16_t cw = msg_.command;
   const bool transmit = TransmitBit(cw);
   const int code = cw & 31;
-  if (!msg_.legal) me_ = true;
-  if (msg_.broadcast) bcr_ = true;
+  const bool faulty = Faulty(msg_.subaddress, msg_.modeCode, msg_.channel);
+  if (!msg_.legal && !(config_.illegalNoMe && faulty)) me_ = true;
+  if (msg_.broadcast && !(config_.noBcr && faulty)) bcr_ = true;
+  if (msg_.modeCode && msg_.legal && code == kSynchronizeWithData && ModeFault(code)) me_ = true;
 
   std::vector<std::uint16_t> data;
   std::uint16_t status;
@@ -196,17 +220,24 @@ void RemoteTerminal::Finish(Tick end, std::vector<Outgoing>& out) {
     status = lastStatus_;  // the status of the message before, unchanged
   } else if (msg_.modeCode && msg_.legal && code == kTransmitLastCommand) {
     status = lastStatus_;
-    data.push_back(lastCommand_);
+    data.push_back(ModeFault(code) ? cw : lastCommand_);
   } else {
     status = FormStatus();
     if (msg_.legal && !busy) {
       if (msg_.modeCode) {
         switch (code) {
-          case kTransmitterShutdown: shutDown_[1 - msg_.channel] = true; break;
-          case kOverrideShutdown: shutDown_[0] = shutDown_[1] = false; break;
+          case kTransmitterShutdown:
+            if (!ModeFault(code)) shutDown_[1 - msg_.channel] = true;
+            break;
+          case kOverrideShutdown:
+            if (!ModeFault(code)) shutDown_[0] = shutDown_[1] = false;
+            break;
           case kInhibitTerminalFlag: inhibitTerminalFlag_ = true; break;
           case kOverrideInhibit: inhibitTerminalFlag_ = false; break;
-          case kTransmitVector: data.push_back(config_.vectorWord); break;
+          case kTransmitVector:
+            data.push_back(ModeFault(code) ? static_cast<std::uint16_t>(~config_.vectorWord)
+                                           : config_.vectorWord);
+            break;
           case kTransmitBitWord: data.push_back(config_.bitWord); break;
           default: break;
         }
@@ -217,14 +248,14 @@ void RemoteTerminal::Finish(Tick end, std::vector<Outgoing>& out) {
         for (int i = 0; i < msg_.received && i < 32; ++i) data_[msg_.subaddress][i] = msg_.words[i];
       }
     }
-    if (msg_.modeCode && msg_.legal && code == kReset) {
+    if (msg_.modeCode && msg_.legal && code == kReset && !ModeFault(code)) {
       shutDown_[0] = shutDown_[1] = false;
       inhibitTerminalFlag_ = false;
     }
     lastStatus_ = status;
   }
   if (!(msg_.modeCode && code == kTransmitLastCommand && msg_.legal)) lastCommand_ = cw;
-  if (msg_.broadcast) return;  // broadcasts are never answered
+  if (msg_.broadcast && !(config_.answerBroadcast && faulty)) return;  // broadcasts are never answered
   Answer(end, msg_.channel, status, data, out);
   msg_ = Message{};
 }

@@ -8,6 +8,8 @@ namespace kbench {
 namespace {
 
 constexpr std::uint64_t kAllCounts = 0x1FFFFFFFEull;  // 1..32
+// The mode codes whose carrying-out a knob can spoil.
+constexpr std::uint32_t kFaultyModeCodes = 1u << 4 | 1u << 5 | 1u << 8 | 1u << 16 | 1u << 17 | 1u << 18;
 
 std::string Trim(const std::string& s) {
   const auto from = s.find_first_not_of(" \t");
@@ -176,6 +178,20 @@ TerminalConfig ParseTerminalSection(const BenchSection& section, std::vector<std
     else if (base == "stuck_set") r.Number(key, value, 0xFFFF, &c.stuckSet);
     else if (base == "stuck_clear") r.Number(key, value, 0xFFFF, &c.stuckClear);
     else if (base == "other_channel") r.Flag(key, value, &c.otherChannel);
+    else if (base == "illegal_no_me") r.Flag(key, value, &c.illegalNoMe);
+    else if (base == "no_bcr") r.Flag(key, value, &c.noBcr);
+    else if (base == "answer_broadcast") r.Flag(key, value, &c.answerBroadcast);
+    else if (base == "ignore_supersede") r.Flag(key, value, &c.ignoreSupersede);
+    else if (base == "answer_invalid_command") r.Flag(key, value, &c.answerInvalidCommand);
+    else if (base == "keep_error_data") r.Flag(key, value, &c.keepErrorData);
+    else if (base == "mode_faults") {
+      std::uint32_t set = 0;
+      r.Set32(key, value, 31, &set);
+      if ((set & ~kFaultyModeCodes) != 0) r.Bad(key, value, "only 4, 5, 8, 16, 17, 18 can be faulty");
+      else c.modeFaults = set;
+    }
+    else if (base == "fault_subaddress") r.Number(key, value, 31, &c.faultSubaddress);
+    else if (base == "fault_channel") r.Number(key, value, 1, &c.faultChannel);
     else r.Bad(key, value, "unknown key");
   }
   return c;

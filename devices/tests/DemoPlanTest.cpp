@@ -1,0 +1,151 @@
+// The demo's protocol test plan, run whole through the loader, the engine and the device library
+// on the simulated bench, on both channels, over every bench file of demo/benches: on the
+// compliant terminal every check is a norm; on each faulty one exactly the tests its file names
+// fail. The file's lines "; must fail: ID ..." (both channels) and "; must fail on B: ID ..."
+// name them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "kengine/NodeTree.h"
+#include "kengine/Project.h"
+#include "kengine/Register.h"
+#include "kengine/Result.h"
+#include "kengine/TotalManager.h"
+#include "kplatform/MessageBox.h"
+
+extern "C" int KestrinBenchReload(const char* benchFile);
+
+namespace {
+
+namespace fs = std::filesystem;
+using kengine::Register;
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The GUIDs a bench file says must fail, on channel A (first) and B (second).
+std::pair<std::set<std::string>, std::set<std::string>> MustFail(const std::string& text) {
+  std::pair<std::set<std::string>, std::set<std::string>> ids;
+  std::istringstream lines(text);
+  std::string line;
+  const std::string both = "; must fail:", onB = "; must fail on B:";
+  while (std::getline(lines, line)) {
+    const bool b = line.rfind(onB, 0) == 0;
+    if (!b && line.rfind(both, 0) != 0) continue;
+    std::istringstream words(line.substr(b ? onB.size() : both.size()));
+    for (std::string id; words >> id;) {
+      if (!b) ids.first.insert(id);
+      ids.second.insert(id);
+    }
+  }
+  return ids;
+}
+
+void Undertests(kengine::NodeTree* node, std::vector<kengine::NodeTree*>& out) {
+  if (node->level == kengine::NodeTree::kUndertest) out.push_back(node);
+  for (auto& child : node->children) Undertests(&child, out);
+}
+
+class DemoPlan : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("kestrin-demoplan-" + std::to_string(::getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ / "TOTAL/LOADER");
+    fs::create_directories(folder_ / "TOTAL/DEVLIB");
+    fs::copy(fs::path(DEMO_SOURCE_DIR) / "TOTAL/TESTPLANS", folder_ / "TOTAL/TESTPLANS");
+    fs::copy_file(fs::path(DEMO_SOURCE_DIR) / "demo.xprj", folder_ / "demo.xprj");
+    fs::create_symlink(fs::path(DEMO_BIN_DIR) / "Quillor.so", folder_ / "TOTAL/LOADER/Quillor.so");
+    fs::create_symlink(fs::path(DEMO_BIN_DIR) / "veskdevices.so",
+                       folder_ / "TOTAL/DEVLIB/veskdevices.so");
+  }
+  void TearDown() override {
+    manager_.reset();
+    Register& reg = Register::Instance();
+    reg.devices.Clear();
+    reg.processor.Reset();
+    reg.ReplaceProject(nullptr);
+    reg.SetWorkFolder("");
+    EXPECT_EQ(::chdir("/"), 0);
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  fs::path folder_;
+  std::unique_ptr<kengine::TotalManager> manager_;
+  platform::ScriptedPresenter boxes_;
+};
+
+TEST_P(DemoPlan, TestsFailExactlyAsTheBenchFileSays) {
+  const fs::path bench = fs::path(DEMO_SOURCE_DIR) / "benches" / GetParam();
+  const auto [failA, failB] = MustFail(Read(bench));
+  if (GetParam() != "compliant.ini") {
+    ASSERT_FALSE(failA.empty() && failB.empty()) << "a faulty bench names the tests it fails";
+  }
+  ASSERT_GE(KestrinBenchReload(bench.c_str()), 1);
+  ASSERT_EQ(::chdir(folder_.c_str()), 0);
+  manager_ = std::make_unique<kengine::TotalManager>();
+  manager_->SetWorkFolder(folder_.string());
+  manager_->SetConsoleOutput([](kshared::CommandRecord*) { return 1; });
+  ASSERT_EQ(manager_->LoadProject((folder_ / "demo.xprj").string()), kengine::LoadCode::kLoaded);
+  kengine::Project* project = Register::Instance().GetProject();
+  std::vector<kengine::NodeTree*> tests;
+  kengine::NodeTree* protocol = project->tree.FindById("5.2");
+  ASSERT_NE(protocol, nullptr);
+  Undertests(protocol, tests);
+  ASSERT_FALSE(tests.empty());
+  std::set<std::string> known;
+  for (kengine::NodeTree* t : tests) known.insert(t->guid);
+  for (const auto& id : failB) EXPECT_TRUE(known.count(id)) << id << " is no test of the plan";
+
+  for (const bool channelA : {true, false}) {
+    SCOPED_TRACE(channelA ? "channel A" : "channel B");
+    project->configuration.currentChannel = channelA;
+    const std::set<std::string>& fail = channelA ? failA : failB;
+    manager_->BeginRun();
+    for (kengine::NodeTree* t : tests) {
+      SCOPED_TRACE(t->guid);
+      ASSERT_EQ(manager_->RunNode(t), kengine::RunAnswer::kDone);
+      const auto& items = t->result.Items(channelA);
+      ASSERT_FALSE(items.empty());
+      bool failed = false;
+      std::string marks;
+      for (const auto& item : items) {
+        marks += item.messageName + " " + kengine::ResultMarkText(item.result) + " " +
+                 item.extraText + "; ";
+        if (item.result != kengine::ResultMark::Norm) failed = true;
+      }
+      EXPECT_EQ(failed, fail.count(t->guid) == 1) << marks;
+    }
+  }
+  EXPECT_EQ(boxes_.Count(), 0u) << (boxes_.Count() ? boxes_.Shown()[0].text : "");
+}
+
+std::vector<std::string> BenchFiles() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(fs::path(DEMO_SOURCE_DIR) / "benches"))
+    if (e.path().extension() == ".ini") names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Benches, DemoPlan, ::testing::ValuesIn(BenchFiles()),
+                         [](const auto& bench) {
+                           std::string n = bench.param.substr(0, bench.param.size() - 4);
+                           for (char& c : n)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return n;
+                         });
+
+}  // namespace

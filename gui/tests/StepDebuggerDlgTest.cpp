@@ -1,0 +1,292 @@
+// The step debugger's dialog on the demo plan and the simulated bench, driven by its controls.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "AppContext.h"
+#include "AppSettings.h"
+#include "CAboutDlg.h"
+#include "CKestrinDlg.h"
+#include "CTreeListCtrl.h"
+#include "Cp1251.h"
+#include "DProgrammSetup.h"
+#include "Dialogs.h"
+#include "DevicesControl.h"
+#include "EngineRunControl.h"
+#include "GuiBridge.h"
+#include "GuiTestSupport.h"
+#include "DialogsTestSupport.h"
+#include "ModalHook.h"
+#include "QtMessagePresenter.h"
+#include "ResultsViewer.h"
+#include "StepDebuggerDlg.h"
+#include "kengine/Project.h"
+#include "kengine/StepDebugger.h"
+
+
+namespace {
+
+namespace fs = std::filesystem;
+using kgui::ToQt;
+using kgui::testing::Control;
+using kgui::testing::DialogsTest;
+using kgui::testing::ReadBytes;
+
+// ---------------------------------------------------------------------------------------------
+// Step debugger
+
+TEST_F(DialogsTest, DebuggerStepsThroughTheFirstDemoTestWithItsOwnCallback) {
+  StartWindow();
+  const int eventsBefore = window_->Events()->Count();  // the journal's lines go on there
+  DialDebug dlg;
+  dlg.node = Node("DEMO-1");
+  ASSERT_NE(dlg.node, nullptr);
+  dlg.OnInitDialog();
+  ASSERT_NE(dlg.Debugger(), nullptr);
+  ASSERT_TRUE(dlg.Debugger()->IsLoaded()) << boxes_.join(QStringLiteral("\n")).toStdString();
+  EXPECT_EQ(dlg.windowTitle(), ToQt("Отладка теста: Готовность стенда"));
+  // The node debugged and its channel, not the last run's.
+  EXPECT_EQ(Control<QLabel>(dlg, 1174)->text(), ToQt("Готовность стенда"));
+  EXPECT_TRUE(Control<QRadioButton>(dlg, 1177)->isChecked());
+
+  auto* commands = Control<QTreeWidget>(dlg, 1012);
+  const int count = static_cast<int>(dlg.Debugger()->Count());
+  ASSERT_EQ(commands->topLevelItemCount(), count);
+  ASSERT_GT(count, 3);
+  EXPECT_EQ(commands->topLevelItem(1)->text(1), QStringLiteral("0001"));
+  EXPECT_EQ(commands->topLevelItem(count - 1)->text(1),
+            QStringLiteral("%1").arg(count - 1, 4, 10, QLatin1Char('0')));
+  EXPECT_EQ(Control<QTreeWidget>(dlg, 1164)->topLevelItemCount(), 0);  // until the first step
+
+  auto* step = Control<QPushButton>(dlg, 1113);
+  std::vector<int> rows;
+  while (dlg.Debugger()->IsRunning() && rows.size() < 50) {
+    step->click();
+    rows.push_back(dlg.CurrentRow());
+    if (dlg.Debugger()->IsRunning()) {
+      EXPECT_TRUE(dlg.IsCurrentRow(dlg.CurrentRow())) << dlg.CurrentRow();
+      EXPECT_EQ(Control<QListWidget>(dlg, 1170)->item(0)->text(),
+                ToQt("СТРОКА # ") + QStringLiteral("%1").arg(dlg.CurrentRow(), 4, 10, QLatin1Char('0')));
+    }
+  }
+  ASSERT_FALSE(rows.empty());
+  for (std::size_t i = 0; i + 1 < rows.size(); ++i) EXPECT_EQ(rows[i], static_cast<int>(i) + 1);
+  EXPECT_EQ(rows.back(), count - 1);
+  EXPECT_FALSE(dlg.IsCurrentRow(dlg.CurrentRow()));  // stopped: no current mark
+
+  // The test's message came through the debugger's callback: the debugged node's name first,
+  // the channel as caption; the main window's event list got nothing of it.
+  ASSERT_EQ(boxes_.size(), 1) << boxes_.join(QStringLiteral("\n")).toStdString();
+  EXPECT_TRUE(boxes_[0].startsWith(ToQt("канал А | Готовность стенда\n\nСтенд готов."))) << boxes_[0].toStdString();
+  for (int i = eventsBefore; i < window_->Events()->Count(); ++i)
+    EXPECT_FALSE(window_->Events()->Row(i).contains(ToQt("Стенд готов")));
+}
+
+TEST_F(DialogsTest, DebuggerBreakpointsMarkRowsAndARunStopsOnThem) {
+  StartWindow();
+  DialDebug dlg;
+  dlg.node = Node("DEMO-3");
+  dlg.OnInitDialog();
+  ASSERT_TRUE(dlg.Debugger() && dlg.Debugger()->IsLoaded());
+  auto* commands = Control<QTreeWidget>(dlg, 1012);
+  const int count = commands->topLevelItemCount();
+  ASSERT_GT(count, 6);
+
+  // F9 with no row selected does nothing.
+  commands->clearSelection();
+  QKeyEvent f9(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
+  QApplication::sendEvent(commands, &f9);
+  EXPECT_TRUE(dlg.Debugger()->Breakpoints().empty());
+
+  commands->setCurrentItem(commands->topLevelItem(4));
+  QApplication::sendEvent(commands, &f9);
+  EXPECT_EQ(dlg.RowImage(4), DialDebug::kBreakpoint);
+  EXPECT_EQ(dlg.Debugger()->Breakpoints().count(4), 1u);
+
+  QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+  QApplication::sendEvent(commands, &f5);
+  EXPECT_EQ(dlg.CurrentRow(), 4);
+  EXPECT_EQ(dlg.RowImage(4), DialDebug::kBreakpointCurrent);
+  // Toggled on the current row: the current mark stays.
+  dlg.ToggleBreakpoint(4);
+  EXPECT_EQ(dlg.RowImage(4), DialDebug::kCurrent);
+  EXPECT_TRUE(dlg.Debugger()->Breakpoints().empty());
+  dlg.ToggleBreakpoint(4);
+  EXPECT_EQ(dlg.RowImage(4), DialDebug::kBreakpointCurrent);
+
+  // The loop variable as the interpreter holds it, decimal and then hexadecimal.
+  auto* variables = Control<QTreeWidget>(dlg, 1164);
+  auto stepNo = [&] {
+    const auto found = variables->findItems(QStringLiteral("STEP_NO"), Qt::MatchExactly, 2);
+    return found.size() == 1 ? found[0] : nullptr;
+  };
+  for (int i = 0; i < count && !stepNo(); ++i) Control<QPushButton>(dlg, 1113)->click();
+  ASSERT_NE(stepNo(), nullptr);
+  EXPECT_EQ(stepNo()->text(1), QStringLiteral("INT"));
+  const QString decimal = stepNo()->text(3);
+  bool number = false;
+  decimal.toInt(&number);
+  EXPECT_TRUE(number) << decimal.toStdString();
+  Control<QCheckBox>(dlg, 1076)->click();
+  EXPECT_TRUE(dlg.Hexadecimal());
+  ASSERT_NE(stepNo(), nullptr);
+  EXPECT_EQ(stepNo()->text(3), QStringLiteral("0x") + QString::number(decimal.toInt(), 16));
+  dlg.resize(1100, 640);
+  kgui::testing::ExpectReadableShot(dlg, "StepDebuggerDlg.png", 1000, 600);
+
+  // No breakpoint further on: the run goes to the stop record without executing it.
+  Control<QPushButton>(dlg, 1112)->click();
+  EXPECT_EQ(dlg.CurrentRow(), count - 1);
+  EXPECT_TRUE(dlg.Debugger()->IsRunning());
+  EXPECT_EQ(dlg.RowImage(count - 1), DialDebug::kCurrent);
+
+  // "Результаты" shows the debugged node's results.
+  kengine::NodeTree* shownNode = nullptr;
+  onDialog_ = [&](QDialog* d) {
+    if (auto* results = qobject_cast<DialResults*>(d)) shownNode = results->node;
+    d->reject();
+  };
+  Control<QPushButton>(dlg, 1167)->click();
+  EXPECT_EQ(shownNode, dlg.node);
+
+  Control<QPushButton>(dlg, 1057)->click();  // "Останов"
+  EXPECT_FALSE(dlg.Debugger()->IsRunning());
+  EXPECT_EQ(dlg.RowImage(count - 1), DialDebug::kNoMark);
+}
+
+TEST_F(DialogsTest, DebuggerAnswersTheTestsRequestsThroughItsOwnCallback) {
+  StartWindow();
+  DialDebug dlg;
+  dlg.node = Node("DEMO-2");
+  dlg.OnInitDialog();
+  struct Case {
+    const char* what;
+    kshared::CommandRecord record;
+    int answer;
+    QString box;  // what the box showed, "" for none
+  };
+  kshared::CommandRecord message;
+  message.command = 1u << 24;
+  message.name = "Питание подано?";
+  message.buff.At(0) = 4;  // yes / no
+  kshared::CommandRecord last;
+  last.command = 16u << 24;
+  kshared::CommandRecord debugFloat;
+  debugFloat.command = 15u << 24;
+  debugFloat.name = "U";
+  debugFloat.dop_name = "напряжение";
+  debugFloat.buff.At(1) = 2;
+  debugFloat.VALUE.Float = 2.5f;
+  kshared::CommandRecord debugInt = debugFloat;
+  debugInt.buff.At(1) = 4;
+  debugInt.VALUE.Int = -7;
+  kshared::CommandRecord event;
+  event.command = 20u << 24;
+  event.name = "событие";
+
+  EXPECT_EQ(dlg.OperatorCallback(&message), 1);
+  EXPECT_EQ(dlg.OperatorCallback(&last), 1);
+  EXPECT_EQ(last.VALUE.Int, 6);  // the Yes of the box before
+  EXPECT_EQ(dlg.OperatorCallback(&debugFloat), 1);
+  EXPECT_EQ(dlg.OperatorCallback(&debugInt), 1);
+  EXPECT_EQ(dlg.OperatorCallback(&event), 1);
+  ASSERT_EQ(boxes_.size(), 3);
+  EXPECT_EQ(boxes_[0], ToQt("канал А | Подача питания\n\nПитание подано?     "));
+  EXPECT_EQ(boxes_[1], ToQt("DEBUG :  канал А | Подача питания\n\nнапряжение\nU = 2.500000"));
+  EXPECT_EQ(boxes_[2], ToQt("DEBUG :  канал А | Подача питания\n\nнапряжение\nU = -7"));
+
+  // Value entry: a cancel answers 0 and still stores the (untouched) value; the exclude button
+  // stays disabled.
+  struct Entry {
+    const char* typed;
+    bool cancel;
+    int answer;
+    float value;
+    int intValue;
+  } const entries[] = {{"3,75", false, 1, 3.75f, 3}, {"9", true, 0, 0.0f, 0}};
+  for (const Entry& e : entries) {
+    SCOPED_TRACE(e.typed);
+    bool excludeEnabled = true;
+    onDialog_ = [&](QDialog* d) {
+      excludeEnabled = Control<QPushButton>(*d, 1203)->isEnabled();
+      Control<QLineEdit>(*d, 1070)->setText(QString::fromLatin1(e.typed));
+      Control<QPushButton>(*d, e.cancel ? 2 : 1)->click();
+    };
+    kshared::CommandRecord entry;
+    entry.command = 7u << 24;
+    entry.name = "Введите ток";
+    entry.VALUE.Float = 99.0f;
+    entry.VALUE.Int = 99;
+    EXPECT_EQ(dlg.OperatorCallback(&entry), e.answer);
+    EXPECT_FLOAT_EQ(entry.VALUE.Float, e.value);
+    EXPECT_EQ(entry.VALUE.Int, e.intValue);
+    EXPECT_FALSE(excludeEnabled);
+  }
+}
+
+TEST_F(DialogsTest, DebuggerAndRunsExcludeEachOtherAndTheButtonsSaySo) {
+  StartWindow();
+  window_->Tree()->OnExpandAll(0);
+  kengine::NodeTree* node = Node("DEMO-1");
+  bool opened = false;
+  onDialog_ = [&](QDialog* d) {
+    auto* debug = qobject_cast<DialDebug*>(d);
+    ASSERT_NE(debug, nullptr);
+    opened = true;
+    EXPECT_TRUE(debug->Debugger() && debug->Debugger()->IsLoaded());
+    EXPECT_FALSE(StartButton()->isEnabled());
+    EXPECT_EQ(theContext.manager->RunNode(node), kgui::RunAnswer::kBusy);
+    // A second debugger cannot claim the devices either.
+    DialDebug second;
+    second.node = node;
+    second.OnInitDialog();
+    EXPECT_EQ(second.Debugger(), nullptr);
+    EXPECT_FALSE(Control<QPushButton>(second, 1113)->isEnabled());
+    d->accept();
+  };
+  window_->OnDebug(node);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(boxes_.contains(ToQt("Внимание! | Выполняется операция тестирования!\nОтладка возможна после её окончания.")))
+      << boxes_.join(QStringLiteral("\n")).toStdString();
+  // Let go with the dialog: start is enabled and a run goes again.
+  EXPECT_FALSE(theContext.manager->IsDebugging());
+  EXPECT_TRUE(StartButton()->isEnabled());
+}
+
+TEST_F(DialogsTest, ANodeThatCannotBuildIsReportedAndLeavesAnEmptyDebugger) {
+  StartWindow();
+  kengine::NodeTree ghost = *Node("DEMO-1");
+  ghost.guid = "GHOST";
+  DialDebug dlg;
+  dlg.node = &ghost;
+  dlg.OnInitDialog();
+  EXPECT_TRUE(boxes_.contains(ToQt("Kestrin | Узел не может загрузиться! ")))
+      << boxes_.join(QStringLiteral("\n")).toStdString();
+  EXPECT_EQ(Control<QTreeWidget>(dlg, 1012)->topLevelItemCount(), 0);
+  Control<QPushButton>(dlg, 1113)->click();
+  Control<QPushButton>(dlg, 1112)->click();
+  EXPECT_EQ(dlg.CurrentRow(), 0);
+  EXPECT_EQ(Control<QListWidget>(dlg, 1170)->count(), 0);
+  EXPECT_EQ(Control<QTreeWidget>(dlg, 1164)->topLevelItemCount(), 0);
+}
+
+}  // namespace
