@@ -235,9 +235,10 @@ void ProtocolTester::Observe(const BusWord& delivered) {
   BusWord w = delivered;
   // The word before it in time: the latest one that had ended when it began (words end in the
   // order they are delivered, so every such word is among the recent ends).
-  w.previousEnd = 0;
-  for (Tick end : recentEnds_)
-    if (end <= w.start) w.previousEnd = std::max(w.previousEnd, end);
+  // Without a branch: this runs for every word the bus carries.
+  Tick previous = 0;
+  for (Tick end : recentEnds_) previous = std::max(previous, end <= w.start ? end : Tick{0});
+  w.previousEnd = previous;
   recentEnds_[recentNext_++ % std::size(recentEnds_)] = w.end;
   const int c = w.channel == wire::kChannelB ? 1 : 0;
   const bool testerCommand = w.source == Bus::kTesterSource && w.sync == Sync::Command;
