@@ -4,6 +4,9 @@
 #include <iterator>
 #include <memory>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include "MessageUpdates.h"
 #include "kbench/Bench.h"
 #include "kplatform/NamedEvent.h"
@@ -56,6 +59,11 @@ std::uint32_t UsbLink::Open() {
   pending_.clear();
   linkFree_ = Clock::now();
   delivery_ = std::thread([this] { DeliveryLoop(); });
+  // The adapter's clock is its own: a reply is due when the link has carried it, however busy
+  // the host is. Where the system allows, the delivery runs ahead of ordinary threads.
+  sched_param param{};
+  param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+  pthread_setschedparam(delivery_.native_handle(), SCHED_FIFO, &param);
   return kOk;
 }
 
@@ -265,9 +273,19 @@ void UsbLink::DeliveryLoop() {
     }
     if (stopping_) break;
     const auto now = Clock::now();
+    bool arrived = false;
     while (!pending_.empty() && pending_.front().due <= now) {
-      DeliverLocked(std::move(pending_.front().bytes));
+      toHost_.insert(toHost_.end(), pending_.front().bytes.begin(), pending_.front().bytes.end());
       pending_.pop_front();
+      arrived = true;
+    }
+    // The host is woken with the lock left: its reader takes the same lock at once to look at
+    // the queue, and would otherwise have to be woken a second time when it is released.
+    if (void* event = event_; arrived && event) {
+      lock.unlock();
+      platform::SetEvent(event);
+      lock.lock();
+      if (stopping_) break;
     }
     if (streaming_ && !faults_.disconnected) SendRamUpdatesLocked();
   }
