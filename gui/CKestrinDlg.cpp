@@ -721,7 +721,7 @@ void CKestrinDlg::ShowBenchProblems() {
   const std::vector<std::string> problems = BenchProblems();
   if (problems.empty()) return;
   benchProblemsShown_ = true;
-  AppendEvent("(!) Файл стенда понят не полностью (непонятое не учтено):");
+  AppendEvent("(!) Ошибки в файле стенда (непонятое не учтено):");
   for (const std::string& problem : problems) AppendEvent("    " + problem);
 }
 
