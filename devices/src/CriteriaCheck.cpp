@@ -100,11 +100,8 @@ bool ResultCompute::CheckCriteria(bool write) {
   } keep(this);
   scratchLog.Reopen();
   ResultIteration builder;
-  builder.SetDescriber([this](std::int32_t element, std::size_t position) {
-    ResultIteration description;
-    DescribeMessage(element, description, position);
-    description.FlushText();
-    return description.ReportText();
+  builder.SetDescriber([this](std::int32_t element, std::size_t position, ResultIteration& into) {
+    DescribeMessage(element, into, position);
   });
   std::int32_t errors = 0;
   std::vector<ResultEntry> local;
