@@ -43,6 +43,7 @@
 #include "ResultsViewer.h"
 #include "StepDebuggerDlg.h"
 #include "kengine/Project.h"
+#include "kplatform/DeviceIo.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
@@ -82,6 +83,17 @@ std::string DurationText(std::int64_t elapsed) {
 const char* const kSaveFailed =
     "Ошибка при сохранении файла проекта.\nВозможно выбранный файл с атрибутом \"только для "
     "чтения\".";
+
+// Why the settings file did not load: which file, and the version it holds when that is the
+// cause (a file of another version reads as no settings at all).
+std::string SettingsFailure(const std::string& path) {
+  const std::string full = JoinBackslash({CurrentFolder(), path});
+  std::string text;
+  if (!ReadFile(path, &text)) return "Файл " + full + " не найден или не читается.";
+  const std::string main = SettingsService::ReadSettingsValue(text, "VERSION", "Main");
+  return "Файл " + full + " : версия " + (main.empty() ? std::string("не указана") : "\"" + main + "\"") +
+         ", программа читает версию 4.";
+}
 
 QString ProjectFilter() { return ToQt(" (*.xprj)") + QStringLiteral(";;All files (*.*)"); }
 
@@ -260,7 +272,8 @@ void CKestrinDlg::OnInitDialog() {
   UpdateData(false);
 
   if (!SettingsService().LoadSettingsFile(kSettingsFileName)) {
-    MessageBox("Ошибка при загрузке установочного файла", "Ошибка", MB_OK | MB_ICONERROR);
+    MessageBox("Ошибка при загрузке установочного файла\n\n" + SettingsFailure(kSettingsFileName),
+               "Ошибка", MB_OK | MB_ICONERROR);
     return;
   }
   setWindowTitle(ToQt(theSettings.Caption));
@@ -272,6 +285,7 @@ void CKestrinDlg::OnInitDialog() {
   const std::string path = theSettings.LoadCurrent ? theSettings.Current : theSettings.Default;
   try {
     const kgui::LoadCode code = theContext.manager->LoadProject(path);
+    ShowBenchProblems();
     if (code == kgui::LoadCode::kLoaded) {
       ShowLoaded(path);
       return;
@@ -281,6 +295,7 @@ void CKestrinDlg::OnInitDialog() {
     const int choice = kgui::ExecModal(failure);
     if (choice == FailureProject::kDemo) {
       const kgui::LoadCode demo = theContext.manager->LoadProject(theSettings.Demo);
+      ShowBenchProblems();
       if (demo == kgui::LoadCode::kLoaded)
         ShowLoaded(theSettings.Demo);
       else
@@ -339,6 +354,7 @@ bool CKestrinDlg::LoadProject(const std::string& path) {
     }
   }
   const kgui::LoadCode code = theContext.manager->LoadProject(path);
+  ShowBenchProblems();
   if (code != kgui::LoadCode::kLoaded) {
     tree_->DeleteAllRows();
     projectText_ = "Проект не загружен";
@@ -697,6 +713,16 @@ bool CKestrinDlg::OfferSave(const char* goOnUnsaved) {
   // The results would be lost: say so, and let the operator stay.
   return MessageBox(std::string(kSaveFailed) + "\n\n" + goOnUnsaved, "Ошибка",
                     MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2) == IDYES;
+}
+
+void CKestrinDlg::ShowBenchProblems() {
+  // The bench is attached when the first device opens; until then there is nothing to tell.
+  if (benchProblemsShown_) return;
+  const std::vector<std::string> problems = BenchProblems();
+  if (problems.empty()) return;
+  benchProblemsShown_ = true;
+  AppendEvent("(!) Файл стенда понят не полностью (непонятое не учтено):");
+  for (const std::string& problem : problems) AppendEvent("    " + problem);
 }
 
 void CKestrinDlg::SaveJournal(bool closing) {

@@ -94,6 +94,8 @@ class CKestrinDlg : public QDialog {
   // false when the operator stays, so the caller does nothing. goOnUnsaved asks, after a failed
   // save, whether to go on all the same.
   bool OfferSave(const char* goOnUnsaved);
+  // The bench file's problems, once, in the event window after the bench has been attached.
+  void ShowBenchProblems();
   // Appends the journal to Logger.txt; the first failure tells the operator where and why.
   void SaveJournal(bool closing);
 
@@ -109,7 +111,8 @@ class CKestrinDlg : public QDialog {
   std::string startFolder_;
   bool initialised_ = false;
   bool closing_ = false;
-  bool journalWarned_ = false;  // the operator has been told the journal cannot be written
+  bool journalWarned_ = false;
+  bool benchProblemsShown_ = false;  // the operator has been told the journal cannot be written
 
   QPushButton* start_;
   QPushButton* pause_;

@@ -1,5 +1,6 @@
 #include "zevl2/Errors.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "kplatform/LastError.h"
@@ -7,26 +8,25 @@
 namespace zevl2 {
 
 namespace {
-// One set per process, not locked: the library is called from one thread at a time.
-std::int32_t lastError = 0;
-std::int32_t firstError = 0;
-std::int32_t driverStatus = 0;
+// One set per process. Atomic because a USB adapter's reader thread and the callers of a
+// mirrored handle record errors beside each other.
+std::atomic<std::int32_t> lastError{0};
+std::atomic<std::int32_t> firstError{0};
+std::atomic<std::int32_t> driverStatus{0};
 }  // namespace
 
 std::int32_t SetErrorCode(std::int32_t n) {
   lastError = n;
-  if (n != 0 && firstError == 0) firstError = n;
+  std::int32_t none = 0;
+  if (n != 0) firstError.compare_exchange_strong(none, n);
   return n;
 }
 
+void StoreLastError(std::int32_t n) { lastError = n; }
 void ClearLastError() { lastError = 0; }
 std::int32_t GetLastErrorCode() { return lastError; }
 
-std::int32_t TakeFirstError() {
-  const std::int32_t n = firstError;
-  firstError = 0;
-  return n;
-}
+std::int32_t TakeFirstError() { return firstError.exchange(0); }
 
 void SetLastErrorCode(std::int32_t n) { SetErrorCode(n); }
 std::int32_t GetSystemError() { return static_cast<std::int32_t>(platform::GetLastError()); }

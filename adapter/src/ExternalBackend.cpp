@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "zevl2/Mirror.h"
 #include "zevl2/Errors.h"
 #include "zevl2/ExternalBackend.h"
 #include "zevl2/Models.h"
@@ -203,8 +204,8 @@ const BackendDescriptor* GetExternalBackend() {
   d.close = ExtClose;
   d.enableInterrupt = ExtEnableInterrupt;
   d.interruptRoutine = ExtInterruptRoutine;
-  d.hasUpdateSource = 1;  // the host mirror's external update source attaches here
-  d.updateSource = nullptr;
+  d.hasUpdateSource = 1;
+  d.updateSource = GetExternalUpdateSource();
   d.attach = nullptr;
   return &d;
 }

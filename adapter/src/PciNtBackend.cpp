@@ -9,6 +9,7 @@
 #include "kplatform/MemoryWindow.h"
 #include "kplatform/NamedEvent.h"
 #include "kplatform/Text.h"
+#include "zevl2/Mirror.h"
 #include "zevl2/Errors.h"
 #include "zevl2/PciBackend.h"
 
@@ -184,8 +185,8 @@ const BackendDescriptor* GetPciNtBackend() {
   d.close = PciNtClose;
   d.enableInterrupt = PciNtEnableInterrupt;
   d.interruptRoutine = PciNtInterruptRoutine;
-  d.hasUpdateSource = 1;  // the host mirror's PCI update source attaches here
-  d.updateSource = nullptr;
+  d.hasUpdateSource = 1;
+  d.updateSource = GetPciUpdateSource();
   d.attach = nullptr;
   return &d;
 }

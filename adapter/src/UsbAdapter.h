@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 
 #include "kplatform/D2xx.h"
 #include "kplatform/Sync.h"
@@ -91,6 +92,9 @@ struct UsbAdapterRecord {
   std::atomic<std::uint32_t> readerStop{0};
   std::unique_ptr<platform::Thread> readerThread;
   std::atomic<UsbUpdateCallback> updateCallback{nullptr};
+  // Held while a callback runs and while one is installed or removed: once the removal returns,
+  // no callback is still at work on what its installer is about to free.
+  std::mutex callbackLock;
   UsbRequestRing ring;
   // Flow counters, under the ring lock.
   std::int32_t sentBytes = 0;

@@ -12,6 +12,7 @@
 #include "UsbAdapter.h"
 #include "kplatform/DynamicLibrary.h"
 #include "kplatform/NamedEvent.h"
+#include "zevl2/Mirror.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
 
@@ -451,7 +452,10 @@ std::int32_t UsbSetUpdateCallback(AdapterHandle* h, UsbUpdateCallback callback) 
   if (!h->backend || h->backend->type != 10) return SetErrorCode(kErrNotSupported);
   usb::UsbAdapterRecord* a = usb::Adapter(h->localIndex);
   if (!a) return SetErrorCode(kErrUsbNoDevice);
-  a->updateCallback = callback;
+  {
+    std::lock_guard delivering(a->callbackLock);
+    a->updateCallback = callback;
+  }
   ClearLastError();
   return kOk;
 }
@@ -481,8 +485,8 @@ const BackendDescriptor* GetUsbBackend() {
   d.close = usb::UsbClose;
   d.enableInterrupt = usb::UsbEnableInterrupt;
   d.interruptRoutine = usb::UsbInterruptRoutine;
-  d.hasUpdateSource = 1;  // the host mirror's USB update source attaches here
-  d.updateSource = nullptr;
+  d.hasUpdateSource = 1;
+  d.updateSource = GetUsbUpdateSource();
   d.attach = nullptr;
   return &d;
 }

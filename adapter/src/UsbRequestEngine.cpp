@@ -198,6 +198,7 @@ void UsbCompleteReply(UsbAdapterRecord& a, const std::uint8_t* packet, std::int3
 }
 
 void UsbDeliverUpdate(UsbAdapterRecord& a, const std::uint8_t* packet, std::int32_t length) {
+  std::lock_guard delivering(a.callbackLock);
   UsbUpdateCallback callback = a.updateCallback.load();
   {
     std::lock_guard lock(a.ring.lock);

@@ -33,6 +33,8 @@
 #include "QtMessagePresenter.h"
 #include "QtTranslation.h"
 #include "kengine/Project.h"
+#include "kplatform/DeviceIo.h"
+#include "kplatform/DynamicLibrary.h"
 
 namespace {
 
@@ -161,6 +163,50 @@ TEST_F(DemoRunTest, StartUpInTheDemoFolderLoadsTheProjectWithItsDevices) {
   EXPECT_TRUE(rows[device].contains(ToQt("(сигнатура: 0х00140101) - найдено!"))) << Dump(rows);
   EXPECT_TRUE(rows[device + 1].startsWith(ToQt("    - библиотека: "))) << Dump(rows);
   EXPECT_TRUE(boxes_.isEmpty()) << Dump(rows);
+  EXPECT_EQ(Find(rows, "(!) Файл стенда"), -1) << Dump(rows);  // the demo's bench file is sound
+}
+
+// A bench file with mistakes: the operator reads each, with the file and its line, in the
+// event window once the bench is in use; a good start-up stays a good start-up.
+TEST_F(DemoRunTest, BenchFileProblemsReachTheEventWindow) {
+  using Reload = int (*)(const char*);
+  const platform::HANDLE probe =
+      platform::CreateFileA("\\\\.\\DURORIRctl", platform::GENERIC_READ | platform::GENERIC_WRITE, 0,
+                            nullptr, platform::OPEN_EXISTING, 0, nullptr);  // attaches the bench
+  if (probe != platform::INVALID_HANDLE_VALUE) platform::CloseHandle(probe);
+  platform::ModuleHandle module = platform::LoadLibrary(platform::BenchLibraryPath());
+  ASSERT_NE(module, nullptr);
+  const auto reload = platform::GetProc<Reload>(module, "KestrinBenchReload");
+  ASSERT_NE(reload, nullptr);
+  const std::string bench = (folder_ / "bench.ini").string();
+  std::ofstream(bench, std::ios::binary | std::ios::app) << "colour = red\nno equals sign here\n";
+  ASSERT_GE(reload(bench.c_str()), 1);
+  int badLine = 0;  // the line without "="
+  {
+    std::ifstream in(bench);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number)
+      if (line == "no equals sign here") badLine = number;
+  }
+  QStringList rows;
+  {
+    CKestrinDlg dlg;
+    dlg.OnInitDialog();
+    rows = Events(dlg);
+    ASSERT_NE(theContext.manager->GetProject(), nullptr) << Dump(rows);
+    const int head = Find(rows, "(!) Файл стенда понят не полностью");
+    ASSERT_NE(head, -1) << Dump(rows);
+    EXPECT_EQ(rows.filter(ToQt("(!) Файл стенда")).size(), 1);
+    // The rows as written, before long words were cut into rows ("•" and a blank).
+    QString shown = rows.mid(head + 1).join(QStringLiteral("\n"));
+    shown.remove(QString(QChar(0x2022)) + QStringLiteral("\n "));
+    EXPECT_TRUE(shown.contains(QString::fromStdString(bench))) << Dump(rows);
+    EXPECT_TRUE(shown.contains(QStringLiteral("colour"))) << Dump(rows);
+    EXPECT_TRUE(shown.contains(QStringLiteral("line %1: no '='").arg(badLine))) << Dump(rows);
+    theContext.manager->CloseDevices();
+  }
+  // The rest of the tests run on the demo's own bench.
+  EXPECT_GE(reload(KGUI_DEMO_DIR "/bench.ini"), 1);
 }
 
 // Each failed step of the project's start-up has its code's text in the failure dialog; the

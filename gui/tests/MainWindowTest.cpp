@@ -246,7 +246,10 @@ TEST_F(MainWindowTest, WrongSettingsVersionShowsTheBoxAndLeavesTheTreeEmpty) {
   CKestrinDlg dlg;
   dlg.OnInitDialog();
   ASSERT_EQ(boxes_.size(), 1);
-  EXPECT_EQ(boxes_[0], ToQt("Ошибка | Ошибка при загрузке установочного файла"));
+  // Which file, and which version it holds.
+  EXPECT_EQ(boxes_[0], ToQt("Ошибка | Ошибка при загрузке установочного файла\n\nФайл ") +
+                           QString::fromStdString(platform::JoinBackslash({platform::CurrentFolder(), "vodarozuvu.ini"})) +
+                           ToQt(" : версия \"3\", программа читает версию 4."));
   EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 0);
   EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Kestrin"));
   EXPECT_EQ(theContext.manager->GetProject(), nullptr);

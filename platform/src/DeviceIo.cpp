@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "HandleTable.h"
 #include "kplatform/DynamicLibrary.h"
@@ -29,6 +30,7 @@ std::map<std::string, std::shared_ptr<DeviceDriver>> gDrivers;
 
 std::mutex gBenchMutex;
 bool gBenchAttached = false;
+ModuleHandle gBenchModule = nullptr;  // kept loaded once attached
 
 class DeviceFile : public detail::KernelObject {
  public:
@@ -59,6 +61,7 @@ void AttachBench() {
     if (auto attach = GetProc<Attach>(module, "KestrinBenchAttach")) {
       attach();
       gBenchAttached = true;  // the library stays loaded for the life of the process
+      gBenchModule = module;
     } else {
       FreeLibrary(module);
     }
@@ -67,6 +70,29 @@ void AttachBench() {
 }
 
 }  // namespace
+
+std::vector<std::string> BenchProblems() {
+  ModuleHandle module = nullptr;
+  {
+    std::lock_guard lock(gBenchMutex);
+    module = gBenchModule;
+  }
+  using Problems = int (*)(char*, int);
+  auto problems = module ? GetProc<Problems>(module, "KestrinBenchProblems") : nullptr;
+  if (!problems) return {};
+  // Asked twice: once for the length, then with room for all of it (bounded).
+  const int length = std::clamp(problems(nullptr, 0), 0, 1 << 20);
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  problems(text.data(), length + 1);
+  text.resize(std::min(text.find('\0'), static_cast<std::size_t>(length)));
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    if (end > start) lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
 
 std::string BenchLibraryPath() {
   if (const char* named = std::getenv("KESTRIN_BENCH_LIB"); named && *named) return named;

@@ -1,7 +1,11 @@
 // The simulated bench as the adapter library meets it: bench file, board model and driver.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "driver/SimDriver.h"
@@ -14,6 +18,7 @@
 #include "kplatform/NamedEvent.h"
 
 extern "C" int KestrinBenchReload(const char* benchFile);
+extern "C" int KestrinBenchProblems(char* buffer, int size);
 extern "C" platform::d2xx::Status FT_CreateDeviceInfoList(std::uint32_t* count);
 extern "C" platform::d2xx::Status FT_GetDeviceInfoList(platform::d2xx::DeviceListNode* nodes,
                                                        std::uint32_t* count);
@@ -318,6 +323,49 @@ TEST(NamedEvent, OpensByNameAndWakesAWaiter) {
   platform::CloseHandle(created);
   platform::CloseHandle(opened);
   EXPECT_EQ(platform::OpenEventA(platform::SYNCHRONIZE, false, "TEST_EVENT_X"), nullptr);
+}
+
+// What the bench did not understand reaches whoever asks, each problem after the file's path
+// and with its line: values, unknown keys of what stands on the bus, lines without "=".
+TEST(BenchProblems, NameTheFileTheLineAndTheProblem) {
+  const std::string path = ::testing::TempDir() + "problems-bench-" + std::to_string(::getpid()) + ".ini";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("[board]\nkind = banana\nram_words = -5\n[terminal]\naddress = 1\ncolour = red\n"
+               "a line without equals\n", f);
+    std::fclose(f);
+  }
+  ASSERT_GE(KestrinBenchReload(path.c_str()), 1);
+  const std::vector<std::string> problems = Bench::Instance().Problems();
+  auto has = [&](const std::string& part) {
+    for (const std::string& p : problems)
+      if (p.rfind(path + ": ", 0) == 0 && p.find(part) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("line 1: [board] kind = \"banana\"")) << ::testing::PrintToString(problems);
+  EXPECT_TRUE(has("line 1: [board] ram_words = \"-5\""));
+  EXPECT_TRUE(has("colour"));
+  EXPECT_TRUE(has("line 7: no '='"));
+  // The text the platform reads through the export: the same lines.
+  char text[4096] = {};
+  const int length = KestrinBenchProblems(text, sizeof text);
+  std::string joined;
+  for (const std::string& p : problems) joined += p + "\n";
+  EXPECT_EQ(length, static_cast<int>(joined.size()));
+  EXPECT_EQ(std::string(text), joined);
+  char small[8] = {};
+  EXPECT_EQ(KestrinBenchProblems(small, sizeof small), length);  // cut, and said how long
+  EXPECT_EQ(std::string(small), joined.substr(0, 7));
+
+  // A bench file named but missing says so, with its name.
+  ::setenv("KESTRIN_BENCH", (path + ".absent").c_str(), 1);
+  EXPECT_EQ(KestrinBenchReload(nullptr), 0);
+  EXPECT_EQ(Bench::Instance().Problems(), std::vector<std::string>{path + ".absent: no such file"});
+  ::unsetenv("KESTRIN_BENCH");
+  std::remove(path.c_str());
+  KestrinBenchReload(nullptr);
+  EXPECT_TRUE(Bench::Instance().Problems().empty());
 }
 
 }  // namespace

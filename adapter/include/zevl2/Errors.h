@@ -42,6 +42,8 @@ void SetDriverStatus(std::int32_t n);
 std::int32_t SetErrorCode(std::int32_t n);
 // Success of an entry point: lastError := 0, firstError untouched.
 void ClearLastError();
+// lastError := n, firstError untouched: for a failure that was already reported.
+void StoreLastError(std::int32_t n);
 
 // Host-memory helpers on 16-bit words and bytes; overlapping copies are allowed.
 std::uint16_t* FillWords(std::uint16_t* buffer, std::uint16_t value, std::uint32_t count);

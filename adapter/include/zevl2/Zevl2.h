@@ -7,6 +7,7 @@
 #include "zevl2/Errors.h"
 #include "zevl2/ExternalBackend.h"
 #include "zevl2/HostObjects.h"
+#include "zevl2/Mirror.h"
 #include "zevl2/Models.h"
 #include "zevl2/PciBackend.h"
 #include "zevl2/RamPools.h"

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kplatform/Handle.h"
 
@@ -55,5 +56,8 @@ bool DeviceIoControl(HANDLE device, std::uint32_t code, const void* in, std::uin
 
 // Where the bench library is looked for (for diagnostics and tests).
 std::string BenchLibraryPath();
+// What the attached bench did not understand in its file, one line each naming the file (and
+// the line of it where known); empty while no bench is attached or its file was understood.
+std::vector<std::string> BenchProblems();
 
 }  // namespace platform

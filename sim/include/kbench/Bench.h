@@ -79,6 +79,12 @@ class Bench {
   BoardModel* UsbBoard(int index);
   const UsbAdapterConfig* UsbConfig(int index) const;
   const BenchConfig& Configuration() const { return config_; }
+  // A problem found while building what the bench file describes (a terminal's key, say); it
+  // joins the file's own problems once.
+  void ReportProblem(const std::string& problem);
+  // Every problem of the bench in use, each after the path of its file ("built-in bench"
+  // without one); empty when the file was understood whole.
+  std::vector<std::string> Problems() const;
 
  private:
   friend void AddBoardInstaller(const std::string&, BoardInstaller);

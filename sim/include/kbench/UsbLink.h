@@ -25,6 +25,8 @@ struct UsbFaults {
   int lateReplies = 0;     // the next n replies come lateMs later than they would
   std::uint32_t lateMs = 0;
   int corruptHeaders = 0;  // the next n replies carry a damaged address field
+  int dropMessageUpdates = 0;  // the next n message updates of the update stream are lost
+  int swapMessageUpdates = 0;  // the next n pairs of message updates leave in reverse order
   bool disconnected = false;
 };
 

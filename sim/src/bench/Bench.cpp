@@ -1,5 +1,6 @@
 #include "kbench/Bench.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "kplatform/Path.h"
@@ -57,8 +58,8 @@ void ReadNumber(const BenchSection& s, const char* key, std::uint32_t limit, std
   if (!text) return;
   const auto value = ParseBenchNumber(*text);
   if (!value || *value > limit) {
-    problems->push_back("[" + s.name + "] " + key + " = \"" + *text + "\" is not a number up to " +
-                        std::to_string(limit));
+    problems->push_back("line " + std::to_string(s.line) + ": [" + s.name + "] " + key + " = \"" +
+                        *text + "\" is not a number up to " + std::to_string(limit));
     return;
   }
   *out = *value;
@@ -210,7 +211,8 @@ BenchConfig LoadBenchConfig() {
   // A named file that cannot be read leaves a bench without boards, not a silent default.
   BenchConfig config;
   config.source = path;
-  config.problems.push_back("cannot read the bench file " + path);
+  config.problems.push_back(platform::FileExists(path) ? "the file cannot be read"
+                                                       : "no such file");
   return config;
 }
 
@@ -252,6 +254,22 @@ void Bench::Build(BenchConfig config) {
   }
   built_ = true;
   for (const InstallerEntry& entry : InstallerSnapshot()) Install(entry.name, entry.installer);
+}
+
+void Bench::ReportProblem(const std::string& problem) {
+  std::lock_guard lock(mutex_);
+  // The tester and the bus line of a board read the same sections: one line per problem.
+  auto& problems = config_.problems;
+  if (std::find(problems.begin(), problems.end(), problem) == problems.end())
+    problems.push_back(problem);
+}
+
+std::vector<std::string> Bench::Problems() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> named;
+  const std::string file = config_.source.empty() ? std::string("built-in bench") : config_.source;
+  for (const std::string& problem : config_.problems) named.push_back(file + ": " + problem);
+  return named;
 }
 
 void Bench::EnsureBuilt() {

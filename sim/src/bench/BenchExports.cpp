@@ -1,5 +1,9 @@
 // The plain-name exports through which the platform attaches the bench, and through which
 // tests that load the bench at run time reconfigure it.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "driver/SimDriver.h"
 #include "kbench/Bench.h"
 #include "kbench/UsbLink.h"
@@ -30,6 +34,21 @@ int KestrinBenchReload(const char* benchFile) {
   kbench::ResetSimulatedDriver();
   kbench::ResetSimulatedUsb();
   return kbench::Bench::Instance().BoardCount();
+}
+
+// The problems of the bench file in use, one per line, each naming the file: copied into buffer
+// (size bytes, always ended with a zero when size > 0, cut to fit); answers the length of the
+// whole text, so a caller can ask again with room for it.
+int KestrinBenchProblems(char* buffer, int size) {
+  std::string text;
+  for (const std::string& problem : kbench::Bench::Instance().Problems()) text += problem + "\n";
+  if (buffer && size > 0) {
+    const std::size_t room = static_cast<std::size_t>(size) - 1;
+    const std::size_t copied = std::min(room, text.size());
+    std::memcpy(buffer, text.data(), copied);
+    buffer[copied] = '\0';
+  }
+  return static_cast<int>(std::min<std::size_t>(text.size(), 0x7FFFFFFF));
 }
 
 // Signals board i's interrupt, as the board does when its program asks for one.

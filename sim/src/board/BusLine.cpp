@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <map>
+#include <mutex>
+
+#include "kbench/Bench.h"
 
 namespace kbench {
 
@@ -36,7 +39,7 @@ std::shared_ptr<BusLine> LineOfBoard(const BoardConfig& config, int boardIndex) 
   std::vector<std::string> problems;
   const std::string* named = config.section.Find("bus");
   const std::string name = named && !named->empty() ? *named : "board " + std::to_string(boardIndex);
-  std::lock_guard lock(mutex);
+  std::unique_lock lock(mutex);
   std::shared_ptr<BusLine> line = lines[name].lock();
   if (!line) {
     line = std::make_shared<BusLine>(TerminalsOf(config, &problems));
@@ -46,7 +49,12 @@ std::shared_ptr<BusLine> LineOfBoard(const BoardConfig& config, int boardIndex) 
     for (const BenchSection& s : config.attached) ownSections |= s.name.rfind("terminal", 0) == 0;
     if (ownSections) line->AddTerminals(TerminalsOf(config, &problems));
   }
-  for (const std::string& p : problems) std::fprintf(stderr, "bench: %s\n", p.c_str());
+  // Reported outside the lines' lock: the bench takes its own lock for them.
+  lock.unlock();
+  for (const std::string& p : problems) {
+    std::fprintf(stderr, "bench: %s\n", p.c_str());
+    Bench::Instance().ReportProblem(p);
+  }
   return line;
 }
 

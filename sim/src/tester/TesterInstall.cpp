@@ -25,7 +25,10 @@ void InstallTester(BoardModel& board, const BoardConfig& config, const BenchConf
   if (board.Geometry().testerWords == 0) return;
   std::vector<std::string> problems;
   auto tester = std::make_shared<ProtocolTester>(board, TerminalsOf(config, &problems));
-  for (const std::string& p : problems) std::fprintf(stderr, "bench: %s\n", p.c_str());
+  for (const std::string& p : problems) {
+    std::fprintf(stderr, "bench: %s\n", p.c_str());
+    Bench::Instance().ReportProblem(p);
+  }
   board.SetCommandHook([tester](BoardModel&, std::uint16_t value) { tester->OnCommand(value); });
   std::lock_guard lock(RegistryMutex());
   Registry()[board.Index()] = tester;

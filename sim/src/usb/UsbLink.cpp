@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 
+#include "MessageUpdates.h"
 #include "kbench/Bench.h"
 #include "kplatform/NamedEvent.h"
 
@@ -191,8 +192,36 @@ void UsbLink::DeliverLocked(std::vector<std::uint8_t> bytes) {
 void UsbLink::SendRamUpdatesLocked() {
   bool first = true;
   const auto size = static_cast<std::uint32_t>(shadowRam_.size());
+  // The stack entries the board completed go first, one message update each; the words they
+  // carry are known to the host from then on. The RAM updates bring whatever else changed.
+  std::uint32_t pointerWord = 0;
+  std::uint16_t pointer = 0;
+  const std::uint32_t heardWord = (board_.ReadRegister(1) & 0x2000) ? 0x104 : 0x100;
+  const std::uint16_t heard = heardWord < size ? shadowRam_[heardWord] : 0;
+  std::vector<usb::MessageUpdate> updates =
+      usb::MessageUpdatesSince(board_, heard, &pointerWord, &pointer);
+  if (pointerWord < size) shadowRam_[pointerWord] = pointer;
+  for (std::size_t i = 0; i < updates.size(); ++i) {
+    if (faults_.swapMessageUpdates > 0 && i + 1 < updates.size()) {
+      --faults_.swapMessageUpdates;
+      std::swap(updates[i], updates[i + 1]);
+      ++i;
+    }
+  }
+  for (usb::MessageUpdate& u : updates) {
+    for (const auto& [a, w] : u.carried) {
+      if (a < size) shadowRam_[a] = w;
+    }
+    if (faults_.dropMessageUpdates > 0) {
+      --faults_.dropMessageUpdates;
+      continue;
+    }
+    if (first) u.bytes[1] |= kUpdateBatchStart;
+    first = false;
+    Send(std::move(u.bytes), false);
+  }
   for (std::uint32_t a = 0; a < size;) {
-    if (board_.ReadRam(a) == shadowRam_[a]) {
+    if (a == pointerWord || board_.ReadRam(a) == shadowRam_[a]) {
       ++a;
       continue;
     }
@@ -201,7 +230,7 @@ void UsbLink::SendRamUpdatesLocked() {
     const std::uint32_t start = a;
     while (a < size && n < kMaxWords) {
       const std::uint16_t w = board_.ReadRam(a);
-      if (w == shadowRam_[a]) break;
+      if (a == pointerWord || w == shadowRam_[a]) break;
       shadowRam_[a] = w;
       PutWord(packet, w);
       ++a;

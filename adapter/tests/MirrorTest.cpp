@@ -1,0 +1,264 @@
+// The host mirror on a PCI board: reads from the copy, queued writes and flushes, the attribute
+// table, queue limits and merging, suspension, the lock, and a bus-controller run written
+// through the mirror and read back by re-reading its stack.
+#include <algorithm>
+#include <vector>
+
+#include "../src/MirrorInternal.h"
+#include "RamObjectFixture.h"
+
+namespace zevl2::testing {
+namespace {
+
+class MirrorTest : public RamObjectTest {
+ protected:
+  void SetUp() override {
+    Open(1, {}, BoardSection(3, kQc430Ids) +
+                    "[terminal]\naddress = 1\ndata.3 = 0x1111, 0x2222, 0x3333\n");
+    ASSERT_EQ(EnableMirror(h_), kOk);
+    m_ = GetMirrorRecord(h_);
+    ASSERT_NE(m_, nullptr);
+  }
+  void TearDown() override {
+    if (h_) {
+      EXPECT_EQ(DisableMirror(h_), kOk);
+    }
+    RamObjectTest::TearDown();
+  }
+  std::vector<std::uint16_t> BoardRam() {
+    std::vector<std::uint16_t> words(m_->ramWords);
+    for (std::uint32_t a = 0; a < words.size(); ++a) words[a] = Board(0).ReadRam(a);
+    return words;
+  }
+  std::vector<std::uint16_t> Copy() { return {m_->cache, m_->cache + m_->ramWords}; }
+
+  HostMirror* m_ = nullptr;
+};
+
+TEST_F(MirrorTest, EnableFetchesTheBoardAndWritesWaitForTheFlush) {
+  EXPECT_EQ(Copy(), BoardRam());
+  EXPECT_EQ(m_->registerCache[1], Board(0).ReadRegister(1));
+  ASSERT_EQ(WriteRam(h_, 0x2000, 0x1234), kOk);
+  EXPECT_EQ(ReadRam(h_, 0x2000), 0x1234);          // the copy has it at once
+  EXPECT_NE(Board(0).ReadRam(0x2000), 0x1234);     // the board not yet
+  ASSERT_EQ(FlushMirrorWrites(h_), kOk);
+  EXPECT_EQ(Board(0).ReadRam(0x2000), 0x1234);
+  EXPECT_TRUE(MirrorQueueIsEmpty(m_, 1));
+  // A 32-bit write leaves its halves in order and reads back whole.
+  ASSERT_EQ(WriteRam32(h_, 0x2010, 0xCAFE5A5Au), kOk);
+  EXPECT_EQ(m_->cache[0x2010], 0x5A5A);
+  EXPECT_EQ(m_->cache[0x2011], 0xCAFE);
+  EXPECT_EQ(ReadRam32(h_, 0x2010), 0xCAFE5A5Au);
+}
+
+TEST_F(MirrorTest, RegisterWritesFollowTheAttributeTable) {
+  const std::uint16_t before5 = Board(0).ReadRegister(5);
+  const std::uint16_t copy5 = m_->registerCache[5];
+  EXPECT_EQ(WriteRegister(h_, 5, static_cast<std::uint16_t>(before5 ^ 0x00F0)), kOk);
+  EXPECT_EQ(m_->writeQueue.registerCount, 0u);  // not queued: dropped
+  EXPECT_EQ(m_->registerCache[5], copy5);
+  ASSERT_EQ(WriteRegister(h_, 13, 0x0ABC), kOk);
+  EXPECT_EQ(ReadRegister(h_, 13), 0x0ABC);
+  EXPECT_NE(Board(0).ReadRegister(13), 0x0ABC);
+  ASSERT_EQ(FlushMirrorWrites(h_), kOk);
+  EXPECT_EQ(Board(0).ReadRegister(13), 0x0ABC);
+  EXPECT_EQ(Board(0).ReadRegister(5), before5);
+  // A register beyond the table is served by the board directly, never from the copy.
+  WriteRegister(h_, 40, 0x0042);
+  EXPECT_EQ(m_->writeQueue.registerCount, 0u);
+  Board(0).SetRegister(40, 0x0043);
+  EXPECT_EQ(ReadRegister(h_, 40), 0x0043);
+}
+
+TEST_F(MirrorTest, TheThirtyEighthRegisterWriteFlushesTheQueue) {
+  for (int i = 1; i <= 37; ++i) ASSERT_EQ(WriteRegister(h_, 13, static_cast<std::uint16_t>(i)), kOk);
+  EXPECT_EQ(m_->writeQueue.registerCount, 37u);
+  EXPECT_NE(Board(0).ReadRegister(13), 37);
+  ASSERT_EQ(WriteRegister(h_, 13, 38), kOk);
+  EXPECT_EQ(m_->writeQueue.registerCount, 0u);
+  EXPECT_EQ(Board(0).ReadRegister(13), 38);
+}
+
+TEST_F(MirrorTest, RangesAreBoundedByTheCopyAndRegister31IsNeverFetched) {
+  ASSERT_EQ(DiscardMirrorQueues(h_), kOk);
+  const auto words = static_cast<std::uint16_t>(m_->ramWords - 2);
+  TakeFirstError();  // what earlier calls left
+  EXPECT_EQ(QueueMirrorRangeRead(h_, words, 10), kOk);
+  EXPECT_EQ(TakeFirstError(), kErrBadArgument);
+  ASSERT_EQ(m_->readQueue.rangeCount, 1u);
+  EXPECT_EQ(m_->readQueue.rangeEntries[0].start, words);
+  EXPECT_EQ(m_->readQueue.rangeEntries[0].count, 2u);
+  ASSERT_EQ(DiscardMirrorQueues(h_), kOk);
+  EXPECT_EQ(QueueMirrorRegisterRead(h_, 31), kOk);
+  std::vector<std::uint16_t> regs;
+  for (std::uint32_t i = 0; i < m_->readQueue.registerCount; ++i) {
+    regs.push_back(m_->readQueue.registerEntries[i].reg);
+  }
+  // The cached registers of the PCI table: 0-15 and 32-35; 31 stays out.
+  std::vector<std::uint16_t> expected;
+  for (std::uint16_t r = 0; r < 16; ++r) expected.push_back(r);
+  for (std::uint16_t r = 32; r < 36; ++r) expected.push_back(r);
+  EXPECT_EQ(regs, expected);
+}
+
+TEST_F(MirrorTest, MergingJoinsOverlappingAndAdjacentRanges) {
+  struct Case {
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> in, out;
+  };
+  const std::vector<Case> cases = {
+      {{{10, 5}, {15, 3}}, {{10, 8}}},
+      {{{10, 5}, {12, 10}}, {{10, 12}}},
+      {{{20, 4}, {10, 2}}, {{20, 4}, {10, 2}}},
+      {{{20, 4}, {17, 3}, {30, 1}, {24, 6}}, {{17, 14}}},  // takes more than one pass
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(DiscardMirrorQueues(h_), kOk);
+    for (const auto& [s, n] : c.in) ASSERT_EQ(QueueMirrorRangeRead(h_, s, n), kOk);
+    mirror::MergeQueue(m_, &m_->readQueue);
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> got;
+    for (std::uint32_t i = 0; i < m_->readQueue.rangeCount; ++i) {
+      got.emplace_back(m_->readQueue.rangeEntries[i].start, m_->readQueue.rangeEntries[i].count);
+    }
+    EXPECT_EQ(got, c.out) << c.in.size();
+  }
+  // With merging off the ranges stay as they came.
+  ASSERT_EQ(DiscardMirrorQueues(h_), kOk);
+  EXPECT_EQ(SetMirrorOption(1), 0u);
+  QueueMirrorRangeRead(h_, 10, 5);
+  QueueMirrorRangeRead(h_, 15, 3);
+  mirror::MergeQueue(m_, &m_->readQueue);
+  EXPECT_EQ(m_->readQueue.rangeCount, 2u);
+  EXPECT_EQ(SetMirrorOption(0), 1u);
+}
+
+TEST_F(MirrorTest, SuspendedMirrorPassesThroughAndKeepsTheCopyCurrent) {
+  EXPECT_EQ(SuspendMirror(h_), kOk);
+  EXPECT_EQ(SuspendMirror(h_), kErrMirrorState);
+  Board(0).WriteRam(0x3000, 0x7777);
+  EXPECT_EQ(ReadRam(h_, 0x3000), 0x7777);
+  EXPECT_EQ(m_->cache[0x3000], 0x7777);
+  ASSERT_EQ(WriteRam(h_, 0x3001, 0x8888), kOk);
+  EXPECT_EQ(Board(0).ReadRam(0x3001), 0x8888);
+  EXPECT_EQ(m_->cache[0x3001], 0x8888);
+  EXPECT_EQ(ResumeMirror(h_), kOk);
+  EXPECT_EQ(ResumeMirror(h_), kErrMirrorState);
+  // One mirror per handle; a handle without one answers 302 and stays as it is.
+  EXPECT_EQ(EnableMirror(h_), kErrMirrorState);
+  const DeviceOps* mirrored = h_->ops;
+  EXPECT_EQ(DisableMirror(h_), kOk);
+  EXPECT_NE(h_->ops, mirrored);
+  EXPECT_EQ(DisableMirror(h_), kErrNoMirror);
+  EXPECT_EQ(h_->mirror, nullptr);
+  ASSERT_EQ(EnableMirror(h_), kOk);
+  m_ = GetMirrorRecord(h_);
+}
+
+TEST_F(MirrorTest, OptionCodesAnswerWhatTheyFound) {
+  struct Case {
+    std::uint32_t code, answer;
+  };
+  const std::vector<Case> cases = {{2, 0}, {4, 3}, {5, 4}, {3, 4}, {8, 6}, {9, 9},
+                                   {12, 11}, {10, 11}, {11, 10}, {13, 2}};
+  for (const Case& c : cases) EXPECT_EQ(SetMirrorOption(c.code), c.answer) << c.code;
+}
+
+// The copy has no tester memory: such accesses are refused, never sent through an empty slot.
+TEST_F(MirrorTest, TesterMemoryThroughTheMirrorIsRefused) {
+  ASSERT_GT(h_->testerMemorySize, 0u);
+  std::uint16_t words[4] = {};
+  EXPECT_EQ(ReadTesterRam(h_, 0), 0);
+  EXPECT_EQ(GetLastErrorCode(), kErrNotSupported);
+  EXPECT_EQ(WriteTesterRam(h_, 0, 1), kErrNotSupported);
+  EXPECT_EQ(ReadTesterRamBlock(h_, 0, words, 4), kErrNotSupported);
+  EXPECT_EQ(FillTesterRam(h_, 0, 5, 4), kErrNotSupported);
+}
+
+// A table that fails the board's block writes while told to, to see a flush fail.
+int failWrites = 0;
+const DeviceOps* realOps = nullptr;
+std::int32_t FailingWriteBlock(AdapterHandle* h, std::uint16_t a, const std::uint16_t* w,
+                               std::uint16_t n) {
+  if (failWrites > 0) {
+    --failWrites;
+    return kErrDriver;
+  }
+  return realOps->WriteRamBlock(h, a, w, n);
+}
+
+TEST_F(MirrorTest, AFailedFlushIsReportedOnceAndClearedByTheNextGoodOne) {
+  realOps = m_->savedOps;
+  DeviceOps failing = *realOps;
+  failing.WriteRamBlock = &FailingWriteBlock;
+  m_->savedOps = &failing;
+  TakeFirstError();
+  failWrites = 2;
+  ASSERT_EQ(WriteRam(h_, 0x2100, 0x4321), kOk);
+  EXPECT_EQ(FlushMirrorWrites(h_), kErrDriver);
+  EXPECT_EQ(TakeFirstError(), kErrDriver);
+  EXPECT_EQ(m_->writeQueue.rangeCount, 1u);  // kept for the next flush
+  EXPECT_EQ(FlushMirrorWrites(h_), kErrDriver);
+  EXPECT_EQ(TakeFirstError(), kOk);  // the same failure is not reported again
+  EXPECT_EQ(FlushMirrorWrites(h_), kOk);
+  EXPECT_EQ(GetLastErrorCode(), kOk);
+  EXPECT_EQ(Board(0).ReadRam(0x2100), 0x4321);
+  EXPECT_EQ(m_->flushError, kOk);
+  // After the good flush, a new failure is news again.
+  failWrites = 1;
+  ASSERT_EQ(WriteRam(h_, 0x2101, 1), kOk);
+  EXPECT_EQ(FlushMirrorWrites(h_), kErrDriver);
+  EXPECT_EQ(TakeFirstError(), kErrDriver);
+  m_->savedOps = realOps;
+}
+
+TEST(MirrorLockTest, NestsAndReleasesExactlyWhatItTook) {
+  MirrorLock* lock = CreateMirrorLock();
+  ASSERT_NE(lock, nullptr);
+  {
+    MirrorLockGuard outer(lock);
+    {
+      MirrorLockGuard inner(lock);
+      EXPECT_EQ(lock->depth.load(), 2);
+      inner.Leave();
+      EXPECT_EQ(lock->depth.load(), 1);
+    }  // an early leave is not repeated at the end of the scope
+    EXPECT_EQ(lock->depth.load(), 1);
+    EXPECT_FALSE(ReleaseMirrorLock(lock));
+    EXPECT_EQ(lock->failures.load(), 1);
+  }
+  EXPECT_EQ(lock->depth.load(), 0);
+  LeaveMirrorLock(lock);  // unbalanced: counted, nothing unlocked
+  EXPECT_EQ(lock->failures.load(), 2);
+  EXPECT_EQ(lock->depth.load(), 0);
+  EXPECT_TRUE(ReleaseMirrorLock(lock));
+}
+
+// A bus-controller run set up through the mirror: the blocks and the stack go to the board in
+// flushes, and re-reading the stack afterwards brings the copy level with the board.
+TEST_F(MirrorTest, ABusControllerRunWrittenThroughTheMirrorIsReadBack) {
+  std::vector<RamBlock*> blocks;
+  for (const std::uint16_t cw : {std::uint16_t{0x0823}, std::uint16_t{0x0C63},
+                                 std::uint16_t{0x0C02 | 0x0010}}) {
+    MessageDescription d{};
+    d.format = static_cast<std::uint16_t>(cw == 0x0823 ? 1 : cw == 0x0C63 ? 2 : 4);
+    d.commandWord1 = cw;
+    d.dataCount = 3;
+    for (std::uint16_t i = 0; i < 32; ++i) d.dataWords[i] = static_cast<std::uint16_t>(0xA000 + i);
+    blocks.push_back(CreateBcMessageBlock(h_, &d));
+    ASSERT_NE(blocks.back(), nullptr);
+  }
+  RamBlock* s = CreateCommandStack(h_, 100, static_cast<std::uint16_t>(blocks.size()));
+  ASSERT_NE(s, nullptr);
+  for (RamBlock* b : blocks) ASSERT_EQ(AddMessageToStack(s, b, 0), kOk);
+  ASSERT_EQ(ActivateCommandStack(s, 0), kOk);
+  ASSERT_EQ(FlushMirrorWrites(h_), kOk);
+  EXPECT_EQ(Copy(), BoardRam());  // write-through: what the copy holds went to the board
+  ASSERT_EQ(WriteCommandRegister(h_, 2), kOk);
+  ASSERT_EQ(FlushMirrorWrites(h_), kOk);
+  ASSERT_NE(Copy(), BoardRam());  // the board ran; the copy does not know yet
+  ASSERT_EQ(SyncMirrorObject(s), kOk);
+  EXPECT_EQ(Copy(), BoardRam());
+  EXPECT_EQ(SyncMirrorObject(h_), kErrNotRamObject);
+}
+
+}  // namespace
+}  // namespace zevl2::testing

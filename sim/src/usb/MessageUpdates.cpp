@@ -1,0 +1,144 @@
+#include "MessageUpdates.h"
+
+#include <algorithm>
+
+namespace kbench::usb {
+
+namespace {
+
+constexpr std::uint8_t kSync = 0xA5;
+constexpr std::uint8_t kUpdate = 0x40;
+constexpr std::uint16_t kBcMessage = 0x2000;
+constexpr std::uint16_t kRtMessage = 0x4000;
+constexpr std::uint16_t kRtMessageWithLookup = 0x8000;
+
+class Builder {
+ public:
+  Builder(const BoardModel& board, std::uint16_t address) : board_(board) {
+    u_.bytes = {kSync, kUpdate, static_cast<std::uint8_t>(address),
+                static_cast<std::uint8_t>(address >> 8)};
+  }
+  void Value(std::uint16_t w) {
+    u_.bytes.push_back(static_cast<std::uint8_t>(w));
+    u_.bytes.push_back(static_cast<std::uint8_t>(w >> 8));
+    ++n_;
+  }
+  void Ram(std::uint32_t a) {
+    if (a >= board_.Geometry().ramWords) return;
+    const std::uint16_t w = board_.ReadRam(a);
+    Value(w);
+    u_.carried.emplace_back(a, w);
+  }
+  MessageUpdate Done() {
+    u_.bytes[1] = static_cast<std::uint8_t>(kUpdate | n_);
+    return std::move(u_);
+  }
+
+ private:
+  const BoardModel& board_;
+  MessageUpdate u_;
+  std::uint8_t n_ = 0;
+};
+
+std::uint32_t WordCount(std::uint16_t cw) { return (cw & 0x1F) == 0 ? 32 : cw & 0x1F; }
+
+// The bus controller tells the words it received: where in the block they went follows from
+// the block's control word and command word.
+MessageUpdate BcUpdate(const BoardModel& board, std::uint32_t entry, std::uint16_t sp) {
+  Builder b(board, static_cast<std::uint16_t>(kBcMessage | (sp & 0x1FFF)));
+  b.Ram(entry);
+  b.Ram(entry + 1);
+  const std::uint32_t block = board.ReadRam(entry + 3);
+  const std::uint16_t ctrl = board.ReadRam(block);
+  const std::uint16_t cw = board.ReadRam(block + 1);
+  const std::uint32_t k = WordCount(cw);
+  std::uint32_t c = 0, o = 0;
+  if (ctrl & 1) {
+    c = (ctrl & 2) ? k + 1 : k + 2;
+    o = 4;
+  } else if (!(ctrl & 2)) {
+    const bool mode = (ctrl & 4) != 0, transmit = (cw & 0x400) != 0, data = (cw & 0x10) != 0;
+    if (!mode) {
+      c = transmit ? k + 1 : 1;
+      o = transmit ? 3 : k + 3;
+    } else if (transmit) {
+      c = data ? 2 : 1;
+      o = 3;
+    } else if (data) {
+      c = 1;
+      o = 4;
+    }
+  }
+  for (std::uint32_t i = 0; i < c; ++i) b.Ram(block + o + i);
+  return b.Done();
+}
+
+// A terminal tells the entry and the data it received; with control words in force the
+// pointer the subaddress's lookup word holds now comes along.
+MessageUpdate RtUpdate(const BoardModel& board, std::uint32_t entry, std::uint16_t sp) {
+  const std::uint16_t r1 = board.ReadRegister(1), r2 = board.ReadRegister(2);
+  const std::uint16_t cw = board.ReadRam(entry + 3);
+  const std::uint32_t sa = (cw >> 5) & 0x1F;
+  const bool modeCode = sa == 0 || sa == 31;
+  const bool transmit = (cw & 0x400) != 0;
+  const bool broadcast = (r2 & 1) && (cw & 0xF800) == 0xF800;
+  const bool lookupForm = (r2 & 2) && !modeCode;
+  Builder b(board, static_cast<std::uint16_t>((lookupForm ? kRtMessageWithLookup : kRtMessage) |
+                                              (sp & 0x1FFF)));
+  for (std::uint32_t i = 0; i < 4; ++i) b.Ram(entry + i);
+  std::uint32_t ring = 0;
+  if (lookupForm) {
+    const std::uint32_t base = (r1 & 0x2000) ? 0x1C0 : 0x140;
+    const std::uint16_t ctl = board.ReadRam(base + 0x60 + sa);
+    std::uint32_t code = 0, lookup = 0;
+    if (transmit) {
+      code = (ctl >> 10) & 7;
+      lookup = base + 0x20 + sa;
+    } else if (broadcast) {
+      code = ctl & 7;
+      lookup = base + 0x40 + sa;
+    } else {
+      code = (ctl >> 5) & 7;
+      lookup = base + sa;
+    }
+    b.Ram(lookup);
+    if (code) ring = 128u << (code - 1);
+  }
+  std::uint32_t count = 0;
+  if (!transmit) count = modeCode ? ((cw & 0x1F) > 15 ? 1 : 0) : WordCount(cw);
+  std::uint32_t at = board.ReadRam(entry + 2);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    b.Ram(at);
+    at = ring ? (at - at % ring) + (at % ring + 1) % ring : at + 1;
+  }
+  return b.Done();
+}
+
+}  // namespace
+
+std::vector<MessageUpdate> MessageUpdatesSince(const BoardModel& board, std::uint16_t heardPointer,
+                                               std::uint32_t* pointerWord, std::uint16_t* pointer) {
+  const std::uint16_t r1 = board.ReadRegister(1);
+  const bool bc = (r1 & 0xC000) == 0;
+  const bool rt = (r1 & 0xD000) == 0x8000;
+  *pointerWord = kNoPointerWord;
+  *pointer = heardPointer;
+  std::vector<MessageUpdate> updates;
+  const std::uint32_t word = (r1 & 0x2000) ? 0x104 : 0x100;
+  if ((!bc && !rt) || word >= board.Geometry().ramWords) return updates;
+  *pointerWord = word;
+  const std::uint16_t sp = board.ReadRam(word);
+  const std::uint32_t size = 256u << ((board.ReadRegister(7) >> 13) & 3);
+  std::uint32_t entry = heardPointer;
+  for (std::uint32_t guard = 0; entry != sp && guard < size / 4; ++guard) {
+    const std::uint32_t next = (entry & ~(size - 1)) | ((entry + 4) & (size - 1));
+    if (entry + 3 >= board.Geometry().ramWords) break;
+    updates.push_back(bc ? BcUpdate(board, entry, static_cast<std::uint16_t>(next))
+                         : RtUpdate(board, entry, static_cast<std::uint16_t>(next)));
+    entry = next;
+    *pointer = static_cast<std::uint16_t>(next);
+  }
+  return updates;
+}
+
+}  // namespace kbench::usb
