@@ -43,6 +43,10 @@ constexpr auto kExternalAttributes = BuildAttributes(Table::External);
 // ---------------------------------------------------------------------------------------------
 // PCI and external driver
 
+// Ranges longer than one block operation carries (a merged range may cover all of a 64K-word
+// RAM) go in pieces.
+constexpr std::uint32_t kLongestBlock = 0xFFFF;
+
 // A failure keeps the queue whole so that the next flush sends it again from the first entry.
 // The error is stored once, when it first appears; the next flush that gets through clears it.
 std::int32_t FlushFailed(HostMirror* m, std::int32_t e) {
@@ -70,9 +74,14 @@ std::int32_t PciFlushMirrorWrites(HostMirror* m) {
   }
   for (std::uint32_t i = 0; i < q->rangeCount; ++i) {
     const MirrorRangeEntry& e = q->rangeEntries[i];
-    const std::int32_t r = m->savedOps->WriteRamBlock(h, e.start, m->writeBuffer + e.start,
-                                                      static_cast<std::uint16_t>(e.count));
-    if (r != kOk) return FlushFailed(m, r);
+    for (std::uint32_t done = 0; done < e.count;) {
+      const std::uint32_t n = std::min<std::uint32_t>(e.count - done, kLongestBlock);
+      const auto at = static_cast<std::uint16_t>(e.start + done);
+      const std::int32_t r = m->savedOps->WriteRamBlock(h, at, m->writeBuffer + at,
+                                                        static_cast<std::uint16_t>(n));
+      if (r != kOk) return FlushFailed(m, r);
+      done += n;
+    }
   }
   return FlushSucceeded(m, q);
 }
@@ -90,9 +99,8 @@ std::int32_t PciFlushMirrorReads(HostMirror* m) {
   }
   for (std::uint32_t i = 0; i < q->rangeCount; ++i) {
     const MirrorRangeEntry& e = q->rangeEntries[i];
-    // Ranges longer than one block operation carries go in pieces.
     for (std::uint32_t done = 0; done < e.count;) {
-      const std::uint32_t n = std::min<std::uint32_t>(e.count - done, 0xFFFF);
+      const std::uint32_t n = std::min<std::uint32_t>(e.count - done, kLongestBlock);
       const auto at = static_cast<std::uint16_t>(e.start + done);
       const std::int32_t r = m->savedOps->ReadRamBlock(h, at, m->cache + at,
                                                        static_cast<std::uint16_t>(n));

@@ -159,5 +159,27 @@ TEST_F(ExternalBackendTest, TheInterruptThreadWaitsForItsHandlerToGo) {
   EXPECT_EQ(CloseAdapter(h), kOk);
 }
 
+// The mirror on an external-driver handle: its own attribute table (registers 16 to 31 are
+// kept and queued there) and flushes through the driver's operations.
+TEST_F(ExternalBackendTest, AMirrorFlushesThroughTheDriver) {
+  ASSERT_TRUE(Start(Describe::ByCode));
+  AdapterHandle* h = OpenAdapter(kExternal);
+  ASSERT_NE(h, nullptr) << GetLastErrorCode();
+  Board(0).WriteRam(0x0123, 0x4567);
+  ASSERT_EQ(EnableMirror(h), kOk);
+  HostMirror* m = GetMirrorRecord(h);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->source, GetExternalUpdateSource());
+  EXPECT_EQ(ReadRam(h, 0x0123), 0x4567);
+  ASSERT_EQ(WriteRam(h, 0x0124, 0x89AB), kOk);
+  ASSERT_EQ(WriteRegister(h, 20, 0x0005), kOk);
+  EXPECT_EQ(m->writeQueue.registerCount, 1u);
+  EXPECT_NE(Board(0).ReadRam(0x0124), 0x89AB);
+  ASSERT_EQ(FlushMirrorWrites(h), kOk);
+  EXPECT_EQ(Board(0).ReadRam(0x0124), 0x89AB);
+  EXPECT_TRUE(MirrorQueueIsEmpty(m, 1));
+  EXPECT_EQ(CloseAdapter(h), kOk);  // detaches the mirror first
+}
+
 }  // namespace
 }  // namespace zevl2::testing

@@ -153,6 +153,35 @@ TEST_F(MirrorTest, SuspendedMirrorPassesThroughAndKeepsTheCopyCurrent) {
   m_ = GetMirrorRecord(h_);
 }
 
+TEST_F(MirrorTest, AutoSyncReadsTheBoardAndSendsPendingWritesFirst) {
+  ASSERT_EQ(EnableMirrorAutoSync(h_), kOk);
+  Board(0).WriteRam(0x3100, 0x1111);
+  EXPECT_EQ(ReadRam(h_, 0x3100), 0x1111);  // fetched before the answer
+  EXPECT_EQ(m_->syncState, 1u);
+  ASSERT_EQ(WriteRam(h_, 0x3101, 0x2222), kOk);
+  EXPECT_EQ(m_->syncState, 2u);
+  EXPECT_NE(Board(0).ReadRam(0x3101), 0x2222);
+  EXPECT_EQ(ReadRam(h_, 0x3101), 0x2222);  // the write went out before the read came back
+  EXPECT_EQ(Board(0).ReadRam(0x3101), 0x2222);
+  ASSERT_EQ(WriteRam(h_, 0x3102, 0x3333), kOk);
+  ASSERT_EQ(DisableMirrorAutoSync(h_), kOk);  // flushes what is queued
+  EXPECT_EQ(Board(0).ReadRam(0x3102), 0x3333);
+  Board(0).WriteRam(0x3100, 0x4444);
+  EXPECT_EQ(ReadRam(h_, 0x3100), 0x1111);  // without auto-sync the copy answers as it is
+}
+
+// Two halves of the RAM merge into one range longer than a block operation carries.
+TEST_F(MirrorTest, AMergedRangeOfTheWholeRamReachesTheBoard) {
+  ASSERT_EQ(m_->ramWords, 0x10000u);
+  std::vector<std::uint16_t> words(0x8000);
+  for (std::uint32_t i = 0; i < words.size(); ++i) words[i] = static_cast<std::uint16_t>(i * 3);
+  ASSERT_EQ(WriteRamBlock(h_, 0, words.data(), 0x8000), kOk);
+  ASSERT_EQ(WriteRamBlock(h_, 0x8000, words.data(), 0x8000), kOk);
+  ASSERT_EQ(FlushMirrorWrites(h_), kOk);
+  EXPECT_EQ(BoardRam(), Copy());
+  EXPECT_EQ(Board(0).ReadRam(0xFFFF), words[0x7FFF]);
+}
+
 TEST_F(MirrorTest, OptionCodesAnswerWhatTheyFound) {
   struct Case {
     std::uint32_t code, answer;

@@ -2,7 +2,7 @@
 // on the simulated bench, on both channels, over every bench file of demo/benches: on the
 // compliant terminal every check is a norm; on each faulty one exactly the tests its file names
 // fail. The file's lines "; must fail: ID ..." (both channels) and "; must fail on B: ID ..."
-// name them.
+// name them; "*" stands for every test of the plan.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -89,7 +89,7 @@ class DemoPlan : public ::testing::TestWithParam<std::string> {
 
 TEST_P(DemoPlan, TestsFailExactlyAsTheBenchFileSays) {
   const fs::path bench = fs::path(DEMO_SOURCE_DIR) / "benches" / GetParam();
-  const auto [failA, failB] = MustFail(Read(bench));
+  auto [failA, failB] = MustFail(Read(bench));
   if (GetParam() != "compliant.ini") {
     ASSERT_FALSE(failA.empty() && failB.empty()) << "a faulty bench names the tests it fails";
   }
@@ -107,6 +107,9 @@ TEST_P(DemoPlan, TestsFailExactlyAsTheBenchFileSays) {
   ASSERT_FALSE(tests.empty());
   std::set<std::string> known;
   for (kengine::NodeTree* t : tests) known.insert(t->guid);
+  for (auto* ids : {&failA, &failB}) {
+    if (ids->erase("*") != 0) ids->insert(known.begin(), known.end());
+  }
   for (const auto& id : failB) EXPECT_TRUE(known.count(id)) << id << " is no test of the plan";
 
   for (const bool channelA : {true, false}) {

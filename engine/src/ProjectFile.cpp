@@ -307,8 +307,11 @@ bool Project::Load(const std::string& path) {
   filePath = path;
   TiXmlDocument doc;
   std::string text;
-  if (!platform::ReadFile(path, &text) || !kxml::Parse(doc, text, nullptr)) {
-    error.Throw("Файл документа: " + path + " не загружен! ", 0);
+  if (!platform::ReadFile(path, &text)) error.Throw("Файл документа: " + path + " не загружен! ", 0);
+  // The reason goes with the text: an encoding we do not read is told by its name.
+  std::string why;
+  if (!kxml::Parse(doc, text, &why)) {
+    error.Throw("Файл документа: " + path + " не загружен! (" + why + ")", 0);
   }
   Reader(*this).Read(doc);
   outsideText = OutsideOfTheProject(doc);

@@ -10,6 +10,7 @@
 #include "ProjectFileTree.h"
 #include "kengine/Project.h"
 #include "kengine/Register.h"
+#include "kplatform/Text.h"
 #include "kxml/Xml.h"
 
 namespace kengine {
@@ -481,6 +482,32 @@ TEST_F(ProjectFile, StructuralErrorsOfTheReader) {
     const std::string expected = *c.error ? kParsePrefix + c.error : "";
     EXPECT_EQ(LoadError(text), expected) << c.from << " -> " << c.to;
   }
+}
+
+// A project file another editor saved as UTF-8 reads as the Windows-1251 one it was made
+// from, and saves as Windows-1251 again; an encoding we do not read is refused by name.
+TEST_F(ProjectFile, Utf8FilesAreConvertedOnReadingAndOtherEncodingsRefused) {
+  const std::string original = Slurp(kFixture);
+  std::string utf8 = platform::Cp1251ToUtf8(original);
+  const std::size_t declared = utf8.find("encoding=\"Windows-1251\"");
+  ASSERT_NE(declared, std::string::npos);
+  utf8.replace(declared, 24, "encoding=\"UTF-8\"");
+  Spit(Path("utf8.xprj"), "\xEF\xBB\xBF" + utf8);
+
+  Project reference, converted;
+  ASSERT_TRUE(reference.Load(kFixture));
+  ASSERT_TRUE(converted.Load(Path("utf8.xprj")));
+  EXPECT_EQ(converted.name, reference.name);
+  EXPECT_EQ(converted.description, reference.description);
+  EXPECT_EQ(converted.tree.name, reference.tree.name);
+  ASSERT_TRUE(reference.Save(Path("reference.xprj")));
+  ASSERT_TRUE(converted.Save(Path("converted.xprj")));
+  EXPECT_EQ(Slurp(Path("converted.xprj")), Slurp(Path("reference.xprj")));
+  EXPECT_EQ(Slurp(Path("converted.xprj")).rfind("<?xml version=\"1.0\" encoding=\"Windows-1251\"", 0), 0u);
+
+  std::string koi = original;
+  koi.replace(koi.find("encoding=\"Windows-1251\""), 24, "encoding=\"KOI8-R\"");
+  EXPECT_NE(LoadError(koi).find("encoding \"KOI8-R\" is not supported"), std::string::npos);
 }
 
 TEST_F(ProjectFile, UnreadableFilesAreReportedAndNeverCrash) {

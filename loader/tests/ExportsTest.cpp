@@ -66,6 +66,32 @@ TEST_F(ExportsTest, CursorWalksTheSetAndStopsAtItsEnd) {
   EXPECT_EQ(boxes.Count(), 0u) << "files that do not load show no box";
 }
 
+// A DIZ file saved as UTF-8 names its tests in UTF-8: the file is read as Windows-1251, so
+// the program's (Windows-1251) test id finds its test; another encoding is not read at all.
+TEST_F(ExportsTest, DizFilesAreReadInTheEncodingTheyDeclare) {
+  platform::ScriptedPresenter boxes;
+  test::TempFolder folder;
+  const std::string body =
+      "<D><TESTGROUP><TESTPARAGRAPH><TESTSUBGROUP><TEST><SUBTEST><UNDERTEST a=\"x\" "
+      "id=\"\xD0\xA2\xD0\x95\xD0\xA1\xD0\xA2\"/></SUBTEST></TEST></TESTSUBGROUP></TESTPARAGRAPH>"
+      "</TESTGROUP></D>";  // id "ТЕСТ" in UTF-8
+  struct Case {
+    const char* declaration;
+    bool found;
+  };
+  const Case cases[] = {
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", true},
+      {"\xEF\xBB\xBF", true},  // a byte-order mark alone
+      {"<?xml version=\"1.0\" encoding=\"KOI8-R\"?>", false},
+      {"<?xml version=\"1.0\" encoding=\"Windows-1251\"?>", false},  // taken at its word
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.declaration);
+    EXPECT_EQ(find_("ТЕСТ", folder.Write("utf8.diz", c.declaration + body)), c.found);
+    EXPECT_TRUE(release_());
+  }
+}
+
 }  // namespace
 }  // namespace quillor
 

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <limits>
 
+#include "DeclaredEncoding.h"
 #include "ExactText.h"
 #include "NestingScan.h"
 #include "kplatform/Path.h"
@@ -122,15 +123,17 @@ bool LoadFile(TiXmlDocument& doc, const std::string& path, std::string* why) {
   return Parse(doc, text, why);
 }
 
-bool Parse(TiXmlDocument& doc, const std::string& text, std::string* why) {
+bool Parse(TiXmlDocument& doc, const std::string& original, std::string* why) {
   doc.Clear();
   doc.ClearError();
   // The scan refuses deep texts at once; TinyXML would take time growing with the square of
   // the depth to build them (each level looks up its document through all levels above).
-  if (NestingDepth(text, kMaxNesting) > kMaxNesting) {
+  if (NestingDepth(original, kMaxNesting) > kMaxNesting) {
     if (why) *why = "nested too deep";
     return false;
   }
+  std::string text;
+  if (!detail::ToWindows1251(original, &text, why)) return false;
   bool tooDeep = false;
   if (!ParseWithRoomForEveryLevel(doc, text, &tooDeep)) {
     if (why) *why = "too large to parse";

@@ -29,8 +29,8 @@
 //   illegal_no_me = 1         an illegal command is answered without ME (still no data)
 //   no_bcr = 1                a broadcast is taken but BCR is not reported after it
 //   answer_broadcast = 1      a broadcast command is answered with a status word
-//   ignore_supersede = 1      a new command to it while a message is unfinished is ignored:
-//                             it goes on waiting for the data of the first one
+//   ignore_supersede = 1      a new command to it while a message is unfinished ends that
+//                             message (ME) but is itself not carried out nor answered
 //   answer_invalid_command = 1  a command word with a parity, Manchester, sync or bit-count
 //                             error is carried out and answered as a valid one
 //   keep_error_data = 1       the words of a receive message in error replace the data

@@ -122,8 +122,9 @@ void RemoteTerminal::Command(const BusWord& w, std::vector<Outgoing>& out) {
     return;
   }
   if (phase_ != Phase::Idle) {
-    if (config_.ignoreSupersede && Faulty(msg_.subaddress, msg_.modeCode, msg_.channel)) return;
+    const bool ignored = config_.ignoreSupersede && Faulty(msg_.subaddress, msg_.modeCode, msg_.channel);
     Abandon();  // superseded by this command
+    if (ignored) return;
   }
 
   const bool transmit = TransmitBit(w.value);

@@ -1,0 +1,76 @@
+#include "DeclaredEncoding.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "kplatform/Text.h"
+
+namespace kxml::detail {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+// Where the value of the declaration's encoding stands (start and length), when the text
+// begins (after blanks) with "<?xml ... ?>" naming one.
+bool FindEncoding(std::string_view text, std::size_t from, std::size_t* start, std::size_t* length) {
+  while (from < text.size() && std::isspace(static_cast<unsigned char>(text[from]))) ++from;
+  if (text.compare(from, 5, "<?xml") != 0) return false;
+  const std::size_t end = text.find("?>", from);
+  if (end == std::string_view::npos) return false;
+  const std::string_view declaration = text.substr(from, end - from);
+  const std::size_t key = declaration.find("encoding");
+  if (key == std::string_view::npos) return false;
+  std::size_t at = key + 8;
+  while (at < declaration.size() && std::isspace(static_cast<unsigned char>(declaration[at]))) ++at;
+  if (at >= declaration.size() || declaration[at] != '=') return false;
+  ++at;
+  while (at < declaration.size() && std::isspace(static_cast<unsigned char>(declaration[at]))) ++at;
+  if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\'')) return false;
+  const char quote = declaration[at];
+  const std::size_t close = declaration.find(quote, at + 1);
+  if (close == std::string_view::npos) return false;
+  // Only a well-formed encoding name declares one (a letter, then letters, digits, ".", "_",
+  // "-"); anything else in its place is no declaration of ours to honour.
+  const std::string_view value = declaration.substr(at + 1, close - at - 1);
+  if (value.empty() || !std::isalpha(static_cast<unsigned char>(value.front()))) return false;
+  for (const char c : value)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') return false;
+  *start = from + at + 1;
+  *length = close - at - 1;
+  return true;
+}
+
+}  // namespace
+
+bool ToWindows1251(const std::string& text, std::string* converted, std::string* why) {
+  const bool marked = text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0;
+  const std::size_t body = marked ? kByteOrderMark.size() : 0;
+  std::size_t start = 0, length = 0;
+  const bool declared = FindEncoding(text, body, &start, &length);
+  const std::string name = declared ? Lower(std::string_view(text).substr(start, length)) : "";
+  const bool utf8 = name == "utf-8" || name == "utf8" || (!declared && marked);
+  if (!utf8) {
+    if (declared && name != "windows-1251" && name != "cp1251" && name != "x-cp1251") {
+      if (why) *why = "encoding \"" + text.substr(start, length) + "\" is not supported (windows-1251 or UTF-8)";
+      return false;
+    }
+    *converted = text;
+    return true;
+  }
+  // The declaration is ASCII: renamed before the conversion, at the same place.
+  std::string renamed = declared ? text.substr(body, start - body) + "Windows-1251" + text.substr(start + length)
+                                 : text.substr(body);
+  *converted = platform::Utf8ToCp1251(renamed);
+  return true;
+}
+
+}  // namespace kxml::detail
