@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kplatform/Time.h"
+#include "Internal.h"
 #include "zevl2/Access.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
@@ -40,15 +41,14 @@ struct Item {
 // The program as it is built: words, and which of them the tester writes (result words).
 class Program {
  public:
-  explicit Program(std::uint32_t start) : start_(start) {}
-  std::uint32_t Next() const { return start_ + static_cast<std::uint32_t>(words_.size()); }
-  void Put(std::uint16_t w) {
-    words_.push_back(w);
-    written_.push_back(true);
+  Program(std::uint32_t start, std::size_t expectedWords) : start_(start) {
+    words_.reserve(expectedWords);
   }
+  std::uint32_t Next() const { return start_ + static_cast<std::uint32_t>(words_.size()); }
+  void Put(std::uint16_t w) { words_.push_back(w); }
   void Reserve() {
+    results_.push_back(words_.size());
     words_.push_back(0);
-    written_.push_back(false);
   }
   void PutEntry(const Item& item) {
     Put(item.code);
@@ -56,20 +56,19 @@ class Program {
     if (item.result != nullptr) item.result->resultAddress = Next();
     Put(item.value);
   }
-  // Writes every word but the result words; the first failing write's error, or 0.
+  // Writes every word but the result words, a block for each run between them; the first
+  // failing write's error, or 0.
   std::int32_t WriteTo(AdapterHandle* h) const {
     std::size_t i = 0;
-    while (i < words_.size()) {
-      if (!written_[i]) {
-        ++i;
-        continue;
+    for (std::size_t k = 0; k <= results_.size(); ++k) {
+      const std::size_t j = k < results_.size() ? results_[k] : words_.size();
+      if (j > i) {
+        const std::int32_t e = WriteTesterRamBlock(h, start_ + static_cast<std::uint32_t>(i),
+                                                   words_.data() + i,
+                                                   static_cast<std::uint32_t>(j - i));
+        if (e != kOk) return e;
       }
-      std::size_t j = i;
-      while (j < words_.size() && written_[j]) ++j;
-      const std::int32_t e = WriteTesterRamBlock(h, start_ + static_cast<std::uint32_t>(i),
-                                                 words_.data() + i, static_cast<std::uint32_t>(j - i));
-      if (e != kOk) return e;
-      i = j;
+      i = j + 1;
     }
     return kOk;
   }
@@ -78,7 +77,7 @@ class Program {
  private:
   std::uint32_t start_;
   std::vector<std::uint16_t> words_;
-  std::vector<bool> written_;
+  std::vector<std::size_t> results_;  // indices of the result words, ascending
 };
 
 std::vector<Item> BuildWordList(FrameMessage* e, std::uint16_t waitUnits) {
@@ -107,8 +106,10 @@ std::vector<Item> BuildWordList(FrameMessage* e, std::uint16_t waitUnits) {
   return items;
 }
 
+// Only the first slot of a word kind (CW1, CW2, SW1, SW2, the first data word) ever gets a
+// result word, so only those are cleared: an element is large and a frame long.
 void ForgetResults(FrameMessage* e) {
-  for (WordSlot& w : e->slots) w.resultAddress = 0;
+  for (int s = 0; s <= 4; ++s) e->slots[s].resultAddress = 0;
 }
 
 int Variant(FrameMessage* before) {
@@ -238,12 +239,14 @@ FrameList* CompileFrame(FrameList* frame, std::uint16_t waitTime) {
   const std::uint16_t start = ReadRegister(h, 4);
   if (GetLastErrorCode() != kOk) return nullptr;
   const std::uint16_t waitUnits = static_cast<std::uint16_t>(waitTime * 4u);
-  Program p(start);
+  // Most messages take a few words per entry; the vector grows for the longer ones.
+  Program p(start, 8 * static_cast<std::size_t>(std::max(frame->count, 0)) + 1);
   FrameMessage* before = nullptr;
   const std::int32_t count = frame->count;
   for (std::int32_t i = 0; i < count; ++i) {
     FrameMessage* e = GetFrameElement(frame, i);
     if (e == nullptr) return nullptr;
+    detail::PrefetchAfter(e);
     ForgetResults(e);
     if (e->next != nullptr) ForgetResults(e->next);
     if (e->tag == kFrameControlTag) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Internal.h"
 #include "zevl2/Access.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
@@ -43,8 +44,9 @@ void SetWordField(MessageDescription* d, std::uint8_t slot, std::uint16_t v) {
 // A wait that the compiler gave no result word has no answer to read.
 // Where a block read gives the same words as single reads (memory-mapped access outside
 // bus-lock mode), the pairs a caller says it may still need are read in one go: the words of a
-// complete answer exactly once, as single reads would; a short answer's list may be read ahead
-// up to the words it lacks, never past the RAM.
+// complete answer (and the pair after it that shows whether more came) exactly once, as single
+// reads would; a short answer's list may be read ahead up to the words it lacks and that pair,
+// never past the RAM.
 class ResponseCursor {
  public:
   explicit ResponseCursor(AdapterHandle* h)
@@ -93,10 +95,26 @@ class ResponseCursor {
   const bool blocks_;
   bool valid_ = false;
   std::uint16_t address_ = 0;
-  std::uint16_t words_[2 * kMaxPairs] = {};
+  // Only the first held_ words are ever read, so the buffer is left unfilled: a cursor is made
+  // for every message read back.
+  std::uint16_t words_[2 * kMaxPairs];
   unsigned held_ = 0;
   unsigned used_ = 0;
 };
+
+// The pairs that the judgement of a message reads at most from the list that starts at word
+// order position k: the expected words up to the next transmitted one, and after the last list
+// the pair that shows whether the unit sent more than it should.
+unsigned PairsInList(const MessageDescription& r, std::size_t k) {
+  unsigned pairs = 0;
+  for (; k < std::size(kWordOrder); ++k) {
+    const std::uint8_t b = kWordOrder[k];
+    if ((r.presentWords & b) == 0) continue;
+    if (r.transmittedWords & b) return pairs;
+    if (r.expectedWords & b) pairs += b == kWordData ? std::min<unsigned>(r.dataCount, 32) : 1;
+  }
+  return pairs + 1;
+}
 
 }  // namespace
 
@@ -137,6 +155,7 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
   }
   FrameMessage* e = GetFrameElement(frame, i);
   if (e == nullptr) return kErrNoElement;
+  detail::PrefetchAfter(e);
   const MessageDescription& r = e->reference;
   if (S != nullptr) {
     CopyShape(S, r);
@@ -161,7 +180,9 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
   std::uint16_t worst[5] = {255, 255, 255, 255, 255};
   bool lastTransmitted = false, nothingYet = true, noReply = false;
   const bool channelB = (r.responseOptions & kChannelBOption) != 0;
-  for (std::uint8_t b : kWordOrder) {
+  unsigned listLeft = 0;  // pairs this list may still give, so that one block read serves it
+  for (std::size_t k = 0; k < std::size(kWordOrder); ++k) {
+    const std::uint8_t b = kWordOrder[k];
     if ((r.presentWords & b) == 0) continue;
     const std::uint8_t s = SlotOfWordBit(b);
     std::uint16_t w = 0;
@@ -174,12 +195,15 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
       continue;
     }
     if ((r.expectedWords & b) == 0) continue;
-    if (lastTransmitted || nothingYet) cursor.Start(e->slots[s]);
+    if (lastTransmitted || nothingYet) {
+      cursor.Start(e->slots[s]);
+      listLeft = PairsInList(r, k);
+    }
     if (b == kWordData) {
       const unsigned n = std::min<unsigned>(r.dataCount, 32);
       for (unsigned d = 0; d < n; ++d) {
         std::uint16_t value, status, code;
-        cursor.Next(&value, &status, n - d);
+        cursor.Next(&value, &status, listLeft--);
         if (value == 0 && status == 0) {
           code = 5;
           noReply = true;
@@ -198,7 +222,7 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
       }
     } else {
       std::uint16_t value, status;
-      cursor.Next(&value, &status);
+      cursor.Next(&value, &status, listLeft--);
       const bool statusWord = b == kWordSw1 || b == kWordSw2;
       const std::uint16_t ref = e->slots[s].value;
       const std::uint16_t mask = statusWord && statusAddressOnly ? 0xF800 : 0xFFF7;
@@ -229,7 +253,7 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
   }
   if (!lastTransmitted && !nothingYet && !noReply) {
     std::uint16_t value, status;
-    cursor.Next(&value, &status);
+    cursor.Next(&value, &status, listLeft);
     if (value != 0 && status != 0) return 82;
   }
   std::uint16_t top = 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "zevl2/Frames.h"
 #include "zevl2/Types.h"
 
 namespace zevl2::detail {
@@ -12,6 +13,27 @@ inline std::uint32_t TagOf(const void* object) {
   std::uint32_t tag = 0;
   std::memcpy(&tag, object, sizeof tag);
   return tag;
+}
+
+// Asks for the lines of a frame element that compiling and reading back touch (its head, first
+// slots and reference) while the current one is worked on: elements of a long frame lie apart
+// in the heap and are met in order.
+inline void PrefetchElement(const FrameMessage* e) {
+  if (e == nullptr) return;
+  __builtin_prefetch(e);
+  __builtin_prefetch(&e->slots[4]);
+  __builtin_prefetch(&e->reference);
+  __builtin_prefetch(&e->reference.presentWords);
+}
+
+// The two elements after e: the next is often looked at at once (an overlay), so the one after
+// it is the one a prefetch can still bring in time; the next one's head was asked for a step
+// earlier.
+inline void PrefetchAfter(const FrameMessage* e) {
+  const FrameMessage* next = e->next;
+  if (next == nullptr) return;
+  PrefetchElement(next);
+  PrefetchElement(next->next);
 }
 
 // Binding to the model and windows; defined with the handles.

@@ -175,6 +175,9 @@ std::int32_t OpenLink(UsbAdapterRecord& a, std::int32_t i) {
     UsbCloseDevice(i);
     return SetErrorCode(kErrDriver);
   }
+  // Every batch waits for the reader to see its last reply: its wake-up must not queue behind
+  // ordinary threads. Where the system refuses, it runs at normal priority, only slower.
+  reader->SetTimeCritical();
   // A reader that cannot arm its wake-up or get its buffer ends at once with its error.
   if (reader->Join(10)) {
     const auto code = static_cast<std::int32_t>(reader->ExitCode());

@@ -163,7 +163,7 @@ TEST_F(DemoRunTest, StartUpInTheDemoFolderLoadsTheProjectWithItsDevices) {
   EXPECT_TRUE(rows[device].contains(ToQt("(сигнатура: 0х00140101) - найдено!"))) << Dump(rows);
   EXPECT_TRUE(rows[device + 1].startsWith(ToQt("    - библиотека: "))) << Dump(rows);
   EXPECT_TRUE(boxes_.isEmpty()) << Dump(rows);
-  EXPECT_EQ(Find(rows, "(!) Файл стенда"), -1) << Dump(rows);  // the demo's bench file is sound
+  EXPECT_EQ(Find(rows, "(!) Ошибки в файле стенда"), -1) << Dump(rows);  // the demo's bench file is sound
 }
 
 // A bench file with mistakes: the operator reads each, with the file and its line, in the
@@ -194,9 +194,9 @@ TEST_F(DemoRunTest, BenchFileProblemsReachTheEventWindow) {
     dlg.OnInitDialog();
     rows = Events(dlg);
     ASSERT_NE(theContext.manager->GetProject(), nullptr) << Dump(rows);
-    const int head = Find(rows, "(!) Файл стенда понят не полностью");
+    const int head = Find(rows, "(!) Ошибки в файле стенда");
     ASSERT_NE(head, -1) << Dump(rows);
-    EXPECT_EQ(rows.filter(ToQt("(!) Файл стенда")).size(), 1);
+    EXPECT_EQ(rows.filter(ToQt("(!) Ошибки в файле стенда")).size(), 1);
     // The rows as written, before long words were cut into rows ("•" and a blank).
     QString shown = rows.mid(head + 1).join(QStringLiteral("\n"));
     shown.remove(QString(QChar(0x2022)) + QStringLiteral("\n "));

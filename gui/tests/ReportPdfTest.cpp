@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "AppContext.h"
 #include "AppSettings.h"
@@ -30,6 +32,8 @@
 #include "QtMessagePresenter.h"
 #include "QtReportCanvas.h"
 #include "kengine/Project.h"
+#include "kplatform/DeviceIo.h"
+#include "kplatform/DynamicLibrary.h"
 
 namespace {
 
@@ -114,7 +118,28 @@ class ReportPdfTest : public testing::Test {
   int printDialogs_ = 0;
 };
 
+// The report's protocol section prints the first group of the project's tree: this test
+// prints the operator group's verdicts and measurement, so it puts that group first in its
+// copy of the demo project.
+void PutOperatorGroupFirst(const fs::path& project) {
+  std::ostringstream read;
+  read << std::ifstream(project, std::ios::binary).rdbuf();
+  std::string text = read.str();
+  const std::string open = "            <NODE type=\"hierarchy\" GUID=\"";
+  const std::size_t protocol = text.find(open + "5.2\"");
+  const std::size_t operators = text.find(open + "DEMO-OPERATOR\"");
+  const std::size_t end = text.find("        </NODE>\n    </TREE_TESTS>");
+  ASSERT_NE(protocol, std::string::npos);
+  ASSERT_LT(protocol, operators);
+  ASSERT_LT(operators, end);
+  const std::string moved = text.substr(operators, end - operators);
+  text.erase(operators, end - operators);
+  text.insert(protocol, moved);
+  std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
+}
+
 TEST_F(ReportPdfTest, TheDemoProjectsReportAfterARun) {
+  PutOperatorGroupFirst(folder_ / "demo.xprj");
   CKestrinDlg dlg;
   dlg.OnInitDialog();
   const kengine::Project* project = theContext.manager->GetProject();
@@ -231,6 +256,70 @@ TEST_F(ReportPdfTest, TheDemoProjectsReportAfterARun) {
     EXPECT_TRUE(QFile::exists(output + QString::fromLatin1(png))) << png;
 }
 
+// Rebuilds the simulated bench from a bench file; false when the bench library cannot.
+bool ReloadBench(const std::string& file) {
+  using Reload = int (*)(const char*);
+  static platform::ModuleHandle module = platform::LoadLibrary(platform::BenchLibraryPath());
+  Reload reload = module ? platform::GetProc<Reload>(module, "KestrinBenchReload") : nullptr;
+  return reload && reload(file.c_str()) >= 1;
+}
+
+// The protocol group run on both channels on the compliant bench and on one faulty bench, then
+// printed: the protocol pages list each paragraph's test with the verdicts the run gave it.
+TEST_F(ReportPdfTest, TheProtocolPlansVerdictsReachTheReport) {
+  struct Case {
+    const char* bench;
+    const char* failing;  // the one test the bench fails; nullptr: none
+  } const cases[] = {
+      {"compliant.ini", nullptr},
+      {"no-bcr.ini", "5.2.2.4.1.1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bench);
+    // The bench is rebuilt with nothing open on it.
+    theContext.manager->CloseDevices();
+    theContext.manager->CloseProject();
+    ASSERT_TRUE(ReloadBench((folder_ / "benches" / c.bench).string()));
+    CKestrinDlg dlg;
+    dlg.OnInitDialog();
+    kengine::Project* project = theContext.manager->GetProject();
+    ASSERT_NE(project, nullptr);
+    Select(dlg, "5.2");
+    dlg.OnOK();
+    kgui::testing::PumpUntil([&] { return !dlg.RunActive(); }, std::chrono::seconds(60));
+    ASSERT_FALSE(dlg.RunActive());
+    dlg.OnTimer();
+    boxes_.clear();
+    pdf_ = QString::fromStdString((folder_ / "protocol.pdf").string());
+    QFile::remove(pdf_);
+    dlg.findChild<QPushButton*>(QStringLiteral("id1039"))->click();
+    ASSERT_TRUE(QFile::exists(pdf_));
+    const QString text =
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf_, QStringLiteral("-")});
+    ASSERT_FALSE(text.isEmpty());
+    const kengine::NodeTree* group = project->tree.FindById("5.2");
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->children.size(), 18u);
+    for (const kengine::NodeTree& test : group->children) {
+      const bool failed = c.failing != nullptr && test.guid == c.failing;
+      const QString mark = ToQt(failed ? "Сбой" : "Норма");
+      // A long name wraps in its column; the row's first line starts with the paragraph number
+      // and ends with the verdicts of both channels.
+      const QRegularExpression row(QStringLiteral("\\n") + QRegularExpression::escape(ToQt(test.guid)) +
+                                   QStringLiteral(" [^\\n]*\\s") + mark + QStringLiteral("\\s+") +
+                                   mark + QStringLiteral("\\n"));
+      EXPECT_TRUE(text.contains(row)) << test.name << "\n" << text.toStdString();
+    }
+    const QString groupMark = ToQt(c.failing != nullptr ? "СБОЙ" : "НОРМА");
+    EXPECT_TRUE(text.contains(QRegularExpression(ToQt("5.2 Протокольные испытания\\s+") + groupMark +
+                                                 QStringLiteral("\\s+") + groupMark)))
+        << text.toStdString();
+  }
+  theContext.manager->CloseDevices();
+  theContext.manager->CloseProject();
+  EXPECT_TRUE(ReloadBench((folder_ / "benches" / "compliant.ini").string()));
+}
+
 // A start-up whose project cannot be loaded with its devices offers to print it: the report of
 // the project document alone, before any run.
 TEST_F(ReportPdfTest, TheStartUpPrintChoicePrintsTheDocumentsReport) {
@@ -244,7 +333,8 @@ TEST_F(ReportPdfTest, TheStartUpPrintChoicePrintsTheDocumentsReport) {
   }
   EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join(QStringLiteral("\n")).toStdString();
   const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf_});
-  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+9\\n"))))
+  // The protocol section holds the plan's eighteen tests on two pages.
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+10\\n"))))
       << info.toStdString();
   const QString title =
       RunTool(QStringLiteral("pdftotext"),

@@ -5,6 +5,9 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <pthread.h>
+#include <sched.h>
+
 namespace platform {
 
 struct Thread::State {
@@ -57,6 +60,14 @@ bool Thread::Running() const {
   if (!state_) return false;
   std::lock_guard lock(state_->mutex);
   return !state_->done;
+}
+
+bool Thread::SetTimeCritical() {
+  if (!thread_ || !Running()) return false;
+  // The lowest real-time level is enough to be scheduled ahead of every ordinary thread.
+  sched_param param{};
+  param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+  return pthread_setschedparam(thread_->native_handle(), SCHED_FIFO, &param) == 0;
 }
 
 std::uint32_t Thread::ExitCode() const {

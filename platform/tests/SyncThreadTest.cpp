@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include <sched.h>
+
 #include "kplatform/Sync.h"
 #include "kplatform/Thread.h"
 #include "kplatform/Time.h"
@@ -80,6 +82,35 @@ TEST(ThreadTest, DestructorStopsAndJoins) {
     });
   }
   EXPECT_TRUE(ended);
+}
+
+// The class must be that of the started thread, not of the caller that asks for it.
+TEST(ThreadTest, TimeCriticalRaisesTheStartedThreadOnly) {
+  Thread idle;
+  EXPECT_FALSE(idle.SetTimeCritical()) << "no thread runs";
+  std::atomic<bool> ask{false};
+  std::atomic<int> policy{-1};
+  Thread t;
+  ASSERT_TRUE(t.Start([&](std::stop_token stop) -> std::uint32_t {
+    while (!stop.stop_requested()) {
+      if (ask.exchange(false)) policy = sched_getscheduler(0);
+      Sleep(1);
+    }
+    return 0;
+  }));
+  const int callerBefore = sched_getscheduler(0);
+  if (!t.SetTimeCritical()) {
+    t.RequestStop();
+    t.Join();
+    GTEST_SKIP() << "the system refuses real-time scheduling here";
+  }
+  // The body looks only once asked, which is after the change.
+  ask = true;
+  while (policy == -1) Sleep(1);
+  EXPECT_EQ(policy.load(), SCHED_FIFO);
+  EXPECT_EQ(sched_getscheduler(0), callerBefore);
+  t.RequestStop();
+  EXPECT_TRUE(t.Join());
 }
 
 }  // namespace

@@ -26,6 +26,10 @@ class Thread {
   // True when the thread has ended (or never started) within the time; then it is joined.
   bool Join(std::uint32_t milliseconds = INFINITE);
   bool Running() const;
+  // Raises the running thread to the top scheduling class, for threads that must answer an
+  // event within microseconds (they block between events, so they cannot starve the rest).
+  // False when the system refuses it; the thread then runs on at its normal priority.
+  bool SetTimeCritical();
   // The body's return value once it has ended.
   std::uint32_t ExitCode() const;
 

@@ -7,6 +7,7 @@
 // outside the board's lock, so the hook may read and write the board freely.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -73,6 +74,12 @@ class BoardModel {
   // Block access for the board's own units (the protocol tester reads its program and stores
   // its results in one go); words outside the memory read 0 and are not written.
   void ReadTesterBlock(std::uint32_t address, std::uint16_t* words, std::uint32_t count) const;
+  // Scattered tester words written in order under one lock, as that many WriteTester calls would.
+  struct TesterWrite {
+    std::uint32_t address;
+    std::uint16_t value;
+  };
+  void WriteTesterWords(const TesterWrite* writes, std::size_t count);
   void WriteRamBlock(std::uint32_t address, const std::uint16_t* words, std::uint32_t count);
 
   std::uint32_t ReadBankRegister(unsigned reg) const;

@@ -91,6 +91,9 @@ class ProtocolTester {
   std::uint32_t monitorUsed_ = 0;
   std::vector<std::uint16_t> monitor_;    // the run's monitor pairs, stored when it ends
   std::vector<std::uint16_t> responses_;  // the response area from responseBase_
+  // The result words of the run's waits, in the order the waits wrote them, stored when it
+  // ends (the tester never reads them back as program).
+  std::vector<BoardModel::TesterWrite> resultWords_;
   wire::Tick monitorLastEnd_ = 0;
   // Per channel, what the message of the tester's last command words is, for the monitor ids
   // of its words; whether the word the monitor took last on the channel was such a command.

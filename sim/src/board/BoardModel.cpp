@@ -174,6 +174,12 @@ void BoardModel::ReadTesterBlock(std::uint32_t address, std::uint16_t* words,
   }
 }
 
+void BoardModel::WriteTesterWords(const TesterWrite* writes, std::size_t count) {
+  std::lock_guard lock(mutex_);
+  for (std::size_t i = 0; i < count; ++i)
+    if (writes[i].address < tester_.size()) tester_[writes[i].address] = writes[i].value;
+}
+
 void BoardModel::WriteRamBlock(std::uint32_t address, const std::uint16_t* words,
                                std::uint32_t count) {
   std::lock_guard lock(mutex_);

@@ -76,6 +76,7 @@ void ProtocolTester::Run() {
   unclaimed_.clear();
   responseNext_ = responseBase_;
   overflow_ = false;
+  resultWords_.clear();
   board_.SetRegister(1, static_cast<std::uint16_t>(board_.ReadRegister(1) | 1));
   board_.SetRegister(10, 0);
   board_.WriteRam(responseEnd_, 0);
@@ -127,9 +128,10 @@ void ProtocolTester::Run() {
     }
   }
   bus_.Drain();
-  // What the run stored, into adapter RAM in two blocks.
+  // What the run stored, into adapter RAM in two blocks, and the waits' result words.
   board_.WriteRamBlock(0, monitor_.data(), monitorUsed_);
   board_.WriteRamBlock(responseBase_, responses_.data(), responseNext_ - responseBase_);
+  board_.WriteTesterWords(resultWords_.data(), resultWords_.size());
   board_.SetRegister(10, static_cast<std::uint16_t>(monitorUsed_));
   stats_.busTicks = std::max(cursor_, bus_.LastEnd());
   stats_.words = bus_.WordCount();
@@ -198,7 +200,8 @@ void ProtocolTester::Wait(Tick window, std::uint32_t resultWord) {
   } else {
     overflow_ = true;
   }
-  board_.WriteTester(resultWord, static_cast<std::uint16_t>(stored_ ? listStart : responseEnd_));
+  resultWords_.push_back(
+      {resultWord, static_cast<std::uint16_t>(stored_ ? listStart : responseEnd_)});
   // The tester waits out its window, or the answer when that runs longer.
   cursor_ = std::max(from + window, lastTakenEnd_);
   afterWord_ = false;
@@ -228,16 +231,17 @@ void ProtocolTester::Take(const BusWord& w) {
   waitLimit_[w.channel] = w.end + kNoResponse;
 }
 
-void ProtocolTester::Observe(const BusWord& delivered) {
-  BusWord w = delivered;
-  // The word before it in time: the latest one that had ended when it began (words end in the
-  // order they are delivered, so every such word is among the recent ends).
-  w.previousEnd = 0;
-  for (Tick end : recentEnds_)
-    if (end <= w.start) w.previousEnd = std::max(w.previousEnd, end);
+void ProtocolTester::Observe(const BusWord& w) {
+  // For an answer, the word before it in time: the latest one that had ended when it began
+  // (words end in the order they are delivered, so every such word is among the recent ends).
+  // Only answers are timed, and without a branch: this runs for most words the bus carries.
+  const bool fromTester = w.source == Bus::kTesterSource;
+  Tick previous = 0;
+  if (!fromTester)
+    for (Tick end : recentEnds_) previous = std::max(previous, end <= w.start ? end : Tick{0});
   recentEnds_[recentNext_++ % std::size(recentEnds_)] = w.end;
   const int c = w.channel == wire::kChannelB ? 1 : 0;
-  const bool testerCommand = w.source == Bus::kTesterSource && w.sync == Sync::Command;
+  const bool testerCommand = fromTester && w.sync == Sync::Command;
   if (testerCommand) {
     // A command word starts a message; the second command word of a terminal-to-terminal
     // transfer belongs to the message of the first.
@@ -263,11 +267,13 @@ void ProtocolTester::Observe(const BusWord& delivered) {
     monitorUsed_ += 2;
   }
   monitorLastEnd_ = std::max(monitorLastEnd_, w.end);
-  if (w.source == Bus::kTesterSource) return;
-  if (waiting_ && Candidate(w))
-    Take(w);
+  if (fromTester) return;
+  BusWord answer = w;
+  answer.previousEnd = previous;
+  if (waiting_ && Candidate(answer))
+    Take(answer);
   else
-    unclaimed_.push_back(w);
+    unclaimed_.push_back(answer);
 }
 
 void ProtocolTester::PutPair(std::uint16_t value, std::uint16_t status) {

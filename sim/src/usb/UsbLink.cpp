@@ -4,6 +4,9 @@
 #include <iterator>
 #include <memory>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include "MessageUpdates.h"
 #include "kbench/Bench.h"
 #include "kplatform/NamedEvent.h"
@@ -56,6 +59,11 @@ std::uint32_t UsbLink::Open() {
   pending_.clear();
   linkFree_ = Clock::now();
   delivery_ = std::thread([this] { DeliveryLoop(); });
+  // The adapter's clock is its own: a reply is due when the link has carried it, however busy
+  // the host is. Where the system allows, the delivery runs ahead of ordinary threads.
+  sched_param param{};
+  param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+  pthread_setschedparam(delivery_.native_handle(), SCHED_FIFO, &param);
   return kOk;
 }
 
@@ -168,6 +176,10 @@ void UsbLink::Send(std::vector<std::uint8_t> bytes, bool isReply) {
     }
   }
   const auto now = Clock::now();
+  if (isReply && linkPercent_ > 0 && now > linkFree_ && pending_.empty()) {
+    ++idle_.gaps;
+    idle_.total += std::chrono::duration_cast<std::chrono::microseconds>(now - linkFree_);
+  }
   const auto transfer = std::chrono::microseconds(static_cast<std::int64_t>(
       static_cast<double>(bytes.size()) * kByteMicroseconds * linkPercent_ / 100.0));
   // Bytes follow each other on the link; a late reply is held back on its own and the replies
@@ -265,9 +277,19 @@ void UsbLink::DeliveryLoop() {
     }
     if (stopping_) break;
     const auto now = Clock::now();
+    bool arrived = false;
     while (!pending_.empty() && pending_.front().due <= now) {
-      DeliverLocked(std::move(pending_.front().bytes));
+      toHost_.insert(toHost_.end(), pending_.front().bytes.begin(), pending_.front().bytes.end());
       pending_.pop_front();
+      arrived = true;
+    }
+    // The host is woken with the lock left: its reader takes the same lock at once to look at
+    // the queue, and would otherwise have to be woken a second time when it is released.
+    if (void* event = event_; arrived && event) {
+      lock.unlock();
+      platform::SetEvent(event);
+      lock.lock();
+      if (stopping_) break;
     }
     if (streaming_ && !faults_.disconnected) SendRamUpdatesLocked();
   }
@@ -332,6 +354,16 @@ void UsbLink::ClearCapture() {
 bool UsbLink::UpdateStreamRunning() const {
   std::lock_guard lock(mutex_);
   return streaming_;
+}
+
+UsbLink::IdleTime UsbLink::LinkIdle() const {
+  std::lock_guard lock(mutex_);
+  return idle_;
+}
+
+void UsbLink::ClearLinkIdle() {
+  std::lock_guard lock(mutex_);
+  idle_ = IdleTime{};
 }
 
 std::uint64_t UsbLink::RequestsServed() const {
