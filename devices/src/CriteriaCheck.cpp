@@ -88,14 +88,27 @@ std::int32_t ResultCompute::ReadMessageResult(std::int32_t i, zevl2::MessageDesc
   return kept.result;
 }
 
+const std::string& ResultCompute::DisplayName(const std::string& messageName) {
+  if (!readBackKept_) aliasesKept_.clear();
+  auto at = aliasesKept_.find(messageName);
+  if (at == aliasesKept_.end()) {
+    at = aliasesKept_.emplace(messageName, CriteriaSetsAlias(criteriaSets, messageName)).first;
+  }
+  return at->second;
+}
+
 bool ResultCompute::CheckCriteria(bool write) {
   // The frame stays as it ran for the whole check: its read-backs may be kept meanwhile.
   struct KeepReadBacks {
     explicit KeepReadBacks(ResultCompute* slot) : slot_(slot) {
       slot_->readBackKept_ = true;
       for (ReadBack& r : slot_->readBack_) r.element = -1;
+      slot_->aliasesKept_.clear();
     }
-    ~KeepReadBacks() { slot_->readBackKept_ = false; }
+    ~KeepReadBacks() {
+      slot_->readBackKept_ = false;
+      slot_->aliasesKept_.clear();
+    }
     ResultCompute* slot_;
   } keep(this);
   scratchLog.Reopen();

@@ -166,8 +166,7 @@ bool ResultCompute::DescribeMessage(std::int32_t i, ResultIteration& builder, st
   if (s.format == kTerminalCommandFormat) return false;
   // The entry at position j is the message's own when the caller walks the table.
   const bool atJ = j < messageTable.Size() && messageTable[j].number == i;
-  const std::string name =
-      CriteriaSetsAlias(criteriaSets, atJ ? messageTable[j].name : messageTable.NameById(i));
+  const std::string& name = DisplayName(atJ ? messageTable[j].name : messageTable.NameById(i));
   std::string line = "** № ";
   AppendDecimal(&line, static_cast<std::int32_t>(messageTotal + static_cast<std::int32_t>(j) + 1));
   line += " (";
