@@ -54,6 +54,7 @@ void BM_EngineBlockRead(benchmark::State& state) {
   zevl2::AdapterHandle* h = zevl2::OpenAdapter(0);
   if (!h) return Skip(state, "the adapter does not open");
   std::vector<std::uint16_t> words(kRamWords);
+  kbench::UsbLinkOf(0)->ClearLinkIdle();
   for (auto _ : state) {
     for (std::uint32_t done = 0; done < kWords; done += kRamWords) {
       if (zevl2::ReadRamBlock(h, 0, words.data(), kRamWords) != zevl2::kOk) {
@@ -64,6 +65,14 @@ void BM_EngineBlockRead(benchmark::State& state) {
     benchmark::DoNotOptimize(words.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kWords * 2);
+  // Each batch of requests waits for the replies to the one before: the link then stands idle
+  // for the host's round trip (272 batches per 64K words), which is where the engine's time
+  // beyond the raw transfer goes. More gaps than batches: the host also fell behind mid-batch.
+  const kbench::UsbLink::IdleTime idle = kbench::UsbLinkOf(0)->LinkIdle();
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["idle_gaps"] = static_cast<double>(idle.gaps) / iterations;
+  state.counters["idle_us_per_gap"] =
+      idle.gaps ? static_cast<double>(idle.total.count()) / static_cast<double>(idle.gaps) : 0.0;
   zevl2::CloseAdapter(h);
   zevl2::ShutdownBackends();
 }

@@ -320,6 +320,7 @@ void CKestrinDlg::OnInitDialog() {
 }
 
 void CKestrinDlg::ShowLoaded(const std::string& path) {
+  projectPath_ = path;
   UpdateData(false);
   ShowProjectInfo(path);
   FillTree();
@@ -353,16 +354,29 @@ bool CKestrinDlg::LoadProject(const std::string& path) {
       return false;
     }
   }
+  // The file the current project is in now (saved just above, or as loaded), to start it again.
+  const std::string previous = theContext.manager->GetProject() ? projectPath_ : std::string();
   const kgui::LoadCode code = theContext.manager->LoadProject(path);
   ShowBenchProblems();
   if (code != kgui::LoadCode::kLoaded) {
-    tree_->DeleteAllRows();
-    projectText_ = "Проект не загружен";
-    UpdateData(false);
+    // The new project failed after the current one was closed (its loader, its devices): the
+    // current one starts again from its file, so the operator goes on where he was.
+    if (!previous.empty() && theContext.manager->LoadProject(previous) == kgui::LoadCode::kLoaded) {
+      modified_ = false;
+      FillTree();
+      ShowProjectInfo(previous);
+      AppendEvent(" - Прежний проект загружен снова из файла " + previous);
+    } else {
+      tree_->DeleteAllRows();
+      projectText_ = "Проект не загружен";
+      projectPath_.clear();
+      UpdateData(false);
+    }
     MessageBox(GetLoadStatusText(code), "Ошибка", MB_OK | MB_ICONERROR);
     return false;
   }
   theSettings.Default = path;
+  projectPath_ = path;
   modified_ = false;  // the new project has no changes of this session yet
   UpdateData(false);
   FillTree();
@@ -619,10 +633,12 @@ void CKestrinDlg::OnSaveProject() {
   } catch (const std::exception&) {
     saved = false;
   }
-  if (!saved)
+  if (!saved) {
     MessageBox(kSaveFailed, "Ошибка", MB_OK | MB_ICONERROR);
-  else
-    modified_ = false;  // what there was to keep is in the file now
+    return;
+  }
+  modified_ = false;  // what there was to keep is in the file now
+  projectPath_ = FromQt(dialog.selectedFiles().front());
 }
 
 void CKestrinDlg::OnPrint() {
@@ -708,6 +724,7 @@ bool CKestrinDlg::OfferSave(const char* goOnUnsaved) {
   }
   if (saved) {
     modified_ = false;
+    projectPath_ = FromQt(dialog.selectedFiles().front());
     return true;
   }
   // The results would be lost: say so, and let the operator stay.

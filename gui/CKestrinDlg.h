@@ -112,7 +112,8 @@ class CKestrinDlg : public QDialog {
   bool initialised_ = false;
   bool closing_ = false;
   bool journalWarned_ = false;
-  bool benchProblemsShown_ = false;  // the operator has been told the journal cannot be written
+  bool benchProblemsShown_ = false;
+  std::string projectPath_;  // the file holding the current project: loaded from, or saved to  // the operator has been told the journal cannot be written
 
   QPushButton* start_;
   QPushButton* pause_;

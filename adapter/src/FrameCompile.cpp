@@ -246,7 +246,7 @@ FrameList* CompileFrame(FrameList* frame, std::uint16_t waitTime) {
   for (std::int32_t i = 0; i < count; ++i) {
     FrameMessage* e = GetFrameElement(frame, i);
     if (e == nullptr) return nullptr;
-    detail::PrefetchElement(e->next);
+    detail::PrefetchAfter(e);
     ForgetResults(e);
     if (e->next != nullptr) ForgetResults(e->next);
     if (e->tag == kFrameControlTag) {

@@ -155,7 +155,7 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
   }
   FrameMessage* e = GetFrameElement(frame, i);
   if (e == nullptr) return kErrNoElement;
-  detail::PrefetchElement(e->next);
+  detail::PrefetchAfter(e);
   const MessageDescription& r = e->reference;
   if (S != nullptr) {
     CopyShape(S, r);

@@ -26,6 +26,16 @@ inline void PrefetchElement(const FrameMessage* e) {
   __builtin_prefetch(&e->reference.presentWords);
 }
 
+// The two elements after e: the next is often looked at at once (an overlay), so the one after
+// it is the one a prefetch can still bring in time; the next one's head was asked for a step
+// earlier.
+inline void PrefetchAfter(const FrameMessage* e) {
+  const FrameMessage* next = e->next;
+  if (next == nullptr) return;
+  PrefetchElement(next);
+  PrefetchElement(next->next);
+}
+
 // Binding to the model and windows; defined with the handles.
 std::int32_t BindModelOnOpen(AdapterHandle* h, DeviceInfo* info, std::uint32_t flags);
 void StopInterruptThread(AdapterHandle* h, bool onlyIfEnded);

@@ -42,6 +42,14 @@ using kgui::ToQt;
 // a question, reads the answer back and records a verdict on the current channel.
 class ScriptedRun : public kgui::ProjectOnlyRunControl {
  public:
+  // As the engine does when a project's devices are missing: the document is read, the
+  // previous project closed, and no project is left.
+  kgui::LoadCode LoadProject(const std::string& path) override {
+    const kgui::LoadCode code = ProjectOnlyRunControl::LoadProject(path);
+    if (code != kgui::LoadCode::kLoaded || path.find("nodevices") == std::string::npos) return code;
+    CloseProject();
+    return kgui::LoadCode::kDevicesFailed;
+  }
   kgui::RunState GetStatus() const override {
     if (running_) return pause_ ? kgui::RunState::kPaused : kgui::RunState::kRunning;
     return stop_ ? kgui::RunState::kStopped : kgui::RunState::kIdle;
@@ -493,6 +501,27 @@ TEST_F(MainWindowTest, AJournalThatCannotBeWrittenSaysSoOnceWithThePathAndTheRea
   EXPECT_TRUE(line.endsWith(ToQt("папка не найдена"))) << line.toStdString();
   EXPECT_FALSE(fs::exists(gone));
   theContext.manager->SetWorkFolder(folder_.string());
+}
+
+// The new project's devices are missing: the current project has been closed by then, and
+// starts again from its file, tree and all.
+TEST_F(MainWindowTest, AProjectWhoseDevicesFailBringsTheCurrentOneBack) {
+  WriteSettings("4", "demo.xprj");
+  fs::copy_file(folder_ / "demo.xprj", folder_ / "nodevices.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  ASSERT_NE(theContext.manager->GetProject(), nullptr);
+  const QString rootName = dlg.Tree()->topLevelItem(0)->text(0);
+  boxes_.clear();
+  EXPECT_FALSE(dlg.LoadProject((folder_ / "nodevices.xprj").string()));
+  ASSERT_EQ(boxes_.size(), 1);
+  EXPECT_EQ(boxes_[0], ToQt("Ошибка | Обязательные устройства не найдены или заняты (одно или несколько)."));
+  ASSERT_NE(theContext.manager->GetProject(), nullptr);
+  EXPECT_EQ(theContext.manager->GetProject()->filePath, "demo.xprj");
+  ASSERT_EQ(dlg.Tree()->topLevelItemCount(), 1);
+  EXPECT_EQ(dlg.Tree()->topLevelItem(0)->text(0), rootName);
+  EXPECT_EQ(theSettings.Default, "demo.xprj");
+  EXPECT_TRUE(Has(Events(dlg), " - Прежний проект загружен снова из файла demo.xprj"));
 }
 
 }  // namespace

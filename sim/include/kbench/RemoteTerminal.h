@@ -77,6 +77,8 @@ class RemoteTerminal : public BusStation {
   bool inhibitTerminalFlag_ = false;
   bool shutDown_[2] = {false, false};
   std::array<std::array<std::uint16_t, 32>, 32> data_{};
+  // The data words of the answer being formed, kept so that answering allocates nothing.
+  std::vector<std::uint16_t> answerData_;
 };
 
 }  // namespace kbench

@@ -64,6 +64,14 @@ class UsbLink {
   void ClearCapture();
   bool UpdateStreamRunning() const;
   std::uint64_t RequestsServed() const;
+  // How often the link fell idle before the host's next request and for how long in all: what
+  // the host's round trips cost beyond the bytes themselves (at link speeds above 0).
+  struct IdleTime {
+    std::uint64_t gaps = 0;
+    std::chrono::microseconds total{0};
+  };
+  IdleTime LinkIdle() const;
+  void ClearLinkIdle();
   // Bytes put straight into the host's receive queue, as the adapter would send them on its
   // own (for tests of the reader's framing).
   void Inject(const std::vector<std::uint8_t>& bytes);
@@ -99,6 +107,7 @@ class UsbLink {
   bool streaming_ = false;
   std::vector<std::uint16_t> shadowRam_;
   std::uint64_t served_ = 0;
+  IdleTime idle_;
 };
 
 // The bench's USB adapters, built over its USB boards on first use and again after the bench

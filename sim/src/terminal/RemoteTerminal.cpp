@@ -214,7 +214,8 @@ void RemoteTerminal::Finish(Tick end, std::vector<Outgoing>& out) {
   if (msg_.broadcast && !(config_.noBcr && faulty)) bcr_ = true;
   if (msg_.modeCode && msg_.legal && code == kSynchronizeWithData && ModeFault(code)) me_ = true;
 
-  std::vector<std::uint16_t> data;
+  std::vector<std::uint16_t>& data = answerData_;
+  data.clear();
   std::uint16_t status;
   const bool busy = config_.busy;
   if (msg_.modeCode && msg_.legal && code == kTransmitStatus) {

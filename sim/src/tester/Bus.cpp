@@ -32,9 +32,17 @@ BusWord Bus::Transmit(int source, const wire::Outgoing& o, Tick start) {
     }
   }
   busy_[w.channel] = std::max(busy_[w.channel], w.end);
-  // After every word that ends no later, so equal ends keep their sending order.
+  // After every word that ends no later, so equal ends keep their sending order. Filled in
+  // field by field: a copy of the whole word just built stalls on its fresh narrow stores.
   const auto from = flight_.begin() + static_cast<std::ptrdiff_t>(head_);
-  flight_.insert(std::upper_bound(from, flight_.end(), w.end, EndsBefore), w);
+  BusWord& placed = *flight_.emplace(std::upper_bound(from, flight_.end(), w.end, EndsBefore));
+  placed.value = w.value;
+  placed.sync = w.sync;
+  placed.error = w.error;
+  placed.channel = w.channel;
+  placed.start = w.start;
+  placed.end = w.end;
+  placed.source = w.source;
   ++words_;
   return w;
 }

@@ -176,6 +176,10 @@ void UsbLink::Send(std::vector<std::uint8_t> bytes, bool isReply) {
     }
   }
   const auto now = Clock::now();
+  if (isReply && linkPercent_ > 0 && now > linkFree_ && pending_.empty()) {
+    ++idle_.gaps;
+    idle_.total += std::chrono::duration_cast<std::chrono::microseconds>(now - linkFree_);
+  }
   const auto transfer = std::chrono::microseconds(static_cast<std::int64_t>(
       static_cast<double>(bytes.size()) * kByteMicroseconds * linkPercent_ / 100.0));
   // Bytes follow each other on the link; a late reply is held back on its own and the replies
@@ -350,6 +354,16 @@ void UsbLink::ClearCapture() {
 bool UsbLink::UpdateStreamRunning() const {
   std::lock_guard lock(mutex_);
   return streaming_;
+}
+
+UsbLink::IdleTime UsbLink::LinkIdle() const {
+  std::lock_guard lock(mutex_);
+  return idle_;
+}
+
+void UsbLink::ClearLinkIdle() {
+  std::lock_guard lock(mutex_);
+  idle_ = IdleTime{};
 }
 
 std::uint64_t UsbLink::RequestsServed() const {
