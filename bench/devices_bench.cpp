@@ -4,44 +4,26 @@
 // run on the bench against its check by criteria and the merging of its results.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
+#include "BenchSupport.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "ResultCompute.h"
-#include "kplatform/DeviceIo.h"
-#include "kplatform/DynamicLibrary.h"
 #include "kplatform/MessageBox.h"
-#include "kplatform/Path.h"
 #include "kshared/CommandRecord.h"
 #include "zevl2/Zevl2.h"
 
 namespace {
 
-using Reload = int (*)(const char*);
 using kshared::CommandRecord;
 
 // Slot-like use of one protocol-tester board with a compliant terminal at address 1.
 devices::ResultCompute* OpenSlot() {
   using Slot = std::unique_ptr<devices::ResultCompute>;
   static Slot slot = []() -> Slot {
-    const platform::HANDLE probe =
-        platform::CreateFileA("\\\\.\\DURORIRctl", platform::GENERIC_READ | platform::GENERIC_WRITE,
-                              0, nullptr, platform::OPEN_EXISTING, 0, nullptr);
-    if (probe != platform::INVALID_HANDLE_VALUE) platform::CloseHandle(probe);
-    platform::ModuleHandle module = platform::LoadLibrary(platform::BenchLibraryPath());
-    Reload reload = module ? platform::GetProc<Reload>(module, "KestrinBenchReload") : nullptr;
-    if (!reload) return nullptr;
-    const std::string path = "/tmp/devices-bench-" + std::to_string(::getpid()) + ".ini";
-    std::string why;
-    platform::WriteFileAtomic(path,
-                              "[board]\nkind = 3\nids = 0x5A17, 0x0152, 0x5A17, 0x10\n"
-                              "[terminal]\naddress = 1\n",
-                              &why);
-    const int boards = reload(path.c_str());
-    std::remove(path.c_str());
+    const int boards = kbenchsupport::BuildBench(
+        "devices-bench", std::string(kbenchsupport::kTesterBoard) + "[terminal]\naddress = 1\n");
     if (boards <= 0 || zevl2::InitBackends() != zevl2::kOk) return nullptr;
     zevl2::AdapterHandle* h = zevl2::OpenAdapter(0);
     if (h == nullptr) return nullptr;

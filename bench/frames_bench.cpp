@@ -3,42 +3,22 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSizes.h"
-
-#include <unistd.h>
+#include "BenchSupport.h"
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 
 #include "kbench/ProtocolTester.h"
-#include "kplatform/DeviceIo.h"
-#include "kplatform/DynamicLibrary.h"
-#include "kplatform/Path.h"
 #include "zevl2/Frames.h"
 #include "zevl2/Zevl2.h"
 
 namespace {
 
-using Reload = int (*)(const char*);
-
 // One protocol-tester board with a compliant terminal at address 1, opened in tester mode.
 zevl2::AdapterHandle* OpenBench() {
   static zevl2::AdapterHandle* h = [] {
-    const platform::HANDLE probe =
-        platform::CreateFileA("\\\\.\\DURORIRctl", platform::GENERIC_READ | platform::GENERIC_WRITE,
-                              0, nullptr, platform::OPEN_EXISTING, 0, nullptr);
-    if (probe != platform::INVALID_HANDLE_VALUE) platform::CloseHandle(probe);
-    platform::ModuleHandle module = platform::LoadLibrary(platform::BenchLibraryPath());
-    Reload reload = module ? platform::GetProc<Reload>(module, "KestrinBenchReload") : nullptr;
-    if (!reload) return static_cast<zevl2::AdapterHandle*>(nullptr);
-    const std::string path = "/tmp/frames-bench-" + std::to_string(::getpid()) + ".ini";
-    std::string why;
-    platform::WriteFileAtomic(path,
-                              "[board]\nkind = 3\nids = 0x5A17, 0x0152, 0x5A17, 0x10\n"
-                              "[terminal]\naddress = 1\n",
-                              &why);
-    const int boards = reload(path.c_str());
-    std::remove(path.c_str());
+    const int boards = kbenchsupport::BuildBench(
+        "frames-bench", std::string(kbenchsupport::kTesterBoard) + "[terminal]\naddress = 1\n");
     if (boards <= 0 || zevl2::RegisterBackend(&zevl2::GetPciNtBackend) != zevl2::kOk) return static_cast<zevl2::AdapterHandle*>(nullptr);
     zevl2::AdapterHandle* a = zevl2::OpenAdapter(0);
     if (a && zevl2::InitTesterMode(a, 0, 1) != zevl2::kOk) a = nullptr;

@@ -3,21 +3,15 @@
 // library: simulated bus time against wall time.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
+#include "BenchSupport.h"
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "kplatform/DeviceIo.h"
-#include "kplatform/DynamicLibrary.h"
-#include "kplatform/Path.h"
 #include "zevl2/Zevl2.h"
 
 namespace {
-
-using Reload = int (*)(const char*);
 
 struct Boards {
   zevl2::AdapterHandle* bc = nullptr;
@@ -31,19 +25,8 @@ constexpr int kMessages = 512;
 // Board 0 the bus controller, board 1 a terminal at address 5, both on one cable.
 Boards* OpenBoards() {
   static Boards* boards = []() -> Boards* {
-    const platform::HANDLE probe =
-        platform::CreateFileA("\\\\.\\DURORIRctl", platform::GENERIC_READ | platform::GENERIC_WRITE,
-                              0, nullptr, platform::OPEN_EXISTING, 0, nullptr);
-    if (probe != platform::INVALID_HANDLE_VALUE) platform::CloseHandle(probe);
-    platform::ModuleHandle module = platform::LoadLibrary(platform::BenchLibraryPath());
-    Reload reload = module ? platform::GetProc<Reload>(module, "KestrinBenchReload") : nullptr;
-    if (!reload) return nullptr;
-    const std::string path = "/tmp/ramobjects-bench-" + std::to_string(::getpid()) + ".ini";
-    std::string why;
-    const std::string board = "[board]\nkind = 3\nids = 0x5A17, 0x0152, 0x5A17, 0x10\nbus = cable\n";
-    platform::WriteFileAtomic(path, board + board + "rt_address = 5\n", &why);
-    const int count = reload(path.c_str());
-    std::remove(path.c_str());
+    const std::string board = std::string(kbenchsupport::kTesterBoard) + "bus = cable\n";
+    const int count = kbenchsupport::BuildBench("ramobjects-bench", board + board + "rt_address = 5\n");
     if (count < 2 || zevl2::RegisterBackend(&zevl2::GetPciNtBackend) != zevl2::kOk) return nullptr;
     auto* b = new Boards;
     b->bc = zevl2::OpenAdapter(0);

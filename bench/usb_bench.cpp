@@ -5,41 +5,25 @@
 // and 100 per cent (a full-speed link). Aim: the engine adds less than 20 % at full speed.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
+#include "BenchSupport.h"
 
-#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kbench/UsbLink.h"
 #include "kplatform/D2xx.h"
-#include "kplatform/DeviceIo.h"
 #include "kplatform/DynamicLibrary.h"
-#include "kplatform/Path.h"
 #include "zevl2/Zevl2.h"
 
 namespace {
 
-using Reload = int (*)(const char*);
 constexpr std::uint32_t kWords = 0x10000;
 constexpr std::uint16_t kRamWords = 0x1000;  // the adapter's whole RAM, read 16 times
 
 bool BuildBench() {
   static const bool built = [] {
-    const platform::HANDLE probe =
-        platform::CreateFileA("\\\\.\\DURORIRctl", platform::GENERIC_READ | platform::GENERIC_WRITE,
-                              0, nullptr, platform::OPEN_EXISTING, 0, nullptr);
-    if (probe != platform::INVALID_HANDLE_VALUE) platform::CloseHandle(probe);
-    platform::ModuleHandle module = platform::LoadLibrary(platform::BenchLibraryPath());
-    Reload reload = module ? platform::GetProc<Reload>(module, "KestrinBenchReload") : nullptr;
-    if (!reload) return false;
-    const std::string path = "/tmp/usb-bench-" + std::to_string(::getpid()) + ".ini";
-    std::string why;
-    platform::WriteFileAtomic(path, "[usb]\nserial = BENCH\nlink_percent = 0\n", &why);
-    const int boards = reload(path.c_str());
-    std::remove(path.c_str());
-    return boards > 0;
+    return kbenchsupport::BuildBench("usb-bench", "[usb]\nserial = BENCH\nlink_percent = 0\n") > 0;
   }();
   return built;
 }

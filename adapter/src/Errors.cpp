@@ -9,22 +9,23 @@ namespace zevl2 {
 
 namespace {
 // One set per process. Atomic because a USB adapter's reader thread and the callers of a
-// mirrored handle record errors beside each other.
+// mirrored handle record errors beside each other. The error word is written on every access,
+// so it is stored with release order, not a full fence; a reader acquires it.
 std::atomic<std::int32_t> lastError{0};
 std::atomic<std::int32_t> firstError{0};
 std::atomic<std::int32_t> driverStatus{0};
 }  // namespace
 
 std::int32_t SetErrorCode(std::int32_t n) {
-  lastError = n;
+  lastError.store(n, std::memory_order_release);
   std::int32_t none = 0;
   if (n != 0) firstError.compare_exchange_strong(none, n);
   return n;
 }
 
-void StoreLastError(std::int32_t n) { lastError = n; }
-void ClearLastError() { lastError = 0; }
-std::int32_t GetLastErrorCode() { return lastError; }
+void StoreLastError(std::int32_t n) { lastError.store(n, std::memory_order_release); }
+void ClearLastError() { lastError.store(0, std::memory_order_release); }
+std::int32_t GetLastErrorCode() { return lastError.load(std::memory_order_acquire); }
 
 std::int32_t TakeFirstError() { return firstError.exchange(0); }
 

@@ -40,6 +40,7 @@ constexpr std::uint16_t kMissing = 5;
 constexpr std::uint16_t kNotEvaluated = 255;
 
 constexpr std::int32_t kNoResponse = 81;
+constexpr std::int32_t kWordFollows = 82;
 
 const std::string kAsterisks69(69, '*');
 
@@ -87,23 +88,33 @@ std::int32_t ResultCompute::ReadMessageResult(std::int32_t i, zevl2::MessageDesc
   return kept.result;
 }
 
+const std::string& ResultCompute::DisplayName(const std::string& messageName) {
+  if (!readBackKept_) aliasesKept_.clear();
+  auto at = aliasesKept_.find(messageName);
+  if (at == aliasesKept_.end()) {
+    at = aliasesKept_.emplace(messageName, CriteriaSetsAlias(criteriaSets, messageName)).first;
+  }
+  return at->second;
+}
+
 bool ResultCompute::CheckCriteria(bool write) {
   // The frame stays as it ran for the whole check: its read-backs may be kept meanwhile.
   struct KeepReadBacks {
     explicit KeepReadBacks(ResultCompute* slot) : slot_(slot) {
       slot_->readBackKept_ = true;
       for (ReadBack& r : slot_->readBack_) r.element = -1;
+      slot_->aliasesKept_.clear();
     }
-    ~KeepReadBacks() { slot_->readBackKept_ = false; }
+    ~KeepReadBacks() {
+      slot_->readBackKept_ = false;
+      slot_->aliasesKept_.clear();
+    }
     ResultCompute* slot_;
   } keep(this);
   scratchLog.Reopen();
   ResultIteration builder;
-  builder.SetDescriber([this](std::int32_t element, std::size_t position) {
-    ResultIteration description;
-    DescribeMessage(element, description, position);
-    description.FlushText();
-    return description.ReportText();
+  builder.SetDescriber([this](std::int32_t element, std::size_t position, ResultIteration& into) {
+    DescribeMessage(element, into, position);
   });
   std::int32_t errors = 0;
   std::vector<ResultEntry> local;
@@ -194,7 +205,7 @@ std::int32_t ResultCompute::CheckDataWords(std::int32_t number, std::int32_t fla
   zevl2::MessageDescription s{}, r{}, x{};
   // A message that cannot be read back (no frame any more) has no response to pass anything.
   const bool readable = frame != nullptr && zevl2::GetFrameElement(frame, number) != nullptr;
-  if (readable) ReadMessageResult(number, s, r, x, 0);
+  const std::int32_t answer = readable ? ReadMessageResult(number, s, r, x, 0) : 0;
 
   std::int32_t wordsOk = 1;
   bool hit = false;
@@ -204,17 +215,27 @@ std::int32_t ResultCompute::CheckDataWords(std::int32_t number, std::int32_t fla
     std::uint16_t value;
     std::uint16_t reference;
     bool status;
+    bool sent;  // the tester transmits it: nothing of it is read back
   };
   const Word words[] = {
-      {zevl2::kWordCw1, s.commandWord1, r.commandWord1, x.commandWord1, false},
-      {zevl2::kWordCw2, s.commandWord2, r.commandWord2, x.commandWord2, false},
-      {zevl2::kWordSw1, s.statusWord1, r.statusWord1, x.statusWord1, true},
-      {zevl2::kWordSw2, s.statusWord2, r.statusWord2, x.statusWord2, true},
+      {zevl2::kWordCw1, s.commandWord1, r.commandWord1, x.commandWord1, false,
+       (x.transmittedWords & zevl2::kWordCw1) != 0},
+      {zevl2::kWordCw2, s.commandWord2, r.commandWord2, x.commandWord2, false,
+       (x.transmittedWords & zevl2::kWordCw2) != 0},
+      {zevl2::kWordSw1, s.statusWord1, r.statusWord1, x.statusWord1, true, false},
+      {zevl2::kWordSw2, s.statusWord2, r.statusWord2, x.statusWord2, true, false},
   };
   for (const Word& w : words) {
     if ((kinds & w.kind) == 0) continue;
     if (!readable) {
       wordsOk = 0;
+      continue;
+    }
+    // A command word the tester sent went out as built: it is there and right, and it carries
+    // no status bits to compare with flags or exclusions. Only a demand that it be missing
+    // fails.
+    if (w.sent) {
+      if (flags & kNr) wordsOk = 0;
       continue;
     }
     // An excluded bit seen only in the second status word fails the check but is not
@@ -239,6 +260,9 @@ std::int32_t ResultCompute::CheckDataWords(std::int32_t number, std::int32_t fla
         dataOk = s.dataWords[i] == 0 || s.dataWords[i] == kNotEvaluated;
       }
     }
+    // A word beyond the expected answer leaves every word's own code clean: the count of the
+    // data words is wrong all the same, whatever value the first one has.
+    if (answer == kWordFollows) dataOk = false;
   }
   if (wordsOk && dataOk) return 1;
 

@@ -2,8 +2,9 @@
 // per command word, status word and block of data words with the direction, value and reading.
 #include "MessageTexts.h"
 
+#include <charconv>
+
 #include "ResultCompute.h"
-#include "kplatform/Text.h"
 #include "zevl2/Frames.h"
 
 namespace devices {
@@ -75,6 +76,64 @@ void AppendHex(std::string* text, std::uint16_t w) {
   text->append(digits, 4);
 }
 
+// "%3.3X" of the eleven flag bits of a status word.
+void AppendHex3(std::string* text, std::uint16_t v) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const char digits[3] = {kDigits[(v >> 8) & 0xF], kDigits[(v >> 4) & 0xF], kDigits[v & 0xF]};
+  text->append(digits, 3);
+}
+
+// "%d": a failing long frame describes every message, and formatting dominated the report.
+void AppendDecimal(std::string* text, long long v) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+  text->append(digits, end);
+}
+
+void AppendModeCodeText(std::string* text, std::uint16_t w, bool commandForm, bool injected) {
+  const int address = w >> 11;
+  if (commandForm) {
+    const int transmit = (w >> 10) & 1;
+    const int subaddress = (w >> 5) & 31;
+    int d = w & 31;
+    const bool modeCode = subaddress == 0 || subaddress == 31;
+    if (!modeCode && d == 0) d = 32;
+    *text += " (";
+    AppendDecimal(text, address);
+    *text += '-';
+    AppendDecimal(text, transmit);
+    *text += '-';
+    AppendDecimal(text, subaddress);
+    *text += '-';
+    AppendDecimal(text, d);
+    *text += ") ";
+    if (modeCode) {
+      *text += "КУ: ";
+      *text += ModeCommandName(d, transmit);
+    }
+  } else {
+    const int v = w & 0x07FF;
+    *text += " (";
+    AppendDecimal(text, address);
+    *text += '-';
+    AppendHex3(text, static_cast<std::uint16_t>(v));
+    *text += ") ";
+    if ((v & ~0x108) == 0) {
+      *text += "НС";  // nothing but busy and service request: a normal status
+    } else {
+      bool named = false;
+      for (int bit = 0; bit < 11; ++bit) {
+        if ((v & (1 << bit)) == 0) continue;
+        if (named) *text += ", ";
+        *text += kStatusFlagNames[bit];
+        named = true;
+      }
+    }
+    *text += '.';
+  }
+  if (injected) *text += " - введена ошибка!";
+}
+
 }  // namespace
 
 std::string CommandWordTypeText(std::uint16_t format) {
@@ -95,34 +154,8 @@ std::string CommandWordTypeText(std::uint16_t format) {
 }
 
 std::string ModeCodeText(std::uint16_t w, bool commandForm, bool injected) {
-  const int address = w >> 11;
   std::string text;
-  if (commandForm) {
-    const int transmit = (w >> 10) & 1;
-    const int subaddress = (w >> 5) & 31;
-    int d = w & 31;
-    std::string name;
-    if (subaddress != 0 && subaddress != 31) {
-      if (d == 0) d = 32;
-    } else {
-      name = "КУ: " + ModeCommandName(d, transmit);
-    }
-    text = platform::Format(" (%d-%d-%d-%d) ", address, transmit, subaddress, d) + name;
-  } else {
-    const int v = w & 0x07FF;
-    std::string names;
-    if ((v & ~0x108) == 0) {
-      names = "НС";  // nothing but busy and service request: a normal status
-    } else {
-      for (int bit = 0; bit < 11; ++bit) {
-        if ((v & (1 << bit)) == 0) continue;
-        if (!names.empty()) names += ", ";
-        names += kStatusFlagNames[bit];
-      }
-    }
-    text = platform::Format(" (%d-%3.3X) ", address, v) + names + ".";
-  }
-  if (injected) text += " - введена ошибка!";
+  AppendModeCodeText(&text, w, commandForm, injected);
   return text;
 }
 
@@ -133,12 +166,15 @@ bool ResultCompute::DescribeMessage(std::int32_t i, ResultIteration& builder, st
   if (s.format == kTerminalCommandFormat) return false;
   // The entry at position j is the message's own when the caller walks the table.
   const bool atJ = j < messageTable.Size() && messageTable[j].number == i;
-  const std::string name =
-      CriteriaSetsAlias(criteriaSets, atJ ? messageTable[j].name : messageTable.NameById(i));
-  builder.AppendLine(platform::Format("** № %d (%s) **   .",
-                                      messageTotal + static_cast<std::int32_t>(j) + 1,
-                                      CommandWordTypeText(s.format).c_str()) +
-                     name + ".");
+  const std::string& name = DisplayName(atJ ? messageTable[j].name : messageTable.NameById(i));
+  std::string line = "** № ";
+  AppendDecimal(&line, static_cast<std::int32_t>(messageTotal + static_cast<std::int32_t>(j) + 1));
+  line += " (";
+  line += CommandWordTypeText(s.format);
+  line += ") **   .";
+  line += name;
+  line += '.';
+  builder.AppendLine(line);
   const std::int32_t marks = atJ ? messageTable[j].injectedWords : messageTable.FlagsById(i);
   bool noReply = false;
   for (const std::uint8_t b : {zevl2::kWordCw1, zevl2::kWordCw2, zevl2::kWordSw1, zevl2::kWordData,
@@ -147,34 +183,43 @@ bool ResultCompute::DescribeMessage(std::int32_t i, ResultIteration& builder, st
     const bool tx = (s.transmittedWords & b) != 0;
     const bool ex = (s.expectedWords & b) != 0;
     if (!tx && !ex) continue;
-    const std::string direction = tx ? "к  ТМ (->)  " : "от ТМ (<-)  ";
+    const char* direction = tx ? "к  ТМ (->)  " : "от ТМ (<-)  ";
+    line = direction;
     if (b != zevl2::kWordData) {
       const char* labels[] = {" КС1: ", " КС2: ", " ОС1: ", "", " ОС2: "};
       const int index = b == zevl2::kWordCw1 ? 0 : b == zevl2::kWordCw2 ? 1 : b == zevl2::kWordSw1 ? 2 : 4;
-      const std::string label = direction + labels[index];
+      line += labels[index];
       const std::uint16_t w = WordOf(tx ? x : r, b);
       const std::uint16_t code = StatusCodeOf(s, b);
       const bool command = b == zevl2::kWordCw1 || b == zevl2::kWordCw2;
-      std::string text = ModeCodeText(w, command, (marks & b) != 0);
-      if (!command && code == kBrokenGap) text += " (нарушена пауза перед ОС)";
       if (b == zevl2::kWordSw1 && code == kMissing) noReply = true;
       if (code == kMissing) {
-        builder.AppendLine(label + " - отсутствует (ОО)");
+        line += " - отсутствует (ОО)";
       } else {
-        builder.AppendLine(label + platform::Format(" %4.4X  ", w) + text + " ");
+        line += ' ';
+        AppendHex(&line, w);
+        line += "  ";
+        AppendModeCodeText(&line, w, command, (marks & b) != 0);
+        if (!command && code == kBrokenGap) line += " (нарушена пауза перед ОС)";
+        line += ' ';
       }
+      builder.AppendLine(line);
       continue;
     }
     unsigned n = s.dataCount > 32 ? 0 : s.dataCount;
     if (s.format & kModeCommandFormatBit) n = (x.commandWord1 & 31) > 15 ? 1 : 0;
-    const std::string expectMark = ex ? "ожидалось " : "";
-    const std::string head = direction + "СД-х: (" + expectMark + platform::Format("%u СД) : ", n);
+    line += "СД-х: (";
+    if (ex) line += "ожидалось ";
+    AppendDecimal(&line, n);
+    line += " СД) : ";
     if (s.dataWords[0] == kMissing || noReply) {
-      builder.AppendLine(head + "получено 0 СД");
+      line += "получено 0 СД";
+      builder.AppendLine(line);
       continue;
     }
-    builder.AppendLine(head + ((marks & zevl2::kWordData) ? " - введена ошибка!" : " "));
-    std::string line;
+    line += (marks & zevl2::kWordData) ? " - введена ошибка!" : " ";
+    builder.AppendLine(line);
+    line.clear();
     for (unsigned k = 1; k <= n; ++k) {
       if (tx) {
         AppendHex(&line, x.dataWords[k - 1]);

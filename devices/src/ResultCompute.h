@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "CheckRecords.h"
@@ -161,6 +162,10 @@ class ResultCompute {
   };
   bool readBackKept_ = false;
   ReadBack readBack_[2];  // by the status-address-only form
+  // The display names of a check's messages: the criteria do not change during it, and a
+  // failing long frame names every message in its report.
+  std::unordered_map<std::string, std::string> aliasesKept_;
+  const std::string& DisplayName(const std::string& messageName);
   bool QueueModification(int code, CommandRecord& record);
   // Monitor read-back.
   void TraceMonitor();

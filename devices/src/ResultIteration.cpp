@@ -74,9 +74,9 @@ bool AnySetPasses(const std::vector<ResultSet>& sets) {
 }
 
 void ResultIteration::AddCriterionResult(bool passed, const Criterion& c) {
-  resultInWork_ = CriterionResult{static_cast<std::uint8_t>(passed ? 1 : 0), c.expectedFlags,
-                                  c.wordKinds, c.dataValue, c.excludedBits, std::move(pendingText_)};
-  messageInWork_.results.push_back(resultInWork_);
+  messageInWork_.results.push_back(CriterionResult{static_cast<std::uint8_t>(passed ? 1 : 0),
+                                                   c.expectedFlags, c.wordKinds, c.dataValue,
+                                                   c.excludedBits, std::move(pendingText_)});
   pendingText_.clear();
 }
 
@@ -85,9 +85,19 @@ void ResultIteration::TakeDescription() {
   pendingText_.clear();
 }
 
-std::string ResultIteration::DescriptionOf(const CheckedMessage& m) const {
-  if (describe_ && m.element >= 0) return describe_(m.element, m.position);
-  return m.descriptionText;
+void ResultIteration::AppendDescriptionOf(const CheckedMessage& m) {
+  if (!describe_ || m.element < 0) {
+    reportText_ += m.descriptionText;
+    return;
+  }
+  // A failing long frame describes every message: the lines go straight into the report
+  // instead of through a text of their own. Nothing is pending while the report is built.
+  std::string pending;
+  pending.swap(pendingText_);
+  pendingText_.swap(reportText_);
+  describe_(m.element, m.position, *this);
+  pendingText_.swap(reportText_);
+  pendingText_.swap(pending);
 }
 
 void ResultIteration::AddMessage(const std::string& name) {
@@ -158,7 +168,7 @@ void ResultIteration::BuildFailureReport() {
       const auto end = first.begin() + static_cast<std::ptrdiff_t>(std::min(first.size(), from + n));
       if (std::all_of(begin, end, [](const CheckedMessage& m) { return m.passed != 0; })) continue;
       reportText_ += "************************************************ Ошибка в итерации : \n";
-      for (auto m = begin; m != end; ++m) reportText_ += DescriptionOf(*m);
+      for (auto m = begin; m != end; ++m) AppendDescriptionOf(*m);
       reportText_ += summary;
       reportText_ += kAsterisks68 + "\n";
     }
@@ -166,7 +176,7 @@ void ResultIteration::BuildFailureReport() {
   }
   for (const CheckedMessage& m : alternatives_.front()) {
     if (m.passed) continue;
-    reportText_ += DescriptionOf(m);
+    AppendDescriptionOf(m);
     if (m.results.size() == 1) {
       reportText_ += m.results.front().text;
       reportText_ += '\n';

@@ -58,7 +58,9 @@ class ResultIteration {
     messageInWork_.element = element;
     messageInWork_.position = position;
   }
-  using Describer = std::function<std::string(std::int32_t element, std::size_t position)>;
+  // The describer appends the description's lines to the builder it is handed.
+  using Describer =
+      std::function<void(std::int32_t element, std::size_t position, ResultIteration& into)>;
   void SetDescriber(Describer describe) { describe_ = std::move(describe); }
   void AddMessage(const std::string& name);
   // The set just checked failed: its messages are kept as a failed alternative.
@@ -73,9 +75,8 @@ class ResultIteration {
 
  private:
   std::string SummaryOfFailedSets(std::size_t* blockSize) const;
-  std::string DescriptionOf(const CheckedMessage& m) const;
+  void AppendDescriptionOf(const CheckedMessage& m);
 
-  CriterionResult resultInWork_;
   CheckedMessage messageInWork_;
   ResultSet alternativeInWork_;
   std::vector<ResultSet> alternatives_;

@@ -110,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         // other flags alone; the transmitting messages, left without data, fail in their data.
         Knob{"busy", "busy = 1\n", {"bc-rt", "rt-bc", "status-after-broad", "vector"}},
         Knob{"word-count", "word_count_delta = -1\n", {"rt-bc"}},
+        Knob{"word-count-extra", "word_count_delta = 1\n", {"rt-bc"}},
         Knob{"parity", "parity_error = 1\n", kEveryAnswer},
         // A status word after too long a gap passes only where the criterion allows it.
         Knob{"late-response", "response_us = 13\n",

@@ -17,6 +17,9 @@ struct KindCase {
 MessageFields ToTerminal() {  // bus controller to terminal 1: status word 2 answers
   return MessageFields("m", 0, 1, 2, 2).Data({0x1111, 0x2222}).Status(0xFFFF, 0x0800);
 }
+MessageFields BetweenTerminals() {  // terminal 2 transmits to terminal 1: both answer
+  return MessageFields("m", 2, 1, 4, 1).Transmitter(2, 3).Data({0x0300}).Status(0x1000, 0x0800);
+}
 MessageFields FromTerminal() {  // terminal 1 transmits subaddress 3: status word 1 and data
   return MessageFields("m", 1, 1, 3, 3).Data({0x1111, 0x2222, 0x3333}).Status(0x0800, 0xFFFF);
 }
@@ -94,13 +97,30 @@ INSTANTIATE_TEST_SUITE_P(
         // Another terminal's status word shows normal flags, but is not the answer.
         KindCase{"StatusOfAnotherAddress", "wrong_address = 7\n", ToTerminal(), {kStat2, kCs},
                  false},
-        // The command words are the tester's own: they are never evaluated.
-        KindCase{"CommandWordIsNotEvaluated", "", ToTerminal(), {kCmd1, kCs}, false},
+        // The command words are the tester's own: sent, they are there and right, and carry no
+        // flags; the status words beside them are judged as ever.
+        KindCase{"CommandWordSent", "", ToTerminal(), {kCmd1, kCs}, true},
+        KindCase{"CommandWordSentWithoutFlags", "", ToTerminal(), {kCmd1, 0}, true},
+        KindCase{"CommandWordSentButDemandedMissing", "", ToTerminal(), {kCmd1, kNr}, false},
+        KindCase{"CommandWordNotSent", "", ToTerminal(), {kCmd2, kCs}, false},
+        KindCase{"BothCommandWordsOfATransfer", "", BetweenTerminals(), {kCmd1 | kCmd2, kCs},
+                 true},
+        KindCase{"CommandAndStatus", "", ToTerminal(), {kCmd1 | kStat2, kCs}, true},
+        KindCase{"CommandAndStatusUnanswered", "no_response = 1\n", ToTerminal(),
+                 {kCmd1 | kStat2, kCs}, false},
+        KindCase{"CommandAndBusyExcluded", "busy = 1\n", ToTerminal(),
+                 {kCmd1 | kStat2, kCs, -1, 0x008}, false},
         // Data words.
         KindCase{"DataAsExpected", "", FromTerminal(), {kStat1 | kData, kCs}, true},
         KindCase{"DataOtherThanExpected", "", FromTerminal().Data({0x1111, 0x9999, 0x3333}),
                  {kData, kCs}, false},
         KindCase{"DataShort", "word_count_delta = -1\n", FromTerminal(), {kData, kCs}, false},
+        // A word too many: each word's own code is clean, the count is not.
+        KindCase{"DataLong", "word_count_delta = 1\n", FromTerminal(), {kData, kCs}, false},
+        KindCase{"DataLongWithFirstValue", "word_count_delta = 1\n", FromTerminal(),
+                 {kData, kCs, 0x1111}, false},
+        KindCase{"DataLongStatusAlone", "word_count_delta = 1\n", FromTerminal(), {kStat1, kCs},
+                 true},
         KindCase{"FirstDataValue", "", FromTerminal(), {kData, kCs, 0x1111}, true},
         KindCase{"FirstDataValueOther", "", FromTerminal(), {kData, kCs, 0x1234}, false},
         // A first data value replaces the words' own judgement.

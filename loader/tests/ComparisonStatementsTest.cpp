@@ -8,12 +8,9 @@ namespace quillor {
 namespace {
 
 using test::Brief;
+using test::Err;
+using test::Lines;
 using test::WalkXml;
-using Lines = std::vector<std::string>;
-
-std::string Err(const char* element, const char* attribute, const char* value) {
-  return "E " + AnaliserRT::AttributeErrorText(element, attribute, value);
-}
 
 TEST(ComparisonStatementsTest, RecordsAndErrors) {
   const struct {

@@ -10,23 +10,12 @@ namespace quillor {
 namespace {
 
 using test::Brief;
+using test::Err;
+using test::ExpectRecords;
+using test::Lines;
 using test::WalkXml;
-using Lines = std::vector<std::string>;
-
-std::string Err(const char* element, const char* attribute, const char* value) {
-  return "E " + AnaliserRT::AttributeErrorText(element, attribute, value);
-}
 
 const std::string kSelectH = "68@P name=h dop= w= v=0/0/0";
-
-struct Case {
-  const char* xml;
-  Lines records;
-};
-
-void ExpectCases(std::initializer_list<Case> cases) {
-  for (const Case& c : cases) EXPECT_EQ(Brief(WalkXml(c.xml)), c.records) << c.xml;
-}
 
 TEST(CriteriaStatementsTest, CriteriaBlockThroughAHandle) {
   const RecordList list = WalkXml(
@@ -80,7 +69,7 @@ TEST(CriteriaStatementsTest, ConfigCritClasses) {
 }
 
 TEST(CriteriaStatementsTest, TemplatesAndRecordGroups) {
-  ExpectCases({
+  ExpectRecords({
       {R"(<TEMPLATE_WM name="T" invert="YES"/>)", {"71@T name=T dop= w=0,1 v=0/0/0", "71@T name= dop= w=1 v=0/0/0"}},
       {R"(<TEMPLATE_WM name="T" invert="NO"/>)", {"71@T name=T dop= w=0,0 v=0/0/0", "71@T name= dop= w=1 v=0/0/0"}},
       {R"(<TEMPLATE_WM name="T"/>)", {"71@T name=T dop= w=0,0 v=0/0/0", "71@T name= dop= w=1 v=0/0/0"}},
@@ -94,7 +83,7 @@ TEST(CriteriaStatementsTest, TemplatesAndRecordGroups) {
 }
 
 TEST(CriteriaStatementsTest, AuthoForms) {
-  ExpectCases({
+  ExpectRecords({
       {R"(<AUTHO name_mess="M" out="1" equivalent="E" type_param="bad"/>)", {"45@T name=M dop=E w=0,0 v=0/0/0"}},
       {R"(<AUTHO name_mess="M" type_param="STAT1|DATA" value="BUSY|TF"/>)", {"45@T name=M dop= w=12,514,0,0,0,0,0 v=0/0/0"}},
       {R"(<AUTHO name_mess="M" type_param="6" value="CS"/>)", {"45@T name=M dop= w=6,4,0,0,0,0,0 v=0/0/0"}},
@@ -133,7 +122,7 @@ TEST(CriteriaStatementsTest, AuthoForms) {
 }
 
 TEST(CriteriaStatementsTest, ExpectedRecords) {
-  ExpectCases({
+  ExpectRecords({
       {R"(<REC flags="STAT|ERROR"/>)", {"73@T name= dop= w=0,280,1,0,0 v=0/0/0"}},
       {R"(<REC flags="DATA" value="7" count="3"/>)", {"73@T name= dop= w=0,0,3,7,1 v=0/0/0"}},
       {R"(<REC flags="CMD" required="NO"/>)", {"73@T name= dop= w=1,8,1,0,0 v=0/0/0"}},

@@ -62,6 +62,14 @@ std::vector<std::string> Brief(const RecordList& list) {
   return lines;
 }
 
+std::string Err(std::string_view element, std::string_view attribute, std::string_view value) {
+  return "E " + AnaliserRT::AttributeErrorText(element, attribute, value);
+}
+
+void ExpectRecords(std::initializer_list<RecordCase> cases, AnaliserRT* analyser) {
+  for (const RecordCase& c : cases) EXPECT_EQ(Brief(WalkXml(c.xml, analyser)), c.records) << c.xml;
+}
+
 TempFolder::TempFolder() {
   std::random_device seed;
   const auto base = std::filesystem::temp_directory_path();

@@ -1,7 +1,9 @@
 // Helpers of the loader tests: translating XML text, and folders of files on disk.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "AnaliserRT.h"
@@ -23,6 +25,21 @@ std::vector<unsigned> Words(const kshared::CommandRecord& record);
 // else its number, and the words are
 // decimal, separated by commas.
 std::vector<std::string> Brief(const RecordList& list);
+
+// The expected side of a Brief comparison.
+using Lines = std::vector<std::string>;
+
+// The Brief line of the error record for an attribute the statement refuses.
+std::string Err(std::string_view element, std::string_view attribute, std::string_view value);
+
+// A statement and the Brief lines of the records it translates to.
+struct RecordCase {
+  std::string xml;
+  Lines records;
+};
+
+// Walks each case (with the analyser, when one is given) and expects its lines.
+void ExpectRecords(std::initializer_list<RecordCase> cases, AnaliserRT* analyser = nullptr);
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class TempFolder {

@@ -9,12 +9,10 @@ namespace quillor {
 namespace {
 
 using test::Brief;
+using test::Err;
+using test::Lines;
+using test::RecordCase;
 using test::WalkXml;
-using Lines = std::vector<std::string>;
-
-std::string Err(const char* element, const char* attribute, const std::string& value) {
-  return "E " + AnaliserRT::AttributeErrorText(element, attribute, value);
-}
 
 // One record in the form of Brief, words given in any base.
 std::string Rec(unsigned number, char destination, const std::string& name,
@@ -25,15 +23,10 @@ std::string Rec(unsigned number, char destination, const std::string& name,
          " v=0/0/0";
 }
 
-struct Case {
-  std::string xml;
-  Lines records;
-};
-
 // The records of each case; a message element's end record (27, or 62 for a direct message)
 // follows what the case lists, refused or not.
-void ExpectCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
+void ExpectCases(std::initializer_list<RecordCase> cases) {
+  for (const RecordCase& c : cases) {
     Lines expected = c.records;
     if (c.xml.starts_with("<MESSAGE ") || c.xml.starts_with("<MESSAGE_AUTO ")) {
       expected.push_back(Rec(27, 'T', "", {}));

@@ -9,21 +9,10 @@ namespace quillor {
 namespace {
 
 using test::Brief;
+using test::Err;
+using test::ExpectRecords;
+using test::Lines;
 using test::WalkXml;
-using Lines = std::vector<std::string>;
-
-std::string Err(const char* element, const char* attribute, const char* value) {
-  return "E " + AnaliserRT::AttributeErrorText(element, attribute, value);
-}
-
-struct Case {
-  const char* xml;
-  Lines records;
-};
-
-void ExpectCases(std::initializer_list<Case> cases, AnaliserRT* analyser = nullptr) {
-  for (const Case& c : cases) EXPECT_EQ(Brief(WalkXml(c.xml, analyser)), c.records) << c.xml;
-}
 
 // Where each insert variable record of the list delivers its value (T, H or P), in order.
 std::string VariableDestinations(const RecordList& list) {
@@ -37,7 +26,7 @@ std::string VariableDestinations(const RecordList& list) {
 }
 
 TEST(MessageWordStatementsTest, WordInjErrorWords) {
-  ExpectCases({
+  ExpectRecords({
       {R"(<WORD_INJ_ERROR obj="DATA" offset="3"/>)", {"60@T name= dop= w=0,7,0,0,0 v=0/0/0"}},
       {R"(<WORD_INJ_ERROR obj="STAT2"/>)", {"60@T name= dop= w=0,36,0,0,0 v=0/0/0"}},
       {R"(<WORD_INJ_ERROR obj="5" type="30" bit="0x10" duration="2"/>)", {"60@T name= dop= w=0,5,30,16,2 v=0/0/0"}},
@@ -85,7 +74,7 @@ TEST(MessageWordStatementsTest, WordChange) {
     EXPECT_EQ(Brief(WalkXml(xml)), Lines{"52@T name= dop= w=0,3," + std::to_string(k.code) + ",9 v=0/9/0"})
         << k.param;
   }
-  ExpectCases({
+  ExpectRecords({
       {R"(<WORD_CHANGE obj="CMD1" param="VALUE" offset="n" value="m"/>)",
        {"V n 2", "V m 4", "52@T name= dop= w=6,1,12,0 v=0/0/0"}},
       {R"(<WORD_CHANGE obj="DATA" offset="2" param="VALUE" value="2.5"/>)", {"52@T name= dop= w=0,6,12,2 v=0/2.5/0"}},
@@ -102,7 +91,7 @@ TEST(MessageWordStatementsTest, WordChange) {
 }
 
 TEST(MessageWordStatementsTest, FlagsCopyAndGetMessage) {
-  ExpectCases({
+  ExpectRecords({
       {R"(<FLAGS obj="STAT1" flag="SET_CHECK"/>)", {"31@T name= dop= w=0,4,1 v=0/0/0"}},
       {R"(<FLAGS obj="STAT2" flag="RESET_CHECK"/>)", {"31@T name= dop= w=0,16,2 v=0/0/0"}},
       {R"(<FLAGS obj="DATA" flag="SET_TRANSMIT"/>)", {"31@T name= dop= w=0,8,4 v=0/0/0"}},

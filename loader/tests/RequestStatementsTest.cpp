@@ -9,21 +9,10 @@ namespace quillor {
 namespace {
 
 using test::Brief;
+using test::Err;
+using test::ExpectRecords;
+using test::Lines;
 using test::WalkXml;
-using Lines = std::vector<std::string>;
-
-std::string Err(const char* element, const char* attribute, const char* value) {
-  return "E " + AnaliserRT::AttributeErrorText(element, attribute, value);
-}
-
-struct Case {
-  const char* xml;
-  Lines records;
-};
-
-void ExpectCases(std::initializer_list<Case> cases) {
-  for (const Case& c : cases) EXPECT_EQ(Brief(WalkXml(c.xml)), c.records) << c.xml;
-}
 
 TEST(RequestStatementsTest, EveryConfigurationItem) {
   const struct {
@@ -43,7 +32,7 @@ TEST(RequestStatementsTest, EveryConfigurationItem) {
 }
 
 TEST(RequestStatementsTest, RequestStatesAndErrors) {
-  ExpectCases({
+  ExpectRecords({
       {R"(<REQUEST var="v" config="ADDR"/>)", {"23@P name=v dop= w=0,102,0,0 v=0/0/0"}},
       {R"(<REQUEST var="v" config="CHANNEL" is="B"/>)", {"22@P name=v dop= w=0,13,4,0 v=0/0/0"}},
       {R"(<REQUEST var="v" config="CHANNEL" is="A"/>)", {"22@P name=v dop= w=0,13,3,0 v=0/0/0"}},
@@ -71,7 +60,7 @@ TEST(RequestStatementsTest, MessageExistence) {
   EXPECT_EQ(list[2].tag, "RME");
 
   constexpr const char* kLong = "REQUEST_MESSAGE_EXISTANCE";
-  ExpectCases({
+  ExpectRecords({
       {R"(<REQUEST_MESSAGE_EXISTANCE type_mess="RTtoBC" wc_min="n" var_enable="e" var_sa="s"/>)",
        {"V n 1", "V e 2", "V s 4", "57@P name= dop= w=7,1,1,65535 v=0/0/0"}},
       {R"(<RME type_mess="3" wc_min="0" var_enable="e" var_sa="s"/>)", {"V e 2", "V s 4", "57@P name= dop= w=6,3,0,0 v=0/0/0"}},
@@ -89,7 +78,7 @@ TEST(RequestStatementsTest, MessageExistence) {
 }
 
 TEST(RequestStatementsTest, OpenAndCloseDevice) {
-  ExpectCases({
+  ExpectRecords({
       {R"(<OPEN_DEVICE type="Tester" enable="e" handle="h"/>)", {"66@P name=h dop=e w=0,257,20 v=0/0/0"}},
       {R"(<OPEN_DEVICE type="Display" enable="e" handle="h"/>)", {"66@P name=h dop=e w=0,778,20 v=0/0/0"}},
       {R"(<OPEN_DEVICE type="HANDLE" enable="e" handle="h"/>)", {Err("OPEN_DEVICE", "type", "HANDLE")}},
@@ -101,7 +90,7 @@ TEST(RequestStatementsTest, OpenAndCloseDevice) {
 }
 
 TEST(RequestStatementsTest, TesterRequestsFollowTheDeviceContext) {
-  ExpectCases({
+  ExpectRecords({
       {R"(<MESSAGE_REQUEST param="DATA_COUNT" var="v"/>)", {"57@T name=v dop= w=56 v=0/0/0"}},
       {R"(<MESSAGE_REQUEST param="CHANNEL" var="v"/>)", {"57@T name=v dop= w=57 v=0/0/0"}},
       {R"(<MESSAGE_REQUEST param="CHANNEL"/>)", {Err("MESSAGE_REQUEST", "var", "")}},

@@ -9,12 +9,9 @@ namespace quillor {
 namespace {
 
 using test::Brief;
+using test::Err;
+using test::Lines;
 using test::WalkXml;
-using Lines = std::vector<std::string>;
-
-std::string Err(const char* element, const char* attribute, const char* value) {
-  return "E " + AnaliserRT::AttributeErrorText(element, attribute, value);
-}
 
 const std::string kSelectH = "68@P name=H dop= w= v=0/0/0";
 

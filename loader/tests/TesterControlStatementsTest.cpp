@@ -9,26 +9,15 @@ namespace quillor {
 namespace {
 
 using test::Brief;
+using test::Err;
+using test::ExpectRecords;
+using test::Lines;
 using test::WalkXml;
-using Lines = std::vector<std::string>;
-
-std::string Err(const char* element, const char* attribute, const char* value) {
-  return "E " + AnaliserRT::AttributeErrorText(element, attribute, value);
-}
 
 const std::string kSelectH = "68@P name=h dop= w= v=0/0/0";
 
-struct Case {
-  const char* xml;
-  Lines records;
-};
-
-void ExpectCases(std::initializer_list<Case> cases) {
-  for (const Case& c : cases) EXPECT_EQ(Brief(WalkXml(c.xml)), c.records) << c.xml;
-}
-
 TEST(TesterControlStatementsTest, Config) {
-  ExpectCases({
+  ExpectRecords({
       {R"(<CONFIG type="Tester" param_config="WM"/>)", {"2@T name= dop= w= v=0/0/0"}},
       {R"(<CONFIG type="Tester" param_config="ONLY_WM" handle="h"/>)", {"4@T name= dop= w= v=0/0/0"}},
       {R"(<CONFIG type="HANDLE" handle="h" command="RESET_FRAME" param_config="GSW"/>)",
@@ -51,7 +40,7 @@ TEST(TesterControlStatementsTest, Config) {
 }
 
 TEST(TesterControlStatementsTest, FrameCommandsAndTheirType) {
-  ExpectCases({
+  ExpectRecords({
       {R"(<LOAD_FRAME type="Tester"/>)", {"7@T name= dop= w= v=0/0/0"}},
       {R"(<START type="Tester"/>)", {"8@T name= dop= w= v=0/0/0"}},
       {R"(<START type="HANDLE" handle="h"/>)", {kSelectH, "8@H name= dop= w= v=0/0/0"}},
@@ -109,7 +98,7 @@ TEST(TesterControlStatementsTest, ResetCommandAndTables) {
     const std::string xml = std::string(R"(<RESET type="Tester" type_reset=")") + c.what + "\"/>";
     EXPECT_EQ(Brief(WalkXml(xml)), Lines{c.record}) << c.what;
   }
-  ExpectCases({
+  ExpectRecords({
       {R"(<RESET type="HANDLE" handle="h" type_reset="HOT"/>)", {kSelectH, "12@H name= dop= w=7 v=0/0/0"}},
       {R"(<RESET type="Tester"/>)", {Err("RESET", "type_reset", "")}},
       {R"(<RESET type="Tester" type_reset="1"/>)", {Err("RESET", "type_reset", "1")}},
@@ -118,7 +107,7 @@ TEST(TesterControlStatementsTest, ResetCommandAndTables) {
 }
 
 TEST(TesterControlStatementsTest, MessageTerm) {
-  ExpectCases({
+  ExpectRecords({
       {R"(<MESSAGE_TERM type="STOP" time="100"/>)", {"6@T name= dop= w=0,65472 v=100/0/0"}},
       {R"(<MESSAGE_TERM type="LOOP"/>)", {"6@T name= dop= w=0,32 v=0/0/0"}},
       {R"(<MESSAGE_TERM type="WM" time="0x10"/>)", {"6@T name= dop= w=0,1 v=16/0/0"}},

@@ -8,20 +8,13 @@ namespace quillor {
 namespace {
 
 using test::Brief;
+using test::Err;
+using test::Lines;
+using test::RecordCase;
 using test::WalkXml;
-using Lines = std::vector<std::string>;
 
-std::string Err(const char* element, const char* attribute, const char* value) {
-  return "E " + AnaliserRT::AttributeErrorText(element, attribute, value);
-}
-
-struct Case {
-  const char* xml;
-  Lines records;
-};
-
-void ExpectCases(std::initializer_list<Case> cases) {
-  for (const Case& c : cases) {
+void ExpectCases(std::initializer_list<RecordCase> cases) {
+  for (const RecordCase& c : cases) {
     const RecordList list = WalkXml(c.xml);
     EXPECT_EQ(Brief(list), c.records) << c.xml;
     // Every statement record carries its element name as the tag.

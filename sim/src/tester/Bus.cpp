@@ -9,6 +9,19 @@ using wire::Tick;
 
 namespace {
 bool EndsBefore(Tick end, const BusWord& w) { return end < w.end; }
+
+// A word copied field by field: the word just built was stored field by field, and a copy of
+// the whole struct would wait for those narrow stores to complete.
+void CopyWord(BusWord& to, const BusWord& from) {
+  to.value = from.value;
+  to.sync = from.sync;
+  to.error = from.error;
+  to.channel = from.channel;
+  to.start = from.start;
+  to.end = from.end;
+  to.source = from.source;
+  to.previousEnd = from.previousEnd;
+}
 }  // namespace
 
 BusWord Bus::Transmit(int source, const wire::Outgoing& o, Tick start) {
@@ -32,17 +45,9 @@ BusWord Bus::Transmit(int source, const wire::Outgoing& o, Tick start) {
     }
   }
   busy_[w.channel] = std::max(busy_[w.channel], w.end);
-  // After every word that ends no later, so equal ends keep their sending order. Filled in
-  // field by field: a copy of the whole word just built stalls on its fresh narrow stores.
+  // After every word that ends no later, so equal ends keep their sending order.
   const auto from = flight_.begin() + static_cast<std::ptrdiff_t>(head_);
-  BusWord& placed = *flight_.emplace(std::upper_bound(from, flight_.end(), w.end, EndsBefore));
-  placed.value = w.value;
-  placed.sync = w.sync;
-  placed.error = w.error;
-  placed.channel = w.channel;
-  placed.start = w.start;
-  placed.end = w.end;
-  placed.source = w.source;
+  CopyWord(*flight_.emplace(std::upper_bound(from, flight_.end(), w.end, EndsBefore)), w);
   ++words_;
   return w;
 }

@@ -231,17 +231,17 @@ void ProtocolTester::Take(const BusWord& w) {
   waitLimit_[w.channel] = w.end + kNoResponse;
 }
 
-void ProtocolTester::Observe(const BusWord& delivered) {
-  BusWord w = delivered;
-  // The word before it in time: the latest one that had ended when it began (words end in the
-  // order they are delivered, so every such word is among the recent ends).
-  // Without a branch: this runs for every word the bus carries.
+void ProtocolTester::Observe(const BusWord& w) {
+  // For an answer, the word before it in time: the latest one that had ended when it began
+  // (words end in the order they are delivered, so every such word is among the recent ends).
+  // Only answers are timed, and without a branch: this runs for most words the bus carries.
+  const bool fromTester = w.source == Bus::kTesterSource;
   Tick previous = 0;
-  for (Tick end : recentEnds_) previous = std::max(previous, end <= w.start ? end : Tick{0});
-  w.previousEnd = previous;
+  if (!fromTester)
+    for (Tick end : recentEnds_) previous = std::max(previous, end <= w.start ? end : Tick{0});
   recentEnds_[recentNext_++ % std::size(recentEnds_)] = w.end;
   const int c = w.channel == wire::kChannelB ? 1 : 0;
-  const bool testerCommand = w.source == Bus::kTesterSource && w.sync == Sync::Command;
+  const bool testerCommand = fromTester && w.sync == Sync::Command;
   if (testerCommand) {
     // A command word starts a message; the second command word of a terminal-to-terminal
     // transfer belongs to the message of the first.
@@ -267,11 +267,13 @@ void ProtocolTester::Observe(const BusWord& delivered) {
     monitorUsed_ += 2;
   }
   monitorLastEnd_ = std::max(monitorLastEnd_, w.end);
-  if (w.source == Bus::kTesterSource) return;
-  if (waiting_ && Candidate(w))
-    Take(w);
+  if (fromTester) return;
+  BusWord answer = w;
+  answer.previousEnd = previous;
+  if (waiting_ && Candidate(answer))
+    Take(answer);
   else
-    unclaimed_.push_back(w);
+    unclaimed_.push_back(answer);
 }
 
 void ProtocolTester::PutPair(std::uint16_t value, std::uint16_t status) {
