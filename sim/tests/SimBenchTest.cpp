@@ -1,6 +1,9 @@
 // The simulated bench as the adapter library meets it: bench file, board model and driver.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -264,10 +267,21 @@ TEST_F(SimDriverTest, OlderDriverWaitsForTheInterruptOrItsSwitchOff) {
   EXPECT_EQ(platform::WindowRead8(table + 4 + 12), 1);  // openers, live
   Bench::Instance().Board(0)->RaiseInterrupt();
   EXPECT_TRUE(Ioctl(h, kIoctlWaitInterrupt, 0, nullptr, 0));  // latched, returns at once
-  std::thread off([h] { Ioctl(h, kIoctlInterruptOff, 0, nullptr, 0); });
-  EXPECT_FALSE(Ioctl(h, kIoctlWaitInterrupt, 0, nullptr, 0));
-  EXPECT_EQ(platform::GetLastError(), 1223u);
+  // A switch-off that comes before the wait has begun is not seen by it: as the adapter
+  // library does, switch off again until the wait has returned.
+  std::atomic<bool> waitReturned{false};
+  std::thread off([h, &waitReturned] {
+    while (!waitReturned) {
+      Ioctl(h, kIoctlInterruptOff, 0, nullptr, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  const bool waited = Ioctl(h, kIoctlWaitInterrupt, 0, nullptr, 0);
+  const auto error = platform::GetLastError();
+  waitReturned = true;
   off.join();
+  EXPECT_FALSE(waited);
+  EXPECT_EQ(error, 1223u);
   platform::CloseHandle(h);
 }
 

@@ -31,8 +31,9 @@
 //   answer_broadcast = 1      a broadcast command is answered with a status word
 //   ignore_supersede = 1      a new command to it while a message is unfinished ends that
 //                             message (ME) but is itself not carried out nor answered
-//   answer_invalid_command = 1  a command word with a parity, Manchester, sync or bit-count
-//                             error is carried out and answered as a valid one
+//   answer_invalid_command = 1  a command word received with an error (parity, Manchester,
+//                             bit count; any whose sync still reads as a command's) is carried
+//                             out and answered as a valid one
 //   keep_error_data = 1       the words of a receive message in error replace the data
 //   mode_faults = 4, 5, 8, 16, 17, 18   mode codes carried out wrongly:
 //                             4 transmitter shutdown leaves the other transmitter on,
