@@ -2,6 +2,9 @@
 // ("id" + number), so tests and scripted answers reach a control the way its dialog knows it.
 #pragma once
 
+#include <QBoxLayout>
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QString>
 
@@ -23,6 +26,22 @@ inline QPushButton* NamedButton(QWidget* parent, int id, const char* caption) {
   auto* button = Named(new QPushButton(ToQt(caption), parent), id);
   button->setAutoDefault(false);
   return button;
+}
+
+// The closing row of a settings dialog, at the right under its content: the confirming button
+// (control 1, the default) and "Отмена" (control 2, which rejects the dialog). Answers the
+// confirming button for the dialog to connect to its own handler.
+inline QPushButton* AddConfirmRow(QDialog* dialog, QBoxLayout* layout, const char* caption) {
+  auto* buttons = new QHBoxLayout;
+  auto* confirm = NamedButton(dialog, 1, caption);
+  confirm->setDefault(true);
+  auto* cancel = NamedButton(dialog, 2, "Отмена");
+  buttons->addStretch(1);
+  buttons->addWidget(confirm);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  return confirm;
 }
 
 }  // namespace kgui

@@ -3,7 +3,6 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,6 +15,7 @@
 #include "kplatform/MessageBox.h"
 #include "kplatform/Path.h"
 
+using kgui::AddConfirmRow;
 using kgui::FromQt;
 using kgui::NamedButton;
 using kgui::ToQt;
@@ -46,21 +46,13 @@ DProgrammSetup::DProgrammSetup(QWidget* parent) : QDialog(parent) {
   grid->addWidget(default_, 3, 0, 1, 2);
   layout->addWidget(group);
 
-  auto* buttons = new QHBoxLayout;
-  auto* apply = NamedButton(this, 1, "Применить");
-  apply->setDefault(true);
-  auto* cancel = NamedButton(this, 2, "Отмена");
-  buttons->addStretch(1);
-  buttons->addWidget(apply);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
+  auto* apply = AddConfirmRow(this, layout, "Применить");
   setMinimumWidth(520);
 
   connect(chosen_, &QRadioButton::clicked, this, &DProgrammSetup::OnRadio);
   connect(byDefault_, &QRadioButton::clicked, this, &DProgrammSetup::OnRadio);
   connect(browse, &QPushButton::clicked, this, &DProgrammSetup::OnBnClickedBrowse);
   connect(apply, &QPushButton::clicked, this, &DProgrammSetup::OnOK);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 int DProgrammSetup::exec() {

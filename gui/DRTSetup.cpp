@@ -1,6 +1,5 @@
 #include "DRTSetup.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -58,16 +57,8 @@ DRTSetup::DRTSetup(kengine::Project& project, DutParams& description, QWidget* p
   modeCodes_->SetConfiguration(&working_);
   tabs_->setCurrentIndex(kMain);
 
-  auto* buttons = new QHBoxLayout;
-  auto* ok = kgui::NamedButton(this, 1, "Применить");
-  ok->setDefault(true);
-  auto* cancel = kgui::NamedButton(this, 2, "Отмена");
-  buttons->addStretch(1);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
+  auto* ok = kgui::AddConfirmRow(this, layout, "Применить");
   connect(ok, &QPushButton::clicked, this, &DRTSetup::OnOK);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 DRTSetup::~DRTSetup() = default;

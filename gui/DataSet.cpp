@@ -2,7 +2,6 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +13,7 @@
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 
+using kgui::AddConfirmRow;
 using kgui::FromQt;
 using kgui::Named;
 using kgui::NamedButton;
@@ -107,21 +107,13 @@ DataSet::DataSet(QWidget* parent) : QDialog(parent) {
   fillLayout->addWidget(one, 1, 3);
   layout->addWidget(fill);
 
-  auto* buttons = new QHBoxLayout;
-  auto* ok = NamedButton(this, 1, "Сохранить");
-  ok->setDefault(true);
-  auto* cancel = NamedButton(this, 2, "Отмена");
-  buttons->addStretch(1);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
+  auto* ok = AddConfirmRow(this, layout, "Сохранить");
 
   connect(ascending, &QPushButton::clicked, this, &DataSet::OnBnClickedAscending);
   connect(descending, &QPushButton::clicked, this, &DataSet::OnBnClickedDescending);
   connect(random, &QPushButton::clicked, this, &DataSet::OnBnClickedRandom);
   connect(one, &QPushButton::clicked, this, &DataSet::OnBnClickedOneValue);
   connect(ok, &QPushButton::clicked, this, &DataSet::OnOK);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 int DataSet::exec() {

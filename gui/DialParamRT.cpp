@@ -2,7 +2,6 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +11,7 @@
 #include "Controls.h"
 #include "Cp1251.h"
 
+using kgui::AddConfirmRow;
 using kgui::FromQt;
 using kgui::Named;
 using kgui::NamedButton;
@@ -50,19 +50,11 @@ DialParamRT::DialParamRT(QWidget* parent) : QDialog(parent) {
   peopleLayout->addWidget(remove, 1, 2, Qt::AlignTop);
   layout->addWidget(people);
 
-  auto* buttons = new QHBoxLayout;
-  auto* ok = NamedButton(this, 1, "Применить");
-  ok->setDefault(true);
-  auto* cancel = NamedButton(this, 2, "Отмена");
-  buttons->addStretch(1);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
+  auto* ok = AddConfirmRow(this, layout, "Применить");
 
   connect(add, &QPushButton::clicked, this, &DialParamRT::OnBnClickedAdd);
   connect(remove, &QPushButton::clicked, this, &DialParamRT::OnBnClickedDelete);
   connect(ok, &QPushButton::clicked, this, &DialParamRT::OnOK);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 int DialParamRT::exec() {

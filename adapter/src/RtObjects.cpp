@@ -65,6 +65,23 @@ std::int32_t ChangeControlBits(AdapterHandle* h, std::uint16_t address, std::uin
 
 std::int32_t CheckBlock(RamBlock* b) { return CheckKind(b, kRtDataBlockTag); }
 
+// What one data read or write reaches: the whole block, or one 32-word half of a double block
+// when the flags name a half. Clamps offset and count into it; false (the error set) for a bad
+// block or no buffer.
+bool ClampDataAccess(RamBlock* b, const std::uint16_t* buffer, std::uint32_t flags,
+                     std::uint16_t& offset, std::uint16_t& count, bool& half) {
+  if (CheckBlock(b) != kOk) return false;
+  if (!buffer) {
+    SetErrorCode(kErrBadArgument);
+    return false;
+  }
+  half = Rec(b)->type == kRtDouble && (flags & (kAccessCurrentHalf | kAccessOtherHalf));
+  const std::uint32_t limit = half ? 32 : b->size;
+  offset = static_cast<std::uint16_t>(std::min<std::uint32_t>(offset, limit));
+  count = static_cast<std::uint16_t>(std::min<std::uint32_t>(count, limit - offset));
+  return true;
+}
+
 std::int32_t CheckTableHandle(AdapterHandle* h, std::uint32_t mapFlags) {
   if (!IsHandle(h)) return SetErrorCode(kErrBadHandle);
   if (const std::int32_t e = CheckRtTableArea(h, mapFlags); e != kOk) return e;
@@ -450,17 +467,10 @@ bool HasRtBlockFlag(RamBlock* b, std::uint8_t flag) {
 
 std::uint16_t ReadRtData(RamBlock* b, std::uint16_t* buffer, std::uint16_t offset,
                          std::uint16_t count, std::uint32_t flags) {
-  if (CheckBlock(b) != kOk) return 0;
-  if (!buffer) {
-    SetErrorCode(kErrBadArgument);
-    return 0;
-  }
+  bool half = false;
+  if (!ClampDataAccess(b, buffer, flags, offset, count, half)) return 0;
   RtBlockRecord* r = Rec(b);
   AdapterHandle* h = b->owner;
-  const bool half = r->type == kRtDouble && (flags & (kAccessCurrentHalf | kAccessOtherHalf));
-  const std::uint32_t limit = half ? 32 : b->size;
-  offset = static_cast<std::uint16_t>(std::min<std::uint32_t>(offset, limit));
-  count = static_cast<std::uint16_t>(std::min<std::uint32_t>(count, limit - offset));
   const bool other = (flags & kAccessOtherHalf) != 0;
   std::uint32_t a = b->start;
   if (!IsBound(b)) {
@@ -501,17 +511,10 @@ std::uint16_t ReadRtData(RamBlock* b, std::uint16_t* buffer, std::uint16_t offse
 
 std::uint16_t WriteRtData(RamBlock* b, const std::uint16_t* buffer, std::uint16_t offset,
                           std::uint16_t count, std::uint32_t flags) {
-  if (CheckBlock(b) != kOk) return 0;
-  if (!buffer) {
-    SetErrorCode(kErrBadArgument);
-    return 0;
-  }
+  bool half = false;
+  if (!ClampDataAccess(b, buffer, flags, offset, count, half)) return 0;
   RtBlockRecord* r = Rec(b);
   AdapterHandle* h = b->owner;
-  const bool half = r->type == kRtDouble && (flags & (kAccessCurrentHalf | kAccessOtherHalf));
-  const std::uint32_t limit = half ? 32 : b->size;
-  offset = static_cast<std::uint16_t>(std::min<std::uint32_t>(offset, limit));
-  count = static_cast<std::uint16_t>(std::min<std::uint32_t>(count, limit - offset));
   if (BusyRule(b, flags) != kOk) return 0;
   const bool other = (flags & kAccessOtherHalf) != 0;
   std::uint32_t a = b->start;

@@ -45,25 +45,14 @@ class DemoRunTest : public testing::Test {
  protected:
   void SetUp() override {
     previous_ = fs::current_path();
-    folder_ = kgui::testing::FreshFolder("kgui-demo");
-    fs::copy(KGUI_DEMO_DIR, folder_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    fs::current_path(folder_);
-    theContext.manager->CloseProject();
-    theContext.manager = std::make_unique<kgui::EngineRunControl>();
-    theSettings = AppSettings{};
-    kgui::GuiBridge::SetClosing(false);
-    kgui::InstallQtMessagePresenter();
-    kgui::SetModalHook([this](QDialog* dialog) {
+    folder_ = kgui::testing::EnterDemoCopy("kgui-demo");
+    kgui::testing::StartProgramState(std::make_unique<kgui::EngineRunControl>(), [this](QDialog* dialog) {
       if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
         boxes_.push_back(box->windowTitle() + QStringLiteral(" | ") + box->text());
         if (onBox_) onBox_(boxes_.back());
         if (onBoxShown_) onBoxShown_(*box);
-        const QMessageBox::ButtonRole role =
-            no_.contains(box->text()) ? QMessageBox::NoRole : QMessageBox::YesRole;
-        for (QAbstractButton* b : box->buttons())
-          if (box->buttonRole(b) == role) return b->click();
-        if (box->defaultButton()) return box->defaultButton()->click();
-        return box->buttons().front()->click();
+        return kgui::testing::AnswerBox(*box, no_.contains(box->text()) ? QMessageBox::NoRole
+                                                                        : QMessageBox::YesRole);
       }
       if (auto* failure = qobject_cast<FailureProject*>(dialog)) {
         failures_.push_back(ToQt(failure->reason));
@@ -80,14 +69,7 @@ class DemoRunTest : public testing::Test {
   }
 
   void TearDown() override {
-    kgui::SetModalHook(nullptr);
-    kgui::RemoveQtMessagePresenter();
-    kgui::GuiBridge::SetClosing(false);
-    // As the program does at its end: the devices close while their library is intact.
-    theContext.manager->CloseDevices();
-    theContext.manager->CloseProject();
-    theContext.manager->SetJournalListener(nullptr);
-    theContext.manager = std::make_unique<kgui::EngineRunControl>();
+    kgui::testing::EndProgramState(std::make_unique<kgui::EngineRunControl>());
     fs::current_path(previous_);
     std::error_code ignored;
     fs::remove_all(folder_, ignored);

@@ -68,21 +68,11 @@ class DialogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = fs::current_path();
-    folder_ = FreshFolder("kgui-dialogs");
-    fs::copy(KGUI_DEMO_DIR, folder_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    fs::current_path(folder_);
-    theContext.manager->CloseProject();
-    theContext.manager = std::make_unique<kgui::EngineRunControl>();
-    theSettings = AppSettings{};
-    kgui::GuiBridge::SetClosing(false);
-    kgui::InstallQtMessagePresenter();
-    kgui::SetModalHook([this](QDialog* dialog) {
+    folder_ = EnterDemoCopy("kgui-dialogs");
+    StartProgramState(std::make_unique<kgui::EngineRunControl>(), [this](QDialog* dialog) {
       if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
         boxes_.push_back(box->windowTitle() + QStringLiteral(" | ") + box->text());
-        for (QAbstractButton* b : box->buttons())
-          if (box->buttonRole(b) == QMessageBox::YesRole) return b->click();
-        if (box->defaultButton()) return box->defaultButton()->click();
-        return box->buttons().front()->click();
+        return AnswerBox(*box);
       }
       if (onDialog_) return onDialog_(dialog);
       dialog->reject();
@@ -90,12 +80,7 @@ class DialogsTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    kgui::SetModalHook(nullptr);
-    kgui::RemoveQtMessagePresenter();
-    theContext.manager->CloseDevices();
-    theContext.manager->CloseProject();
-    theContext.manager->SetJournalListener(nullptr);
-    theContext.manager = std::make_unique<kgui::EngineRunControl>();
+    EndProgramState(std::make_unique<kgui::EngineRunControl>());
     fs::current_path(previous_);
     std::error_code ignored;
     fs::remove_all(folder_, ignored);

@@ -1,7 +1,10 @@
 // Helpers the main-window tests share: waiting on the event loop and reading the event window.
 #pragma once
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QMessageBox>
 #include <QImage>
 #include "EventList.h"
 #include <QPixmap>
@@ -14,9 +17,16 @@
 #include <filesystem>
 #include <string>
 #include <functional>
+#include <memory>
 
+#include "AppContext.h"
+#include "AppSettings.h"
 #include "CKestrinDlg.h"
 #include "Cp1251.h"
+#include "GuiBridge.h"
+#include "ModalHook.h"
+#include "QtMessagePresenter.h"
+#include "RunControl.h"
 
 namespace kgui::testing {
 
@@ -28,6 +38,48 @@ inline std::filesystem::path FreshFolder(const std::string& prefix) {
        ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::filesystem::remove_all(folder);
   return folder;
+}
+
+// The demo working folder copied afresh into a folder of the test's own, which becomes current.
+inline std::filesystem::path EnterDemoCopy(const std::string& prefix) {
+  const std::filesystem::path folder = FreshFolder(prefix);
+  std::filesystem::copy(KGUI_DEMO_DIR, folder,
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+  std::filesystem::current_path(folder);
+  return folder;
+}
+
+// The program's state as a fresh start has it, for a window under test: the run control given
+// serves the window, the settings are the defaults, message boxes go through Qt and every modal
+// dialog to the hook.
+inline void StartProgramState(std::unique_ptr<RunControl> run, ModalHook hook) {
+  theContext.manager->CloseProject();
+  theContext.manager = std::move(run);
+  theSettings = AppSettings{};
+  GuiBridge::SetClosing(false);
+  InstallQtMessagePresenter();
+  SetModalHook(std::move(hook));
+}
+
+// Undoes StartProgramState. As the program does at its end, the devices close while their
+// library is intact, then the project; `after` serves from then on.
+inline void EndProgramState(std::unique_ptr<RunControl> after) {
+  SetModalHook(nullptr);
+  RemoveQtMessagePresenter();
+  GuiBridge::SetClosing(false);
+  theContext.manager->CloseDevices();
+  theContext.manager->CloseProject();
+  theContext.manager->SetJournalListener(nullptr);
+  theContext.manager = std::move(after);
+}
+
+// Answers a message box as an operator who agrees: its button of the role, else its default
+// button, else its first.
+inline void AnswerBox(QMessageBox& box, QMessageBox::ButtonRole role = QMessageBox::YesRole) {
+  for (QAbstractButton* b : box.buttons())
+    if (box.buttonRole(b) == role) return b->click();
+  if (box.defaultButton()) return box.defaultButton()->click();
+  box.buttons().front()->click();
 }
 
 // Runs the event loop until done() holds or the limit passes (a run works through the bridge).

@@ -129,21 +129,14 @@ class MainWindowTest : public testing::Test {
     fs::create_directories(folder_);
     fs::copy_file(KGUI_TEST_DATA_DIR "/project.xprj", folder_ / "demo.xprj");
     fs::current_path(folder_);
-    theContext.manager->CloseProject();
     auto run = std::make_unique<ScriptedRun>();
     run_ = run.get();
-    theContext.manager = std::move(run);
-    theSettings = AppSettings{};
-    kgui::GuiBridge::SetClosing(false);
-    kgui::InstallQtMessagePresenter();
-    // Message boxes: note them and answer Yes (or their default); value entries: type 2,5.
-    kgui::SetModalHook([this](QDialog* dialog) {
+    // Message boxes: note them and answer Yes (or their default); a failed project as the test
+    // chooses; any other dialog is refused.
+    kgui::testing::StartProgramState(std::move(run), [this](QDialog* dialog) {
       if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
         boxes_.push_back(box->windowTitle() + QStringLiteral(" | ") + box->text());
-        for (QAbstractButton* b : box->buttons())
-          if (box->buttonRole(b) == QMessageBox::YesRole) return b->click();
-        if (box->defaultButton()) return box->defaultButton()->click();
-        return box->buttons().front()->click();
+        return kgui::testing::AnswerBox(*box);
       }
       if (auto* failure = qobject_cast<FailureProject*>(dialog)) return failure->done(failureChoice_);
       dialog->reject();
@@ -151,12 +144,7 @@ class MainWindowTest : public testing::Test {
   }
 
   void TearDown() override {
-    kgui::SetModalHook(nullptr);
-    kgui::RemoveQtMessagePresenter();
-    kgui::GuiBridge::SetClosing(false);
-    theContext.manager->CloseProject();
-    theContext.manager->SetJournalListener(nullptr);
-    theContext.manager = std::make_unique<kgui::ProjectOnlyRunControl>();
+    kgui::testing::EndProgramState(std::make_unique<kgui::ProjectOnlyRunControl>());
     fs::current_path(previous_);
     fs::remove_all(folder_);
   }

@@ -53,15 +53,8 @@ class ReportPdfTest : public testing::Test {
  protected:
   void SetUp() override {
     previous_ = fs::current_path();
-    folder_ = kgui::testing::FreshFolder("kgui-report");
-    fs::copy(KGUI_DEMO_DIR, folder_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    fs::current_path(folder_);
-    theContext.manager->CloseProject();
-    theContext.manager = std::make_unique<kgui::EngineRunControl>();
-    theSettings = AppSettings{};
-    kgui::GuiBridge::SetClosing(false);
-    kgui::InstallQtMessagePresenter();
-    kgui::SetModalHook([this](QDialog* dialog) {
+    folder_ = kgui::testing::EnterDemoCopy("kgui-report");
+    kgui::testing::StartProgramState(std::make_unique<kgui::EngineRunControl>(), [this](QDialog* dialog) {
       if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
         boxes_ << box->text();
         for (QAbstractButton* b : box->buttons())
@@ -89,13 +82,7 @@ class ReportPdfTest : public testing::Test {
   }
 
   void TearDown() override {
-    kgui::SetModalHook(nullptr);
-    kgui::RemoveQtMessagePresenter();
-    kgui::GuiBridge::SetClosing(false);
-    theContext.manager->CloseDevices();
-    theContext.manager->CloseProject();
-    theContext.manager->SetJournalListener(nullptr);
-    theContext.manager = std::make_unique<kgui::EngineRunControl>();
+    kgui::testing::EndProgramState(std::make_unique<kgui::EngineRunControl>());
     fs::current_path(previous_);
     std::error_code ignored;
     fs::remove_all(folder_, ignored);

@@ -49,27 +49,6 @@ struct Variables {
   }
 };
 
-// Number or variable (a blank text reads 0); false after the attribute error.
-bool NumberOrVariable(Statement& s, Variables& vars, const char* attribute, std::uint16_t index,
-                      std::uint32_t& value) {
-  const std::string text = s.Attr(attribute);
-  ValueParser& p = s.Parser();
-  p.Reset();
-  switch (p.Parse(text)) {
-    case ValueClass::Number:
-      value = static_cast<std::uint32_t>(p.IntValue());
-      return true;
-    case ValueClass::VariableName:
-      vars.Add(text, index);
-      return true;
-    case ValueClass::Empty:
-      return true;
-    default:
-      s.AttributeError(attribute, text);
-      return false;
-  }
-}
-
 // One keyword or number of the set loaded, or a variable; false after the attribute error.
 // A blank text is refused when required, else reads 0.
 bool KeywordNumberOrVariable(Statement& s, Variables& vars, KeywordSet set, const char* attribute,
@@ -92,6 +71,13 @@ bool KeywordNumberOrVariable(Statement& s, Variables& vars, KeywordSet set, cons
       s.AttributeError(attribute, text);
       return false;
   }
+}
+
+// Number or variable (a blank text reads 0); false after the attribute error. With no keyword
+// loaded, a word can only be a variable.
+bool NumberOrVariable(Statement& s, Variables& vars, const char* attribute, std::uint16_t index,
+                      std::uint32_t& value) {
+  return KeywordNumberOrVariable(s, vars, {}, attribute, index, false, value);
 }
 
 // The own record goes to the tester of the device context, after its handle selection.

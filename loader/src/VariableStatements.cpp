@@ -109,6 +109,22 @@ void VariableDecl(Statement& s) {
   s.Append();
 }
 
+namespace {
+
+// Both variable operations carry their operation code in word 0.
+void AppendOperation(Statement& s, const std::string& code) {
+  ValueParser& p = s.Parser();
+  p.Load(keywords::Operation);
+  if (p.Parse(code) != ValueClass::Keyword) {
+    s.AttributeError("code", code);
+    return;
+  }
+  s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
+  s.Append();
+}
+
+}  // namespace
+
 void VariableOp(Statement& s) {
   const std::string op1 = s.Attr("op1");
   const std::string code = s.Attr("code");
@@ -129,14 +145,7 @@ void VariableOp(Statement& s) {
   s.work.VALUE.Float = RealOf(p, c, value);
   // A long variable takes its operand from the long field.
   s.work.VALUE.Long = p.IntValue();
-
-  p.Load(keywords::Operation);
-  if (p.Parse(code) != ValueClass::Keyword) {
-    s.AttributeError("code", code);
-    return;
-  }
-  s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
-  s.Append();
+  AppendOperation(s, code);
 }
 
 void VariableOp2(Statement& s) {
@@ -144,14 +153,7 @@ void VariableOp2(Statement& s) {
   s.Command(PROCESSOR, 26);
   s.work.name = s.Attr("op1");
   s.work.dop_name = s.Attr("op2");
-  ValueParser& p = s.Parser();
-  p.Load(keywords::Operation);
-  if (p.Parse(code) != ValueClass::Keyword) {
-    s.AttributeError("code", code);
-    return;
-  }
-  s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
-  s.Append();
+  AppendOperation(s, code);
 }
 
 void Cast(Statement& s) {
