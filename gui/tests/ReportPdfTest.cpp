@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "AppContext.h"
@@ -256,10 +257,10 @@ bool ReloadBench(const std::string& file) {
 TEST_F(ReportPdfTest, TheProtocolPlansVerdictsReachTheReport) {
   struct Case {
     const char* bench;
-    const char* failing;  // the one test the bench fails; nullptr: none
+    std::set<std::string> failing;  // the tests the bench fails
   } const cases[] = {
-      {"compliant.ini", nullptr},
-      {"no-bcr.ini", "5.2.2.4.1.1"},
+      {"compliant.ini", {}},
+      {"no-bcr.ini", {"5.2.2.4.1.1", "5.2.2.4.2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bench);
@@ -286,9 +287,9 @@ TEST_F(ReportPdfTest, TheProtocolPlansVerdictsReachTheReport) {
     ASSERT_FALSE(text.isEmpty());
     const kengine::NodeTree* group = project->tree.FindById("5.2");
     ASSERT_NE(group, nullptr);
-    ASSERT_EQ(group->children.size(), 18u);
+    ASSERT_EQ(group->children.size(), 22u);
     for (const kengine::NodeTree& test : group->children) {
-      const bool failed = c.failing != nullptr && test.guid == c.failing;
+      const bool failed = c.failing.count(test.guid) == 1;
       const QString mark = ToQt(failed ? "Сбой" : "Норма");
       // A long name wraps in its column; the row's first line starts with the paragraph number
       // and ends with the verdicts of both channels.
@@ -297,7 +298,7 @@ TEST_F(ReportPdfTest, TheProtocolPlansVerdictsReachTheReport) {
                                    mark + QStringLiteral("\\n"));
       EXPECT_TRUE(text.contains(row)) << test.name << "\n" << text.toStdString();
     }
-    const QString groupMark = ToQt(c.failing != nullptr ? "СБОЙ" : "НОРМА");
+    const QString groupMark = ToQt(!c.failing.empty() ? "СБОЙ" : "НОРМА");
     EXPECT_TRUE(text.contains(QRegularExpression(ToQt("5.2 Протокольные испытания\\s+") + groupMark +
                                                  QStringLiteral("\\s+") + groupMark)))
         << text.toStdString();
@@ -320,7 +321,7 @@ TEST_F(ReportPdfTest, TheStartUpPrintChoicePrintsTheDocumentsReport) {
   }
   EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join(QStringLiteral("\n")).toStdString();
   const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf_});
-  // The protocol section holds the plan's eighteen tests on two pages.
+  // The protocol section holds the plan's 22 tests on two pages.
   EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+10\\n"))))
       << info.toStdString();
   const QString title =
