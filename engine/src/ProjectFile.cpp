@@ -305,16 +305,15 @@ std::string OutsideOfTheProject(const TiXmlDocument& doc) {
 
 bool Project::Load(const std::string& path) {
   filePath = path;
-  TiXmlDocument doc;
   std::string text;
   if (!platform::ReadFile(path, &text)) error.Throw("Файл документа: " + path + " не загружен! ", 0);
   // The reason goes with the text: an encoding we do not read is told by its name.
   std::string why;
-  if (!kxml::Parse(doc, text, &why)) {
-    error.Throw("Файл документа: " + path + " не загружен! (" + why + ")", 0);
-  }
-  Reader(*this).Read(doc);
-  outsideText = OutsideOfTheProject(doc);
+  const bool parsed = kxml::ParseAndRead(text, &why, [this](const TiXmlDocument& doc) {
+    Reader(*this).Read(doc);
+    outsideText = OutsideOfTheProject(doc);
+  });
+  if (!parsed) error.Throw("Файл документа: " + path + " не загружен! (" + why + ")", 0);
   return true;
 }
 

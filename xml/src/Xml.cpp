@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
+#include <functional>
 #include <limits>
 
 #include "DeclaredEncoding.h"
@@ -65,10 +67,26 @@ std::size_t MostLevels(const std::string& text) {
 constexpr std::size_t kStackPerLevel = 1024;
 constexpr std::size_t kStackBase = std::size_t{1} << 20;
 
+// Every document of ours parsed and has a root; TinyXML accepts text without one.
+bool Usable(const TiXmlDocument& doc, std::string* why) {
+  if (!Outcome(doc, why)) return false;
+  if (!doc.RootElement()) {
+    if (why) *why = "no root element";
+    return false;
+  }
+  return true;
+}
+
 struct ParseJob {
+  ParseJob(TiXmlDocument* d, const std::string* t) : doc(d), text(t) {}
   TiXmlDocument* doc;
   const std::string* text;
   bool tooDeep = false;
+  // With a reader: the document is checked, read and torn down on the parsing thread.
+  const std::function<void(const TiXmlDocument&)>* read = nullptr;
+  std::string* why = nullptr;
+  bool usable = false;
+  std::exception_ptr error;
 };
 
 void* ParseOnItsStack(void* argument) {
@@ -78,6 +96,18 @@ void* ParseOnItsStack(void* argument) {
     job->tooDeep = true;
     // Torn down here, where the stack holds as many levels as the parse built.
     job->doc->Clear();
+    return nullptr;
+  }
+  if (job->read) {
+    job->usable = Usable(*job->doc, job->why);
+    if (job->usable) {
+      try {
+        (*job->read)(*job->doc);
+      } catch (...) {
+        job->error = std::current_exception();
+      }
+    }
+    job->doc->Clear();
   }
   return nullptr;
 }
@@ -86,13 +116,11 @@ void* ParseOnItsStack(void* argument) {
 // spelled and whatever the scan above made of it, exhausts a stack; the depth limit then
 // applies to the tree TinyXML actually built.
 // False (doc untouched) only when no such thread could be had.
-bool ParseWithRoomForEveryLevel(TiXmlDocument& doc, const std::string& text, bool* tooDeep) {
-  ParseJob job{&doc, &text};
-  const std::size_t levels = MostLevels(text);
+bool ParseWithRoomForEveryLevel(ParseJob& job) {
+  const std::size_t levels = MostLevels(*job.text);
   if (levels <= kMaxNesting / 4) {
     // Shallow by construction: the caller's stack is enough.
     ParseOnItsStack(&job);
-    *tooDeep = job.tooDeep;
     return true;
   }
   pthread_attr_t attributes;
@@ -107,8 +135,18 @@ bool ParseWithRoomForEveryLevel(TiXmlDocument& doc, const std::string& text, boo
   ::pthread_attr_destroy(&attributes);
   if (!started) return false;
   ::pthread_join(thread, nullptr);
-  *tooDeep = job.tooDeep;
   return true;
+}
+
+// The checks before a parse: depth by the scan, and the text in Windows-1251.
+bool Prepare(const std::string& original, std::string* text, std::string* why) {
+  // The scan refuses deep texts at once; TinyXML would take time growing with the square of
+  // the depth to build them (each level looks up its document through all levels above).
+  if (NestingDepth(original, kMaxNesting) > kMaxNesting) {
+    if (why) *why = "nested too deep";
+    return false;
+  }
+  return detail::ToWindows1251(original, text, why);
 }
 
 }  // namespace
@@ -126,30 +164,38 @@ bool LoadFile(TiXmlDocument& doc, const std::string& path, std::string* why) {
 bool Parse(TiXmlDocument& doc, const std::string& original, std::string* why) {
   doc.Clear();
   doc.ClearError();
-  // The scan refuses deep texts at once; TinyXML would take time growing with the square of
-  // the depth to build them (each level looks up its document through all levels above).
-  if (NestingDepth(original, kMaxNesting) > kMaxNesting) {
-    if (why) *why = "nested too deep";
-    return false;
-  }
   std::string text;
-  if (!detail::ToWindows1251(original, &text, why)) return false;
-  bool tooDeep = false;
-  if (!ParseWithRoomForEveryLevel(doc, text, &tooDeep)) {
+  if (!Prepare(original, &text, why)) return false;
+  ParseJob job(&doc, &text);
+  if (!ParseWithRoomForEveryLevel(job)) {
     if (why) *why = "too large to parse";
     return false;
   }
-  if (tooDeep) {
+  if (job.tooDeep) {
     if (why) *why = "nested too deep";
     return false;
   }
-  if (!Outcome(doc, why)) return false;
-  // Every document of ours has a root; TinyXML accepts text without one.
-  if (!doc.RootElement()) {
-    if (why) *why = "no root element";
+  return Usable(doc, why);
+}
+
+bool ParseAndRead(const std::string& original, std::string* why,
+                  const std::function<void(const TiXmlDocument&)>& read) {
+  std::string text;
+  if (!Prepare(original, &text, why)) return false;
+  TiXmlDocument doc;
+  ParseJob job(&doc, &text);
+  job.read = &read;
+  job.why = why;
+  if (!ParseWithRoomForEveryLevel(job)) {
+    if (why) *why = "too large to parse";
     return false;
   }
-  return true;
+  if (job.tooDeep) {
+    if (why) *why = "nested too deep";
+    return false;
+  }
+  if (job.error) std::rethrow_exception(job.error);
+  return job.usable;
 }
 
 namespace detail {

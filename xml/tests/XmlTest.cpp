@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -148,3 +149,35 @@ TEST(XmlTest, NestingUpToTheLimitLoads) {
 }
 
 }  // namespace
+
+// The reader sees the parsed document, small (parsed on the caller's stack) or large (on a
+// parsing thread of its own); what it throws reaches the caller; a text that does not parse
+// is never handed to it.
+TEST(XmlTest, ParseAndReadHandsTheDocumentToTheReaderAndItsExceptionsToTheCaller) {
+  std::string large = "<ROOT>";
+  for (int i = 0; i < 2000; ++i) large += "<ITEM n=\"" + std::to_string(i) + "\"/>";
+  large += "</ROOT>";
+  for (const std::string& text : {std::string("<ROOT><ITEM n=\"0\"/></ROOT>"), large}) {
+    int items = 0;
+    std::string why;
+    ASSERT_TRUE(kxml::ParseAndRead(text, &why, [&](const TiXmlDocument& doc) {
+      for (const TiXmlElement* e = doc.RootElement()->FirstChildElement("ITEM"); e;
+           e = e->NextSiblingElement("ITEM")) {
+        ++items;
+      }
+    })) << why;
+    EXPECT_EQ(items, text == large ? 2000 : 1);
+    EXPECT_THROW(kxml::ParseAndRead(text, &why,
+                                    [](const TiXmlDocument&) { throw std::runtime_error("no"); }),
+                 std::runtime_error);
+  }
+  bool called = false;
+  std::string why;
+  EXPECT_FALSE(kxml::ParseAndRead("<ROOT><open></ROOT>", &why,
+                                  [&](const TiXmlDocument&) { called = true; }));
+  EXPECT_FALSE(called);
+  EXPECT_FALSE(why.empty());
+  EXPECT_FALSE(kxml::ParseAndRead("<!-- no root -->", &why, [&](const TiXmlDocument&) { called = true; }));
+  EXPECT_FALSE(called);
+  EXPECT_EQ(why, "no root element");
+}

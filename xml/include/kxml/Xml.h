@@ -4,6 +4,7 @@
 
 #include <tinyxml.h>
 
+#include <functional>
 #include <string>
 
 namespace kxml {
@@ -14,6 +15,12 @@ namespace kxml {
 // marked) UTF-8 is converted to Windows-1251 first, its declaration then naming Windows-1251.
 bool LoadFile(TiXmlDocument& doc, const std::string& path, std::string* why);
 bool Parse(TiXmlDocument& doc, const std::string& text, std::string* why);
+// Parses as Parse does and hands the document to read on the thread that parsed it, which then
+// frees it: a large tree is built, read and torn down in one processor's cache instead of
+// crossing to the caller's. An exception from read reaches the caller. False with Parse's
+// reason when the text does not parse; read is then not called.
+bool ParseAndRead(const std::string& text, std::string* why,
+                  const std::function<void(const TiXmlDocument&)>& read);
 
 // The document as TinyXML prints it to a file (four-blank indent, "\n" line ends), except that
 // the spaces of an element's text that the condensing reader would drop or merge (leading,
