@@ -8,17 +8,6 @@
 
 namespace devices::testing {
 
-namespace {
-
-// The first line of a test's log is the local time as asctime writes it.
-void MaskStamp(std::string* text) {
-  const std::size_t end = text->find('\n');
-  ASSERT_EQ(end, 24u) << "no asctime stamp line: " << *text;
-  text->replace(0, end, "<time stamp>");
-}
-
-}  // namespace
-
 std::string HandedResult::Line() const {
   return platform::Format("%s | %s | %s | %u %u %u %u %u %u", name.c_str(), commandText.c_str(),
                           replyText.c_str(), words[0], words[1], words[2], words[3], words[4],
@@ -26,15 +15,7 @@ std::string HandedResult::Line() const {
 }
 
 void CriteriaSlot::OpenLogs(const std::string& test) {
-  CommandRecord protocol = Command(13);
-  protocol.name = test;
-  protocol.dop_name = "protocol.txt";
-  ASSERT_TRUE(Execute(protocol));
-  CommandRecord errors = Command(15);
-  errors.name = test;
-  errors.dop_name = "errors.txt";
-  ASSERT_TRUE(Execute(errors));
-  ASSERT_TRUE(Execute(67));
+  OpenTestLogs(test, "protocol.txt", "errors.txt");
 }
 
 void CriteriaSlot::CloseLogs(std::string* protocol, std::string* errors) {
@@ -42,8 +23,8 @@ void CriteriaSlot::CloseLogs(std::string* protocol, std::string* errors) {
   ASSERT_TRUE(Execute(16));
   *protocol = ReadFile("protocol.txt");
   *errors = ReadFile("errors.txt");
-  MaskStamp(protocol);
-  MaskStamp(errors);
+  ASSERT_TRUE(StampMasked(protocol)) << *protocol;
+  ASSERT_TRUE(StampMasked(errors)) << *errors;
 }
 
 bool CriteriaSlot::Autho(const std::string& message, const CriterionFields& c) {

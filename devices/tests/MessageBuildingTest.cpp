@@ -13,19 +13,7 @@ class TwoTerminalSlot : public TesterSlotTest {
 
 // Every message type in one frame, run against the two compliant terminals.
 TEST_F(TwoTerminalSlot, EachMessageTypeBuildsItsProgramAndIsAnswered) {
-  const std::vector<MessageFields> messages = {
-      MessageFields("bc-rt", 0, 1, 2, 2).Data({0x1111, 0x2222}).Status(0xFFFF, 0x0800),
-      MessageFields("rt-bc", 1, 1, 3, 3).Status(0x0800, 0xFFFF),
-      MessageFields("rt-rt", 2, 1, 4, 1).Transmitter(2, 3).Status(0x1000, 0x0800),
-      MessageFields("bc-rt-broad", 3, 31, 2, 1).Data({0x4444}),
-      MessageFields("rt-rt-broad", 4, 31, 5, 1).Transmitter(2, 3).Status(0x1000, 0xFFFF),
-      MessageFields("synchronize", 5, 1, 0, 1).Status(0x0800, 0xFFFF),
-      MessageFields("vector", 6, 1, 0, 16).Status(0x0800, 0xFFFF),
-      MessageFields("synchronize-data", 7, 1, 31, 17).Data({0x0055}).Status(0xFFFF, 0x0800),
-      MessageFields("broad-mode", 8, 31, 0, 1),
-      MessageFields("broad-mode-data", 9, 31, 0, 17).Data({0x0066}),
-  };
-  for (const MessageFields& m : messages) ASSERT_TRUE(Add(m)) << m.name;
+  for (const MessageFields& m : EveryMessageType()) ASSERT_TRUE(Add(m)) << m.name;
   ASSERT_TRUE(Run());
   // Command words from the records' fields: address, transmit bit, subaddress (0 or 31 for
   // mode codes), count or mode code; the tester waits where the terminal answers.

@@ -17,33 +17,10 @@ std::string Golden(const std::string& name) {
   return s.str();
 }
 
-// The first line of a test's log is the local time as asctime writes it.
-::testing::AssertionResult StampMasked(std::string* text) {
-  const std::size_t end = text->find('\n');
-  if (end != 24) return ::testing::AssertionFailure() << "stamp line of " << end << " characters";
-  const std::string stamp = text->substr(0, end);
-  if (stamp[3] != ' ' || stamp[7] != ' ' || stamp[13] != ':' || stamp[16] != ':' ||
-      stamp[19] != ' ') {
-    return ::testing::AssertionFailure() << "no asctime stamp: " << stamp;
-  }
-  text->replace(0, end, "<time stamp>");
-  return ::testing::AssertionSuccess();
-}
-
 class ProtocolLog : public TesterSlotTest {
  protected:
   void SetUp() override { OpenOn(TwoTerminals(terminal1_)); }
-  void OpenLogs(const std::string& test) {
-    CommandRecord protocol = Command(13);
-    protocol.name = test;
-    protocol.dop_name = "logs\\protocol.txt";
-    ASSERT_TRUE(Execute(protocol));
-    CommandRecord errors = Command(15);
-    errors.name = test;
-    errors.dop_name = "logs\\errors.txt";
-    ASSERT_TRUE(Execute(errors));
-    ASSERT_TRUE(Execute(67));
-  }
+  void OpenLogs(const std::string& test) { OpenTestLogs(test, "logs\\protocol.txt", "logs\\errors.txt"); }
   void RunAndTrace() {
     ASSERT_TRUE(Run());
     ASSERT_TRUE(Execute(34));
@@ -72,20 +49,7 @@ class ProtocolLog : public TesterSlotTest {
 
 TEST_F(ProtocolLog, FrameOfEveryMessageType) {
   OpenLogs("Все форматы");
-  for (const MessageFields& m : {
-           MessageFields("bc-rt", 0, 1, 2, 2).Data({0x1111, 0x2222}).Status(0xFFFF, 0x0800),
-           MessageFields("rt-bc", 1, 1, 3, 3).Status(0x0800, 0xFFFF),
-           MessageFields("rt-rt", 2, 1, 4, 1).Transmitter(2, 3).Status(0x1000, 0x0800),
-           MessageFields("bc-rt-broad", 3, 31, 2, 1).Data({0x4444}),
-           MessageFields("rt-rt-broad", 4, 31, 5, 1).Transmitter(2, 3).Status(0x1000, 0xFFFF),
-           MessageFields("synchronize", 5, 1, 0, 1).Status(0x0800, 0xFFFF),
-           MessageFields("vector", 6, 1, 0, 16).Status(0x0800, 0xFFFF),
-           MessageFields("synchronize-data", 7, 1, 31, 17).Data({0x0055}).Status(0xFFFF, 0x0800),
-           MessageFields("broad-mode", 8, 31, 0, 1),
-           MessageFields("broad-mode-data", 9, 31, 0, 17).Data({0x0066}),
-       }) {
-    ASSERT_TRUE(Add(m));
-  }
+  for (const MessageFields& m : EveryMessageType()) ASSERT_TRUE(Add(m)) << m.name;
   RunAndTrace();
   CompareLogs("every-type.txt", "Все форматы");
 }

@@ -94,4 +94,44 @@ std::string TesterSlotTest::ReadFile(const std::string& name) {
   return s.str();
 }
 
+std::vector<MessageFields> EveryMessageType() {
+  return {
+    MessageFields("bc-rt", 0, 1, 2, 2).Data({0x1111, 0x2222}).Status(0xFFFF, 0x0800),
+    MessageFields("rt-bc", 1, 1, 3, 3).Status(0x0800, 0xFFFF),
+    MessageFields("rt-rt", 2, 1, 4, 1).Transmitter(2, 3).Status(0x1000, 0x0800),
+    MessageFields("bc-rt-broad", 3, 31, 2, 1).Data({0x4444}),
+    MessageFields("rt-rt-broad", 4, 31, 5, 1).Transmitter(2, 3).Status(0x1000, 0xFFFF),
+    MessageFields("synchronize", 5, 1, 0, 1).Status(0x0800, 0xFFFF),
+    MessageFields("vector", 6, 1, 0, 16).Status(0x0800, 0xFFFF),
+    MessageFields("synchronize-data", 7, 1, 31, 17).Data({0x0055}).Status(0xFFFF, 0x0800),
+    MessageFields("broad-mode", 8, 31, 0, 1),
+    MessageFields("broad-mode-data", 9, 31, 0, 17).Data({0x0066}),
+  };
+}
+
+void TesterSlotTest::OpenTestLogs(const std::string& test, const std::string& protocolFile,
+                                  const std::string& errorsFile) {
+  CommandRecord protocol = Command(13);
+  protocol.name = test;
+  protocol.dop_name = protocolFile;
+  ASSERT_TRUE(Execute(protocol));
+  CommandRecord errors = Command(15);
+  errors.name = test;
+  errors.dop_name = errorsFile;
+  ASSERT_TRUE(Execute(errors));
+  ASSERT_TRUE(Execute(67));
+}
+
+::testing::AssertionResult TesterSlotTest::StampMasked(std::string* text) {
+  const std::size_t end = text->find('\n');
+  if (end != 24) return ::testing::AssertionFailure() << "stamp line of " << end << " characters";
+  const std::string stamp = text->substr(0, end);
+  if (stamp[3] != ' ' || stamp[7] != ' ' || stamp[13] != ':' || stamp[16] != ':' ||
+      stamp[19] != ' ') {
+    return ::testing::AssertionFailure() << "no asctime stamp: " << stamp;
+  }
+  text->replace(0, end, "<time stamp>");
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace devices::testing

@@ -52,6 +52,10 @@ struct MessageFields {
   std::uint16_t configuration = 0;
 };
 
+// A frame of every message type, answered by the terminals of TwoTerminals: to terminal 1,
+// from it, between the two, the broadcasts, and the mode codes with and without a data word.
+std::vector<MessageFields> EveryMessageType();
+
 class TesterSlotTest : public DeviceLibraryTest {
  protected:
   void SetUp() override { OpenOn(Board()); }
@@ -79,6 +83,13 @@ class TesterSlotTest : public DeviceLibraryTest {
   // tester address, up to the (0, 0) end.
   std::vector<std::uint16_t> Response(std::uint32_t resultWord);
   std::string ReadFile(const std::string& name);
+  // Opens the test's protocol and error logs (13 and 15, each named for the test) in the files
+  // given, below the work folder, and starts the test (67).
+  void OpenTestLogs(const std::string& test, const std::string& protocolFile,
+                    const std::string& errorsFile);
+  // The first line of a test's log is the local time as asctime writes it: it becomes
+  // "<time stamp>", so that the rest compares with a golden text.
+  static ::testing::AssertionResult StampMasked(std::string* text);
 
   platform::ScriptedPresenter boxes_;
 
