@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "EngineFolder.h"
 #include "kengine/NodeTree.h"
 #include "kengine/Project.h"
 #include "kengine/Register.h"
@@ -60,27 +61,11 @@ void Undertests(kengine::NodeTree* node, std::vector<kengine::NodeTree*>& out) {
 class DemoPlan : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("kestrin-demoplan-" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_ / "TOTAL/LOADER");
-    fs::create_directories(folder_ / "TOTAL/DEVLIB");
+    folder_ = devices::testing::FreshEngineFolder("kestrin-demoplan", DEMO_BIN_DIR);
     fs::copy(fs::path(DEMO_SOURCE_DIR) / "TOTAL/TESTPLANS", folder_ / "TOTAL/TESTPLANS");
     fs::copy_file(fs::path(DEMO_SOURCE_DIR) / "demo.xprj", folder_ / "demo.xprj");
-    fs::create_symlink(fs::path(DEMO_BIN_DIR) / "Quillor.so", folder_ / "TOTAL/LOADER/Quillor.so");
-    fs::create_symlink(fs::path(DEMO_BIN_DIR) / "veskdevices.so",
-                       folder_ / "TOTAL/DEVLIB/veskdevices.so");
   }
-  void TearDown() override {
-    manager_.reset();
-    Register& reg = Register::Instance();
-    reg.devices.Clear();
-    reg.processor.Reset();
-    reg.ReplaceProject(nullptr);
-    reg.SetWorkFolder("");
-    EXPECT_EQ(::chdir("/"), 0);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
+  void TearDown() override { devices::testing::ResetEngine(manager_, folder_); }
 
   fs::path folder_;
   std::unique_ptr<kengine::TotalManager> manager_;
@@ -94,10 +79,7 @@ TEST_P(DemoPlan, TestsFailExactlyAsTheBenchFileSays) {
     ASSERT_FALSE(failA.empty() && failB.empty()) << "a faulty bench names the tests it fails";
   }
   ASSERT_GE(KestrinBenchReload(bench.c_str()), 1);
-  ASSERT_EQ(::chdir(folder_.c_str()), 0);
-  manager_ = std::make_unique<kengine::TotalManager>();
-  manager_->SetWorkFolder(folder_.string());
-  manager_->SetConsoleOutput([](kshared::CommandRecord*) { return 1; });
+  ASSERT_NO_FATAL_FAILURE(devices::testing::StartEngine(folder_, manager_));
   ASSERT_EQ(manager_->LoadProject((folder_ / "demo.xprj").string()), kengine::LoadCode::kLoaded);
   kengine::Project* project = Register::Instance().GetProject();
   std::vector<kengine::NodeTree*> tests;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "EngineFolder.h"
 #include "kengine/NodeTree.h"
 #include "kengine/Project.h"
 #include "kengine/Register.h"
@@ -79,13 +80,7 @@ void Write(const fs::path& path, const std::string& text) {
 class EndToEnd : public ::testing::Test {
  protected:
   void Prepare(const std::string& terminalExtra) {
-    folder_ = fs::temp_directory_path() / ("veskdevices-e2e-" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_ / "TOTAL/LOADER");
-    fs::create_directories(folder_ / "TOTAL/DEVLIB");
-    fs::create_symlink(fs::path(E2E_BIN_DIR) / "Quillor.so", folder_ / "TOTAL/LOADER/Quillor.so");
-    fs::create_symlink(fs::path(E2E_BIN_DIR) / "veskdevices.so",
-                       folder_ / "TOTAL/DEVLIB/veskdevices.so");
+    folder_ = devices::testing::FreshEngineFolder("veskdevices-e2e", E2E_BIN_DIR);
     Write(folder_ / "TOTAL/TESTPLANS/criteria.diz", kPlan);
     std::string project = Read(fs::path(E2E_DEMO_DIR) / "demo.xprj");
     const std::size_t from = project.find("<TREE_TESTS>");
@@ -97,24 +92,11 @@ class EndToEnd : public ::testing::Test {
     Write(folder_ / "bench.ini", "[board]\nkind = 3\nids = 0x5A17, 0x0152, 0x5A17, 0x10\n"
                                  "[terminal]\naddress = 1\n" + terminalExtra + "\n");
     ASSERT_GE(KestrinBenchReload((folder_ / "bench.ini").c_str()), 1);
-    ASSERT_EQ(::chdir(folder_.c_str()), 0);
-    manager_ = std::make_unique<kengine::TotalManager>();
-    manager_->SetWorkFolder(folder_.string());
-    manager_->SetConsoleOutput([](kshared::CommandRecord*) { return 1; });
+    ASSERT_NO_FATAL_FAILURE(devices::testing::StartEngine(folder_, manager_));
     ASSERT_EQ(manager_->LoadProject((folder_ / "criteria.xprj").string()),
               kengine::LoadCode::kLoaded);
   }
-  void TearDown() override {
-    manager_.reset();
-    Register& reg = Register::Instance();
-    reg.devices.Clear();
-    reg.processor.Reset();
-    reg.ReplaceProject(nullptr);
-    reg.SetWorkFolder("");
-    EXPECT_EQ(::chdir("/"), 0);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
+  void TearDown() override { devices::testing::ResetEngine(manager_, folder_); }
   // Runs the test on channel A and saves the project; the saved file.
   std::string RunAndSave(kengine::NodeTree** node) {
     *node = Register::Instance().GetProject()->tree.FindById("CRIT-1");

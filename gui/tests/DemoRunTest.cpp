@@ -33,8 +33,6 @@
 #include "QtMessagePresenter.h"
 #include "QtTranslation.h"
 #include "kengine/Project.h"
-#include "kplatform/DeviceIo.h"
-#include "kplatform/DynamicLibrary.h"
 
 namespace {
 
@@ -151,18 +149,9 @@ TEST_F(DemoRunTest, StartUpInTheDemoFolderLoadsTheProjectWithItsDevices) {
 // A bench file with mistakes: the operator reads each, with the file and its line, in the
 // event window once the bench is in use; a good start-up stays a good start-up.
 TEST_F(DemoRunTest, BenchFileProblemsReachTheEventWindow) {
-  using Reload = int (*)(const char*);
-  const platform::HANDLE probe =
-      platform::CreateFileA("\\\\.\\DURORIRctl", platform::GENERIC_READ | platform::GENERIC_WRITE, 0,
-                            nullptr, platform::OPEN_EXISTING, 0, nullptr);  // attaches the bench
-  if (probe != platform::INVALID_HANDLE_VALUE) platform::CloseHandle(probe);
-  platform::ModuleHandle module = platform::LoadLibrary(platform::BenchLibraryPath());
-  ASSERT_NE(module, nullptr);
-  const auto reload = platform::GetProc<Reload>(module, "KestrinBenchReload");
-  ASSERT_NE(reload, nullptr);
   const std::string bench = (folder_ / "bench.ini").string();
   std::ofstream(bench, std::ios::binary | std::ios::app) << "colour = red\nno equals sign here\n";
-  ASSERT_GE(reload(bench.c_str()), 1);
+  ASSERT_GE(kgui::testing::ReloadBench(bench), 1);
   int badLine = 0;  // the line without "="
   {
     std::ifstream in(bench);
@@ -188,7 +177,7 @@ TEST_F(DemoRunTest, BenchFileProblemsReachTheEventWindow) {
     theContext.manager->CloseDevices();
   }
   // The rest of the tests run on the demo's own bench.
-  EXPECT_GE(reload(KGUI_DEMO_DIR "/bench.ini"), 1);
+  EXPECT_GE(kgui::testing::ReloadBench(KGUI_DEMO_DIR "/bench.ini"), 1);
 }
 
 // Each failed step of the project's start-up has its code's text in the failure dialog; the

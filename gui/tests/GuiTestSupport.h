@@ -24,6 +24,9 @@
 #include "CKestrinDlg.h"
 #include "Cp1251.h"
 #include "GuiBridge.h"
+#include "kplatform/DeviceIo.h"
+#include "kplatform/DynamicLibrary.h"
+#include "kplatform/Path.h"
 #include "ModalHook.h"
 #include "QtMessagePresenter.h"
 #include "RunControl.h"
@@ -38,6 +41,22 @@ inline std::filesystem::path FreshFolder(const std::string& prefix) {
        ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::filesystem::remove_all(folder);
   return folder;
+}
+
+// Rebuilds the simulated bench from the bench file, with the bench library found as the program
+// finds it: attached when the driver is first opened. Answers the boards the bench holds, -1
+// when there is no bench library.
+inline int ReloadBench(const std::string& file) {
+  using Reload = int (*)(const char*);
+  static const Reload reload = [] {
+    const platform::HANDLE probe =
+        platform::CreateFileA("\\\\.\\DURORIRctl", platform::GENERIC_READ | platform::GENERIC_WRITE,
+                              0, nullptr, platform::OPEN_EXISTING, 0, nullptr);
+    if (probe != platform::INVALID_HANDLE_VALUE) platform::CloseHandle(probe);
+    platform::ModuleHandle module = platform::LoadLibrary(platform::BenchLibraryPath());
+    return module ? platform::GetProc<Reload>(module, "KestrinBenchReload") : nullptr;
+  }();
+  return reload ? reload(file.c_str()) : -1;
 }
 
 // The demo working folder copied afresh into a folder of the test's own, which becomes current.

@@ -33,8 +33,6 @@
 #include "QtMessagePresenter.h"
 #include "QtReportCanvas.h"
 #include "kengine/Project.h"
-#include "kplatform/DeviceIo.h"
-#include "kplatform/DynamicLibrary.h"
 
 namespace {
 
@@ -245,12 +243,7 @@ TEST_F(ReportPdfTest, TheDemoProjectsReportAfterARun) {
 }
 
 // Rebuilds the simulated bench from a bench file; false when the bench library cannot.
-bool ReloadBench(const std::string& file) {
-  using Reload = int (*)(const char*);
-  static platform::ModuleHandle module = platform::LoadLibrary(platform::BenchLibraryPath());
-  Reload reload = module ? platform::GetProc<Reload>(module, "KestrinBenchReload") : nullptr;
-  return reload && reload(file.c_str()) >= 1;
-}
+bool ReloadBench(const std::string& file) { return kgui::testing::ReloadBench(file) >= 1; }
 
 // The protocol group run on both channels on the compliant bench and on one faulty bench, then
 // printed: the protocol pages list each paragraph's test with the verdicts the run gave it.

@@ -330,6 +330,21 @@ const ProtocolKnobCase kProtocolKnobs[] = {
        return k.Data(0x0042);
      },
      {0x0800}, {0x0800 | RemoteTerminal::kME}},
+    {"initiate self-test rejected", [](TerminalConfig& c) { c.modeFaults = 1u << 3; },
+     [](ProtocolKnobs& k) { return k.Cmd(0x0C03); },
+     {0x0800}, {0x0800 | RemoteTerminal::kME}},
+    {"selected transmitter shutdown rejected", [](TerminalConfig& c) { c.modeFaults = 1u << 20; },
+     [](ProtocolKnobs& k) {
+       k.Cmd(0x0814);
+       return k.Data(0x0001);
+     },
+     {0x0800}, {0x0800 | RemoteTerminal::kME}},
+    {"selected transmitter override rejected", [](TerminalConfig& c) { c.modeFaults = 1u << 21; },
+     [](ProtocolKnobs& k) {
+       k.Cmd(0x0815);
+       return k.Data(0x0001);
+     },
+     {0x0800}, {0x0800 | RemoteTerminal::kME}},
     {"transmit last command gives the current one", [](TerminalConfig& c) { c.modeFaults = 1u << 18; },
      [](ProtocolKnobs& k) {
        k.Cmd(0x0C41);
@@ -422,7 +437,7 @@ TEST(TerminalConfigFile, KeysOfTheBenchFileSetTheTerminal) {
   BenchConfig faulty = BenchConfigFromFile(ParseBenchText(
       "[board]\nkind = 3\n[terminal]\nmode_faults = 4, 16-18\nfault_channel = 1\n"
       "fault_subaddress = 7\nkeep_error_data = 1\nno_bcr = 1\n[terminal 2]\n"
-      "address = 2\nmode_faults = 3\nfault_channel = 2\n"));
+      "address = 2\nmode_faults = 9\nfault_channel = 2\n"));
   auto knobs = TerminalsOf(faulty.boards[0], &problems);
   ASSERT_EQ(knobs.size(), 2u);
   EXPECT_EQ(knobs[0].modeFaults, 1u << 4 | 1u << 16 | 1u << 17 | 1u << 18);

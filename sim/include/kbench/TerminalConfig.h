@@ -35,11 +35,13 @@
 //                             bit count; any whose sync still reads as a command's) is carried
 //                             out and answered as a valid one
 //   keep_error_data = 1       the words of a receive message in error replace the data
-//   mode_faults = 4, 5, 8, 16, 17, 18   mode codes carried out wrongly:
+//   mode_faults = 3, 4, 5, 8, 16, 17, 18, 20, 21   mode codes carried out wrongly:
+//                             3 initiate self-test, 17 synchronize with data, 20 and 21
+//                             selected transmitter shutdown and override are rejected
+//                             (answered with ME, as if not implemented),
 //                             4 transmitter shutdown leaves the other transmitter on,
 //                             5 override leaves it shut down, 8 reset leaves a shut-down
-//                             transmitter off, 16 sends the vector word inverted, 17 rejects
-//                             the data word of "synchronize" (answers with ME), 18 sends the
+//                             transmitter off, 16 sends the vector word inverted, 18 sends the
 //                             command word of the current message instead of the last one
 // These knobs act only on messages at one subaddress or on one channel when limited:
 //   fault_subaddress = 2      (default: every subaddress; mode codes count as subaddress 0)

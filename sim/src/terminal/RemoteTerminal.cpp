@@ -13,6 +13,7 @@ using wire::Tick;
 namespace {
 
 constexpr int kTransmitStatus = 2;
+constexpr int kInitiateSelfTest = 3;
 constexpr int kTransmitterShutdown = 4;
 constexpr int kOverrideShutdown = 5;
 constexpr int kInhibitTerminalFlag = 6;
@@ -22,6 +23,8 @@ constexpr int kTransmitVector = 16;
 constexpr int kSynchronizeWithData = 17;
 constexpr int kTransmitLastCommand = 18;
 constexpr int kTransmitBitWord = 19;
+constexpr int kSelectedShutdown = 20;
+constexpr int kSelectedOverride = 21;
 
 int AddressOf(std::uint16_t cw) { return cw >> 11; }
 bool TransmitBit(std::uint16_t cw) { return (cw & 0x400) != 0; }
@@ -212,7 +215,10 @@ void RemoteTerminal::Finish(Tick end, std::vector<Outgoing>& out) {
   const bool faulty = Faulty(msg_.subaddress, msg_.modeCode, msg_.channel);
   if (!msg_.legal && !(config_.illegalNoMe && faulty)) me_ = true;
   if (msg_.broadcast && !(config_.noBcr && faulty)) bcr_ = true;
-  if (msg_.modeCode && msg_.legal && code == kSynchronizeWithData && ModeFault(code)) me_ = true;
+  // A terminal that wrongly treats one of these implemented mode codes as not implemented.
+  const bool rejectable = code == kInitiateSelfTest || code == kSynchronizeWithData ||
+                          code == kSelectedShutdown || code == kSelectedOverride;
+  if (msg_.modeCode && msg_.legal && rejectable && ModeFault(code)) me_ = true;
 
   std::vector<std::uint16_t>& data = answerData_;
   data.clear();

@@ -9,7 +9,8 @@ namespace {
 
 constexpr std::uint64_t kAllCounts = 0x1FFFFFFFEull;  // 1..32
 // The mode codes whose carrying-out a knob can spoil.
-constexpr std::uint32_t kFaultyModeCodes = 1u << 4 | 1u << 5 | 1u << 8 | 1u << 16 | 1u << 17 | 1u << 18;
+constexpr std::uint32_t kFaultyModeCodes = 1u << 3 | 1u << 4 | 1u << 5 | 1u << 8 | 1u << 16 |
+                                           1u << 17 | 1u << 18 | 1u << 20 | 1u << 21;
 
 std::string Trim(const std::string& s) {
   const auto from = s.find_first_not_of(" \t");
@@ -187,7 +188,7 @@ TerminalConfig ParseTerminalSection(const BenchSection& section, std::vector<std
     else if (base == "mode_faults") {
       std::uint32_t set = 0;
       r.Set32(key, value, 31, &set);
-      if ((set & ~kFaultyModeCodes) != 0) r.Bad(key, value, "only 4, 5, 8, 16, 17, 18 can be faulty");
+      if ((set & ~kFaultyModeCodes) != 0) r.Bad(key, value, "only 3, 4, 5, 8, 16, 17, 18, 20, 21 can be faulty");
       else c.modeFaults = set;
     }
     else if (base == "fault_subaddress") r.Number(key, value, 31, &c.faultSubaddress);
