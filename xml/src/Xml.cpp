@@ -161,12 +161,11 @@ bool LoadFile(TiXmlDocument& doc, const std::string& path, std::string* why) {
   return Parse(doc, text, why);
 }
 
-bool Parse(TiXmlDocument& doc, const std::string& original, std::string* why) {
-  doc.Clear();
-  doc.ClearError();
-  std::string text;
-  if (!Prepare(original, &text, why)) return false;
-  ParseJob job(&doc, &text);
+namespace {
+
+// Runs the job; false with the reason when no parsing thread could be had or the tree is too
+// deep.
+bool Run(ParseJob& job, std::string* why) {
   if (!ParseWithRoomForEveryLevel(job)) {
     if (why) *why = "too large to parse";
     return false;
@@ -175,7 +174,18 @@ bool Parse(TiXmlDocument& doc, const std::string& original, std::string* why) {
     if (why) *why = "nested too deep";
     return false;
   }
-  return Usable(doc, why);
+  return true;
+}
+
+}  // namespace
+
+bool Parse(TiXmlDocument& doc, const std::string& original, std::string* why) {
+  doc.Clear();
+  doc.ClearError();
+  std::string text;
+  if (!Prepare(original, &text, why)) return false;
+  ParseJob job(&doc, &text);
+  return Run(job, why) && Usable(doc, why);
 }
 
 bool ParseAndRead(const std::string& original, std::string* why,
@@ -186,14 +196,7 @@ bool ParseAndRead(const std::string& original, std::string* why,
   ParseJob job(&doc, &text);
   job.read = &read;
   job.why = why;
-  if (!ParseWithRoomForEveryLevel(job)) {
-    if (why) *why = "too large to parse";
-    return false;
-  }
-  if (job.tooDeep) {
-    if (why) *why = "nested too deep";
-    return false;
-  }
+  if (!Run(job, why)) return false;
   if (job.error) std::rethrow_exception(job.error);
   return job.usable;
 }
