@@ -25,12 +25,20 @@ bool ParseInteger(const char* text, long long* value) {
   return true;
 }
 
-bool IntAttribute(const TiXmlElement* e, const char* name, int* value) {
+namespace {
+
+// The text as an int; false (value untouched) when it is no number or out of range.
+bool IntValue(const char* text, int* value) {
   long long parsed = 0;
-  if (!e || !ParseInteger(e->Attribute(name), &parsed)) return false;
-  if (parsed < INT_MIN || parsed > INT_MAX) return false;
+  if (!ParseInteger(text, &parsed) || parsed < INT_MIN || parsed > INT_MAX) return false;
   *value = static_cast<int>(parsed);
   return true;
+}
+
+}  // namespace
+
+bool IntAttribute(const TiXmlElement* e, const char* name, int* value) {
+  return e && IntValue(e->Attribute(name), value);
 }
 
 bool ParseDeviceCode(const char* text, std::uint32_t* code) {
@@ -68,13 +76,6 @@ int UnitKindOf(const std::string& text) {
 }
 int LevelOf(const std::string& text) {
   return ValueNamed(text, &NodeTree::LevelName, NodeTree::kStep);
-}
-
-bool IntValue(const char* text, int* value) {
-  long long parsed = 0;
-  if (!ParseInteger(text, &parsed) || parsed < INT_MIN || parsed > INT_MAX) return false;
-  *value = static_cast<int>(parsed);
-  return true;
 }
 
 bool Flag(const char* text) {
