@@ -184,7 +184,7 @@ bool Processor::LoaderError(kshared::CommandRecord& record) {
 }
 
 bool Processor::ExecuteDisplay(kshared::CommandRecord& record) {
-  return ExecuteDisplayPending(record) && !stopped_;
+  return ExecuteDisplayCommand(record) && !stopped_;
 }
 
 }  // namespace kengine

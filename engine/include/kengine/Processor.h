@@ -156,8 +156,6 @@ class Processor {
   void SendDirectMessage(const kshared::CommandRecord& record);
   int ResolvedAddress(int address) const;
 
-  // The display commands' place (ProcessorPending.cpp).
-  bool ExecuteDisplayPending(kshared::CommandRecord& record);
   // The display commands (DisplayCommands.cpp).
   bool ExecuteDisplayCommand(kshared::CommandRecord& record);
   // The variable and array commands (VariableCommands.cpp); the comparisons and the
