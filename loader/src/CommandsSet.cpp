@@ -3,8 +3,8 @@
 #include <tinyxml.h>
 
 #include "AnalysCommand.h"
+#include "DocumentCache.h"
 #include "kplatform/MessageBox.h"
-#include "kxml/Xml.h"
 
 namespace quillor {
 
@@ -22,9 +22,9 @@ bool CommandsSet::Find(const std::string& testId, const std::string& path, const
   cursor_ = 0;
   try {
     records_.clear();
-    TiXmlDocument doc;
-    if (!kxml::LoadFile(doc, path, nullptr)) return false;
-    const TiXmlElement* test = finder.FindTest(doc, testId);
+    const std::shared_ptr<const TiXmlDocument> doc = TheDocumentCache().Load(path);
+    if (!doc) return false;
+    const TiXmlElement* test = finder.FindTest(*doc, testId);
     if (!test) return false;
     walk(analyser, records_, *test);
     if (records_.empty()) {

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "AnalysCommand.h"
+#include "DocumentCache.h"
 #include "kplatform/Path.h"
-#include "kxml/Xml.h"
 
 namespace quillor::macros {
 
@@ -52,9 +52,7 @@ std::shared_ptr<const TiXmlDocument> MacroFile(MacroScope& scope, const std::str
   const auto known = scope.files.find(path);
   if (known != scope.files.end()) return known->second;
   ++scope.filesRead;
-  auto doc = std::make_shared<TiXmlDocument>();
-  std::shared_ptr<const TiXmlDocument> parsed;
-  if (kxml::LoadFile(*doc, path, nullptr)) parsed = std::move(doc);
+  std::shared_ptr<const TiXmlDocument> parsed = TheDocumentCache().Load(path);
   scope.files.emplace(path, parsed);
   return parsed;
 }
