@@ -1,6 +1,8 @@
 // The memory-mapped DeviceOps shared by both PCI backends. Accesses go through the platform's
 // window accessor; in bus-lock mode the installed callback runs before the accesses the
 // driver's protocol marks, with the repeated and shifted reads that the boards expect.
+#include <array>
+
 #include "kplatform/MemoryWindow.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
@@ -33,6 +35,19 @@ void Flush(AdapterHandle* h) {
 std::uint32_t RamWord(const AdapterHandle* h, std::uint32_t a) { return h->ramWindow + 2 * a; }
 std::uint32_t TesterWord(const AdapterHandle* h, std::uint32_t a) {
   return h->testerMemoryWindow + 2 * a;
+}
+
+// n copies of v from address on, a block at a time: the same words as a Write16 each, for
+// when nothing has to run between the words.
+void FillWords(const AdapterHandle* h, std::uint32_t address, std::uint16_t v, std::uint32_t n) {
+  std::array<std::uint16_t, 1024> words;
+  words.fill(v);
+  while (n > 0) {
+    const std::uint32_t run = n < words.size() ? n : static_cast<std::uint32_t>(words.size());
+    Windows(h).WriteBlock16(address, words.data(), run);
+    address += 2u * run;
+    n -= run;
+  }
 }
 
 std::uint16_t PciReadRegister(AdapterHandle* h, std::uint8_t r) {
@@ -140,6 +155,11 @@ std::int32_t PciWriteRamBlock(AdapterHandle* h, std::uint16_t a, const std::uint
 
 std::int32_t PciFillRam(AdapterHandle* h, std::uint16_t a, std::uint16_t v, std::uint16_t n) {
   const bool lock = BusLock(h);
+  if (!lock && !(Flags(h) & 1)) {  // nothing to do between the words
+    FillWords(h, RamWord(h, a), v, n);
+    ClearLastError();
+    return kOk;
+  }
   for (std::uint32_t k = 0; k < n; ++k) {
     if (lock) Callback(h);
     else Flush(h);
@@ -214,6 +234,11 @@ std::int32_t PciWriteTesterBlock(AdapterHandle* h, std::uint32_t a, const std::u
 }
 
 std::int32_t PciFillTester(AdapterHandle* h, std::uint32_t a, std::uint16_t v, std::uint32_t n) {
+  if (!(Flags(h) & 1)) {  // no flush reads between the words
+    FillWords(h, TesterWord(h, a), v, n);
+    ClearLastError();
+    return kOk;
+  }
   for (std::uint32_t k = 0; k < n; ++k) {
     Flush(h);
     Windows(h).Write16(TesterWord(h, a + k), v);

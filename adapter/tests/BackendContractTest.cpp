@@ -61,6 +61,34 @@ std::vector<Case> Cases() {
                     : -1;
        },
        kOk},
+      {"fills longer than one block write reach every word and no other",
+       [](AdapterHandle* h, kbench::BoardModel& b) {
+         FillRam(h, 0x100, 0x5A5A, 3000);
+         FillTesterRam(h, 0x40, 0xA5A5, 2500);
+         for (const std::uint32_t k : {0u, 1023u, 1024u, 2047u, 2048u, 2999u}) {
+           if (b.ReadRam(0x100 + k) != 0x5A5A) return -1;
+         }
+         for (const std::uint32_t k : {0u, 1023u, 1024u, 2499u}) {
+           if (b.ReadTester(0x40 + k) != 0xA5A5) return -2;
+         }
+         return b.ReadRam(0xFF) == 0 && b.ReadRam(0x100 + 3000) == 0 && b.ReadTester(0x3F) == 0 &&
+                        b.ReadTester(0x40 + 2500) == 0
+                    ? GetLastErrorCode()
+                    : -3;
+       },
+       kOk},
+      {"with bit 0 of the access flags set every filled word is preceded by its flush reads",
+       [](AdapterHandle* h, kbench::BoardModel& b) {
+         WriteRegister(h, 32, 0x3B);
+         const std::uint64_t before = b.BankReads(0);
+         FillRam(h, 0x100, 0x1111, 5);
+         FillTesterRam(h, 0x10, 0x2222, 3);
+         return b.BankReads(0) - before == 2u * (5u + 3u) && b.ReadRam(0x104) == 0x1111 &&
+                        b.ReadTester(0x12) == 0x2222
+                    ? 0
+                    : -1;
+       },
+       kOk},
       {"RAM pair at the last word is refused",
        [](AdapterHandle* h, kbench::BoardModel&) { return WriteRam32(h, 0xFFFF, 1); }, kErrRange},
       {"RAM block past the end is refused",
