@@ -9,14 +9,14 @@ namespace kengine {
 
 namespace {
 constexpr std::uint32_t kPollMs = 30;
-constexpr std::uint32_t kPauseSleepMs = 20;
+constexpr std::uint32_t kPauseWaitMs = 20;
 }  // namespace
 
 TotalManager::TotalManager() = default;
 
 TotalManager::~TotalManager() {
   Stop();
-  worker_.Join();
+  worker_.WaitIdle();
 }
 
 LoadCode TotalManager::LoadProject(const std::string& path) {
@@ -57,14 +57,20 @@ RunState TotalManager::GetStatus() const {
 }
 
 void TotalManager::Pause() {
-  std::lock_guard guard(lock_);
-  pause_ = !pause_;
+  {
+    std::lock_guard guard(lock_);
+    pause_ = !pause_;
+  }
+  operatorChanged_.Set();
 }
 
 void TotalManager::Stop() {
-  std::lock_guard guard(lock_);
-  stop_ = true;
-  pause_ = false;
+  {
+    std::lock_guard guard(lock_);
+    stop_ = true;
+    pause_ = false;
+  }
+  operatorChanged_.Set();
 }
 
 RunAnswer TotalManager::RunNode(NodeTree* node) {
@@ -118,7 +124,7 @@ RunAnswer TotalManager::RunNode(NodeTree* node) {
     return RunAnswer::kNotStarted;
   }
   Wait();
-  worker_.Join();
+  worker_.WaitIdle();
   const RunState status = GetStatus();
   {
     std::lock_guard guard(lock_);
@@ -143,7 +149,7 @@ void TotalManager::EndDebugging() {
 
 bool TotalManager::Start() {
   if (!loaded_ || debugging_) return false;
-  worker_.Join();  // a worker of an earlier run has ended; collect it
+  worker_.WaitIdle();  // the worker's earlier run has ended to its last step
   Processor* processor = &Register::Instance().processor;
   {
     std::lock_guard guard(lock_);
@@ -153,11 +159,9 @@ bool TotalManager::Start() {
     pause_ = false;
     running_ = true;
     finished_.Reset();
+    operatorChanged_.Reset();
   }
-  const bool started = worker_.Start([this, processor](std::stop_token) {
-    Work(processor);
-    return 0u;
-  });
+  const bool started = worker_.Post([this, processor] { Work(processor); });
   if (!started) {
     std::lock_guard guard(lock_);
     running_ = false;
@@ -182,7 +186,8 @@ void TotalManager::Work(Processor* processor) {
     }
     if (stopped) break;
     if (paused) {
-      platform::Sleep(kPauseSleepMs);
+      // Woken by the operator's next pause or stop; the bound only caps a missed wake.
+      operatorChanged_.Wait(kPauseWaitMs);
     } else {
       processor->Clock();  // outside the lock: a clock may wait for the operator
     }

@@ -1,5 +1,6 @@
 // The operator interface's handle on the engine: project load and save, the operator callback,
-// and one test node at a time on a worker thread, with pause and stop.
+// and one test node at a time on a worker thread, with pause and stop. The one worker thread
+// serves every run of the manager, so a plan of many short tests starts no thread per test.
 #pragma once
 
 #include <atomic>
@@ -64,7 +65,8 @@ class TotalManager {
   bool pollOnly_ = false;
   std::string name_;
   platform::Event finished_{true, false};
-  platform::Thread worker_;
+  platform::Event operatorChanged_{false, false};  // set by Pause and Stop: a paused worker looks again
+  platform::WorkerThread worker_;
 };
 
 }  // namespace kengine
