@@ -373,6 +373,20 @@ const ProtocolKnobCase kProtocolKnobs[] = {
        return k.Put(0x0C02, Sync::Command, (6 + 40 + 6) * wire::kTicksPerMicrosecond);
      },
      {0x0800}, {0x0800}},
+    {"a command 4 us after a broadcast missed", [](TerminalConfig& c) { c.minGapUs = 8; },
+     [](ProtocolKnobs& k) {
+       k.Cmd(0xF841);
+       k.Data(0x1234);
+       return k.Put(0x0C02, Sync::Command, 2 * wire::kTicksPerMicrosecond);
+     },
+     {0x0800 | RemoteTerminal::kBCR}, {}},
+    {"the second command word of a transfer is no new message",
+     [](TerminalConfig& c) { c.minGapUs = 8; },
+     [](ProtocolKnobs& k) {
+       k.Cmd(0x1041);  // terminal 2 to receive one word, then this one to transmit it
+       return k.Put(0x0C41, Sync::Command, 0);
+     },
+     {0x0800, 0x0200}, {0x0800, 0x0200}},
     {"transmit last command gives the current one", [](TerminalConfig& c) { c.modeFaults = 1u << 18; },
      [](ProtocolKnobs& k) {
        k.Cmd(0x0C41);

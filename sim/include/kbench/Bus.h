@@ -38,6 +38,7 @@ class Bus {
   wire::Tick BusyUntil(int channel) const { return busy_[channel & 1]; }
   wire::Tick LastEnd() const { return busy_[0] > busy_[1] ? busy_[0] : busy_[1]; }
   std::size_t WordCount() const { return words_; }
+  // Empties the bus; times start again from 0, as the stations are told.
   void Clear();
 
  private:

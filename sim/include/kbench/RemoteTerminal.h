@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "kbench/BusStation.h"
@@ -31,6 +32,8 @@ class RemoteTerminal : public BusStation {
   void Reset();
 
   int Source() const override { return source_; }
+  // Everything heard before lies long past: a message left unfinished then is not continued.
+  void OnClockRestart() override;
   const TerminalConfig& Config() const { return config_; }
   std::uint16_t LastStatus() const { return lastStatus_; }
   std::uint16_t LastCommand() const { return lastCommand_; }
@@ -86,6 +89,14 @@ class RemoteTerminal : public BusStation {
   };
   Taken taken_;
   wire::Tick ownEnd_[2] = {0, 0};  // when its last answer on each channel ends
+  // The last word it heard on each channel, and the one heard before the word in hand.
+  struct Heard {
+    wire::Tick end = std::numeric_limits<wire::Tick>::min() / 4;
+    bool command = false;
+    int source = -1;
+  };
+  Heard heard_[2];
+  Heard before_;
   std::uint16_t lastStatus_ = 0;
   std::uint16_t lastCommand_ = 0;
   bool me_ = false;

@@ -27,6 +27,9 @@ constexpr int kTransmitBitWord = 19;
 constexpr int kSelectedShutdown = 20;
 constexpr int kSelectedOverride = 21;
 
+// A time before any word of the current run (far enough not to overflow a difference).
+constexpr Tick kLongAgo = std::numeric_limits<Tick>::min() / 4;
+
 int AddressOf(std::uint16_t cw) { return cw >> 11; }
 bool TransmitBit(std::uint16_t cw) { return (cw & 0x400) != 0; }
 int SubaddressOf(std::uint16_t cw) { return (cw >> 5) & 31; }
@@ -49,10 +52,17 @@ void RemoteTerminal::Reset() {
   lastStatus_ = static_cast<std::uint16_t>(config_.address << 11);
   lastCommand_ = 0;
   taken_ = Taken{};
-  ownEnd_[0] = ownEnd_[1] = std::numeric_limits<Tick>::min() / 2;
+  lastEnd_ = ownEnd_[0] = ownEnd_[1] = kLongAgo;
+  heard_[0] = heard_[1] = before_ = Heard{};
   me_ = bcr_ = inhibitTerminalFlag_ = false;
   shutDown_[0] = shutDown_[1] = false;
   data_ = config_.data;
+}
+
+void RemoteTerminal::OnClockRestart() {
+  lastEnd_ = ownEnd_[0] = ownEnd_[1] = kLongAgo;
+  heard_[0] = heard_[1] = before_ = Heard{};
+  taken_.open = false;
 }
 
 bool RemoteTerminal::Contiguous(const BusWord& w) const {
@@ -81,6 +91,8 @@ bool RemoteTerminal::ModeLegal(int code, bool transmit, bool broadcast) const {
 
 void RemoteTerminal::OnWord(const BusWord& w, std::vector<Outgoing>& out) {
   if (w.source == source_) return;
+  before_ = heard_[w.channel];
+  heard_[w.channel] = Heard{w.end, w.sync == Sync::Command, w.source};
   if (phase_ != Phase::Idle && w.channel != msg_.channel) {
     // The other bus matters to a message in progress only with a new command to this terminal.
     if (!w.Valid() || w.sync != Sync::Command) return;
@@ -140,8 +152,13 @@ void RemoteTerminal::TooManyWords() {
 
 bool RemoteTerminal::GapTooShort(const BusWord& w, int subaddress, bool modeCode) const {
   if (config_.minGapUs <= 0 || !Faulty(subaddress, modeCode, w.channel)) return false;
+  const Heard& before = before_;
+  // The second command word of a terminal-to-terminal transfer continues its message.
+  if (before.command && before.source == w.source && w.start - before.end <= MicrosecondsToTicks(config_.maxDataGapUs))
+    return false;
   // The gap runs from the middle of the last parity bit to the middle of the next sync.
-  const Tick gap = w.start - ownEnd_[w.channel] + 2 * wire::kTicksPerMicrosecond;
+  const Tick last = std::max(before.end, ownEnd_[w.channel]);
+  const Tick gap = w.start - last + 2 * wire::kTicksPerMicrosecond;
   return gap < MicrosecondsToTicks(config_.minGapUs);
 }
 

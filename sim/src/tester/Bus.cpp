@@ -124,6 +124,7 @@ void Bus::Clear() {
   busy_[0] = busy_[1] = 0;
   deliveredEnd_[0] = deliveredEnd_[1] = 0;
   words_ = 0;
+  for (BusStation* t : terminals_) t->OnClockRestart();
 }
 
 }  // namespace kbench
