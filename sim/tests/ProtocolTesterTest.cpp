@@ -176,6 +176,8 @@ TEST_F(TesterFixture, PausesTakeTheirTimeAndAProgramWithoutEndStaysBusy) {
   Make({});
   Run({7, 20, 0, 7, 20, 0, kEnd});
   EXPECT_EQ(tester_->LastRun().busTicks, 2 * 20 * 6);
+  Run({7, 20, 0, kEnd});
+  EXPECT_EQ(tester_->TotalBusTicks(), 3 * 20 * 6);
   for (std::uint32_t a = 0; a < 0x10000; ++a) board_->WriteTester(a, 0x12);  // no end mark
   board_->WriteRegister(4, 0);
   board_->WriteRegister(3, 2);
