@@ -56,16 +56,16 @@ void BM_DemoPlanBothChannels(benchmark::State& state) {
     const auto tester = kbench::TesterOfBoard(0);
     double busSeconds = 0, wallSeconds = 0;
     for (auto _ : state) {
+      const auto ticks0 = tester ? tester->TotalBusTicks() : 0;
       const auto t0 = std::chrono::steady_clock::now();
       for (const bool channelA : {true, false}) {
         project->configuration.currentChannel = channelA;
         manager.BeginRun();
-        for (kengine::NodeTree* t : tests) {
-          manager.RunNode(t);
-          if (tester) busSeconds += static_cast<double>(tester->LastRun().busTicks) / 24e6;
-        }
+        for (kengine::NodeTree* t : tests) manager.RunNode(t);
       }
       wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      // Every frame of every test: a test of the plan runs many.
+      if (tester) busSeconds += static_cast<double>(tester->TotalBusTicks() - ticks0) / 24e6;
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["tests"] = static_cast<double>(tests.size() * 2);

@@ -253,7 +253,7 @@ TEST_F(ReportPdfTest, TheProtocolPlansVerdictsReachTheReport) {
     std::set<std::string> failing;  // the tests the bench fails
   } const cases[] = {
       {"compliant.ini", {}},
-      {"no-bcr.ini", {"5.2.2.4.1.1", "5.2.2.4.2"}},
+      {"no-bcr.ini", {"5.2.1.2", "5.2.2.4.1.1", "5.2.2.4.2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bench);
@@ -280,7 +280,7 @@ TEST_F(ReportPdfTest, TheProtocolPlansVerdictsReachTheReport) {
     ASSERT_FALSE(text.isEmpty());
     const kengine::NodeTree* group = project->tree.FindById("5.2");
     ASSERT_NE(group, nullptr);
-    ASSERT_EQ(group->children.size(), 22u);
+    ASSERT_EQ(group->children.size(), 23u);
     for (const kengine::NodeTree& test : group->children) {
       const bool failed = c.failing.count(test.guid) == 1;
       const QString mark = ToQt(failed ? "Сбой" : "Норма");

@@ -117,6 +117,34 @@ TEST_F(TesterFixture, ResponseTimeOutsideTheLimitsIsFlaggedOrMissed) {
   EXPECT_EQ(Monitored(), 6);  // the late answer is still on the bus
 }
 
+// A data word past the commanded count starts before the terminal's answer would: the answer
+// gives way, and the terminal, seeing the message too long, keeps its data and sets ME.
+TEST_F(TesterFixture, AnAnswerGivesWayToAWordStartedBeforeIt) {
+  for (const bool accepts : {false, true}) {
+    SCOPED_TRACE(accepts ? "accepts extra words" : "compliant");
+    TerminalConfig c;
+    c.acceptExtraWords = accepts;
+    Make({c});
+    Run({0x218, 0x0841, 0x12, 0x1111, 0x12, 0x2222, 7, 136, 0, 0x218, 0x0C02, 7, 136, 0, kEnd});
+    EXPECT_TRUE(List(8).empty());
+    ASSERT_EQ(Monitored(), 2 * 5);  // no word of the first answer reached the bus
+    EXPECT_EQ(Ram(5) & ProtocolTester::kStatusError, 0) << "the extra word is not spoilt";
+    const auto status = List(13);
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0].first, accepts ? 0x0800 : 0x0800 | RemoteTerminal::kME);
+    EXPECT_EQ(tester_->Terminals()[0]->Data(2)[0], accepts ? 0x1111 : 0x0200);
+  }
+}
+
+// Once the answer has begun, a word started on its bus meets it: both are spoilt.
+TEST_F(TesterFixture, AWordStartedDuringAnAnswerCollidesWithIt) {
+  Make();
+  Run({0x218, 0x0C41, 0x12 | 32 << 6, 0x1234, 7, 136, 0, kEnd});  // the data word 8 us late
+  ASSERT_EQ(Monitored(), 2 * 4);
+  EXPECT_NE(Ram(3) & ProtocolTester::kStatusError, 0);  // the data word
+  EXPECT_NE(Ram(5) & ProtocolTester::kStatusError, 0);  // the status word it met
+}
+
 TEST_F(TesterFixture, TesterPlaysTheTransmittingTerminalOfATransferToTheUnit) {
   Make();
   // CW1 receive to 1, CW2 transmit from 5, then terminal 5's status and data from the tester.
@@ -148,6 +176,8 @@ TEST_F(TesterFixture, PausesTakeTheirTimeAndAProgramWithoutEndStaysBusy) {
   Make({});
   Run({7, 20, 0, 7, 20, 0, kEnd});
   EXPECT_EQ(tester_->LastRun().busTicks, 2 * 20 * 6);
+  Run({7, 20, 0, kEnd});
+  EXPECT_EQ(tester_->TotalBusTicks(), 3 * 20 * 6);
   for (std::uint32_t a = 0; a < 0x10000; ++a) board_->WriteTester(a, 0x12);  // no end mark
   board_->WriteRegister(4, 0);
   board_->WriteRegister(3, 2);

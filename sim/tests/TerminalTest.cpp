@@ -345,6 +345,48 @@ const ProtocolKnobCase kProtocolKnobs[] = {
        return k.Data(0x0001);
      },
      {0x0800}, {0x0800 | RemoteTerminal::kME}},
+    {"extra data word accepted: no ME", [](TerminalConfig& c) { c.acceptExtraWords = true; },
+     [](ProtocolKnobs& k) {
+       k.Cmd(0x0841);  // one word to subaddress 2, two sent
+       k.Data(0x1111);
+       k.Data(0x2222);
+       return k.Cmd(0x0C02);
+     },
+     {0x0800 | RemoteTerminal::kME}, {0x0800}},
+    {"extra data word accepted: data taken", [](TerminalConfig& c) { c.acceptExtraWords = true; },
+     [](ProtocolKnobs& k) {
+       k.Cmd(0x0841);
+       k.Data(0x1111);
+       k.Data(0x2222);
+       return k.Cmd(0x0C41);
+     },
+     {0x0800, 0x0200}, {0x0800, 0x1111}},
+    {"a command 4 us after its answer missed", [](TerminalConfig& c) { c.minGapUs = 8; },
+     [](ProtocolKnobs& k) {
+       k.Cmd(0x0C41);  // answered 6 us after, with its status and one data word
+       return k.Put(0x0C02, Sync::Command, (6 + 40 + 2) * wire::kTicksPerMicrosecond);
+     },
+     {0x0800}, {}},
+    {"a command 8 us after its answer taken", [](TerminalConfig& c) { c.minGapUs = 8; },
+     [](ProtocolKnobs& k) {
+       k.Cmd(0x0C41);
+       return k.Put(0x0C02, Sync::Command, (6 + 40 + 6) * wire::kTicksPerMicrosecond);
+     },
+     {0x0800}, {0x0800}},
+    {"a command 4 us after a broadcast missed", [](TerminalConfig& c) { c.minGapUs = 8; },
+     [](ProtocolKnobs& k) {
+       k.Cmd(0xF841);
+       k.Data(0x1234);
+       return k.Put(0x0C02, Sync::Command, 2 * wire::kTicksPerMicrosecond);
+     },
+     {0x0800 | RemoteTerminal::kBCR}, {}},
+    {"the second command word of a transfer is no new message",
+     [](TerminalConfig& c) { c.minGapUs = 8; },
+     [](ProtocolKnobs& k) {
+       k.Cmd(0x1041);  // terminal 2 to receive one word, then this one to transmit it
+       return k.Put(0x0C41, Sync::Command, 0);
+     },
+     {0x0800, 0x0200}, {0x0800, 0x0200}},
     {"transmit last command gives the current one", [](TerminalConfig& c) { c.modeFaults = 1u << 18; },
      [](ProtocolKnobs& k) {
        k.Cmd(0x0C41);
@@ -436,7 +478,8 @@ TEST(TerminalConfigFile, KeysOfTheBenchFileSetTheTerminal) {
   problems.clear();
   BenchConfig faulty = BenchConfigFromFile(ParseBenchText(
       "[board]\nkind = 3\n[terminal]\nmode_faults = 4, 16-18\nfault_channel = 1\n"
-      "fault_subaddress = 7\nkeep_error_data = 1\nno_bcr = 1\n[terminal 2]\n"
+      "fault_subaddress = 7\nkeep_error_data = 1\nno_bcr = 1\naccept_extra_words = 1\n"
+      "min_gap_us = 7.5\n[terminal 2]\n"
       "address = 2\nmode_faults = 9\nfault_channel = 2\n"));
   auto knobs = TerminalsOf(faulty.boards[0], &problems);
   ASSERT_EQ(knobs.size(), 2u);
@@ -446,6 +489,10 @@ TEST(TerminalConfigFile, KeysOfTheBenchFileSetTheTerminal) {
   EXPECT_TRUE(knobs[0].keepErrorData);
   EXPECT_TRUE(knobs[0].noBcr);
   EXPECT_FALSE(knobs[0].answerBroadcast);
+  EXPECT_TRUE(knobs[0].acceptExtraWords);
+  EXPECT_DOUBLE_EQ(knobs[0].minGapUs, 7.5);
+  EXPECT_FALSE(knobs[1].acceptExtraWords);
+  EXPECT_DOUBLE_EQ(knobs[1].minGapUs, 0);
   EXPECT_EQ(knobs[1].modeFaults, 0u);
   EXPECT_EQ(knobs[1].faultChannel, -1);
   EXPECT_EQ(problems.size(), 2u);

@@ -24,8 +24,10 @@ class Bus {
   void RemoveStation(BusStation* station);
   const std::vector<BusStation*>& Terminals() const { return terminals_; }
 
-  // Puts a word on the bus at start; answers the word as the receivers will see it.
-  wire::BusWord Transmit(int source, const wire::Outgoing& word, wire::Tick start);
+  // Puts a word on the bus at start; answers the word as the receivers will see it. Answers of
+  // other stations on its channel that have not begun by then are withdrawn: they give way.
+  wire::BusWord Transmit(int source, const wire::Outgoing& word, wire::Tick start,
+                         wire::Tick answerStart = -1);
   // Delivers every word in flight that ends by t.
   void DeliverUntil(wire::Tick t);
   // Delivers the word that ends first, if some word in flight starts before t.
@@ -36,10 +38,12 @@ class Bus {
   wire::Tick BusyUntil(int channel) const { return busy_[channel & 1]; }
   wire::Tick LastEnd() const { return busy_[0] > busy_[1] ? busy_[0] : busy_[1]; }
   std::size_t WordCount() const { return words_; }
+  // Empties the bus; times start again from 0, as the stations are told.
   void Clear();
 
  private:
   void DeliverFirst();
+  void WithdrawAnswersAfter(const wire::BusWord& w);
 
   Observer observer_;
   std::vector<BusStation*> terminals_;
@@ -50,6 +54,7 @@ class Bus {
   std::size_t head_ = 0;
   std::vector<wire::Outgoing> answers_;
   wire::Tick busy_[2] = {0, 0};
+  wire::Tick deliveredEnd_[2] = {0, 0};
   std::size_t words_ = 0;
 };
 

@@ -15,6 +15,8 @@ class BusStation {
   virtual void OnWord(const wire::BusWord& word, std::vector<wire::Outgoing>& out) = 0;
   // The station's source number on the bus; it does not hear its own words.
   virtual int Source() const = 0;
+  // The bus's times start again from 0 (a new run): times kept from before mean nothing now.
+  virtual void OnClockRestart() {}
 };
 
 }  // namespace kbench

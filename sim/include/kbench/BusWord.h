@@ -22,6 +22,8 @@ struct BusWord {
   Tick end = 0;
   int source = 0;  // the station that sent it
   Tick previousEnd = 0;  // end of the word the bus carried before (set by the tester)
+  // For the words of an answer that gives way to a busy bus: when the answer begins (-1: none).
+  Tick answerStart = -1;
   bool Valid() const { return error == WordError::None; }
 };
 
@@ -32,6 +34,9 @@ struct Outgoing {
   int channel = kChannelA;
   Tick start = 0;               // ignored when followsPrevious
   bool followsPrevious = false; // starts where the previous word of the same answer ends
+  // The first word of an answer from a station that listens before it answers: the answer is
+  // not begun when another station has taken the channel by then.
+  bool yields = false;
 };
 
 }  // namespace kbench::wire

@@ -72,6 +72,8 @@ class ProtocolTester {
     bool ended = false;  // the end mark was reached
   };
   const RunStats& LastRun() const { return stats_; }
+  // The bus time of every run since the tester was made (a test runs many frames).
+  wire::Tick TotalBusTicks() const { return totalBusTicks_; }
 
  private:
   void Word(std::uint16_t code, std::uint16_t parameter, std::uint16_t value, bool hasParameter);
@@ -121,6 +123,7 @@ class ProtocolTester {
   std::size_t recentNext_ = 0;
   bool stored_ = true;          // the current list fits
   RunStats stats_;
+  wire::Tick totalBusTicks_ = 0;
 };
 
 // The tester of the board with that device index, while the bench holds it (tests, benchmarks).

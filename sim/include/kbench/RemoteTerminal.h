@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "kbench/BusStation.h"
@@ -31,6 +32,8 @@ class RemoteTerminal : public BusStation {
   void Reset();
 
   int Source() const override { return source_; }
+  // Everything heard before lies long past: a message left unfinished then is not continued.
+  void OnClockRestart() override;
   const TerminalConfig& Config() const { return config_; }
   std::uint16_t LastStatus() const { return lastStatus_; }
   std::uint16_t LastCommand() const { return lastCommand_; }
@@ -56,6 +59,10 @@ class RemoteTerminal : public BusStation {
   void DataWord(const wire::BusWord& w, std::vector<wire::Outgoing>& out);
   void Finish(wire::Tick end, std::vector<wire::Outgoing>& out);
   void Abandon();  // a message error: ME set, no answer
+  // A data word right after a message it took: the message had too many words.
+  bool ExtraWord(const wire::BusWord& w) const;
+  void TooManyWords();
+  bool GapTooShort(const wire::BusWord& w, int subaddress, bool modeCode) const;
   std::uint16_t FormStatus();
   void Answer(wire::Tick after, int channel, std::uint16_t status,
               const std::vector<std::uint16_t>& data, std::vector<wire::Outgoing>& out);
@@ -70,6 +77,26 @@ class RemoteTerminal : public BusStation {
   Phase phase_ = Phase::Idle;
   Message msg_;
   wire::Tick lastEnd_ = 0;
+  // The message it took last, until the next word shows whether more words followed it.
+  struct Taken {
+    bool open = false;
+    int channel = 0;
+    int subaddress = 0;
+    bool broadcast = false;
+    bool stored = false;  // its data replaced the subaddress's
+    bool faulty = false;  // the protocol fault knobs act on it
+    std::array<std::uint16_t, 32> previous{};
+  };
+  Taken taken_;
+  wire::Tick ownEnd_[2] = {0, 0};  // when its last answer on each channel ends
+  // The last word it heard on each channel, and the one heard before the word in hand.
+  struct Heard {
+    wire::Tick end = std::numeric_limits<wire::Tick>::min() / 4;
+    bool command = false;
+    int source = -1;
+  };
+  Heard heard_[2];
+  Heard before_;
   std::uint16_t lastStatus_ = 0;
   std::uint16_t lastCommand_ = 0;
   bool me_ = false;

@@ -35,6 +35,10 @@
 //                             bit count; any whose sync still reads as a command's) is carried
 //                             out and answered as a valid one
 //   keep_error_data = 1       the words of a receive message in error replace the data
+//   accept_extra_words = 1    data words past the commanded count are ignored: the message
+//                             is taken and answered (the answer meets the extra word), no ME
+//   min_gap_us = 8            it takes no command sooner than this after the last word on
+//                             its bus (mid-parity to mid-sync), where a controller may leave 4
 //   mode_faults = 3, 4, 5, 8, 16, 17, 18, 20, 21   mode codes carried out wrongly:
 //                             3 initiate self-test, 17 synchronize with data, 20 and 21
 //                             selected transmitter shutdown and override are rejected
@@ -90,6 +94,8 @@ struct TerminalConfig {
   bool ignoreSupersede = false;
   bool answerInvalidCommand = false;
   bool keepErrorData = false;
+  bool acceptExtraWords = false;
+  double minGapUs = 0;  // 0: any gap
   std::uint32_t modeFaults = 0;  // bit n: mode code n carried out wrongly
   int faultSubaddress = -1;      // -1: every subaddress
   int faultChannel = -1;         // -1: both channels

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kbench {
 
@@ -26,6 +27,9 @@ constexpr int kTransmitBitWord = 19;
 constexpr int kSelectedShutdown = 20;
 constexpr int kSelectedOverride = 21;
 
+// A time before any word of the current run (far enough not to overflow a difference).
+constexpr Tick kLongAgo = std::numeric_limits<Tick>::min() / 4;
+
 int AddressOf(std::uint16_t cw) { return cw >> 11; }
 bool TransmitBit(std::uint16_t cw) { return (cw & 0x400) != 0; }
 int SubaddressOf(std::uint16_t cw) { return (cw >> 5) & 31; }
@@ -47,9 +51,18 @@ void RemoteTerminal::Reset() {
   msg_ = Message{};
   lastStatus_ = static_cast<std::uint16_t>(config_.address << 11);
   lastCommand_ = 0;
+  taken_ = Taken{};
+  lastEnd_ = ownEnd_[0] = ownEnd_[1] = kLongAgo;
+  heard_[0] = heard_[1] = before_ = Heard{};
   me_ = bcr_ = inhibitTerminalFlag_ = false;
   shutDown_[0] = shutDown_[1] = false;
   data_ = config_.data;
+}
+
+void RemoteTerminal::OnClockRestart() {
+  lastEnd_ = ownEnd_[0] = ownEnd_[1] = kLongAgo;
+  heard_[0] = heard_[1] = before_ = Heard{};
+  taken_.open = false;
 }
 
 bool RemoteTerminal::Contiguous(const BusWord& w) const {
@@ -78,11 +91,19 @@ bool RemoteTerminal::ModeLegal(int code, bool transmit, bool broadcast) const {
 
 void RemoteTerminal::OnWord(const BusWord& w, std::vector<Outgoing>& out) {
   if (w.source == source_) return;
+  before_ = heard_[w.channel];
+  heard_[w.channel] = Heard{w.end, w.sync == Sync::Command, w.source};
   if (phase_ != Phase::Idle && w.channel != msg_.channel) {
     // The other bus matters to a message in progress only with a new command to this terminal.
     if (!w.Valid() || w.sync != Sync::Command) return;
     const int address = AddressOf(w.value);
     if (address != config_.address && !(address == 31 && config_.broadcastSubaddresses != 0)) return;
+  }
+  if (taken_.open && w.channel == taken_.channel) {
+    // Whatever follows the message on its bus closes it; a data word right after it, valid or
+    // not, was one word too many.
+    taken_.open = false;
+    if (w.sync == Sync::Data && phase_ == Phase::Idle && ExtraWord(w)) TooManyWords();
   }
   const int wordSubaddress = SubaddressOf(w.value);
   const bool invalidTaken = config_.answerInvalidCommand && w.sync == Sync::Command &&
@@ -116,6 +137,31 @@ void RemoteTerminal::OnWord(const BusWord& w, std::vector<Outgoing>& out) {
   DataWord(w, out);
 }
 
+bool RemoteTerminal::ExtraWord(const BusWord& w) const {
+  return w.channel == taken_.channel && Contiguous(w) &&
+         !(config_.acceptExtraWords && taken_.faulty);
+}
+
+void RemoteTerminal::TooManyWords() {
+  if (taken_.stored && !(config_.keepErrorData && taken_.faulty))
+    data_[taken_.subaddress] = taken_.previous;
+  if (taken_.broadcast) bcr_ = false;
+  me_ = true;
+  lastStatus_ = FormStatus();
+}
+
+bool RemoteTerminal::GapTooShort(const BusWord& w, int subaddress, bool modeCode) const {
+  if (config_.minGapUs <= 0 || !Faulty(subaddress, modeCode, w.channel)) return false;
+  const Heard& before = before_;
+  // The second command word of a terminal-to-terminal transfer continues its message.
+  if (before.command && before.source == w.source && w.start - before.end <= MicrosecondsToTicks(config_.maxDataGapUs))
+    return false;
+  // The gap runs from the middle of the last parity bit to the middle of the next sync.
+  const Tick last = std::max(before.end, ownEnd_[w.channel]);
+  const Tick gap = w.start - last + 2 * wire::kTicksPerMicrosecond;
+  return gap < MicrosecondsToTicks(config_.minGapUs);
+}
+
 void RemoteTerminal::Command(const BusWord& w, std::vector<Outgoing>& out) {
   const int address = AddressOf(w.value);
   const bool broadcast = address == 31 && config_.broadcastSubaddresses != 0;
@@ -124,6 +170,9 @@ void RemoteTerminal::Command(const BusWord& w, std::vector<Outgoing>& out) {
     if (phase_ != Phase::Idle) Abandon();
     return;
   }
+  const int sa = SubaddressOf(w.value);
+  const bool mode = sa == 0 || sa == 31;
+  if (GapTooShort(w, sa, mode)) return;  // still busy after its answer: the command is missed
   if (phase_ != Phase::Idle) {
     const bool ignored = config_.ignoreSupersede && Faulty(msg_.subaddress, msg_.modeCode, msg_.channel);
     Abandon();  // superseded by this command
@@ -131,8 +180,6 @@ void RemoteTerminal::Command(const BusWord& w, std::vector<Outgoing>& out) {
   }
 
   const bool transmit = TransmitBit(w.value);
-  const int sa = SubaddressOf(w.value);
-  const bool mode = sa == 0 || sa == 31;
   const int code = w.value & 31;
   const bool keepsStatus = mode && (code == kTransmitStatus || code == kTransmitLastCommand);
   if (!keepsStatus) {
@@ -213,6 +260,12 @@ void RemoteTerminal::Finish(Tick end, std::vector<Outgoing>& out) {
   const bool transmit = TransmitBit(cw);
   const int code = cw & 31;
   const bool faulty = Faulty(msg_.subaddress, msg_.modeCode, msg_.channel);
+  taken_ = Taken{};
+  taken_.open = true;
+  taken_.channel = msg_.channel;
+  taken_.subaddress = msg_.subaddress;
+  taken_.broadcast = msg_.broadcast;
+  taken_.faulty = faulty;
   if (!msg_.legal && !(config_.illegalNoMe && faulty)) me_ = true;
   if (msg_.broadcast && !(config_.noBcr && faulty)) bcr_ = true;
   // A terminal that wrongly treats one of these implemented mode codes as not implemented.
@@ -253,6 +306,8 @@ void RemoteTerminal::Finish(Tick end, std::vector<Outgoing>& out) {
         const int n = std::clamp(CountOf(cw) + config_.wordCountDelta, 0, 64);
         for (int i = 0; i < n; ++i) data.push_back(data_[msg_.subaddress][i % 32]);
       } else {
+        taken_.stored = true;
+        taken_.previous = data_[msg_.subaddress];
         for (int i = 0; i < msg_.received && i < 32; ++i) data_[msg_.subaddress][i] = msg_.words[i];
       }
     }
@@ -283,6 +338,9 @@ void RemoteTerminal::Answer(Tick after, int channel, std::uint16_t status,
   s.sync = Sync::Command;
   s.channel = channel;
   s.start = after + dead;
+  // A terminal that answers broadcasts breaks the rules anyway: it does not listen first.
+  s.yields = !msg_.broadcast;
+  ownEnd_[channel] = s.start + static_cast<Tick>(1 + data.size()) * wire::kTicksPerWord;
   if (config_.parityError) s.injection = wire::kParityInvert;
   else if (config_.manchesterError) s.injection = wire::kManchesterAtBit1;
   out.push_back(s);

@@ -150,10 +150,10 @@ TerminalConfig ParseTerminalSection(const BenchSection& section, std::vector<std
     else if (base == "status_flags") r.Number(key, value, 0x07FF, &c.statusFlags);
     else if (base == "vector") r.Number(key, value, 0xFFFF, &c.vectorWord);
     else if (base == "bit_word") r.Number(key, value, 0xFFFF, &c.bitWord);
-    else if (base == "response_us" || base == "max_data_gap_us") {
+    else if (base == "response_us" || base == "max_data_gap_us" || base == "min_gap_us") {
       const auto v = ParseReal(value);
       if (!v) r.Bad(key, value, "not a time in microseconds");
-      else (base == "response_us" ? c.responseUs : c.maxDataGapUs) = *v;
+      else (base == "response_us" ? c.responseUs : base == "min_gap_us" ? c.minGapUs : c.maxDataGapUs) = *v;
     } else if (base == "data") {
       const auto items = SplitCommas(value);
       bool ok = items.size() <= 32;
@@ -185,6 +185,7 @@ TerminalConfig ParseTerminalSection(const BenchSection& section, std::vector<std
     else if (base == "ignore_supersede") r.Flag(key, value, &c.ignoreSupersede);
     else if (base == "answer_invalid_command") r.Flag(key, value, &c.answerInvalidCommand);
     else if (base == "keep_error_data") r.Flag(key, value, &c.keepErrorData);
+    else if (base == "accept_extra_words") r.Flag(key, value, &c.acceptExtraWords);
     else if (base == "mode_faults") {
       std::uint32_t set = 0;
       r.Set32(key, value, 31, &set);

@@ -21,10 +21,11 @@ void CopyWord(BusWord& to, const BusWord& from) {
   to.end = from.end;
   to.source = from.source;
   to.previousEnd = from.previousEnd;
+  to.answerStart = from.answerStart;
 }
 }  // namespace
 
-BusWord Bus::Transmit(int source, const wire::Outgoing& o, Tick start) {
+BusWord Bus::Transmit(int source, const wire::Outgoing& o, Tick start, Tick answerStart) {
   const wire::Sent sent = wire::Send(o.value, o.sync, o.injection);
   BusWord w;
   w.value = sent.decoded.value;
@@ -34,6 +35,8 @@ BusWord Bus::Transmit(int source, const wire::Outgoing& o, Tick start) {
   w.start = start;
   w.end = start + sent.durationTicks;
   w.source = source;
+  w.answerStart = answerStart;
+  WithdrawAnswersAfter(w);
   if (start < busy_[w.channel]) w.error = wire::WordError::Collision;
   // Only words that end after this one starts can overlap it.
   const auto live = flight_.begin() + static_cast<std::ptrdiff_t>(head_);
@@ -52,8 +55,25 @@ BusWord Bus::Transmit(int source, const wire::Outgoing& o, Tick start) {
   return w;
 }
 
+void Bus::WithdrawAnswersAfter(const BusWord& w) {
+  const auto live = flight_.begin() + static_cast<std::ptrdiff_t>(head_);
+  const auto from = std::upper_bound(live, flight_.end(), w.start, EndsBefore);
+  const auto kept = std::remove_if(from, flight_.end(), [&w](const BusWord& a) {
+    return a.channel == w.channel && a.source != w.source && a.answerStart > w.start;
+  });
+  if (kept == flight_.end()) return;
+  words_ -= static_cast<std::size_t>(flight_.end() - kept);
+  flight_.erase(kept, flight_.end());
+  // The channel is busy until the words still on it end.
+  Tick busy = deliveredEnd_[w.channel];
+  for (auto it = flight_.begin() + static_cast<std::ptrdiff_t>(head_); it != flight_.end(); ++it)
+    if (it->channel == w.channel) busy = std::max(busy, it->end);
+  busy_[w.channel] = busy;
+}
+
 void Bus::DeliverFirst() {
   const BusWord w = flight_[head_++];
+  deliveredEnd_[w.channel] = std::max(deliveredEnd_[w.channel], w.end);
   // Delivered words are dropped when none is left, or once they outnumber those in flight.
   if (head_ == flight_.size() || (head_ >= 64 && 2 * head_ >= flight_.size())) {
     flight_.erase(flight_.begin(), flight_.begin() + static_cast<std::ptrdiff_t>(head_));
@@ -64,8 +84,16 @@ void Bus::DeliverFirst() {
     answers_.clear();
     t->OnWord(w, answers_);
     Tick next = 0;
+    Tick answerStart = -1;
+    bool heldBack = false;
     for (const wire::Outgoing& o : answers_) {
-      const BusWord sent = Transmit(t->Source(), o, o.followsPrevious ? next : o.start);
+      const Tick start = o.followsPrevious ? next : o.start;
+      if (!o.followsPrevious) {
+        answerStart = o.yields ? start : -1;
+        heldBack = o.yields && start < busy_[o.channel & 1];
+      }
+      if (heldBack) continue;
+      const BusWord sent = Transmit(t->Source(), o, start, answerStart);
       next = sent.end;
     }
   }
@@ -94,7 +122,9 @@ void Bus::Clear() {
   flight_.clear();
   head_ = 0;
   busy_[0] = busy_[1] = 0;
+  deliveredEnd_[0] = deliveredEnd_[1] = 0;
   words_ = 0;
+  for (BusStation* t : terminals_) t->OnClockRestart();
 }
 
 }  // namespace kbench

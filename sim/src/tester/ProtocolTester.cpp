@@ -134,6 +134,7 @@ void ProtocolTester::Run() {
   board_.WriteTesterWords(resultWords_.data(), resultWords_.size());
   board_.SetRegister(10, static_cast<std::uint16_t>(monitorUsed_));
   stats_.busTicks = std::max(cursor_, bus_.LastEnd());
+  totalBusTicks_ += stats_.busTicks;
   stats_.words = bus_.WordCount();
   // Without an end mark the tester runs on past its memory, as the board would: it stays busy
   // until it is reset.
