@@ -54,10 +54,25 @@ void* AllocHostObject(AdapterHandle* owner, std::uint32_t size, std::uint32_t ki
   return memory;
 }
 
+namespace {
+
+// The node of a live block. Searched from both ends at once: a frame frees its elements from
+// the oldest, a message is freed right after its creation as the newest, so either is found
+// in a few steps however many objects live.
+HostObject* NodeOf(const void* memory) {
+  for (HostObject *front = head, *back = tail; front; front = front->next, back = back->previous) {
+    if (front->memory == memory) return front;
+    if (back->memory == memory) return back;
+    if (front == back || front->next == back) break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 std::int32_t FreeHostObject(void** block) {
   if (!block || !*block || !head) return SetErrorCode(kErrBadArgument);
-  for (HostObject* node = head; node; node = node->next) {
-    if (node->memory != *block) continue;
+  if (HostObject* node = NodeOf(*block)) {
     ::operator delete(node->memory);
     if (node->previous) node->previous->next = node->next;
     else head = node->next;

@@ -2,6 +2,7 @@
 // library's entry points against the simulated driver.
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "BenchFixture.h"
 #include "kplatform/Sync.h"
@@ -214,6 +215,30 @@ TEST_F(CoreTest, HostObjectsOfOneHandleAreFreedTogether) {
   CloseAdapter(b);  // frees b1 with it
   EXPECT_EQ(HostObjectCount(), before);
   CloseAdapter(a);
+}
+
+// Every live block is found wherever it stands in the list, and only live blocks are.
+TEST_F(CoreTest, AnyHostObjectIsFreedByItsBlockAndTheOthersKeepTheirOrder) {
+  ASSERT_TRUE(StartBench(BoardSection(3, kQc430Ids)));
+  AdapterHandle* h = OpenAdapter(0);
+  ASSERT_NE(h, nullptr);
+  const std::int32_t before = HostObjectCount();
+  for (int n = 1; n <= 6; ++n) {
+    for (int k = 0; k < n; ++k) {
+      SCOPED_TRACE(::testing::Message() << n << " objects, freeing number " << k);
+      std::vector<void*> blocks;
+      for (int i = 0; i < n; ++i) blocks.push_back(AllocHostObject(h, 4, 0));
+      void* freed = blocks[k];
+      EXPECT_EQ(FreeHostObject(&freed), kOk);
+      EXPECT_EQ(FreeHostObject(&freed), kErrBadArgument) << "freed already";
+      blocks.erase(blocks.begin() + k);
+      ASSERT_EQ(HostObjectCount(), before + n - 1);
+      for (int i = 0; i + 1 < n; ++i) EXPECT_EQ(HostObjectAt(before + i)->memory, blocks[i]) << i;
+      for (void* b : blocks) EXPECT_EQ(FreeHostObject(&b), kOk);
+      EXPECT_EQ(HostObjectCount(), before);
+    }
+  }
+  CloseAdapter(h);
 }
 
 TEST_F(CoreTest, SubChannelsOfAMultiChannelBoard) {
