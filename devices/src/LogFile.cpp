@@ -1,5 +1,7 @@
 #include "LogFile.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -87,11 +89,25 @@ bool LogFile::Open(const std::string& name, std::uint8_t readMode) {
 bool LogFile::OpenResolved(std::ios::openmode mode) {
   stream_.clear();
   stream_.open(path_, mode);
+  struct stat found {};
+  const bool known = stream_.is_open() && ::stat(path_.c_str(), &found) == 0;
+  device_ = known ? static_cast<std::uint64_t>(found.st_dev) : 0;
+  inode_ = known ? static_cast<std::uint64_t>(found.st_ino) : 0;
   return stream_.is_open();
+}
+
+bool LogFile::StillOwnAndEmpty() {
+  if (readMode_ != 0 || inode_ == 0 || !stream_.good()) return false;
+  stream_.flush();  // nothing of ours may wait in the buffer
+  struct stat found {};
+  return stream_.good() && ::stat(path_.c_str(), &found) == 0 && S_ISREG(found.st_mode) &&
+         static_cast<std::uint64_t>(found.st_dev) == device_ &&
+         static_cast<std::uint64_t>(found.st_ino) == inode_ && found.st_size == 0;
 }
 
 bool LogFile::Reopen() {
   if (!IsOpen()) return false;
+  if (StillOwnAndEmpty()) return true;
   stream_.close();
   if (OpenResolved(std::ios::out | std::ios::trunc)) stream_.close();
   if (!OpenResolved(readMode_ == 0 ? std::ios::out | std::ios::app : std::ios::in)) {
@@ -107,6 +123,7 @@ bool LogFile::Close() {
   fileName_.clear();
   path_.clear();
   readMode_ = 1;
+  device_ = inode_ = 0;
   stream_.close();
   stream_.clear();
   return true;

@@ -23,7 +23,9 @@ class LogFile {
   // log stays closed and the operator is told once, in a box. A full path inside the working
   // folder is taken, as is a relative name that stays inside it.
   bool Open(const std::string& name, std::uint8_t readMode);
-  // Empties the open file and opens it again as it was.
+  // Empties the open file and opens it again as it was. An appending log whose file is still
+  // the one it opened and still empty (the scratch file, emptied before every criteria set)
+  // is left as it stands: closing and opening it again would give the same.
   bool Reopen();
   bool Close();
   bool IsOpen() const { return !fileName_.empty() && stream_.is_open(); }
@@ -38,11 +40,16 @@ class LogFile {
 
  private:
   bool OpenResolved(std::ios::openmode mode);
+  // The file at the path is the one the stream opened, and it holds nothing.
+  bool StillOwnAndEmpty();
 
   std::fstream stream_;
   std::string fileName_;
   std::string path_;
   std::uint8_t readMode_ = 1;
+  // Which file the stream opened: the device and inode found at the path just after it.
+  std::uint64_t device_ = 0;
+  std::uint64_t inode_ = 0;
 };
 
 }  // namespace devices
