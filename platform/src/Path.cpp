@@ -117,6 +117,9 @@ bool FileExists(const std::string& path) {
 bool EnsureFolder(const std::string& path) {
   const std::string native = NativePath(path);
   if (native.empty()) return true;
+  // Most calls find the folder there already (a log opened for every test): one look then.
+  struct stat st {};
+  if (::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
   std::string partial;
   std::size_t pos = 0;
   while (pos != std::string::npos) {
@@ -125,7 +128,6 @@ bool EnsureFolder(const std::string& path) {
     if (partial.empty()) continue;
     if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return false;
   }
-  struct stat st {};
   return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <unistd.h>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "kplatform/Path.h"
@@ -81,6 +82,17 @@ class FileTest : public ::testing::Test {
 TEST_F(FileTest, EnsureFolderAndAtomicWrite) {
   const std::string folder = (dir_ / "a" / "b").string();
   ASSERT_TRUE(EnsureFolder(folder));
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_TRUE(EnsureFolder(folder)) << "there already";
+  EXPECT_TRUE(EnsureFolder(folder + "/c/d")) << "below one that is there";
+  EXPECT_TRUE(std::filesystem::is_directory(folder + "/c/d"));
+  {
+    std::ofstream plain(folder + "/plain");
+  }
+  EXPECT_FALSE(EnsureFolder(folder + "/plain")) << "a file stands there";
+  EXPECT_FALSE(EnsureFolder(folder + "/plain/below"));
+  std::filesystem::remove_all(folder + "/c");
+  std::filesystem::remove(folder + "/plain");
   const std::string file = folder + "/work.xprj";
   std::string why, back;
   ASSERT_TRUE(WriteFileAtomic(file, "first", &why)) << why;
