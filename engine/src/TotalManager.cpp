@@ -123,7 +123,9 @@ RunAnswer TotalManager::RunNode(NodeTree* node) {
     reg.processor.Reset();  // the program built for this node is not run
     return RunAnswer::kNotStarted;
   }
-  Wait();
+  // The worker's job ends right after the run's last step: waiting for that end is one wake
+  // of this thread, where Wait's event and then the job's end would be two.
+  if (pollOnly_) Wait();
   worker_.WaitIdle();
   const RunState status = GetStatus();
   {

@@ -116,6 +116,19 @@ TEST_F(RunControlTest, PauseHoldsTheWorkerAndStopEndsTheRun) {
   EXPECT_TRUE(Register::Instance().processor.GetOrder().Current() == nullptr);
 }
 
+// A run is over, to its worker's last step, when RunNode answers: the status is idle, the
+// program is gone, and the next run starts on the same worker at once, run after run.
+TEST_F(RunControlTest, RunsInARowEachEndBeforeRunNodeAnswers) {
+  for (int i = 0; i < 50; ++i) {
+    SCOPED_TRACE(i);
+    const int before = fake->executed;
+    ASSERT_EQ(manager->RunNode(Node("T1")), RunAnswer::kDone);
+    EXPECT_GT(fake->executed, before);
+    EXPECT_EQ(manager->GetStatus(), RunState::kIdle);
+    EXPECT_TRUE(Register::Instance().processor.GetOrder().Current() == nullptr);
+  }
+}
+
 TEST_F(RunControlTest, AStopMadeWhileIdleEndsOnlyTheNextRun) {
   manager->Stop();
   EXPECT_EQ(manager->GetStatus(), RunState::kStopped);
