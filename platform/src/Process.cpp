@@ -1,8 +1,10 @@
 #include "kplatform/Process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +31,30 @@ bool Reap(pid_t pid, int* status, int flags) {
     if (errno != EINTR) return true;  // nothing left to wait for
   }
 }
+
+// Waits up to the time for the child to end: on a process descriptor, so its end is seen at
+// once; without one (an old kernel), by sleeping the time out.
+class ChildWait {
+ public:
+  explicit ChildWait(pid_t pid) : fd_(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) {}
+  ~ChildWait() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ChildWait(const ChildWait&) = delete;
+  ChildWait& operator=(const ChildWait&) = delete;
+
+  void For(std::uint32_t milliseconds) const {
+    if (fd_ < 0) {
+      Sleep(milliseconds);
+      return;
+    }
+    pollfd child{fd_, POLLIN, 0};
+    (void)::poll(&child, 1, static_cast<int>(milliseconds));
+  }
+
+ private:
+  const int fd_;
+};
 
 int Decode(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -60,13 +86,14 @@ CommandOutcome RunCommandLine(const std::string& line, const std::function<bool(
   outcome.started = true;
 
   int status = 0;
+  const ChildWait child(pid);
   for (;;) {
     if (Reap(pid, &status, WNOHANG)) {
       outcome.status = Decode(status);
       return outcome;
     }
     if (stop && stop()) break;
-    Sleep(kPollMs);
+    child.For(kPollMs);  // the stop is looked at again after the interval
   }
   outcome.stopped = true;
   ::kill(-pid, SIGTERM);
@@ -75,7 +102,7 @@ CommandOutcome RunCommandLine(const std::string& line, const std::function<bool(
       ::kill(-pid, SIGKILL);  // what the interpreter left behind in its group
       return outcome;
     }
-    Sleep(kPollMs);
+    child.For(kPollMs);
   }
   ::kill(-pid, SIGKILL);
   Reap(pid, &status, 0);
