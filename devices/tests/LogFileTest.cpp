@@ -46,7 +46,8 @@ TEST_F(LogFileTest, ReopenEmptiesTheFileAndTheLogWritesOnIntoIt) {
   };
   const Case cases[] = {
       {"only the log wrote", [](const fs::path&) {}},
-      {"another writer appended", [](const fs::path& p) { std::ofstream(p, std::ios::app) << "theirs\n"; }},
+      {"another writer appended",
+       [](const fs::path& p) { std::ofstream(p, std::ios::app) << "theirs\n"; }},
       {"the file was replaced by another",
        [](const fs::path& p) {
          std::ofstream(p.string() + ".new") << "new file\n";

@@ -19,7 +19,7 @@ class DocumentCache {
  public:
   // At most entries files are kept, and beyond the newest one no more than textBytes of
   // their texts together (a parsed tree takes several times its text).
-  explicit DocumentCache(std::size_t entries = 8, std::size_t textBytes = 32u << 20)
+  explicit DocumentCache(std::size_t entries = 8, std::size_t textBytes = 8u << 20)
       : maxEntries_(entries), maxTextBytes_(textBytes) {}
 
   // The file parsed as kxml::LoadFile parses it; null when it does not load.

@@ -18,8 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Plan(const std::string& id, const std::string& body) {
-  return "<D><TESTGROUP><TESTPARAGRAPH><TESTSUBGROUP><TEST><SUBTEST><UNDERTEST a=\"x\" id=\"" + id +
-         "\">" + body + "</UNDERTEST></SUBTEST></TEST></TESTSUBGROUP></TESTPARAGRAPH></TESTGROUP></D>";
+  return "<D><TESTGROUP><TESTPARAGRAPH><TESTSUBGROUP><TEST><SUBTEST><UNDERTEST a=\"x\" id=\"" +
+         id + "\">" + body +
+         "</UNDERTEST></SUBTEST></TEST></TESTSUBGROUP></TESTPARAGRAPH></TESTGROUP></D>";
 }
 
 // The names of the records between the test's four opening and five closing records.
@@ -74,7 +75,8 @@ TEST_F(DocumentCacheTest, AFileChangedBetweenTwoTestsGivesItsNewCommands) {
 }
 
 TEST_F(DocumentCacheTest, AMacroFileChangedBetweenTwoTestsGivesItsNewBody) {
-  const std::string path = folder_.Write("plan/t.diz", Plan("A", "<LOAD_MACRO file=\"m.xml\" name=\"M\"/>"));
+  const std::string path =
+      folder_.Write("plan/t.diz", Plan("A", "<LOAD_MACRO file=\"m.xml\" name=\"M\"/>"));
   folder_.Write("plan/m.xml", "<LIB><MACRO name=\"M\"><EXIT name=\"old\"/></MACRO></LIB>");
   ASSERT_TRUE(set_.Find("A", path));
   EXPECT_EQ(BodyNames(set_.Records()), std::vector<std::string>{"old"});
@@ -86,7 +88,8 @@ TEST_F(DocumentCacheTest, AMacroFileChangedBetweenTwoTestsGivesItsNewBody) {
 TEST_F(DocumentCacheTest, KeepsTheMostRecentlyUsedFilesWithinItsBounds) {
   std::string paths[3];
   for (int i = 0; i < 3; ++i) {
-    paths[i] = folder_.Write("f" + std::to_string(i) + ".xml", "<R n=\"" + std::to_string(i) + "\"/>");
+    const std::string n = std::to_string(i);
+    paths[i] = folder_.Write("f" + n + ".xml", "<R n=\"" + n + "\"/>");
   }
   struct Case {
     const char* what;

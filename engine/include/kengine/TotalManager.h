@@ -65,7 +65,8 @@ class TotalManager {
   bool pollOnly_ = false;
   std::string name_;
   platform::Event finished_{true, false};
-  platform::Event operatorChanged_{false, false};  // set by Pause and Stop: a paused worker looks again
+  // Set by Pause and Stop, so that a paused worker looks at the flags again at once.
+  platform::Event operatorChanged_{false, false};
   platform::WorkerThread worker_;
 };
 
