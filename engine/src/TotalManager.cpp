@@ -16,7 +16,7 @@ TotalManager::TotalManager() = default;
 
 TotalManager::~TotalManager() {
   Stop();
-  worker_.WaitIdle();
+  worker_.Join();
 }
 
 LoadCode TotalManager::LoadProject(const std::string& path) {
@@ -123,10 +123,10 @@ RunAnswer TotalManager::RunNode(NodeTree* node) {
     reg.processor.Reset();  // the program built for this node is not run
     return RunAnswer::kNotStarted;
   }
-  // The worker's job ends right after the run's last step: waiting for that end is one wake
-  // of this thread, where Wait's event and then the job's end would be two.
+  // The worker ends right after the run's last step: waiting for its end is one wake of this
+  // thread, where Wait's event and then the join would be two.
   if (pollOnly_) Wait();
-  worker_.WaitIdle();
+  worker_.Join();
   const RunState status = GetStatus();
   {
     std::lock_guard guard(lock_);
@@ -151,7 +151,7 @@ void TotalManager::EndDebugging() {
 
 bool TotalManager::Start() {
   if (!loaded_ || debugging_) return false;
-  worker_.WaitIdle();  // the worker's earlier run has ended to its last step
+  worker_.Join();  // a worker of an earlier run has ended; collect it
   Processor* processor = &Register::Instance().processor;
   {
     std::lock_guard guard(lock_);
@@ -163,7 +163,10 @@ bool TotalManager::Start() {
     finished_.Reset();
     operatorChanged_.Reset();
   }
-  const bool started = worker_.Post([this, processor] { Work(processor); });
+  const bool started = worker_.Start([this, processor](std::stop_token) {
+    Work(processor);
+    return 0u;
+  });
   if (!started) {
     std::lock_guard guard(lock_);
     running_ = false;

@@ -5,12 +5,8 @@
 #include <condition_variable>
 #include <mutex>
 
-#include <system_error>
-
 #include <pthread.h>
 #include <sched.h>
-
-#include "kplatform/LastError.h"
 
 namespace platform {
 
@@ -80,60 +76,4 @@ std::uint32_t Thread::ExitCode() const {
   return state_->exitCode;
 }
 
-WorkerThread::~WorkerThread() {
-  {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !busy_; });
-    quit_ = true;
-  }
-  changed_.notify_all();
-  if (thread_.joinable()) thread_.join();
-}
-
-bool WorkerThread::Post(Job job) {
-  {
-    std::lock_guard lock(mutex_);
-    if (busy_ || quit_) return false;
-    if (!thread_.joinable()) {
-      try {
-        thread_ = std::thread([this] { Serve(); });
-      } catch (const std::system_error&) {
-        return false;
-      }
-    }
-    job_ = std::move(job);
-    busy_ = true;
-  }
-  changed_.notify_all();
-  return true;
-}
-
-void WorkerThread::WaitIdle() {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return !busy_; });
-}
-
-bool WorkerThread::Busy() const {
-  std::lock_guard lock(mutex_);
-  return busy_;
-}
-
-void WorkerThread::Serve() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [this] { return quit_ || job_; });
-    if (!job_) return;  // quit, with no job left
-    Job job = std::move(job_);
-    job_ = nullptr;
-    lock.unlock();
-    SetLastError(ERROR_SUCCESS);
-    job();
-    job = nullptr;  // what the job holds is released before it counts as ended
-    lock.lock();
-    busy_ = false;
-    changed_.notify_all();
-  }
-}
-
 }  // namespace platform
-

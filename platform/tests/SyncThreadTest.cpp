@@ -1,14 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <future>
-#include <memory>
-#include <thread>
-#include <vector>
 
 #include <sched.h>
 
-#include "kplatform/LastError.h"
 #include "kplatform/Sync.h"
 #include "kplatform/Thread.h"
 #include "kplatform/Time.h"
@@ -86,56 +81,6 @@ TEST(ThreadTest, DestructorStopsAndJoins) {
       return 0;
     });
   }
-  EXPECT_TRUE(ended);
-}
-
-// Jobs run in turn on one thread that is not the caller's; each is refused while the one
-// before runs, and WaitIdle comes back only once the running job has ended.
-TEST(WorkerThreadTest, RunsJobsInTurnOnOneThread) {
-  WorkerThread worker;
-  EXPECT_FALSE(worker.Busy());
-  worker.WaitIdle();  // nothing posted: back at once
-
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  std::vector<std::thread::id> ran;
-  std::atomic<bool> firstEnded{false};
-  ASSERT_TRUE(worker.Post([&] {
-    ran.push_back(std::this_thread::get_id());
-    SetLastError(ERROR_ACCESS_DENIED);
-    released.wait();
-    firstEnded = true;
-  }));
-  EXPECT_TRUE(worker.Busy());
-  EXPECT_FALSE(worker.Post([] {})) << "the first job still runs";
-  auto opener = std::async(std::launch::async, [&] { release.set_value(); });
-  worker.WaitIdle();
-  EXPECT_TRUE(firstEnded);
-  EXPECT_FALSE(worker.Busy());
-
-  std::uint32_t errorSeen = 12345;
-  ASSERT_TRUE(worker.Post([&] {
-    ran.push_back(std::this_thread::get_id());
-    errorSeen = GetLastError();
-  }));
-  worker.WaitIdle();
-  ASSERT_EQ(ran.size(), 2u);
-  EXPECT_EQ(ran[0], ran[1]) << "one thread serves both jobs";
-  EXPECT_NE(ran[0], std::this_thread::get_id());
-  EXPECT_EQ(errorSeen, ERROR_SUCCESS) << "each job begins as on a new thread";
-}
-
-TEST(WorkerThreadTest, DestructorLetsTheRunningJobEnd) {
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  std::atomic<bool> ended{false};
-  auto worker = std::make_unique<WorkerThread>();
-  ASSERT_TRUE(worker->Post([&] {
-    released.wait();
-    ended = true;
-  }));
-  auto opener = std::async(std::launch::async, [&] { release.set_value(); });
-  worker.reset();
   EXPECT_TRUE(ended);
 }
 

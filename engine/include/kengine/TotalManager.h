@@ -1,6 +1,5 @@
 // The operator interface's handle on the engine: project load and save, the operator callback,
-// and one test node at a time on a worker thread, with pause and stop. The one worker thread
-// serves every run of the manager, so a plan of many short tests starts no thread per test.
+// and one test node at a time on a worker thread, with pause and stop.
 #pragma once
 
 #include <atomic>
@@ -67,7 +66,9 @@ class TotalManager {
   platform::Event finished_{true, false};
   // Set by Pause and Stop, so that a paused worker looks at the flags again at once.
   platform::Event operatorChanged_{false, false};
-  platform::WorkerThread worker_;
+  // One thread per run. A thread kept between runs ran a whole plan slower: woken for each
+  // run, it ran on another processor than the one that had just built the program.
+  platform::Thread worker_;
 };
 
 }  // namespace kengine
