@@ -123,9 +123,7 @@ RunAnswer TotalManager::RunNode(NodeTree* node) {
     reg.processor.Reset();  // the program built for this node is not run
     return RunAnswer::kNotStarted;
   }
-  // The worker ends right after the run's last step: waiting for its end is one wake of this
-  // thread, where Wait's event and then the join would be two.
-  if (pollOnly_) Wait();
+  Wait();
   worker_.Join();
   const RunState status = GetStatus();
   {

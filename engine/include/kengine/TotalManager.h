@@ -48,7 +48,7 @@ class TotalManager {
   bool IsDebugging() const { return debugging_; }
 
   // Waits only by sleeps of 30 ms, the plain polling wait, kept for comparison in the
-  // benchmark (RunNode then polls too); by default the wait also wakes when the worker ends.
+  // benchmark; by default the wait also wakes when the worker ends.
   void SetPollOnly(bool pollOnly) { pollOnly_ = pollOnly; }
 
  private:
