@@ -56,6 +56,7 @@ class Bus {
   wire::Tick busy_[2] = {0, 0};
   wire::Tick deliveredEnd_[2] = {0, 0};
   std::size_t words_ = 0;
+  std::size_t answersInFlight_ = 0;  // words in flight that may still give way
 };
 
 }  // namespace kbench

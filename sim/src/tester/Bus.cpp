@@ -52,10 +52,12 @@ BusWord Bus::Transmit(int source, const wire::Outgoing& o, Tick start, Tick answ
   const auto from = flight_.begin() + static_cast<std::ptrdiff_t>(head_);
   CopyWord(*flight_.emplace(std::upper_bound(from, flight_.end(), w.end, EndsBefore)), w);
   ++words_;
+  if (w.answerStart >= 0) ++answersInFlight_;
   return w;
 }
 
 void Bus::WithdrawAnswersAfter(const BusWord& w) {
+  if (answersInFlight_ == 0) return;  // most words meet none: nothing to look for
   const auto live = flight_.begin() + static_cast<std::ptrdiff_t>(head_);
   const auto from = std::upper_bound(live, flight_.end(), w.start, EndsBefore);
   const auto kept = std::remove_if(from, flight_.end(), [&w](const BusWord& a) {
@@ -63,6 +65,7 @@ void Bus::WithdrawAnswersAfter(const BusWord& w) {
   });
   if (kept == flight_.end()) return;
   words_ -= static_cast<std::size_t>(flight_.end() - kept);
+  answersInFlight_ -= static_cast<std::size_t>(flight_.end() - kept);
   flight_.erase(kept, flight_.end());
   // The channel is busy until the words still on it end.
   Tick busy = deliveredEnd_[w.channel];
@@ -73,6 +76,7 @@ void Bus::WithdrawAnswersAfter(const BusWord& w) {
 
 void Bus::DeliverFirst() {
   const BusWord w = flight_[head_++];
+  if (w.answerStart >= 0) --answersInFlight_;
   deliveredEnd_[w.channel] = std::max(deliveredEnd_[w.channel], w.end);
   // Delivered words are dropped when none is left, or once they outnumber those in flight.
   if (head_ == flight_.size() || (head_ >= 64 && 2 * head_ >= flight_.size())) {
@@ -124,6 +128,7 @@ void Bus::Clear() {
   busy_[0] = busy_[1] = 0;
   deliveredEnd_[0] = deliveredEnd_[1] = 0;
   words_ = 0;
+  answersInFlight_ = 0;
   for (BusStation* t : terminals_) t->OnClockRestart();
 }
 
