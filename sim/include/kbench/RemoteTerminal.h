@@ -55,14 +55,16 @@ class RemoteTerminal : public BusStation {
     std::array<std::uint16_t, 32> words{};
   };
 
-  void Command(const wire::BusWord& w, std::vector<wire::Outgoing>& out);
+  struct Heard;
+  void Command(const wire::BusWord& w, const Heard& before, std::vector<wire::Outgoing>& out);
   void DataWord(const wire::BusWord& w, std::vector<wire::Outgoing>& out);
   void Finish(wire::Tick end, std::vector<wire::Outgoing>& out);
   void Abandon();  // a message error: ME set, no answer
   // A data word right after a message it took: the message had too many words.
   bool ExtraWord(const wire::BusWord& w) const;
   void TooManyWords();
-  bool GapTooShort(const wire::BusWord& w, int subaddress, bool modeCode) const;
+  // Whether a command to it comes too soon after the word heard before it (before).
+  bool GapTooShort(const wire::BusWord& w, const Heard& before, int subaddress, bool modeCode) const;
   std::uint16_t FormStatus();
   void Answer(wire::Tick after, int channel, std::uint16_t status,
               const std::vector<std::uint16_t>& data, std::vector<wire::Outgoing>& out);
@@ -76,7 +78,9 @@ class RemoteTerminal : public BusStation {
   const int source_;
   Phase phase_ = Phase::Idle;
   Message msg_;
-  wire::Tick lastEnd_ = 0;
+  // A time before any word of the current run (far enough not to overflow a difference).
+  static constexpr wire::Tick kLongAgo = std::numeric_limits<wire::Tick>::min() / 4;
+  wire::Tick lastEnd_ = kLongAgo;
   // The message it took last, until the next word shows whether more words followed it.
   struct Taken {
     bool open = false;
@@ -88,15 +92,14 @@ class RemoteTerminal : public BusStation {
     std::array<std::uint16_t, 32> previous{};
   };
   Taken taken_;
-  wire::Tick ownEnd_[2] = {0, 0};  // when its last answer on each channel ends
-  // The last word it heard on each channel, and the one heard before the word in hand.
+  wire::Tick ownEnd_[2] = {kLongAgo, kLongAgo};  // when its last answer on each channel ends
+  // The last word it heard on each channel.
   struct Heard {
-    wire::Tick end = std::numeric_limits<wire::Tick>::min() / 4;
+    wire::Tick end = kLongAgo;
     bool command = false;
     int source = -1;
   };
   Heard heard_[2];
-  Heard before_;
   std::uint16_t lastStatus_ = 0;
   std::uint16_t lastCommand_ = 0;
   bool me_ = false;

@@ -1,8 +1,8 @@
 #include "kbench/RemoteTerminal.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
-#include <limits>
 
 namespace kbench {
 
@@ -27,9 +27,6 @@ constexpr int kTransmitBitWord = 19;
 constexpr int kSelectedShutdown = 20;
 constexpr int kSelectedOverride = 21;
 
-// A time before any word of the current run (far enough not to overflow a difference).
-constexpr Tick kLongAgo = std::numeric_limits<Tick>::min() / 4;
-
 int AddressOf(std::uint16_t cw) { return cw >> 11; }
 bool TransmitBit(std::uint16_t cw) { return (cw & 0x400) != 0; }
 int SubaddressOf(std::uint16_t cw) { return (cw >> 5) & 31; }
@@ -52,8 +49,7 @@ void RemoteTerminal::Reset() {
   lastStatus_ = static_cast<std::uint16_t>(config_.address << 11);
   lastCommand_ = 0;
   taken_ = Taken{};
-  lastEnd_ = ownEnd_[0] = ownEnd_[1] = kLongAgo;
-  heard_[0] = heard_[1] = before_ = Heard{};
+  OnClockRestart();
   me_ = bcr_ = inhibitTerminalFlag_ = false;
   shutDown_[0] = shutDown_[1] = false;
   data_ = config_.data;
@@ -61,7 +57,7 @@ void RemoteTerminal::Reset() {
 
 void RemoteTerminal::OnClockRestart() {
   lastEnd_ = ownEnd_[0] = ownEnd_[1] = kLongAgo;
-  heard_[0] = heard_[1] = before_ = Heard{};
+  heard_[0] = heard_[1] = Heard{};
   taken_.open = false;
 }
 
@@ -91,8 +87,7 @@ bool RemoteTerminal::ModeLegal(int code, bool transmit, bool broadcast) const {
 
 void RemoteTerminal::OnWord(const BusWord& w, std::vector<Outgoing>& out) {
   if (w.source == source_) return;
-  before_ = heard_[w.channel];
-  heard_[w.channel] = Heard{w.end, w.sync == Sync::Command, w.source};
+  const Heard before = std::exchange(heard_[w.channel], Heard{w.end, w.sync == Sync::Command, w.source});
   if (phase_ != Phase::Idle && w.channel != msg_.channel) {
     // The other bus matters to a message in progress only with a new command to this terminal.
     if (!w.Valid() || w.sync != Sync::Command) return;
@@ -131,15 +126,14 @@ void RemoteTerminal::OnWord(const BusWord& w, std::vector<Outgoing>& out) {
       lastEnd_ = w.end;
       return;
     }
-    Command(w, out);
+    Command(w, before, out);
     return;
   }
   DataWord(w, out);
 }
 
 bool RemoteTerminal::ExtraWord(const BusWord& w) const {
-  return w.channel == taken_.channel && Contiguous(w) &&
-         !(config_.acceptExtraWords && taken_.faulty);
+  return Contiguous(w) && !(config_.acceptExtraWords && taken_.faulty);
 }
 
 void RemoteTerminal::TooManyWords() {
@@ -150,11 +144,12 @@ void RemoteTerminal::TooManyWords() {
   lastStatus_ = FormStatus();
 }
 
-bool RemoteTerminal::GapTooShort(const BusWord& w, int subaddress, bool modeCode) const {
+bool RemoteTerminal::GapTooShort(const BusWord& w, const Heard& before, int subaddress,
+                                 bool modeCode) const {
   if (config_.minGapUs <= 0 || !Faulty(subaddress, modeCode, w.channel)) return false;
-  const Heard& before = before_;
   // The second command word of a terminal-to-terminal transfer continues its message.
-  if (before.command && before.source == w.source && w.start - before.end <= MicrosecondsToTicks(config_.maxDataGapUs))
+  if (before.command && before.source == w.source &&
+      w.start - before.end <= MicrosecondsToTicks(config_.maxDataGapUs))
     return false;
   // The gap runs from the middle of the last parity bit to the middle of the next sync.
   const Tick last = std::max(before.end, ownEnd_[w.channel]);
@@ -162,7 +157,7 @@ bool RemoteTerminal::GapTooShort(const BusWord& w, int subaddress, bool modeCode
   return gap < MicrosecondsToTicks(config_.minGapUs);
 }
 
-void RemoteTerminal::Command(const BusWord& w, std::vector<Outgoing>& out) {
+void RemoteTerminal::Command(const BusWord& w, const Heard& before, std::vector<Outgoing>& out) {
   const int address = AddressOf(w.value);
   const bool broadcast = address == 31 && config_.broadcastSubaddresses != 0;
   if (address != config_.address && !broadcast) {
@@ -172,7 +167,7 @@ void RemoteTerminal::Command(const BusWord& w, std::vector<Outgoing>& out) {
   }
   const int sa = SubaddressOf(w.value);
   const bool mode = sa == 0 || sa == 31;
-  if (GapTooShort(w, sa, mode)) return;  // still busy after its answer: the command is missed
+  if (GapTooShort(w, before, sa, mode)) return;  // still busy after its answer: the command is missed
   if (phase_ != Phase::Idle) {
     const bool ignored = config_.ignoreSupersede && Faulty(msg_.subaddress, msg_.modeCode, msg_.channel);
     Abandon();  // superseded by this command

@@ -80,6 +80,11 @@ class Reader {
     if (!v || *v > limit) return Bad(key, value, "not a number in range");
     *out = static_cast<T>(*v);
   }
+  void Microseconds(const std::string& key, const std::string& value, double* out) {
+    const auto v = ParseReal(value);
+    if (!v) return Bad(key, value, "not a time in microseconds");
+    *out = *v;
+  }
   void Flag(const std::string& key, const std::string& value, bool* out) {
     const auto v = ParseBenchNumber(value);
     if (!v || *v > 1) return Bad(key, value, "not 0 or 1");
@@ -150,11 +155,10 @@ TerminalConfig ParseTerminalSection(const BenchSection& section, std::vector<std
     else if (base == "status_flags") r.Number(key, value, 0x07FF, &c.statusFlags);
     else if (base == "vector") r.Number(key, value, 0xFFFF, &c.vectorWord);
     else if (base == "bit_word") r.Number(key, value, 0xFFFF, &c.bitWord);
-    else if (base == "response_us" || base == "max_data_gap_us" || base == "min_gap_us") {
-      const auto v = ParseReal(value);
-      if (!v) r.Bad(key, value, "not a time in microseconds");
-      else (base == "response_us" ? c.responseUs : base == "min_gap_us" ? c.minGapUs : c.maxDataGapUs) = *v;
-    } else if (base == "data") {
+    else if (base == "response_us") r.Microseconds(key, value, &c.responseUs);
+    else if (base == "max_data_gap_us") r.Microseconds(key, value, &c.maxDataGapUs);
+    else if (base == "min_gap_us") r.Microseconds(key, value, &c.minGapUs);
+    else if (base == "data") {
       const auto items = SplitCommas(value);
       bool ok = items.size() <= 32;
       std::array<std::uint16_t, 32> words = c.data[index < 0 ? 0 : index];
