@@ -68,9 +68,7 @@ class DemoRunTest : public testing::Test {
 
   void TearDown() override {
     kgui::testing::EndProgramState(std::make_unique<kgui::EngineRunControl>());
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
+    kgui::testing::LeaveDemoCopy(previous_, folder_);
   }
 
   static void PumpUntil(const std::function<bool()>& done) {
@@ -83,14 +81,8 @@ class DemoRunTest : public testing::Test {
 
   // Expands the tree fully and selects the row of the node with this GUID.
   static void Select(CKestrinDlg& dlg, const std::string& guid) {
-    CTreeListCtrl* tree = dlg.Tree();
-    tree->OnExpandAll(0);
-    for (int item = 0; item < tree->Rows().ItemCount(); ++item)
-      if (tree->Rows().Row(tree->Rows().RowOfItem(item)).node->guid == guid) {
-        tree->setCurrentItem(tree->topLevelItem(item));
-        return;
-      }
-    FAIL() << "no row for " << guid;
+    dlg.Tree()->OnExpandAll(0);
+    if (!kgui::testing::SelectRowOf(dlg, guid)) FAIL() << "no row for " << guid;
   }
 
   static int ItemOf(CKestrinDlg& dlg, const std::string& guid) {

@@ -81,9 +81,7 @@ class DialogsTest : public ::testing::Test {
 
   void TearDown() override {
     EndProgramState(std::make_unique<kgui::EngineRunControl>());
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
+    LeaveDemoCopy(previous_, folder_);
   }
 
   // The main window started in the demo folder, with the demo project and its devices.

@@ -22,8 +22,10 @@
 #include "AppContext.h"
 #include "AppSettings.h"
 #include "CKestrinDlg.h"
+#include "CTreeListCtrl.h"
 #include "Cp1251.h"
 #include "GuiBridge.h"
+#include "kengine/NodeTree.h"
 #include "kplatform/DeviceIo.h"
 #include "kplatform/DynamicLibrary.h"
 #include "kplatform/Path.h"
@@ -66,6 +68,26 @@ inline std::filesystem::path EnterDemoCopy(const std::string& prefix) {
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
   std::filesystem::current_path(folder);
   return folder;
+}
+
+// Undoes EnterDemoCopy: the folder that was current before becomes current again, and the copy
+// goes.
+inline void LeaveDemoCopy(const std::filesystem::path& previous, const std::filesystem::path& folder) {
+  std::filesystem::current_path(previous);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
+// Selects the row of the node with this GUID among the rows the tree shows; false when none
+// shows it.
+inline bool SelectRowOf(CKestrinDlg& dlg, const std::string& guid) {
+  CTreeListCtrl* tree = dlg.Tree();
+  for (int item = 0; item < tree->Rows().ItemCount(); ++item)
+    if (tree->Rows().Row(tree->Rows().RowOfItem(item)).node->guid == guid) {
+      tree->setCurrentItem(tree->topLevelItem(item));
+      return true;
+    }
+  return false;
 }
 
 // The program's state as a fresh start has it, for a window under test: the run control given

@@ -172,12 +172,7 @@ class MainWindowTest : public testing::Test {
   static void Select(CKestrinDlg& dlg, const std::string& guid) {
     CTreeListCtrl* tree = dlg.Tree();
     if (tree->Rows().Row(0).collapsed) tree->ClickAt(0, tree->GlyphCentre(0));
-    for (int item = 0; item < tree->Rows().ItemCount(); ++item)
-      if (tree->Rows().Row(tree->Rows().RowOfItem(item)).node->guid == guid) {
-        tree->setCurrentItem(tree->topLevelItem(item));
-        return;
-      }
-    FAIL() << "no row for " << guid;
+    if (!kgui::testing::SelectRowOf(dlg, guid)) FAIL() << "no row for " << guid;
   }
 
   // Every heading of the result columns and every verdict text shown fits its column, with

@@ -55,9 +55,7 @@ class ReportPdfTest : public testing::Test {
     kgui::testing::StartProgramState(std::make_unique<kgui::EngineRunControl>(), [this](QDialog* dialog) {
       if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
         boxes_ << box->text();
-        for (QAbstractButton* b : box->buttons())
-          if (box->buttonRole(b) == QMessageBox::YesRole) return b->click();
-        return box->buttons().front()->click();
+        return kgui::testing::AnswerBox(*box);
       }
       if (auto* params = qobject_cast<DialParamRT*>(dialog)) {
         params->findChild<QLineEdit*>(QStringLiteral("id1118"))->setText(ToQt("Новиков И.И."));
@@ -81,20 +79,12 @@ class ReportPdfTest : public testing::Test {
 
   void TearDown() override {
     kgui::testing::EndProgramState(std::make_unique<kgui::EngineRunControl>());
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
+    kgui::testing::LeaveDemoCopy(previous_, folder_);
   }
 
   static void Select(CKestrinDlg& dlg, const std::string& guid) {
-    CTreeListCtrl* tree = dlg.Tree();
-    tree->OnExpandAll(0);
-    for (int item = 0; item < tree->Rows().ItemCount(); ++item)
-      if (tree->Rows().Row(tree->Rows().RowOfItem(item)).node->guid == guid) {
-        tree->setCurrentItem(tree->topLevelItem(item));
-        return;
-      }
-    FAIL() << "no row for " << guid;
+    dlg.Tree()->OnExpandAll(0);
+    if (!kgui::testing::SelectRowOf(dlg, guid)) FAIL() << "no row for " << guid;
   }
 
   fs::path previous_;
