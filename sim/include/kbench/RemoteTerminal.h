@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kbench/BusStation.h"
+#include "kbench/CommandWord.h"
 #include "kbench/BusWord.h"
 #include "kbench/TerminalConfig.h"
 
@@ -19,10 +20,10 @@ namespace kbench {
 
 class RemoteTerminal : public BusStation {
  public:
-  static constexpr std::uint16_t kME = 0x400;
-  static constexpr std::uint16_t kBCR = 0x10;
-  static constexpr std::uint16_t kBusy = 0x8;
-  static constexpr std::uint16_t kTerminalFlag = 0x1;
+  static constexpr std::uint16_t kME = command::kME;
+  static constexpr std::uint16_t kBCR = command::kBCR;
+  static constexpr std::uint16_t kBusy = command::kBusy;
+  static constexpr std::uint16_t kTerminalFlag = command::kTerminalFlag;
 
   RemoteTerminal(TerminalConfig config, int source);
 

@@ -1,7 +1,10 @@
 #include "board/RtEngine.h"
 
+#include "kbench/CommandWord.h"
+
 namespace kbench {
 
+using namespace command;
 using wire::BusWord;
 using wire::Outgoing;
 using wire::Sync;
@@ -24,18 +27,7 @@ constexpr std::uint16_t kIllegal = 0x0040;
 constexpr std::uint16_t kWordCount = 0x0020;
 constexpr std::uint16_t kBusyAnswered = 0x0004;
 
-constexpr std::uint16_t kME = 0x0400;
-constexpr std::uint16_t kBCR = 0x0010;
-constexpr std::uint16_t kBusy = 0x0008;
-
-constexpr int kTransmitStatus = 2;
-constexpr int kTransmitLastCommand = 18;
 constexpr unsigned kSectionShift[3] = {5, 10, 0};
-
-int AddressOf(std::uint16_t cw) { return cw >> 11; }
-bool TransmitBit(std::uint16_t cw) { return (cw & 0x400) != 0; }
-int SubaddressOf(std::uint16_t cw) { return (cw >> 5) & 31; }
-int CountOf(std::uint16_t cw) { return (cw & 31) == 0 ? 32 : cw & 31; }
 
 }  // namespace
 
@@ -64,7 +56,7 @@ void RtEngine::OnWord(const BusWord& w, std::vector<Outgoing>& out) {
   if (w.source == source_ || !Online()) return;
   const int address = AddressOf(w.value);
   const bool broadcastOn = !(board_.ReadRegister(9) & 0x80);
-  const bool toUs = address == address_ || (address == 31 && broadcastOn);
+  const bool toUs = address == address_ || (address == kBroadcastAddress && broadcastOn);
   if (phase_ != Phase::Idle && w.channel != msg_.channel) {
     // The other bus matters to a message in progress only with a new command to this terminal.
     if (!w.Valid() || w.sync != Sync::Command || !toUs) return;
@@ -106,7 +98,7 @@ void RtEngine::Begin(const BusWord& w, std::vector<Outgoing>& out) {
   msg_.channel = w.channel;
   msg_.lastEnd = w.end;
   msg_.transmit = TransmitBit(cw);
-  msg_.broadcast = AddressOf(cw) == 31 && !(board_.ReadRegister(9) & 0x80);
+  msg_.broadcast = AddressOf(cw) == kBroadcastAddress && !(board_.ReadRegister(9) & 0x80);
   msg_.mode = sa == 0 || (sa == 31 && !(r7 & 0x0002));
   const unsigned own = msg_.broadcast ? 0 : 1;
   const unsigned bc = 1 - own;

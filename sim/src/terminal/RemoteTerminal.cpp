@@ -1,8 +1,10 @@
 #include "kbench/RemoteTerminal.h"
 
 #include <algorithm>
-#include <utility>
 #include <cmath>
+#include <utility>
+
+#include "kbench/CommandWord.h"
 
 namespace kbench {
 
@@ -11,26 +13,9 @@ using wire::Outgoing;
 using wire::Sync;
 using wire::Tick;
 
+using namespace command;
+
 namespace {
-
-constexpr int kTransmitStatus = 2;
-constexpr int kInitiateSelfTest = 3;
-constexpr int kTransmitterShutdown = 4;
-constexpr int kOverrideShutdown = 5;
-constexpr int kInhibitTerminalFlag = 6;
-constexpr int kOverrideInhibit = 7;
-constexpr int kReset = 8;
-constexpr int kTransmitVector = 16;
-constexpr int kSynchronizeWithData = 17;
-constexpr int kTransmitLastCommand = 18;
-constexpr int kTransmitBitWord = 19;
-constexpr int kSelectedShutdown = 20;
-constexpr int kSelectedOverride = 21;
-
-int AddressOf(std::uint16_t cw) { return cw >> 11; }
-bool TransmitBit(std::uint16_t cw) { return (cw & 0x400) != 0; }
-int SubaddressOf(std::uint16_t cw) { return (cw >> 5) & 31; }
-int CountOf(std::uint16_t cw) { return (cw & 31) == 0 ? 32 : cw & 31; }
 
 Tick MicrosecondsToTicks(double us) {
   return static_cast<Tick>(std::lround(us * wire::kTicksPerMicrosecond));
@@ -92,7 +77,7 @@ void RemoteTerminal::OnWord(const BusWord& w, std::vector<Outgoing>& out) {
     // The other bus matters to a message in progress only with a new command to this terminal.
     if (!w.Valid() || w.sync != Sync::Command) return;
     const int address = AddressOf(w.value);
-    if (address != config_.address && !(address == 31 && config_.broadcastSubaddresses != 0)) return;
+    if (address != config_.address && !(address == kBroadcastAddress && config_.broadcastSubaddresses != 0)) return;
   }
   if (taken_.open && w.channel == taken_.channel) {
     // Whatever follows the message on its bus closes it; a data word right after it, valid or
@@ -102,8 +87,7 @@ void RemoteTerminal::OnWord(const BusWord& w, std::vector<Outgoing>& out) {
   }
   const int wordSubaddress = SubaddressOf(w.value);
   const bool invalidTaken = config_.answerInvalidCommand && w.sync == Sync::Command &&
-                            Faulty(wordSubaddress, wordSubaddress == 0 || wordSubaddress == 31,
-                                   w.channel);
+                            Faulty(wordSubaddress, IsModeCode(wordSubaddress), w.channel);
   if (!w.Valid() && !invalidTaken) {
     // An invalid word is not answered; inside a message to this terminal it spoils the message.
     if (phase_ != Phase::Idle) Abandon();
@@ -112,7 +96,7 @@ void RemoteTerminal::OnWord(const BusWord& w, std::vector<Outgoing>& out) {
   if (w.sync == Sync::Command) {
     if (phase_ == Phase::Data && !msg_.cw2Seen && msg_.received == 0 && !msg_.modeCode &&
         TransmitBit(w.value) && AddressOf(w.value) != config_.address &&
-        AddressOf(w.value) != 31 && Contiguous(w)) {
+        AddressOf(w.value) != kBroadcastAddress && Contiguous(w)) {
       // The transmit command of a terminal-to-terminal transfer to this terminal: its data come
       // after the transmitting terminal's status word.
       msg_.cw2Seen = true;
@@ -159,14 +143,14 @@ bool RemoteTerminal::GapTooShort(const BusWord& w, const Heard& before, int suba
 
 void RemoteTerminal::Command(const BusWord& w, const Heard& before, std::vector<Outgoing>& out) {
   const int address = AddressOf(w.value);
-  const bool broadcast = address == 31 && config_.broadcastSubaddresses != 0;
+  const bool broadcast = address == kBroadcastAddress && config_.broadcastSubaddresses != 0;
   if (address != config_.address && !broadcast) {
     // Someone else's command: a message of ours still waiting for data is superseded.
     if (phase_ != Phase::Idle) Abandon();
     return;
   }
   const int sa = SubaddressOf(w.value);
-  const bool mode = sa == 0 || sa == 31;
+  const bool mode = IsModeCode(sa);
   if (GapTooShort(w, before, sa, mode)) return;  // still busy after its answer: the command is missed
   if (phase_ != Phase::Idle) {
     const bool ignored = config_.ignoreSupersede && Faulty(msg_.subaddress, msg_.modeCode, msg_.channel);
@@ -185,7 +169,7 @@ void RemoteTerminal::Command(const BusWord& w, const Heard& before, std::vector<
   msg_.command = w.value;
   msg_.channel = w.channel;
   msg_.subaddress = sa;
-  msg_.broadcast = address == 31;
+  msg_.broadcast = address == kBroadcastAddress;
   msg_.modeCode = mode;
   lastEnd_ = w.end;
 
