@@ -143,7 +143,7 @@ TEST_F(DemoRunTest, StartUpInTheDemoFolderLoadsTheProjectWithItsDevices) {
 TEST_F(DemoRunTest, BenchFileProblemsReachTheEventWindow) {
   const std::string bench = (folder_ / "bench.ini").string();
   std::ofstream(bench, std::ios::binary | std::ios::app) << "colour = red\nno equals sign here\n";
-  ASSERT_GE(kgui::testing::ReloadBench(bench), 1);
+  ASSERT_GE(platform::ReloadBench(bench), 1);
   int badLine = 0;  // the line without "="
   {
     std::ifstream in(bench);
@@ -169,7 +169,7 @@ TEST_F(DemoRunTest, BenchFileProblemsReachTheEventWindow) {
     theContext.manager->CloseDevices();
   }
   // The rest of the tests run on the demo's own bench.
-  EXPECT_GE(kgui::testing::ReloadBench(KGUI_DEMO_DIR "/bench.ini"), 1);
+  EXPECT_GE(platform::ReloadBench(KGUI_DEMO_DIR "/bench.ini"), 1);
 }
 
 // Each failed step of the project's start-up has its code's text in the failure dialog; the

@@ -27,7 +27,6 @@
 #include "GuiBridge.h"
 #include "kengine/NodeTree.h"
 #include "kplatform/DeviceIo.h"
-#include "kplatform/DynamicLibrary.h"
 #include "kplatform/Path.h"
 #include "ModalHook.h"
 #include "QtMessagePresenter.h"
@@ -45,21 +44,6 @@ inline std::filesystem::path FreshFolder(const std::string& prefix) {
   return folder;
 }
 
-// Rebuilds the simulated bench from the bench file, with the bench library found as the program
-// finds it: attached when the driver is first opened. Answers the boards the bench holds, -1
-// when there is no bench library.
-inline int ReloadBench(const std::string& file) {
-  using Reload = int (*)(const char*);
-  static const Reload reload = [] {
-    const platform::HANDLE probe =
-        platform::CreateFileA("\\\\.\\DURORIRctl", platform::GENERIC_READ | platform::GENERIC_WRITE,
-                              0, nullptr, platform::OPEN_EXISTING, 0, nullptr);
-    if (probe != platform::INVALID_HANDLE_VALUE) platform::CloseHandle(probe);
-    platform::ModuleHandle module = platform::LoadLibrary(platform::BenchLibraryPath());
-    return module ? platform::GetProc<Reload>(module, "KestrinBenchReload") : nullptr;
-  }();
-  return reload ? reload(file.c_str()) : -1;
-}
 
 // The demo working folder copied afresh into a folder of the test's own, which becomes current.
 inline std::filesystem::path EnterDemoCopy(const std::string& prefix) {

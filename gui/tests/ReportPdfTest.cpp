@@ -233,7 +233,7 @@ TEST_F(ReportPdfTest, TheDemoProjectsReportAfterARun) {
 }
 
 // Rebuilds the simulated bench from a bench file; false when the bench library cannot.
-bool ReloadBench(const std::string& file) { return kgui::testing::ReloadBench(file) >= 1; }
+bool ReloadBench(const std::string& file) { return platform::ReloadBench(file) >= 1; }
 
 // The protocol group run on both channels on the compliant bench and on one faulty bench, then
 // printed: the protocol pages list each paragraph's test with the verdicts the run gave it.

@@ -71,6 +71,18 @@ void AttachBench() {
 
 }  // namespace
 
+int ReloadBench(const std::string& benchFile) {
+  AttachBench();
+  ModuleHandle module = nullptr;
+  {
+    std::lock_guard lock(gBenchMutex);
+    module = gBenchModule;
+  }
+  using Reload = int (*)(const char*);
+  auto reload = module ? GetProc<Reload>(module, "KestrinBenchReload") : nullptr;
+  return reload ? reload(benchFile.c_str()) : -1;
+}
+
 std::vector<std::string> BenchProblems() {
   ModuleHandle module = nullptr;
   {

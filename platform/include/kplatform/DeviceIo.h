@@ -56,6 +56,9 @@ bool DeviceIoControl(HANDLE device, std::uint32_t code, const void* in, std::uin
 
 // Where the bench library is looked for (for diagnostics and tests).
 std::string BenchLibraryPath();
+// Rebuilds the bench from a bench file, the bench library attached first as opening a driver
+// attaches it: the boards the bench then holds, -1 without a bench library (tests, benchmarks).
+int ReloadBench(const std::string& benchFile);
 // What the attached bench did not understand in its file, one line each naming the file (and
 // the line of it where known); empty while no bench is attached or its file was understood.
 std::vector<std::string> BenchProblems();
