@@ -290,12 +290,20 @@ TEST_F(MessageCommandsTest, CopyReadsTheFieldsAsTheyStand) {
         <COPY var="V" obj="DATA_COUNT"/><DEBUG var="V"/>
         <COPY var="V" obj="CODE"/><DEBUG var="V"/>
       </MESSAGE>)");
-  // No T/R bit in the receiving command; the transmitting one always has it. The count 175
-  // reads as 15 in a command word; resolved at subaddress 3, where no count is permitted, it
-  // is 0, and the field keeps what the resolving gave.
-  EXPECT_EQ(Shown(), (Lines{"V=" + std::to_string((5 << 11) | (3 << 5) | 15),
-                            "V=" + std::to_string((10 << 11) | (1 << 10) | (4 << 5) | 15), "V=9",
+  // No T/R bit in the receiving command; the transmitting one always has it. The codes go
+  // into the command words whole, cut to the word's 16 bits only (170 << 11 keeps 10 << 11,
+  // the count 175 reaches into the subaddress); resolved at subaddress 3, where no count is
+  // permitted, the count is 0, and the field keeps what the resolving gave.
+  EXPECT_EQ(Shown(), (Lines{"V=" + std::to_string(0x28EF), "V=" + std::to_string(0x54AF), "V=9",
                             "V=170", "V=1", "V=172", "V=0", "V=0"}));
+
+  // An automatic subaddress in a transmitting command: 5 << 11 | 1 << 10 | 172 << 5.
+  op.requests.clear();
+  RunDiz(R"(<VARIABLE_DECL type="INT" var="V"/>
+      <MESSAGE name_mess="M" type_mess="RTtoBC" adress1="5" sa1="AUTO" data_count="32" role="BC" config="ALL|INVALID">
+        <COPY var="V" obj="CMD1"/><DEBUG var="V"/>
+      </MESSAGE>)");
+  EXPECT_EQ(Shown(), (Lines{"V=" + std::to_string(0x3D80)}));
 }
 
 TEST_F(MessageCommandsTest, RefusedMessageRecordStopsTheTest) {

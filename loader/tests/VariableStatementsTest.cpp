@@ -42,7 +42,14 @@ TEST(VariableStatementsTest, Declarations) {
       {R"(<VARIABLE_DECL type="INT|FLOAT"/>)", {Err("VARIABLE_DECL", "var", "")}},
       {R"(<VARIABLE_DECL type="INT|FLOAT" var="n"/>)", {Err("VARIABLE_DECL", "type", "INT|FLOAT")}},
       {R"(<VARIABLE_DECL var="n" value="1"/>)", {Err("VARIABLE_DECL", "type", "")}},
-      {R"(<VARIABLE_DECL type="STRING" var="s" value="abc"/>)", {Err("VARIABLE_DECL", "value", "abc")}},
+      // A text declaration starts empty whatever its value reads as, and reports nothing ...
+      {R"(<VARIABLE_DECL type="STRING" var="s" value="abc"/>)", {"24@P name=s dop= w=4 v=0/0/0"}},
+      {R"(<VARIABLE_DECL type="STRING" var="s" value="TRUE|FALSE"/>)", {"24@P name=s dop= w=4 v=0/0/0"}},
+      {R"(<VARIABLE_DECL type="STRING" var="s" value="-1"/>)", {"24@P name=s dop= w=4 v=0/0/0"}},
+      {R"(<VARIABLE_DECL type="STRING" var="s" value="TRUE"/>)", {"24@P name=s dop=TRUE w=4 v=0/0/0"}},
+      // ... while a number declared from a word would silently be 0.
+      {R"(<VARIABLE_DECL type="INT" var="n" value="abc"/>)", {Err("VARIABLE_DECL", "value", "abc")}},
+      {R"(<VARIABLE_DECL type="FLOAT" var="f" value="abc"/>)", {Err("VARIABLE_DECL", "value", "abc")}},
       {R"(<VARIABLE_DECL type="INT" var="n" value="-1"/>)", {Err("VARIABLE_DECL", "value", "-1")}},
       {R"(<VARIABLE_DECL type="BOOL" var="b" value="TRUE|FALSE"/>)",
        {Err("VARIABLE_DECL", "value", "TRUE|FALSE")}},
