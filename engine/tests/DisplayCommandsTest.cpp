@@ -363,6 +363,27 @@ TEST_F(DisplayCommandsTest, MeasurementAgainstItsLimits) {
   }
 }
 
+// A real that is not a number compares false with everything: it fails a lower limit but
+// passes an upper one.
+TEST_F(DisplayCommandsTest, NotANumberPassesTheUpperLimitOnly) {
+  const struct {
+    std::uint16_t flags;
+    int mark;
+  } cases[] = {{2, ResultMark::Norm}, {1, ResultMark::Fault}, {3, ResultMark::Fault}, {0, ResultMark::Norm}};
+  for (const auto& c : cases) {
+    kshared::CommandRecord nan = Declaration("N", VariableType::Float);
+    nan.VALUE.Float = std::numeric_limits<float>::quiet_NaN();
+    std::vector<kshared::CommandRecord> records = {nan};
+    for (auto& r : Measure("N", 2, c.flags, -1.0, 1.0)) records.push_back(r);
+    RunTest(records);
+    EXPECT_EQ(boxes.Count(), 0u) << c.flags;
+    const auto& items = node->result.Items(true);
+    ASSERT_EQ(items.size(), 1u) << c.flags;
+    EXPECT_EQ(items[0].value, "nan") << c.flags;
+    EXPECT_EQ(items[0].result, c.mark) << "limits " << c.flags;
+  }
+}
+
 TEST_F(DisplayCommandsTest, TextMeasurementShowsItsTextAndIsNotEvaluated) {
   RunTest(Measure("S", 4, 0, 0, 0, "низкий", "высокий"));
   const auto& items = node->result.Items(true);

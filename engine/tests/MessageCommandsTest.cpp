@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "DataDizSupport.h"
+#include "kengine/ComposedMessage.h"
+#include "kengine/Configuration.h"
 #include "kengine/Register.h"
 
 namespace kengine {
@@ -304,6 +306,33 @@ TEST_F(MessageCommandsTest, CopyReadsTheFieldsAsTheyStand) {
         <COPY var="V" obj="CMD1"/><DEBUG var="V"/>
       </MESSAGE>)");
   EXPECT_EQ(Shown(), (Lines{"V=" + std::to_string(0x3D80)}));
+}
+
+// A mode code below 16 is transmitted by the terminal, so its command word gets the T/R bit;
+// 16 and above keep the bit the message statement gave. The other kinds take it from the kind.
+TEST(ComposedMessageTest, TransmitBitOfAModeCodeComesFromTheCodeBelowSixteen) {
+  const struct {
+    int kind;
+    std::uint16_t code;
+    bool given;
+    bool transmit;
+  } cases[] = {
+      {MessageKind::MODECODE, 0, false, true},         {MessageKind::MODECODE, 15, false, true},
+      {MessageKind::MODECODE, 16, false, false},       {MessageKind::MODECODE, 16, true, true},
+      {MessageKind::MODECODE, 31, false, false},       {MessageKind::MODECODE, 17, true, true},
+      {MessageKind::MODECODE_BROAD, 15, false, true},  {MessageKind::MODECODE_BROAD, 16, false, false},
+      {MessageKind::MODECODE_BROAD, 16, true, true},   {MessageKind::MODECODE_DATA_TX, 17, false, true},
+      {MessageKind::MODECODE_DATA_RX, 2, true, false}, {MessageKind::RTtoBC, 3, false, true},
+      {MessageKind::BCtoRT, 3, true, false},           {MessageKind::EXTENDED, 3, true, false},
+  };
+  for (const auto& c : cases) {
+    ComposedMessage m;
+    m.kind = c.kind;
+    m.wordCount = c.code;
+    m.transmitBit = c.given;
+    m.DeriveTransmitBit();
+    EXPECT_EQ(m.transmitBit, c.transmit) << "kind " << c.kind << ", code " << c.code << ", given " << c.given;
+  }
 }
 
 TEST_F(MessageCommandsTest, RefusedMessageRecordStopsTheTest) {
