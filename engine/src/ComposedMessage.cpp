@@ -13,7 +13,8 @@ std::uint16_t CommandWord(std::int32_t address, bool transmit, std::int32_t suba
                           std::int32_t count) {
   const auto bits = (static_cast<std::uint32_t>(address) << 11) |
                     (static_cast<std::uint32_t>(transmit ? 1 : 0) << 10) |
-                    (static_cast<std::uint32_t>(subaddress) << 5) | static_cast<std::uint32_t>(count);
+                    (static_cast<std::uint32_t>(subaddress) << 5) |
+                    static_cast<std::uint32_t>(count);
   return static_cast<std::uint16_t>(bits & 0xFFFFu);
 }
 

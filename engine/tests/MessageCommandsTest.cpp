@@ -331,7 +331,8 @@ TEST(ComposedMessageTest, TransmitBitOfAModeCodeComesFromTheCodeBelowSixteen) {
     m.wordCount = c.code;
     m.transmitBit = c.given;
     m.DeriveTransmitBit();
-    EXPECT_EQ(m.transmitBit, c.transmit) << "kind " << c.kind << ", code " << c.code << ", given " << c.given;
+    EXPECT_EQ(m.transmitBit, c.transmit)
+        << "kind " << c.kind << ", code " << c.code << ", given " << c.given;
   }
 }
 

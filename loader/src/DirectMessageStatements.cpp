@@ -143,7 +143,8 @@ void MdInsert(Statement& s) {
     const std::vector<std::string> tokens = p.Tokens();
     if (tokens.size() > static_cast<std::size_t>(kMaxDataWords)) {
       // The words stand in the element's text, not in an attribute: the report says so.
-      AnaliserRT::EmitError(s.list, std::string("Тэг <") + s.elementName + ">, текст \"" + text + "\".   ");
+      AnaliserRT::EmitError(s.list,
+                            std::string("Тэг <") + s.elementName + ">, текст \"" + text + "\".   ");
       return;
     }
     int index = kFirstDataWord;
