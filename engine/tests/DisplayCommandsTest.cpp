@@ -183,6 +183,9 @@ struct DizCase {
   const char* text;  // channel A's text at the end
 };
 
+// The case's name in test listings, where its bytes (addresses among them) would stand.
+void PrintTo(const DizCase& c, std::ostream* os) { *os << c.name; }
+
 class DisplayDizTest : public DisplayCommandsTest, public ::testing::WithParamInterface<DizCase> {};
 
 TEST_P(DisplayDizTest, RunsMessagesEntriesMeasurementsAndProgress) {
