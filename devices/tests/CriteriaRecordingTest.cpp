@@ -235,8 +235,8 @@ TEST_F(CriteriaRecording, TableResetsEmptyWhatTheyName) {
     std::uint16_t what;
     bool kept, criteria, messages;  // what is still there afterwards
   } cases[] = {
-      {53, 0, false, true, true},  {69, 0, true, true, true},   {69, 1, true, false, true},
-      {69, 2, false, true, true},  {69, 4, true, true, false},  {69, 7, false, false, false},
+      {53, 0, false, true, true},  {69, 0, true, true, true},  {69, 1, true, false, true},
+      {69, 2, false, true, true},  {69, 4, true, true, false}, {69, 7, false, false, false},
       {68, 0, true, false, false},
   };
   for (const auto& c : cases) {

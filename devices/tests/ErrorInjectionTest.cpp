@@ -117,18 +117,18 @@ TEST_F(InjectionSlot, BitNumberBeyondTheCellBitsIsRefused) {
     std::uint16_t kind;
     std::uint16_t bit;
     const char* parameter;
-  } taken[] = {{3, 28, "863E"}, {6, 28, "463C"}, {7, 28, "02FC"}, {10, 29, "4626"},
-               {11, 0xFFFF, "C003"}};
+  } taken[] = {
+      {3, 28, "863E"}, {6, 28, "463C"}, {7, 28, "02FC"}, {10, 29, "4626"}, {11, 0xFFFF, "C003"}};
   for (const auto& c : taken) {
     SCOPED_TRACE(::testing::Message() << "kind " << c.kind << ", bit " << c.bit);
     ASSERT_TRUE(Execute(20));
     ASSERT_TRUE(Inject(4, c.kind, c.bit, 0));
     ASSERT_TRUE(Add(ToOne(1)));
     ASSERT_TRUE(LoadFrame());
-    EXPECT_EQ(Listing(), (Lines{"0000 word 0218 A cmd  gap 8 value 0841",
-                                std::string("0002 word 0002 A data gap 0 value 0007 param ") +
-                                    c.parameter,
-                                "0005 wait 0007 window 136 result 0007", "0008 end"}));
+    EXPECT_EQ(Listing(),
+              (Lines{"0000 word 0218 A cmd  gap 8 value 0841",
+                     std::string("0002 word 0002 A data gap 0 value 0007 param ") + c.parameter,
+                     "0005 wait 0007 window 136 result 0007", "0008 end"}));
   }
   EXPECT_EQ(boxes_.Count(), 0u);
 

@@ -372,8 +372,8 @@ TEST_F(DisplayCommandsTest, NotANumberPassesTheUpperLimitOnly) {
   const struct {
     std::uint16_t flags;
     int mark;
-  } cases[] = {{2, ResultMark::Norm}, {1, ResultMark::Fault}, {3, ResultMark::Fault},
-               {0, ResultMark::Norm}};
+  } cases[] = {
+      {2, ResultMark::Norm}, {1, ResultMark::Fault}, {3, ResultMark::Fault}, {0, ResultMark::Norm}};
   for (const auto& c : cases) {
     kshared::CommandRecord nan = Declaration("N", VariableType::Float);
     nan.VALUE.Float = std::numeric_limits<float>::quiet_NaN();

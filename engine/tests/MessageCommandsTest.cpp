@@ -311,19 +311,20 @@ TEST_F(MessageCommandsTest, CopyReadsTheFieldsAsTheyStand) {
 // A mode code below 16 is transmitted by the terminal, so its command word gets the T/R bit;
 // 16 and above keep the bit the message statement gave. The other kinds take it from the kind.
 TEST(ComposedMessageTest, TransmitBitOfAModeCodeComesFromTheCodeBelowSixteen) {
+  namespace K = MessageKind;
   const struct {
     int kind;
     std::uint16_t code;
     bool given;
     bool transmit;
   } cases[] = {
-      {MessageKind::MODECODE, 0, false, true},         {MessageKind::MODECODE, 15, false, true},
-      {MessageKind::MODECODE, 16, false, false},       {MessageKind::MODECODE, 16, true, true},
-      {MessageKind::MODECODE, 31, false, false},       {MessageKind::MODECODE, 17, true, true},
-      {MessageKind::MODECODE_BROAD, 15, false, true},  {MessageKind::MODECODE_BROAD, 16, false, false},
-      {MessageKind::MODECODE_BROAD, 16, true, true},   {MessageKind::MODECODE_DATA_TX, 17, false, true},
-      {MessageKind::MODECODE_DATA_RX, 2, true, false}, {MessageKind::RTtoBC, 3, false, true},
-      {MessageKind::BCtoRT, 3, true, false},           {MessageKind::EXTENDED, 3, true, false},
+      {K::MODECODE, 0, false, true},         {K::MODECODE, 15, false, true},
+      {K::MODECODE, 16, false, false},       {K::MODECODE, 16, true, true},
+      {K::MODECODE, 31, false, false},       {K::MODECODE, 17, true, true},
+      {K::MODECODE_BROAD, 15, false, true},  {K::MODECODE_BROAD, 16, false, false},
+      {K::MODECODE_BROAD, 16, true, true},   {K::MODECODE_DATA_RX, 2, true, false},
+      {K::MODECODE_DATA_TX, 17, false, true}, {K::RTtoBC, 3, false, true},
+      {K::BCtoRT, 3, true, false},           {K::EXTENDED, 3, true, false},
   };
   for (const auto& c : cases) {
     ComposedMessage m;

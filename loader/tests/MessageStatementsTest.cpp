@@ -285,7 +285,8 @@ TEST(MessageStatementsTest, DirectMessageWords) {
       {R"(<MD_INSERT type_word="DATA" count="2">a,b|c</MD_INSERT>)",
        {Rec(63, 'T', "", {0, 8, 0, 0, 0, 0, 0, 2, 0xA, 0xB, 0xC})}},
       {R"(<MD_INSERT type_word="DATA">)" + thirtyTwo + "</MD_INSERT>", {"63@T name= dop= w=" + wordsText + " v=0/0/0"}},
-      {R"(<MD_INSERT type_word="DATA">)" + thirtyThree + "</MD_INSERT>", {"E Тэг <MD_INSERT>, текст \"" + thirtyThree.substr(1) + "\".   "}},
+      {R"(<MD_INSERT type_word="DATA">)" + thirtyThree + "</MD_INSERT>",
+       {"E Тэг <MD_INSERT>, текст \"" + thirtyThree.substr(1) + "\".   "}},
       {R"(<MD_INSERT type_word="CMD1" addr="1">1 2</MD_INSERT>)", {Rec(63, 'T', "", {0, 1, 1, 0, 0, 0, 0, 0})}},
 
       {R"(<MD_MAP transmite="CMD1|DATA" receive="STAT1"/>)", {Rec(64, 'T', "", {9, 4})}},

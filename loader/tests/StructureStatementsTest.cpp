@@ -139,12 +139,12 @@ TEST(StructureTest, CycleUnderCountsDownOnlyForOneYes) {
   const struct {
     const char* decrement;
     unsigned word5;
-  } cases[] = {{"YES", 1},     {"NO", 0},  {"", 0},   {"YES|NO", 0}, {"YES|YES", 0},
-               {"NO|YES", 0},  {"yes", 0}, {"1", 0},  {"YESX", 0},   {"Y", 0}};
+  } cases[] = {{"YES", 1},    {"NO", 0},  {"", 0},  {"YES|NO", 0}, {"YES|YES", 0},
+               {"NO|YES", 0}, {"yes", 0}, {"1", 0}, {"YESX", 0},   {"Y", 0}};
   for (const auto& c : cases) {
-    const RecordList list = WalkXml(
-        std::string(R"(<CYCLE_UNDER var="I" begin="0" end="3" step="1" step_decrement=")") +
-        c.decrement + "\"/>");
+    const RecordList list =
+        WalkXml(std::string(R"(<CYCLE_UNDER var="I" begin="0" end="3" step="1" step_decrement=")") +
+                c.decrement + "\"/>");
     ASSERT_EQ(list.size(), 2u) << c.decrement;
     EXPECT_EQ(Words(list[0]), (W{0, 0, 0, 0, 3, c.word5})) << c.decrement;
   }
