@@ -1,0 +1,65 @@
+// The numbers of the tester commands (bits 24-31 of a record's command word addressed to the
+// tester or to a handle): one name each, for the loader that emits them, the engine that sends
+// or rewrites them and the device library that carries them out. The numbers are what stored
+// translations and the device library speak, so they never change.
+#pragma once
+
+#include <cstdint>
+
+namespace kshared {
+
+enum TesterCommand : std::uint32_t {
+  kResetCold = 1,              // RESET COLD
+  kConfigWordMonitor = 2,      // CONFIG param_config WM
+  kConfigGroupStatus = 3,      // CONFIG param_config GSW
+  kConfigOnlyWordMonitor = 4,  // CONFIG param_config ONLY_WM
+  kMessage = 5,                // MESSAGE's closing record: build the message, add it to the frame
+  kMessageTerm = 6,            // MESSAGE_TERM: control entries
+  kLoadFrame = 7,              // LOAD_FRAME: compile the frame
+  kStartFrame = 8,             // START: compile and start
+  kWait = 9,                   // WAIT: 0xFFFF for the frame's end, else milliseconds
+  kResetHot = 12,              // RESET HOT
+  kOpenProtocolLog = 13,       // UNDERTEST's opening
+  kCloseProtocolLog = 14,      // UNDERTEST's closing
+  kOpenErrorLog = 15,          // UNDERTEST's opening, SET_TRACE_ERR_FILE
+  kCloseErrorLog = 16,         // UNDERTEST's closing
+  kSelectChannelA = 18,        // the engine, at the program's start on channel A
+  kSelectChannelB = 19,        // the engine, at the program's start on channel B
+  kResetFrame = 20,            // CONFIG command RESET_FRAME
+  kAddReport = 30,             // ADD_REPORT: check the frame's answers, write the frame report
+  kFlags = 31,                 // FLAGS: queued for the next message
+  kNextResult = 32,            // the engine, per entry of the final report
+  kFinalReport = 33,           // FINAL_REPORT: merge the kept results
+  kFixMonitorTrace = 34,       // FIX_MONITOR_TRACE
+  kInvalidIsError = 35,        // SEND ON_ERR_INVALID
+  kInvalidIsNoError = 36,      // SEND OFF_ERR_INVALID
+  kGetResult = 40,             // GET_RESULT
+  kOpenConfigCriteria = 41,    // CONFIG_CRIT's opening
+  kCloseConfigCriteria = 42,   // CONFIG_CRIT's closing
+  kOpenAlter = 43,             // ALTER's opening: criteria recording paused
+  kCloseAlter = 44,            // ALTER's closing
+  kAutho = 45,                 // AUTHO: one criterion
+  kOpenAlterCriteria = 47,     // ALTER_CC's opening
+  kCloseAlterCriteria = 48,    // ALTER_CC's closing
+  kTaggedValue = 51,           // the engine: a variable's value before a statement; WRITE_RESULT
+  kWordChange = 52,            // WORD_CHANGE: queued for the next message
+  kClearKeptResults = 53,      // the engine, after a report
+  kImposeMessage = 54,         // IMPOSE_MESSAGE: overlay the last element
+  kOpenCriteria = 55,          // CRIT's opening
+  kCloseCriteria = 56,         // CRIT's closing
+  kWordInjectError = 60,       // WORD_INJ_ERROR: queued for the next message
+  kMessageDirect = 62,         // MESSAGE_DIRECT's closing record: a hand-made message
+  kTestStartReset = 67,        // UNDERTEST's opening
+  kTestEndReset = 68,          // UNDERTEST's closing
+  kResetTables = 69,           // RESET TABLES
+  kTemplateSet = 70,           // CRIT_TEMPL
+  kTemplateWordMonitor = 71,   // TEMPLATE_WM
+  kTemplateRecords = 72,       // RECORDS
+  kTemplateRecord = 73,        // REC
+  kStatusQuery = 250,          // answered by the library's export itself
+  kSelection = 251,            // sent by no statement
+  kTraceFiles = 252,           // TRACE_BEGIN, TRACE_END, TRACE_COMPARE, SET_TRACE_FILE
+  kBuiltInInstruction = 254,   // BUILTINSTRUCTION
+};
+
+}  // namespace kshared
