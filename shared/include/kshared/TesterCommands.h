@@ -49,6 +49,7 @@ enum Command : std::uint32_t {
   kOpenAlter = 43,             // ALTER's opening: criteria recording paused
   kCloseAlter = 44,            // ALTER's closing
   kAutho = 45,                 // AUTHO: one criterion
+  kGetMessage = 46,            // GET_MESSAGE; no action anywhere yet
   kOpenAlterCriteria = 47,     // ALTER_CC's opening
   kCloseAlterCriteria = 48,    // ALTER_CC's closing
   kWriteResult = 50,           // WRITE_RESULT: a result line into the test node (engine)
