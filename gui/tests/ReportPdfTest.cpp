@@ -304,8 +304,8 @@ TEST_F(ReportPdfTest, TheStartUpPrintChoicePrintsTheDocumentsReport) {
   }
   EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join(QStringLiteral("\n")).toStdString();
   const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf_});
-  // The protocol section holds the plan's 22 tests on two pages.
-  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+10\\n"))))
+  // The protocol section holds the plan's two groups and 23 tests on three pages.
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+11\\n"))))
       << info.toStdString();
   const QString title =
       RunTool(QStringLiteral("pdftotext"),
