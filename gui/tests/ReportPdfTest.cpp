@@ -18,6 +18,9 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
+#include <ctime>
+#include <functional>
 
 #include "AppContext.h"
 #include "AppSettings.h"
@@ -56,6 +59,7 @@ class ReportPdfTest : public testing::Test {
     kgui::testing::StartProgramState(std::make_unique<kgui::EngineRunControl>(), [this](QDialog* dialog) {
       if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
         boxes_ << box->text();
+        if (onBox_) onBox_(*box);
         return kgui::testing::AnswerBox(*box);
       }
       if (auto* params = qobject_cast<DialParamRT*>(dialog)) {
@@ -91,6 +95,7 @@ class ReportPdfTest : public testing::Test {
   fs::path previous_;
   fs::path folder_;
   QStringList boxes_;
+  std::function<void(QMessageBox&)> onBox_;  // sees each box before it is answered
   QString pdf_;
   int printDialogs_ = 0;
 };
@@ -231,6 +236,76 @@ TEST_F(ReportPdfTest, TheDemoProjectsReportAfterARun) {
            QStringLiteral("-l"), QStringLiteral("3"), QStringLiteral("-png"), pdf_, output});
   for (const char* png : {"-1.png", "-2.png", "-3.png"})
     EXPECT_TRUE(QFile::exists(output + QString::fromLatin1(png))) << png;
+}
+
+// A stop while a test waits for the operator, after it has judged its measurement a norm: the
+// test keeps no verdict from that run on channel A, in the tree and in the report, while
+// channel B, which the run never reached, keeps the earlier one. The total time counts the run,
+// not the time the stop's box waited.
+TEST_F(ReportPdfTest, AStoppedTestShowsNoVerdictFromTheStoppedRun) {
+  PutOperatorGroupFirst(folder_ / "demo.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  Select(dlg, "DEMO-OPERATOR");
+  dlg.OnOK();  // a whole run first: every verdict earned on both channels
+  kgui::testing::PumpUntil([&] { return !dlg.RunActive(); }, std::chrono::seconds(30));
+  ASSERT_FALSE(dlg.RunActive());
+  ASSERT_TRUE(kgui::testing::SelectRowOf(dlg, "DEMO-3"));
+  ASSERT_EQ(dlg.Tree()->currentItem()->text(1), ToQt("Норма"));
+  ASSERT_EQ(dlg.Tree()->currentItem()->text(2), ToQt("Норма"));
+
+  std::time_t stopBoxAt = 0;
+  onBox_ = [&](QMessageBox& box) {
+    if (box.windowTitle() == ToQt("канал А") && box.text().contains(ToQt("Все шаги выполнены.")))
+      dlg.OnStop();
+    if (box.text() == ToQt("Остановлено пользователем! ")) {
+      // The operator reads the box for a while: at least two seconds on the clock.
+      stopBoxAt = std::time(nullptr);
+      while (std::time(nullptr) < stopBoxAt + 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  };
+  Select(dlg, "DEMO-OPERATOR");
+  const std::time_t startedBy = std::time(nullptr);
+  dlg.OnOK();
+  kgui::testing::PumpUntil([&] { return !dlg.RunActive(); }, std::chrono::seconds(30));
+  ASSERT_FALSE(dlg.RunActive());
+  onBox_ = nullptr;
+  ASSERT_NE(stopBoxAt, 0) << boxes_.join(QStringLiteral("\n")).toStdString();
+
+  // The stopped run's own line: the last of its kind.
+  const QStringList rows = kgui::testing::EventRows(dlg);
+  int totalRow = rows.size() - 1;
+  while (totalRow >= 0 && !rows[totalRow].startsWith(ToQt("(*) Общее время тестирования : ")))
+    --totalRow;
+  ASSERT_GT(totalRow, kgui::testing::FindRow(rows, "(*) Общее время тестирования : "));
+  const QRegularExpressionMatch total =
+      QRegularExpression(QStringLiteral(": (\\d\\d):(\\d\\d):(\\d\\d) $")).match(rows[totalRow]);
+  ASSERT_TRUE(total.hasMatch()) << rows[totalRow].toStdString();
+  const long seconds = total.captured(1).toLong() * 3600 + total.captured(2).toLong() * 60 +
+                       total.captured(3).toLong();
+  EXPECT_LE(seconds, stopBoxAt - startedBy) << rows[totalRow].toStdString();
+
+  const kengine::NodeTree* test = theContext.manager->GetProject()->tree.FindById("DEMO-3");
+  ASSERT_NE(test, nullptr);
+  EXPECT_TRUE(test->result.itemsA.empty());
+  ASSERT_TRUE(kgui::testing::SelectRowOf(dlg, "DEMO-3"));
+  EXPECT_EQ(dlg.Tree()->currentItem()->text(1), ToQt(" - "));
+  EXPECT_EQ(dlg.Tree()->currentItem()->text(2), ToQt("Норма"));
+
+  boxes_.clear();
+  pdf_ = QString::fromStdString((folder_ / "stopped.pdf").string());
+  QFile::remove(pdf_);
+  dlg.findChild<QPushButton*>(QStringLiteral("id1039"))->click();
+  ASSERT_TRUE(QFile::exists(pdf_));
+  const QString text =
+      RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf_, QStringLiteral("-")});
+  ASSERT_FALSE(text.isEmpty());
+  EXPECT_TRUE(text.contains(QRegularExpression(ToQt("\\nХод выполнения\\s+-\\s+Норма\\n"))))
+      << text.toStdString();
+  // Only channel B's measurement is printed: none from the stopped run on A.
+  EXPECT_TRUE(text.contains(QRegularExpression(ToQt("\\nВыполнено шагов\\s+В:0\\s+Норма\\n"))))
+      << text.toStdString();
 }
 
 // Rebuilds the simulated bench from a bench file; false when the bench library cannot.
