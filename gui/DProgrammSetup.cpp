@@ -128,6 +128,7 @@ void DProgrammSetup::OnOK() {
     return;
   }
   // Every failure ends here, a missing project after its own message too.
-  platform::MessageBox("Нельзя сохранить файл!\nВозможно выбранный файл с атрибутом \"только для чтение\".",
-                       "Ошибка", platform::MB_OK | platform::MB_ICONERROR);
+  platform::MessageBox(
+      "Нельзя сохранить файл!\nВозможно выбранный файл с атрибутом \"только для чтение\".",
+      "Ошибка", platform::MB_OK | platform::MB_ICONERROR);
 }

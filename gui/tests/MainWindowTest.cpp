@@ -5,22 +5,22 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <fstream>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QImage>
 #include <QPixmap>
+#include <QPushButton>
 #include <QStyle>
 #include <atomic>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -495,15 +495,17 @@ TEST_F(MainWindowTest, AJournalThatCannotBeWrittenSaysSoOnceWithThePathAndTheRea
 // 2026 г.", "14:05:09", the elapsed time in the same two-digit fields while a run goes on,
 // "PAUSE" while it is paused and dashes while nothing runs.
 TEST_F(MainWindowTest, TheDateTheClockAndTheElapsedTimeKeepTheirFormats) {
-  static const char* const kMonths[] = {"января", "февраля", "марта",    "апреля",
-                                        "мая",    "июня",    "июля",     "августа",
+  static const char* const kMonths[] = {"января",   "февраля", "марта",  "апреля",
+                                        "мая",      "июня",    "июля",   "августа",
                                         "сентября", "октября", "ноября", "декабря"};
   const auto local = [](std::time_t t) {
     std::tm tm{};
     localtime_r(&t, &tm);
     return tm;
   };
-  const auto twoDigits = [](int h, int m, int s) { return QString::asprintf("%02d:%02d:%02d", h, m, s); };
+  const auto twoDigits = [](int h, int m, int s) {
+    return QString::asprintf("%02d:%02d:%02d", h, m, s);
+  };
   // The texts the window may show for a moment between two readings of the clock.
   const auto dates = [&](std::time_t from, std::time_t to) {
     QStringList texts;
@@ -543,7 +545,8 @@ TEST_F(MainWindowTest, TheDateTheClockAndTheElapsedTimeKeepTheirFormats) {
   dlg.OnTimer();
   QStringList elapsed;
   for (std::time_t t = 0; t <= std::time(nullptr) - started; ++t)
-    elapsed << twoDigits(static_cast<int>(t / 3600 % 24), static_cast<int>(t / 60 % 60), static_cast<int>(t % 60));
+    elapsed << twoDigits(static_cast<int>(t / 3600 % 24), static_cast<int>(t / 60 % 60),
+                         static_cast<int>(t % 60));
   EXPECT_TRUE(elapsed.contains(text(1202))) << text(1202).toStdString();
   dlg.OnPause();
   dlg.OnTimer();

@@ -12,15 +12,15 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
-#include <QTreeWidgetItem>
 #include <QRegularExpression>
+#include <QTreeWidgetItem>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <thread>
-#include <ctime>
-#include <functional>
 
 #include "AppContext.h"
 #include "AppSettings.h"
@@ -324,7 +324,9 @@ TEST_F(ReportPdfTest, TheProtocolPlansVerdictsReachTheTitleTheGroupsAndTheTests)
       {"compliant.ini", {}, {}},
       {"answer-invalid-command.ini", {"5.2.1.3.1"}, {"5.2.1.3.1"}},
       {"wrong-vector.ini", {"5.2.2.2.9"}, {"5.2.2.2.9"}},
-      {"no-bcr.ini", {"5.2.1.2", "5.2.2.4.1.1", "5.2.2.4.2"}, {"5.2.1.2", "5.2.2.4.1.1", "5.2.2.4.2"}},
+      {"no-bcr.ini",
+       {"5.2.1.2", "5.2.2.4.1.1", "5.2.2.4.2"},
+       {"5.2.1.2", "5.2.2.4.1.1", "5.2.2.4.2"}},
       {"illegal-no-me-on-b.ini", {}, {"5.2.2.5", "5.2.2.2.1"}},
   };
   // A group's verdict on a channel, from the paragraph numbers of the tests that fail on it.
@@ -359,24 +361,28 @@ TEST_F(ReportPdfTest, TheProtocolPlansVerdictsReachTheTitleTheGroupsAndTheTests)
     ASSERT_TRUE(QFile::exists(pdf_));
     const QString text =
         RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf_, QStringLiteral("-")});
-    const QString title =
-        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-l"), QStringLiteral("1"),
-                                              QStringLiteral("-layout"), pdf_, QStringLiteral("-")});
+    const QString title = RunTool(QStringLiteral("pdftotext"),
+                                  {QStringLiteral("-l"), QStringLiteral("1"),
+                                   QStringLiteral("-layout"), pdf_, QStringLiteral("-")});
     ASSERT_FALSE(text.isEmpty());
     ASSERT_FALSE(title.isEmpty());
 
-    const QString mandatoryA = groupMark(c.failingA, "5.2.1"), mandatoryB = groupMark(c.failingB, "5.2.1");
-    const QString additionalA = groupMark(c.failingA, "5.2.2"), additionalB = groupMark(c.failingB, "5.2.2");
+    const QString mandatoryA = groupMark(c.failingA, "5.2.1"),
+                  mandatoryB = groupMark(c.failingB, "5.2.1");
+    const QString additionalA = groupMark(c.failingA, "5.2.2"),
+                  additionalB = groupMark(c.failingB, "5.2.2");
     EXPECT_TRUE(title.contains(row(ToQt("\\(обязательные функции\\):"), mandatoryA, mandatoryB)))
         << title.toStdString();
-    EXPECT_TRUE(title.contains(row(ToQt("\\(дополнительные функции\\):"), additionalA, additionalB)))
+    EXPECT_TRUE(
+        title.contains(row(ToQt("\\(дополнительные функции\\):"), additionalA, additionalB)))
         << title.toStdString();
     const struct {
       const char* guid;
       const char* name;
       QString a, b;
     } groups[] = {
-        {"5.2", "5.2 Протокольные испытания", groupMark(c.failingA, "5.2"), groupMark(c.failingB, "5.2")},
+        {"5.2", "5.2 Протокольные испытания", groupMark(c.failingA, "5.2"),
+         groupMark(c.failingB, "5.2")},
         {"5.2.1", "5.2.1 Обязательные функции", mandatoryA, mandatoryB},
         {"5.2.2", "5.2.2 Дополнительные функции", additionalA, additionalB},
     };
@@ -401,10 +407,12 @@ TEST_F(ReportPdfTest, TheProtocolPlansVerdictsReachTheTitleTheGroupsAndTheTests)
         const QString b = ToQt(c.failingB.count(test.guid) ? "Сбой" : "Норма");
         // A long name wraps in its column; the row's first line starts with the paragraph
         // number and ends with the verdicts of both channels.
-        EXPECT_TRUE(text.contains(row(QStringLiteral("\\n") + QRegularExpression::escape(ToQt(test.guid)) +
-                                          QStringLiteral(" [^\\n]*"),
-                                      a, b)))
-            << test.name << "\n" << text.toStdString();
+        EXPECT_TRUE(
+            text.contains(row(QStringLiteral("\\n") + QRegularExpression::escape(ToQt(test.guid)) +
+                                  QStringLiteral(" [^\\n]*"),
+                              a, b)))
+            << test.name << "\n"
+            << text.toStdString();
       }
     }
     EXPECT_EQ(tests, 23);

@@ -136,7 +136,8 @@ TEST_F(ReportSectionsTest, TitleVerdictsComeFromTheTestsUnderEachGroup) {
       node.children.push_back(MakeNode("Тест", kind, NodeTree::kUndertest, true, a, b));
     return node;
   };
-  NodeTree protocol = MakeNode("Протокольные", NodeTree::kProtocol, NodeTree::kHierarchy, true, 1, 1);
+  NodeTree protocol =
+      MakeNode("Протокольные", NodeTree::kProtocol, NodeTree::kHierarchy, true, 1, 1);
   protocol.children = {group("Обязательные", NodeTree::kProtocol, {{1, 1}, {1, 2}}),
                        group("Дополнительные", NodeTree::kProtocol, {{2, 1}, {0, 0}}),
                        group("Третья", NodeTree::kProtocol, {{2, 2}})};
@@ -156,10 +157,11 @@ TEST_F(ReportSectionsTest, TitleVerdictsComeFromTheTestsUnderEachGroup) {
   EXPECT_EQ(verdicts(30), (std::vector<std::string>{"СБОЙ", "НОРМА"}));
   EXPECT_EQ(verdicts(31), (std::vector<std::string>{"PR_ERR", "НОРМА"}));
   // The protocol table's group rows say the same.
-  EXPECT_EQ(ColumnTexts(*job.canvas, 8, 312 + 3009, 670),
-            (std::vector<std::string>{"", "", "СБОЙ", "", "", "", "НОРМА", "", "", "", "Норма", "",
-                                      "", "", "Норма", "", "", "", "СБОЙ", "", "", "", "Сбой", "",
-                                      "", "", " - ", "", "", "", "СБОЙ", "", "", "", "Сбой", ""}));
+  EXPECT_EQ(
+      ColumnTexts(*job.canvas, 8, 312 + 3009, 670),
+      (std::vector<std::string>{"", "", "СБОЙ",  "", "", "", "НОРМА", "", "", "", "Норма", "",
+                                "", "", "Норма", "", "", "", "СБОЙ",  "", "", "", "Сбой",  "",
+                                "", "", " - ",   "", "", "", "СБОЙ",  "", "", "", "Сбой",  ""}));
 }
 
 TEST_F(ReportSectionsTest, TheProjectFileIsNamedFromTheLastSeparatorOn) {
@@ -399,7 +401,7 @@ TEST_F(ReportSectionsTest, ElectricalTableListsNodesAndTheirMeasurements) {
   EXPECT_EQ(
       ColumnTexts(dc, 7, 3456, 570),
       (std::vector<std::string>{" - ", "",      "", "Норма", "", "", "Норма", "", " ",   "",
-                                " ",     "Искл.", "", "Норма", "", "", " ",     "", " - ", ""}));
+                                " ",   "Искл.", "", "Норма", "", "", " ",     "", " - ", ""}));
   EXPECT_EQ(
       ColumnTexts(dc, 7, 4354, 570),
       (std::vector<std::string>{"СБОЙ", "",      "", "Сбой",  "", "", "Сбой", "", "Норма", "",
