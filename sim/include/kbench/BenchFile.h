@@ -19,8 +19,13 @@
 //   link_percent = 100         reply timing in per cent of a full-speed link; 0 answers at once
 //   ram_words = 0x1000         as for a board
 //
+//   [terminal]                 what stands on the bus of the board or adapter before it
+//                              (keys in kbench/TerminalConfig.h)
+//
 // Every section and key is kept as written, so modules that model what stands on a board's
-// bus read their own keys (and their own sections) from the same file.
+// bus read their own keys (and their own sections) from the same file. What none of them
+// takes (an unknown key or section, a value out of range, a line without "=") is a
+// BenchProblem, told to the operator with its file, line and key.
 #pragma once
 
 #include <cstdint>
