@@ -119,11 +119,13 @@ struct TerminalConfig {
 
 // Keys not understood and values out of range are reported in problems, the default kept; a
 // limit that a knob of the section cannot take is reported, the section kept as written.
-TerminalConfig ParseTerminalSection(const BenchSection& section, std::vector<BenchProblem>* problems);
+TerminalConfig ParseTerminalSection(const BenchSection& section,
+                                    std::vector<BenchProblem>* problems);
 // One terminal per address 0..31 at most stands on a bus.
 inline constexpr std::size_t kMaxTerminals = 32;
 // The terminals on one board's bus (absent ones left out; past kMaxTerminals, a problem).
-std::vector<TerminalConfig> TerminalsOf(const BoardConfig& board, std::vector<BenchProblem>* problems);
+std::vector<TerminalConfig> TerminalsOf(const BoardConfig& board,
+                                        std::vector<BenchProblem>* problems);
 // Whether a terminal with this response_us answers within the standard's 4 to 12 us, as the
 // terminal model times its answer (to the tick).
 bool ResponseTimeCompliant(double responseUs);

@@ -206,7 +206,8 @@ BenchConfig BenchConfigFromFile(BenchFile file) {
     } else if (s.name.empty() && !s.entries.empty()) {
       config.problems.push_back({s.entries.front().line, "", "ключи до первого раздела не учтены"});
     } else if (!s.IsTerminal()) {
-      config.problems.push_back({s.line, "", "неизвестный раздел [" + s.name + "], его ключи не учтены"});
+      config.problems.push_back(
+          {s.line, "", "неизвестный раздел [" + s.name + "], его ключи не учтены"});
     } else if (last) {
       last->attached.push_back(s);
     } else if (boardsNamed) {

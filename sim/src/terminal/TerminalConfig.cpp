@@ -117,7 +117,8 @@ class Reader {
 void RefuseUnlimitable(const BenchSection& section, const TerminalConfig& c,
                        std::vector<BenchProblem>* problems) {
   if (!problems) return;
-  const BenchEntry* subaddress = c.faultSubaddress >= 0 ? section.FindEntry("fault_subaddress") : nullptr;
+  const BenchEntry* subaddress =
+      c.faultSubaddress >= 0 ? section.FindEntry("fault_subaddress") : nullptr;
   const BenchEntry* channel = c.faultChannel >= 0 ? section.FindEntry("fault_channel") : nullptr;
   auto limits = [&](const BenchEntry* a, const BenchEntry* b) {
     std::string text;
@@ -151,7 +152,8 @@ TerminalConfig::TerminalConfig() {
     for (int i = 0; i < 32; ++i) data[sa][i] = static_cast<std::uint16_t>(sa << 8 | i);
 }
 
-TerminalConfig ParseTerminalSection(const BenchSection& section, std::vector<BenchProblem>* problems) {
+TerminalConfig ParseTerminalSection(const BenchSection& section,
+                                    std::vector<BenchProblem>* problems) {
   TerminalConfig c;
   Reader r(problems);
   for (const BenchEntry& e : section.entries) {
@@ -241,7 +243,8 @@ bool ResponseTimeCompliant(double responseUs) {
   return ticks >= wire::kResponseMinTicks && ticks <= wire::kResponseMaxTicks;
 }
 
-std::vector<TerminalConfig> TerminalsOf(const BoardConfig& board, std::vector<BenchProblem>* problems) {
+std::vector<TerminalConfig> TerminalsOf(const BoardConfig& board,
+                                        std::vector<BenchProblem>* problems) {
   std::vector<TerminalConfig> terminals;
   bool named = false;
   for (const BenchSection& s : board.attached) {
