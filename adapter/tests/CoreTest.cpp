@@ -1,11 +1,14 @@
 // Start-up, numbering, descriptions, open and close, errors and interrupts, through the
 // library's entry points against the simulated driver.
+#include <sched.h>
+
 #include <atomic>
 #include <cstring>
 #include <vector>
 
 #include "BenchFixture.h"
 #include "kplatform/Sync.h"
+#include "kplatform/Thread.h"
 
 extern "C" void KestrinBenchRaiseInterrupt(int board);
 
@@ -274,12 +277,29 @@ TEST_F(CoreTest, SubChannelsOfAMultiChannelBoard) {
 
 struct InterruptProbe {
   static inline std::atomic<int> calls{0};
+  static inline std::atomic<int> policy{-1};
   static inline platform::Event seen{true, false};
   static void Handler(AdapterHandle*) {
     ++calls;
+    policy = sched_getscheduler(0);
     seen.Set();
   }
 };
+
+// Whether this system lets a thread of the program take the real-time class at all.
+bool RealTimeAllowed() {
+  platform::Thread probe;
+  platform::Event go{true, false};
+  if (!probe.Start([&go](std::stop_token) -> std::uint32_t {
+        go.Wait(5000);
+        return 0;
+      }))
+    return false;
+  const bool allowed = probe.SetTimeCritical();
+  go.Set();
+  probe.Join();
+  return allowed;
+}
 
 class InterruptTest : public BenchTest, public ::testing::WithParamInterface<DescribeBackend> {};
 
@@ -300,6 +320,21 @@ TEST_P(InterruptTest, HandlerRunsOnTheBoardsInterruptAndTheThreadStops) {
   EXPECT_EQ(h->interruptEvent, nullptr);
   // Closing with a running thread stops it too.
   ASSERT_EQ(SetInterruptHandler(h, &InterruptProbe::Handler), kOk);
+  EXPECT_EQ(CloseAdapter(h), kOk);
+}
+
+// The handler answers the board from a thread of the real-time class.
+TEST_P(InterruptTest, TheHandlerRunsTimeCritical) {
+  if (!RealTimeAllowed()) GTEST_SKIP() << "the system refuses real-time scheduling here";
+  ASSERT_TRUE(StartBench(BoardSection(3, kQc430Ids), GetParam()));
+  AdapterHandle* h = OpenAdapter(0);
+  ASSERT_NE(h, nullptr);
+  InterruptProbe::policy = -1;
+  InterruptProbe::seen.Reset();
+  ASSERT_EQ(SetInterruptHandler(h, &InterruptProbe::Handler), kOk);
+  KestrinBenchRaiseInterrupt(0);
+  ASSERT_EQ(InterruptProbe::seen.Wait(5000), platform::WAIT_OBJECT_0);
+  EXPECT_EQ(InterruptProbe::policy.load(), SCHED_FIFO);
   EXPECT_EQ(CloseAdapter(h), kOk);
 }
 

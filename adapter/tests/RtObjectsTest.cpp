@@ -202,6 +202,25 @@ TEST_F(RtObjectsTest, ConfiguringASubaddressCreatesBindsAndKeepsTheTablesInStep)
   EXPECT_EQ(ConfigureRtSubaddress(h_, 32, &layout, nullptr, 0), kErrBadArgument);
 }
 
+// Without the legal-word-count tables the counts of the layout are not taken: a later binding
+// with the tables on writes the block's own counts.
+TEST_F(RtObjectsTest, ConfiguringWithoutTheWordCountTablesKeepsTheBlocksCounts) {
+  ASSERT_EQ(WriteRegister(h_, 255, 0), kOk);
+  ASSERT_EQ(WriteRam32(h_, 0x38E, 0x12345678), kOk);
+  RtSubaddressSpec layout{};
+  layout.sections[kRtReceive] = {kRtSingle, 0, 4, 10};
+  RamBlock* blocks[3] = {nullptr, nullptr, nullptr};
+  ASSERT_EQ(ConfigureRtSubaddress(h_, 7, &layout, blocks, 0), kOk);
+  ASSERT_NE(blocks[kRtReceive], nullptr);
+  EXPECT_EQ(Rec(blocks[kRtReceive])->firstWordCount, 1);
+  EXPECT_EQ(Rec(blocks[kRtReceive])->lastWordCount, 32);
+  EXPECT_EQ(Ram32(0x38E), 0x12345678u);  // the table is left alone
+  ASSERT_EQ(MapRtSubaddress(h_, 7, kRtReceive, nullptr, 0), kOk);
+  ASSERT_EQ(WriteRegister(h_, 255, 0x0002), kOk);
+  ASSERT_EQ(MapRtSubaddress(h_, 7, kRtReceive, blocks[kRtReceive], 0), kOk);
+  EXPECT_EQ(Ram32(0x38E), 0u);  // 1 to 32 words legal
+}
+
 TEST_F(RtObjectsTest, ABufferInUseIsRefusedOrWaitedForAWhile) {
   // The board is working on the entry at 0x500 with its data address in the default area.
   ASSERT_EQ(WriteRam(h_, 0x500, kEntryInProgress), kOk);
@@ -325,6 +344,42 @@ TEST_F(RtStackEntryTest, DataEntriesReadFromTheBufferTheMessageUsed) {
   EXPECT_EQ(FindStackEntry(s_, &request), kErrNothingNew);
   RamBlock* idle = CreateRtCommandStack(h_);
   EXPECT_EQ(ReadRtStackEntryRaw(idle, 0, &raw), kErrStackIdle);
+}
+
+// Reading a message that used a double buffer the board has already switched away from holds
+// the switching while the data is copied, then switches it on again; with control words the
+// hold needs register 2 bit 12 as well as the control word's double-buffer bit. A single
+// broadcast buffer on the same subaddress keeps the switching from being put back on, so the
+// control word afterwards shows whether a hold took place.
+TEST_F(RtStackEntryTest, ADoubleBufferIsHeldOnlyWhileRegister2AllowsSwitching) {
+  ControlWords(true);
+  ASSERT_EQ(SetRegisterBits(h_, BitCode(2, 0x0001), 1), kOk);  // broadcasts have own buffers
+  ASSERT_EQ(WriteRegister(h_, 255, 0x0004), kOk);
+  ASSERT_TRUE(IsRtOnline(h_));
+  constexpr std::uint16_t kControl = 0x1A2;  // table A, subaddress 2
+  RamBlock* b = CreateRtDataBlock(h_, kRtDouble, 0);
+  RamBlock* broadcast = CreateRtDataBlock(h_, kRtSingle, 0);
+  ASSERT_TRUE(b && broadcast);
+  ASSERT_EQ(MapRtSubaddress(h_, 2, kRtReceive, b, 0), kOk);
+  ASSERT_EQ(MapRtSubaddress(h_, 2, kRtBroadcast, broadcast, 0), kOk);
+  const std::uint16_t data[2] = {0x1234, 0x5678};
+  ASSERT_EQ(WriteRamBlock(h_, b->start, data, 2), kOk);
+  Entry(0, 0x8000, 0, b->start, 0x0842);  // address 1 receives 2 words on subaddress 2
+  struct Case {
+    bool bit12;
+    bool held;
+  };
+  for (const Case& c : {Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(::testing::Message() << "register 2 bit 12 " << c.bit12);
+    ASSERT_EQ(SetRegisterBits(h_, BitCode(2, 0x1000), c.bit12 ? 1 : 0), kOk);
+    ASSERT_EQ(WriteRam(h_, kControl, static_cast<std::uint16_t>(ReadRam(h_, kControl) | 0x8000)), kOk);
+    ASSERT_TRUE(HasRtBlockFlag(b, kRtRxDouble));
+    ASSERT_EQ(WriteRam(h_, 0x142, static_cast<std::uint16_t>(b->start + 32)), kOk);  // moved on
+    MessageDescription out{};
+    ASSERT_EQ(ReadRtStackEntry(s_, 0, &out), kOk);
+    EXPECT_EQ(out.dataWords[1], 0x5678);
+    EXPECT_EQ((ReadRam(h_, kControl) & 0x8000) == 0, c.held);
+  }
 }
 
 }  // namespace
