@@ -212,6 +212,26 @@ TEST_P(BackendContract, BusLockBlockReadMakesShiftedReads) {
   EXPECT_EQ(gCallbacks.size(), 4u);
   EXPECT_EQ(out[0], 0x101);
   EXPECT_EQ(out[2], 0x103);
+  // The one-word and 32-bit reads, repeated and shifted reads included: the 32-bit read takes
+  // both halves from word a + 1.
+  struct Read {
+    const char* name;
+    std::uint32_t (*read)(AdapterHandle*, std::uint16_t);
+    std::uint32_t value;
+    std::uint64_t reads;
+  };
+  const Read single[] = {
+      {"word", [](AdapterHandle* x, std::uint16_t a) -> std::uint32_t { return ReadRam(x, a); },
+       0x100, 2},
+      {"pair", [](AdapterHandle* x, std::uint16_t a) { return ReadRam32(x, a); }, 0x01010101, 3},
+  };
+  for (const Read& r : single) {
+    gCallbacks.clear();
+    const std::uint64_t before = Board(0).HostReads();
+    EXPECT_EQ(r.read(h, 0x40), r.value) << r.name;
+    EXPECT_EQ(Board(0).HostReads() - before, r.reads) << r.name;
+    EXPECT_EQ(gCallbacks.size(), r.reads) << r.name;
+  }
   EXPECT_EQ(CloseDeviceHandle(h), kOk);
   // Leaving bus-lock mode gives the board its ordinary set-up back.
   EXPECT_EQ(Board(0).ReadRegister(32), 0x3A);

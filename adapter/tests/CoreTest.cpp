@@ -338,6 +338,33 @@ TEST_P(InterruptTest, TheHandlerRunsTimeCritical) {
   EXPECT_EQ(CloseAdapter(h), kOk);
 }
 
+// The older driver's refusals of the interrupt wait end the thread with the library's number.
+TEST_F(CoreTest, OlderDriverWaitFailuresEndTheInterruptThreadWithTheirNumber) {
+  struct Case {
+    std::uint32_t systemError;
+    std::uint32_t exitCode;
+  };
+  const Case cases[] = {{32, kErrWaitRefused}, {1223, kErrWaitCancelled}, {170, kErrBusy}, {5, kErrDriver}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "system error " << c.systemError);
+    ASSERT_TRUE(StartBench(BoardSection(3, kQc430Ids), &GetPci9xBackend));
+    AdapterHandle* h = OpenAdapter(0);
+    ASSERT_NE(h, nullptr);
+    Board(0).SetInterruptWaitRefusal(c.systemError);
+    const std::int32_t answer = SetInterruptHandler(h, &InterruptProbe::Handler);
+    if (answer == kOk) {  // the thread had not ended yet when it was looked at
+      ASSERT_NE(h->interruptThread, nullptr);
+      ASSERT_TRUE(h->interruptThread->Join());
+      EXPECT_EQ(h->interruptThread->ExitCode(), c.exitCode);
+    } else {
+      EXPECT_EQ(answer, static_cast<std::int32_t>(c.exitCode));
+      EXPECT_EQ(h->interruptThread, nullptr);
+    }
+    Board(0).SetInterruptWaitRefusal(0);
+    EXPECT_EQ(CloseAdapter(h), kOk);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(PciBackends, InterruptTest,
                          ::testing::Values(&GetPciNtBackend, &GetPci9xBackend),
                          [](const auto& param) { return param.index == 0 ? "Nt" : "Older"; });
