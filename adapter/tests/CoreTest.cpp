@@ -244,6 +244,28 @@ TEST_F(CoreTest, AnyHostObjectIsFreedByItsBlockAndTheOthersKeepTheirOrder) {
   CloseAdapter(h);
 }
 
+// Each group of eight sub-channels has its own 64K-word bank of the board's RAM.
+TEST_F(CoreTest, ASubChannelReachesTheRamBankOfItsGroup) {
+  ASSERT_TRUE(StartBench(BoardSection(4, kQc410Ids)));
+  AdapterHandle* board = OpenAdapter(0);
+  ASSERT_NE(board, nullptr);
+  Board(0).SetRegister(2, 0x4000);
+  struct Case {
+    int n;
+    std::uint32_t bank;
+  };
+  for (const Case& c : {Case{0, 0}, Case{7, 0}, Case{8, 1}, Case{21, 2}, Case{31, 3}}) {
+    AdapterHandle* sub = OpenAdapterSubChannel(board, c.n);
+    ASSERT_NE(sub, nullptr) << c.n << " " << GetLastErrorCode();
+    const auto value = static_cast<std::uint16_t>(0x5A00 + c.n);
+    ASSERT_EQ(WriteRam(sub, 0x0123, value), kOk) << c.n;
+    EXPECT_EQ(Board(0).ReadRam(c.bank * 0x10000u + 0x0123), value) << c.n;
+    EXPECT_EQ(sub->ramSize, 0x10000u) << c.n;
+    EXPECT_EQ(CloseAdapter(sub), kOk) << c.n;
+  }
+  EXPECT_EQ(CloseAdapter(board), kOk);
+}
+
 TEST_F(CoreTest, SubChannelsOfAMultiChannelBoard) {
   ASSERT_TRUE(StartBench(BoardSection(4, kQc410Ids)));
   AdapterHandle* board = OpenAdapter(0);
