@@ -98,6 +98,57 @@ TEST_F(FrameElements, WordControlReplacesAddsAndToggles) {
   DestroyMessage(m);
 }
 
+// A toggle flips the bits its flags name; with flags bit 4 set it flips the parameter-word bit
+// first as well, and parameter 0xC000 keeps a parameter word without changing the stored one.
+TEST_F(FrameElements, WordControlTogglesByTheirFlags) {
+  ASSERT_TRUE(Open());
+  MessageDescription d;
+  MakeMessageDescription(&d, 1, 1, 2, 0, 0, 1, nullptr, 0xFFFF, 0x0800, 0x40, 0);
+  FrameMessage* m = CreateMessage(h_, &d);
+  ASSERT_NE(m, nullptr);
+  struct Row {
+    std::uint8_t startFlags;  // a replace first: 0x02 with (0x12) or without (0x02) bit 4 given
+    std::uint8_t flags;
+    std::uint16_t time, parameter;
+    std::uint16_t control, storedParameter;
+  };
+  const Row rows[] = {
+      {0x02, 0x94, 3, 0x0000, 0x06 | 3 << 6, 0x0000},  // bit 4 flipped off, then 0x04 flipped on
+      {0x02, 0x84, 0, 0x1234, 0x16, 0x1234},           // bit 4 left as it was
+      {0x12, 0x94, 0, 0xC000, 0x16, 0x0055},           // bit 4 flipped on; 0xC000 sets it too
+      {0x12, 0x86, 1, 0x0000, 0x04 | 1 << 6, 0x0000},  // 0x02 flipped off, 0x04 on
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << std::hex << "flags " << int(r.flags) << " from " << int(r.startFlags));
+    ASSERT_NE(SetWordControl(m, 0, 0, r.startFlags, 0x0055), nullptr);
+    ASSERT_NE(SetWordControl(m, 0, r.time, r.flags, r.parameter), nullptr);
+    EXPECT_EQ(m->slots[4].control, r.control);
+    EXPECT_EQ(m->slots[4].parameter, r.storedParameter);
+  }
+  DestroyMessage(m);
+}
+
+// A message overlays the one before only when the two start on different channels.
+TEST_F(FrameElements, OverlayNeedsTheTwoFirstWordsOnDifferentChannels) {
+  ASSERT_TRUE(Open());
+  const std::uint16_t data[1] = {0x1111};
+  struct Row {
+    std::uint8_t before, after;  // responseOptions: 0x40 channel A, 0xC0 channel B
+    std::int32_t answer;
+  };
+  const Row rows[] = {{0x40, 0xC0, 1}, {0xC0, 0x40, 1}, {0x40, 0x40, 0}, {0xC0, 0xC0, 0}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << std::hex << int(r.before) << " then " << int(r.after));
+    DestroyFrame(frame_);
+    frame_ = CreateFrame(h_);
+    ASSERT_NE(frame_, nullptr);
+    Add(1, 1, 2, 0, 0, 1, data, 0xFFFF, 0x0800, r.before);
+    Add(1, 1, 3, 0, 0, 1, data, 0xFFFF, 0x0800, r.after);
+    EXPECT_EQ(CanOverlayMessage(frame_, 1), r.answer);
+    EXPECT_EQ(SetMessageOverlay(frame_, 1, 30.0f), r.answer ? kOk : kErrOverlay);
+  }
+}
+
 TEST_F(FrameElements, WordTablesCompileAsTheyStand) {
   ASSERT_TRUE(Open());
   FrameWordTable* t = CreateWordTable(h_, 2);
