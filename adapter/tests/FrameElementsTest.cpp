@@ -149,6 +149,31 @@ TEST_F(FrameElements, OverlayNeedsTheTwoFirstWordsOnDifferentChannels) {
   }
 }
 
+// Each message of a batch takes the control records from its own position onwards.
+TEST_F(FrameElements, MessagesAddedTogetherTakeTheirControlListsFromTheirPosition) {
+  ASSERT_TRUE(Open());
+  const std::uint16_t data[1] = {0x1111};
+  MessageDescription d[2];
+  ASSERT_NE(MakeMessageDescription(&d[0], 1, 1, 2, 0, 0, 1, data, 0xFFFF, 0x0800, 0x40, 0), nullptr);
+  ASSERT_NE(MakeMessageDescription(&d[1], 1, 1, 3, 0, 0, 1, data, 0xFFFF, 0x0800, 0x40, 0), nullptr);
+  const WordControl records[] = {{0, 4, 0x02, 0}, {33, 7, 0x08, 0}, {0xFF, 0, 0, 0}};
+  EXPECT_EQ(AddMessagesToFrame(nullptr, 2, d, records), kErrNotFrame);
+  EXPECT_EQ(AddMessagesToFrame(reinterpret_cast<FrameList*>(h_), 2, d, records), kErrNotElement);
+  ASSERT_EQ(AddMessagesToFrame(frame_, 2, d, records), kOk);
+  ASSERT_EQ(GetFrameSize(frame_), 2);
+  const FrameMessage* first = GetFrameElement(frame_, 0);
+  const FrameMessage* second = GetFrameElement(frame_, 1);
+  EXPECT_EQ(first->reference.commandWord1, d[0].commandWord1);
+  EXPECT_EQ(second->reference.commandWord1, d[1].commandWord1);
+  EXPECT_EQ(first->slots[4].control, 0x12 | 4 << 6);
+  EXPECT_EQ(first->slots[0].control, 0x18 | 7 << 6);
+  EXPECT_EQ(second->slots[4].control, 18);  // as created: the data word's record is not its
+  EXPECT_EQ(second->slots[0].control, 0x18 | 7 << 6);
+  // Without records the messages keep their codes as created.
+  ASSERT_EQ(AddMessagesToFrame(frame_, 1, d, nullptr), kOk);
+  EXPECT_EQ(GetFrameElement(frame_, 2)->slots[4].control, 18);
+}
+
 TEST_F(FrameElements, WordTablesCompileAsTheyStand) {
   ASSERT_TRUE(Open());
   FrameWordTable* t = CreateWordTable(h_, 2);
@@ -275,6 +300,49 @@ TEST_F(ReadBack, AMessageNeverCompiledHasNoAnswerToRead) {
   WriteRam(h_, 0x6001, 0x408);
   Add(1, 5, 2, 0, 0, 1, nullptr, 0xFFFF, 0x2800, 0x40);
   EXPECT_EQ(Result(), 81);
+}
+
+// The frame's answer is the last message's non-zero result; each record array is indexed by
+// element.
+TEST_F(ReadBack, FrameResultsGiveTheLastNonZeroResultAndOneRecordPerElement) {
+  ASSERT_TRUE(Open());
+  const std::uint16_t data[1] = {1};
+  Add(1, 5, 2, 0, 0, 1, data, 0xFFFF, 0x2800, 0x40);
+  Add(1, 5, 3, 0, 0, 1, data, 0xFFFF, 0x2800, 0x40);
+  Add(1, 5, 4, 0, 0, 1, data, 0xFFFF, 0x2800, 0x40);
+  ASSERT_NE(CompileFrame(frame_, 3000), nullptr);
+  // The status word each message gets back, with its reception status.
+  const auto answer = [&](std::int32_t i, std::uint16_t value, std::uint16_t status) {
+    const std::uint32_t r = GetFrameElement(frame_, i)->slots[3].resultAddress;
+    const auto at = static_cast<std::uint16_t>(0x6000 + 0x10 * i);
+    WriteTesterRam(h_, r, at);
+    const std::uint16_t words[4] = {value, status, 0, 0};
+    WriteRamBlock(h_, at, words, 4);
+  };
+  struct Case {
+    std::uint16_t status[3];  // the reception status of each message's answer 0x2800
+    std::int32_t result;
+    std::uint16_t codes[3];  // the status word's code in each message's record
+  };
+  const Case cases[] = {
+      {{0x0014, 0x0408, 0x0408}, 84, {2, 0, 0}},
+      {{0x0014, 0x040C, 0x0408}, 85, {2, 4, 0}},
+      {{0x040C, 0x0014, 0x0408}, 84, {4, 2, 0}},  // the last, not the largest
+      {{0x0408, 0x0408, 0x0408}, 0, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "expected " << c.result);
+    for (std::int32_t i = 0; i < 3; ++i) answer(i, 0x2800, c.status[i]);
+    MessageDescription S[3], R[3], X[3];
+    EXPECT_EQ(GetFrameResults(frame_, S, R, X, 0), c.result);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(S[i].statusWord2, c.codes[i]) << i;
+      EXPECT_EQ(R[i].statusWord2, 0x2800) << i;
+      EXPECT_EQ(X[i].commandWord1, GetFrameElement(frame_, i)->reference.commandWord1) << i;
+    }
+  }
+  EXPECT_EQ(GetFrameResults(frame_, nullptr, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(GetFrameResults(nullptr, nullptr, nullptr, nullptr, 0), kErrNotFrame);
 }
 
 }  // namespace
