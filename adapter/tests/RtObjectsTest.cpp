@@ -78,6 +78,48 @@ TEST_F(RtObjectsTest, RebindingUnbindsOrFreesAndNullRestoresTheDefaultArea) {
   EXPECT_EQ(Rec(c)->binding, kRtUnbound);
 }
 
+// Unbinding keeps where the adapter stood in a circular block (with the enhanced control
+// words) or which half of a double block it was on, so that a later binding goes on there.
+TEST_F(RtObjectsTest, UnbindingKeepsTheAdaptersPositionInTheOldBlock) {
+  struct Case {
+    std::uint8_t type;
+    std::uint8_t section;
+    bool emm;
+    std::uint16_t at;  // the adapter's pointer, as an offset into the block
+    std::uint16_t readOffset, writeOffset;
+    std::uint8_t unread, currentHalf;
+  };
+  const Case cases[] = {
+      {1, kRtReceive, true, 40, 0, 40, 1, 0},   {1, kRtTransmit, true, 24, 24, 0, 0, 0},
+      {1, kRtBroadcast, true, 8, 0, 8, 1, 0},   {1, kRtReceive, true, 0, 0, 0, 0, 0},
+      {kRtDouble, kRtReceive, true, 32, 0, 0, 0, 1},
+      {kRtDouble, kRtReceive, false, 0, 0, 0, 0, 0},
+  };
+  ASSERT_EQ(SetRegisterBits(h_, BitCode(2, 0x0001), 1), kOk);  // broadcasts have own buffers
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << int(c.type) << " section " << int(c.section)
+                                      << " emm " << c.emm << " at " << c.at);
+    ControlWords(c.emm);
+    RamBlock* b = CreateRtDataBlock(h_, c.type, 0);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(MapRtSubaddress(h_, 4, c.section, b, 0), kOk);
+    const auto lookup = static_cast<std::uint16_t>(0x140 + 0x20 * c.section + 4);
+    ASSERT_EQ(ReadRam(h_, lookup), b->start);
+    ASSERT_EQ(WriteRam(h_, lookup, static_cast<std::uint16_t>(b->start + c.at)), kOk);
+    ASSERT_EQ(MapRtSubaddress(h_, 4, c.section, nullptr, 0), kOk);
+    EXPECT_EQ(QueryRtCircularOffset(b, 0), c.readOffset);
+    EXPECT_EQ(QueryRtCircularOffset(b, 1), c.writeOffset);
+    EXPECT_EQ(Rec(b)->unread, c.unread);
+    EXPECT_EQ(Rec(b)->currentHalf, c.currentHalf);
+    // A circular block bound again starts where it was left.
+    if (c.type != kRtDouble) {
+      ASSERT_EQ(MapRtSubaddress(h_, 4, c.section, b, 0), kOk);
+      EXPECT_EQ(ReadRam(h_, lookup), b->start + (c.section == kRtTransmit ? c.readOffset : c.writeOffset));
+    }
+    ASSERT_EQ(MapRtSubaddress(h_, 4, c.section, nullptr, kMapFreeReplaced), kOk);
+  }
+}
+
 TEST_F(RtObjectsTest, AFreedBoundBlockSendsTheAdapterBackToTheDefaultArea) {
   RamBlock* a = CreateRtDataBlock(h_, kRtSingle, 0);
   ASSERT_EQ(MapRtSubaddress(h_, 7, kRtReceive, a, 0), kOk);
