@@ -260,7 +260,8 @@ TEST_P(BackendContract, RingWritesWrapAtTheEndOfTheirRing) {
       {0x100, 9, 8, kErrRange, 0xFFFF, {{0x100, 0}}, 0},
   };
   for (const RingCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << std::hex << c.address << " x" << c.count << " ring " << c.ring);
+    SCOPED_TRACE(::testing::Message()
+                 << std::hex << c.address << " x" << c.count << " ring " << c.ring);
     for (std::uint32_t a = 0x100; a < 0x210; ++a) Board(0).WriteRam(a, 0);
     std::uint16_t next = 0xFFFF;
     const std::uint64_t before = Board(0).HostReads();
@@ -274,7 +275,8 @@ TEST_P(BackendContract, RingWritesWrapAtTheEndOfTheirRing) {
 
 // The memory windows of a PCI board: RAM, alternate RAM and tester memory as RAM.
 TEST_P(BackendContract, MemoryWindowsPointTheRamAccessesElsewhere) {
-  ASSERT_TRUE(StartBench(BoardSection(3, kQc430Ids) + BoardSection(1, "0x1234, 1, 2, 3"), GetParam()));
+  ASSERT_TRUE(
+      StartBench(BoardSection(3, kQc430Ids) + BoardSection(1, "0x1234, 1, 2, 3"), GetParam()));
   AdapterHandle* h = OpenAdapter(0);
   ASSERT_NE(h, nullptr);
   kbench::BoardModel& b = Board(0);
@@ -286,8 +288,14 @@ TEST_P(BackendContract, MemoryWindowsPointTheRamAccessesElsewhere) {
   const auto ram = [](kbench::BoardModel& m, std::uint32_t a) { return m.ReadRam(a); };
   const auto alt = [](kbench::BoardModel& m, std::uint32_t a) { return m.ReadAltRam(a); };
   const auto tester = [](kbench::BoardModel& m, std::uint32_t a) { return m.ReadTester(a); };
-  const WindowCase cases[] = {{1, kOk, alt}, {4, kOk, tester}, {3, kOk, ram}, {0, kOk, ram}, {1, kOk, alt},
-                        {5, kErrBadArgument, alt}, {-1, kErrBadArgument, alt}, {0, kOk, ram}};
+  const WindowCase cases[] = {{1, kOk, alt},
+                              {4, kOk, tester},
+                              {3, kOk, ram},
+                              {0, kOk, ram},
+                              {1, kOk, alt},
+                              {5, kErrBadArgument, alt},
+                              {-1, kErrBadArgument, alt},
+                              {0, kOk, ram}};
   std::uint16_t value = 0x3000;
   for (const WindowCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "window " << c.window);

@@ -154,11 +154,12 @@ TEST_F(BcObjectsTest, FrameTimeIsRaisedToCoverTheGapsRoundedUp) {
     std::uint16_t after;
   };
   const Row rows[] = {
-      {1, {150}, false, 2},       {10, {600, 401}, false, 11}, {10, {600, 400}, true, 10},
-      {10, {999, 1}, true, 10},   {3, {1, 1, 299}, false, 4},  {0, {1}, false, 1},
+      {1, {150}, false, 2},     {10, {600, 401}, false, 11}, {10, {600, 400}, true, 10},
+      {10, {999, 1}, true, 10}, {3, {1, 1, 299}, false, 4},  {0, {1}, false, 1},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(::testing::Message() << "frame time " << r.frameTime << ", " << r.gaps.size() << " gaps");
+    SCOPED_TRACE(::testing::Message()
+                 << "frame time " << r.frameTime << ", " << r.gaps.size() << " gaps");
     RamBlock* s = CreateCommandStack(h_, r.frameTime, 8);
     ASSERT_NE(s, nullptr);
     for (std::uint16_t gap : r.gaps) ASSERT_EQ(AddMessageToStack(s, b, gap), kOk);

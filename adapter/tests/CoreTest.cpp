@@ -366,7 +366,8 @@ TEST_F(CoreTest, OlderDriverWaitFailuresEndTheInterruptThreadWithTheirNumber) {
     std::uint32_t systemError;
     std::uint32_t exitCode;
   };
-  const Case cases[] = {{32, kErrWaitRefused}, {1223, kErrWaitCancelled}, {170, kErrBusy}, {5, kErrDriver}};
+  const Case cases[] = {
+      {32, kErrWaitRefused}, {1223, kErrWaitCancelled}, {170, kErrBusy}, {5, kErrDriver}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "system error " << c.systemError);
     ASSERT_TRUE(StartBench(BoardSection(3, kQc430Ids), &GetPci9xBackend));

@@ -119,7 +119,8 @@ TEST_F(FrameElements, WordControlTogglesByTheirFlags) {
       {0x12, 0x86, 1, 0x0000, 0x04 | 1 << 6, 0x0000},  // 0x02 flipped off, 0x04 on
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(::testing::Message() << std::hex << "flags " << int(r.flags) << " from " << int(r.startFlags));
+    SCOPED_TRACE(::testing::Message()
+                 << std::hex << "flags " << int(r.flags) << " from " << int(r.startFlags));
     ASSERT_NE(SetWordControl(m, 0, 0, r.startFlags, 0x0055), nullptr);
     ASSERT_NE(SetWordControl(m, 0, r.time, r.flags, r.parameter), nullptr);
     EXPECT_EQ(m->slots[4].control, r.control);
@@ -154,8 +155,10 @@ TEST_F(FrameElements, MessagesAddedTogetherTakeTheirControlListsFromTheirPositio
   ASSERT_TRUE(Open());
   const std::uint16_t data[1] = {0x1111};
   MessageDescription d[2];
-  ASSERT_NE(MakeMessageDescription(&d[0], 1, 1, 2, 0, 0, 1, data, 0xFFFF, 0x0800, 0x40, 0), nullptr);
-  ASSERT_NE(MakeMessageDescription(&d[1], 1, 1, 3, 0, 0, 1, data, 0xFFFF, 0x0800, 0x40, 0), nullptr);
+  ASSERT_NE(MakeMessageDescription(&d[0], 1, 1, 2, 0, 0, 1, data, 0xFFFF, 0x0800, 0x40, 0),
+            nullptr);
+  ASSERT_NE(MakeMessageDescription(&d[1], 1, 1, 3, 0, 0, 1, data, 0xFFFF, 0x0800, 0x40, 0),
+            nullptr);
   const WordControl records[] = {{0, 4, 0x02, 0}, {33, 7, 0x08, 0}, {0xFF, 0, 0, 0}};
   EXPECT_EQ(AddMessagesToFrame(nullptr, 2, d, records), kErrNotFrame);
   EXPECT_EQ(AddMessagesToFrame(reinterpret_cast<FrameList*>(h_), 2, d, records), kErrNotElement);

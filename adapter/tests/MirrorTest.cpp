@@ -280,7 +280,8 @@ TEST_F(MirrorTest, ReReadingAStackFetchesAWholeTerminalToTerminalBlock) {
   ASSERT_EQ(FlushMirrorWrites(h_), kOk);
   // The adapter ran the entry: it wrote words 3 to 8 of the block and moved the stack pointer;
   // the word after the block is not the entry's.
-  for (std::uint16_t k = 3; k <= 9; ++k) Board(0).WriteRam(b->start + k, static_cast<std::uint16_t>(0xB000 + k));
+  for (std::uint16_t k = 3; k <= 9; ++k)
+    Board(0).WriteRam(b->start + k, static_cast<std::uint16_t>(0xB000 + k));
   Board(0).WriteRam(0x100, static_cast<std::uint16_t>(s->start + 4));
   ASSERT_EQ(ResyncMirrorObject(s), kOk);
   for (std::uint16_t k = 3; k <= 8; ++k) EXPECT_EQ(m_->cache[b->start + k], 0xB000 + k) << k;

@@ -88,8 +88,8 @@ TEST_F(ModesTest, ConfigurationModeTable) {
     std::uint16_t fromAll, fromNone;  // register 1 after the call from 0xFFFF and from 0
   };
   const Row rows[] = {
-      {2, 0xAFFF, 0x8000},  {4, 0x7FFF, 0x5000},  {6, 0xBFFF, 0x9000},
-      {8, 0x6FFF, 0x4000},  {40, 0x6FDF, 0x4010}, {0x4020, 0x6FEF, 0x4020},
+      {2, 0xAFFF, 0x8000}, {4, 0x7FFF, 0x5000},  {6, 0xBFFF, 0x9000},
+      {8, 0x6FFF, 0x4000}, {40, 0x6FDF, 0x4010}, {0x4020, 0x6FEF, 0x4020},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(::testing::Message() << "flags " << std::hex << r.flags);
@@ -157,8 +157,9 @@ TEST_F(ModesTest, TheReinitialisationBitIsWrittenFirst) {
   b.SetRegister(7, 0);
   b.SetRegister(1, 0x8000);  // a terminal mode: the command register reaches this hook
   std::vector<std::uint16_t> r7AtCommand;
-  b.SetCommandHook(
-      [&](kbench::BoardModel& board, std::uint16_t) { r7AtCommand.push_back(board.ReadRegister(7)); });
+  b.SetCommandHook([&](kbench::BoardModel& board, std::uint16_t) {
+    r7AtCommand.push_back(board.ReadRegister(7));
+  });
   const RegisterBitCode list[] = {BitCode(3, 0x0100), 0x78000u, 0};
   ASSERT_EQ(ApplyRegisterBitList(h, list, 1), kOk);
   ASSERT_EQ(r7AtCommand.size(), 1u);

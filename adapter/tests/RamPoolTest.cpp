@@ -140,7 +140,7 @@ TEST_F(RamPoolTest, OptionalServiceAreasFollowRegisters7And2) {
       {0x8000, 0x0000, 0x80},                // nor without register 2 bit 13
       {0x8001, 0x0000, 0x10 | 0x20 | 0x80},  // bits 15 and 0: areas 0x10 and 0x20
       {0x0001, 0x0000, 0x80},
-      {0x8080, 0x2000, 0x40},                // bit 7 leaves area 0x80 out
+      {0x8080, 0x2000, 0x40},  // bit 7 leaves area 0x80 out
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(::testing::Message() << std::hex << "r7 " << r.r7 << " r2 " << r.r2);

@@ -90,10 +90,9 @@ TEST_F(RtObjectsTest, UnbindingKeepsTheAdaptersPositionInTheOldBlock) {
     std::uint8_t unread, currentHalf;
   };
   const Case cases[] = {
-      {1, kRtReceive, true, 40, 0, 40, 1, 0},   {1, kRtTransmit, true, 24, 24, 0, 0, 0},
-      {1, kRtBroadcast, true, 8, 0, 8, 1, 0},   {1, kRtReceive, true, 0, 0, 0, 0, 0},
-      {kRtDouble, kRtReceive, true, 32, 0, 0, 0, 1},
-      {kRtDouble, kRtReceive, false, 0, 0, 0, 0, 0},
+      {1, kRtReceive, true, 40, 0, 40, 1, 0},        {1, kRtTransmit, true, 24, 24, 0, 0, 0},
+      {1, kRtBroadcast, true, 8, 0, 8, 1, 0},        {1, kRtReceive, true, 0, 0, 0, 0, 0},
+      {kRtDouble, kRtReceive, true, 32, 0, 0, 0, 1}, {kRtDouble, kRtReceive, false, 0, 0, 0, 0, 0},
   };
   ASSERT_EQ(SetRegisterBits(h_, BitCode(2, 0x0001), 1), kOk);  // broadcasts have own buffers
   for (const Case& c : cases) {
@@ -114,7 +113,8 @@ TEST_F(RtObjectsTest, UnbindingKeepsTheAdaptersPositionInTheOldBlock) {
     // A circular block bound again starts where it was left.
     if (c.type != kRtDouble) {
       ASSERT_EQ(MapRtSubaddress(h_, 4, c.section, b, 0), kOk);
-      EXPECT_EQ(ReadRam(h_, lookup), b->start + (c.section == kRtTransmit ? c.readOffset : c.writeOffset));
+      EXPECT_EQ(ReadRam(h_, lookup),
+                b->start + (c.section == kRtTransmit ? c.readOffset : c.writeOffset));
     }
     ASSERT_EQ(MapRtSubaddress(h_, 4, c.section, nullptr, kMapFreeReplaced), kOk);
   }
@@ -414,7 +414,8 @@ TEST_F(RtStackEntryTest, ADoubleBufferIsHeldOnlyWhileRegister2AllowsSwitching) {
   for (const Case& c : {Case{true, true}, Case{false, false}}) {
     SCOPED_TRACE(::testing::Message() << "register 2 bit 12 " << c.bit12);
     ASSERT_EQ(SetRegisterBits(h_, BitCode(2, 0x1000), c.bit12 ? 1 : 0), kOk);
-    ASSERT_EQ(WriteRam(h_, kControl, static_cast<std::uint16_t>(ReadRam(h_, kControl) | 0x8000)), kOk);
+    ASSERT_EQ(WriteRam(h_, kControl, static_cast<std::uint16_t>(ReadRam(h_, kControl) | 0x8000)),
+              kOk);
     ASSERT_TRUE(HasRtBlockFlag(b, kRtRxDouble));
     ASSERT_EQ(WriteRam(h_, 0x142, static_cast<std::uint16_t>(b->start + 32)), kOk);  // moved on
     MessageDescription out{};
