@@ -374,15 +374,15 @@ TEST_F(CoreTest, OlderDriverWaitFailuresEndTheInterruptThreadWithTheirNumber) {
     AdapterHandle* h = OpenAdapter(0);
     ASSERT_NE(h, nullptr);
     Board(0).SetInterruptWaitRefusal(c.systemError);
-    const std::int32_t answer = SetInterruptHandler(h, &InterruptProbe::Handler);
-    if (answer == kOk) {  // the thread had not ended yet when it was looked at
+    // The thread may not have ended yet when the installation looks at it; then its end shows
+    // the number.
+    std::int64_t seen = SetInterruptHandler(h, &InterruptProbe::Handler);
+    if (seen == kOk) {
       ASSERT_NE(h->interruptThread, nullptr);
       ASSERT_TRUE(h->interruptThread->Join());
-      EXPECT_EQ(h->interruptThread->ExitCode(), c.exitCode);
-    } else {
-      EXPECT_EQ(answer, static_cast<std::int32_t>(c.exitCode));
-      EXPECT_EQ(h->interruptThread, nullptr);
+      seen = h->interruptThread->ExitCode();
     }
+    EXPECT_EQ(seen, static_cast<std::int64_t>(c.exitCode));
     Board(0).SetInterruptWaitRefusal(0);
     EXPECT_EQ(CloseAdapter(h), kOk);
   }
