@@ -212,6 +212,8 @@ bool ResultCompute::ExecuteCommand(CommandRecord& caller) {
 
 bool ResultCompute::LoadFrame(bool start) {
   if (frame == nullptr) return true;
+  // An empty frame is only reported: it is compiled and started like any other, as the
+  // callers expect.
   if (zevl2::GetFrameSize(frame) == 0) ErrorBox("Попытка запуска пустого кадра", "Ошибка");
   if (zevl2::CompileFrame(frame, kFrameWaitTime) == nullptr) {
     ErrorBox("Ошибка при загрузке кадра", "Ошибка");

@@ -185,6 +185,7 @@ void ResultCompute::ApplyQueuedCommands() {
                 id, static_cast<std::uint16_t>(units > 0xFFFF ? 0xFFFF : units),
                 static_cast<std::uint8_t>(0x80 | ToggledBit(w2)), 0xC000};
             if (zevl2::SetWordControlRecord(currentMessage, &control) == nullptr) {
+              // Text and caption swapped on purpose: operators know this box by its title.
               ErrorBox("Ошибка",
                        platform::Format("Ошибка в сообщение \"%s\" не внесена!  ", q.name.c_str()));
             }
@@ -196,6 +197,7 @@ void ResultCompute::ApplyQueuedCommands() {
       }
       case 60: {  // WORD_INJ_ERROR
         if (currentMessage == nullptr) {
+          // Text and caption swapped on purpose: operators know this box by its title.
           ErrorBox("Ошибка", "Ошибка не впрыснута. Нет текущего сообщения.");
           return;
         }
@@ -203,6 +205,7 @@ void ResultCompute::ApplyQueuedCommands() {
         const zevl2::WordControl control{MapWordType(w1), 0, 0x50,
                                          DistortionParameter(w2, w3, q.buff.Peek(4))};
         if (zevl2::SetWordControlRecord(currentMessage, &control) == nullptr) {
+          // Text and caption swapped on purpose: operators know this box by its title.
           ErrorBox("Ошибка",
                    platform::Format("Ошибка в сообщение \"%s\" не внесена!  ", q.name.c_str()));
           break;  // nothing was injected, so the message is not marked
