@@ -26,31 +26,42 @@ void CopyWord(BusWord& to, const BusWord& from) {
 }  // namespace
 
 BusWord Bus::Transmit(int source, const wire::Outgoing& o, Tick start, Tick answerStart) {
-  const wire::Sent sent = wire::Send(o.value, o.sync, o.injection);
   BusWord w;
-  w.value = sent.decoded.value;
-  w.sync = sent.decoded.sync;
-  w.error = sent.decoded.error;
   w.channel = o.channel & 1;
   w.start = start;
-  w.end = start + sent.durationTicks;
   w.source = source;
   w.answerStart = answerStart;
+  if (o.injection == 0) {  // a clean word: as sent, in a word's time
+    w.value = o.value;
+    w.sync = o.sync;
+    w.end = start + wire::kTicksPerWord;
+  } else {
+    const wire::Sent sent = wire::Send(o.value, o.sync, o.injection);
+    w.value = sent.decoded.value;
+    w.sync = sent.decoded.sync;
+    w.error = sent.decoded.error;
+    w.end = start + sent.durationTicks;
+  }
   WithdrawAnswersAfter(w);
   if (start < busy_[w.channel]) w.error = wire::WordError::Collision;
-  // Only words that end after this one starts can overlap it.
+  // Only words that end after this one starts can overlap it: they lie at the back.
   const auto live = flight_.begin() + static_cast<std::ptrdiff_t>(head_);
-  for (auto it = std::upper_bound(live, flight_.end(), w.start, EndsBefore); it != flight_.end();
-       ++it) {
+  for (auto it = flight_.end(); it != live && (it - 1)->end > w.start;) {
+    --it;
     if (it->channel == w.channel && it->start < w.end) {
       it->error = wire::WordError::Collision;
       w.error = wire::WordError::Collision;
     }
   }
   busy_[w.channel] = std::max(busy_[w.channel], w.end);
-  // After every word that ends no later, so equal ends keep their sending order.
-  const auto from = flight_.begin() + static_cast<std::ptrdiff_t>(head_);
-  CopyWord(*flight_.emplace(std::upper_bound(from, flight_.end(), w.end, EndsBefore)), w);
+  // After every word that ends no later, so equal ends keep their sending order; most words
+  // end last and go to the back.
+  if (flight_.size() == head_ || flight_.back().end <= w.end) {
+    CopyWord(flight_.emplace_back(), w);
+  } else {
+    const auto from = flight_.begin() + static_cast<std::ptrdiff_t>(head_);
+    CopyWord(*flight_.emplace(std::upper_bound(from, flight_.end(), w.end, EndsBefore)), w);
+  }
   ++words_;
   if (w.answerStart >= 0) ++answersInFlight_;
   return w;
@@ -58,8 +69,10 @@ BusWord Bus::Transmit(int source, const wire::Outgoing& o, Tick start, Tick answ
 
 void Bus::WithdrawAnswersAfter(const BusWord& w) {
   if (answersInFlight_ == 0) return;  // most words meet none: nothing to look for
+  // Only words that end after it starts, at the back, can be answers not yet begun by then.
   const auto live = flight_.begin() + static_cast<std::ptrdiff_t>(head_);
-  const auto from = std::upper_bound(live, flight_.end(), w.start, EndsBefore);
+  auto from = flight_.end();
+  while (from != live && (from - 1)->end > w.start) --from;
   const auto kept = std::remove_if(from, flight_.end(), [&w](const BusWord& a) {
     return a.channel == w.channel && a.source != w.source && a.answerStart > w.start;
   });
