@@ -125,7 +125,11 @@ double ResidentMegabytes() {
   return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
 
-double HeapMegabytes() { return static_cast<double>(::mallinfo2().uordblks) / 1048576.0; }
+// Heap in use, in the arenas and in blocks of their own.
+double HeapMegabytes() {
+  const struct mallinfo2 m = ::mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd) / 1048576.0;
+}
 
 // What the journal's entries take of the heap: each entry and the texts that do not fit in
 // it (the entries' vector may hold as much again in room for more).
@@ -141,30 +145,32 @@ double JournalMegabytes(const kengine::Logbook& journal) {
 }
 
 // The plan run range(0) times in one process, as an operator runs it all day: the resident
-// memory and the heap in use after the first run and after the last, and the journal's share
-// (it keeps every entry it was given). Memory that grows with the runs beyond the journal's
-// entries is kept by something that should have let it go.
+// memory and the heap in use after the first run and after the last. With range(1) = 1 the
+// journal keeps its entries as it does in the program (it keeps every entry it is given; its
+// share is given); with 0 it is told to keep none, so that what else grows with the runs shows:
+// memory kept by something that should have let it go.
 void BM_DemoPlanResident(benchmark::State& state) {
   const std::int64_t runs = state.range(0);
+  const bool journal = state.range(1) != 0;
+  kengine::Logbook& log = kengine::Register::Instance().journal;
   for (auto _ : state) {
     DemoPlan plan(state);
     if (!plan.Ready()) return;
-    const kengine::Logbook& journal = kengine::Register::Instance().journal;
-    const std::size_t entries0 = journal.Size();
+    log.SetMode(!journal);
+    const std::size_t entries0 = log.Size();
     plan.Run();
     const double resident1 = ResidentMegabytes(), heap1 = HeapMegabytes();
-    const std::size_t entries1 = journal.Size();
     for (std::int64_t i = 1; i < runs; ++i) plan.Run();
     const double resident = ResidentMegabytes(), heap = HeapMegabytes();
+    log.SetMode(false);
     state.counters["rss_first_mb"] = resident1;
     state.counters["rss_mb"] = resident;
     state.counters["heap_first_mb"] = heap1;
     state.counters["heap_mb"] = heap;
-    state.counters["journal_per_run"] = static_cast<double>(entries1 - entries0);
-    state.counters["journal_entries"] = static_cast<double>(journal.Size() - entries0);
-    state.counters["journal_mb"] = JournalMegabytes(journal);
     state.counters["heap_growth_per_run_kb"] =
         runs > 1 ? (heap - heap1) * 1024.0 / static_cast<double>(runs - 1) : 0;
+    state.counters["journal_entries"] = static_cast<double>(log.Size() - entries0);
+    state.counters["journal_mb"] = JournalMegabytes(log);
   }
 }
 
@@ -173,11 +179,13 @@ void BM_DemoPlanResident(benchmark::State& state) {
 // --runs=N[,N...] sets how many plan runs the memory benchmark makes in one process.
 int main(int argc, char** argv) {
   for (const auto n : kbenchsizes::Take(argc, argv, "runs", {1, 64, 512})) {
-    benchmark::RegisterBenchmark("BM_DemoPlanResident", BM_DemoPlanResident)
-        ->Arg(n)
-        ->ArgName("runs")
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
+    for (const int journal : {0, 1}) {
+      benchmark::RegisterBenchmark("BM_DemoPlanResident", BM_DemoPlanResident)
+          ->Args({n, journal})
+          ->ArgNames({"runs", "journal"})
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
+    }
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

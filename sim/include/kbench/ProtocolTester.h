@@ -117,6 +117,7 @@ class ProtocolTester {
   int waitChannel_ = -1;
   wire::Tick segmentEnd_[2] = {-1, -1};
   std::vector<wire::BusWord> unclaimed_;  // answers no wait has taken since the tester's last word
+  std::vector<wire::BusWord> earlier_;    // a wait's view of them (its buffer kept between waits)
   wire::Tick lastTakenEnd_ = 0;
   wire::Tick lastTesterEnd_ = 0;
   wire::Tick recentEnds_[8] = {};  // ends of the last words delivered, for response times

@@ -178,7 +178,10 @@ void ProtocolTester::Wait(Tick window, std::uint32_t resultWord) {
   }
   lastTakenEnd_ = from;
   waiting_ = true;
-  std::vector<BusWord> earlier;
+  // The answers heard before the wait, taken in the order they began; the two lists trade
+  // their buffers, so that waiting allocates nothing.
+  std::vector<BusWord>& earlier = earlier_;
+  earlier.clear();
   earlier.swap(unclaimed_);
   std::sort(earlier.begin(), earlier.end(),
             [](const BusWord& a, const BusWord& b) { return a.start < b.start; });
