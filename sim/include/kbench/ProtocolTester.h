@@ -93,6 +93,7 @@ class ProtocolTester {
   std::uint32_t monitorUsed_ = 0;
   std::vector<std::uint16_t> monitor_;    // the run's monitor pairs, stored when it ends
   std::vector<std::uint16_t> responses_;  // the response area from responseBase_
+  std::vector<std::uint16_t> program_;    // the block of the program read last
   // The result words of the run's waits, in the order the waits wrote them, stored when it
   // ends (the tester never reads them back as program).
   std::vector<BoardModel::TesterWrite> resultWords_;
