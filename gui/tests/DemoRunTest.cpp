@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDate>
 #include <QDialog>
 #include <QFileDialog>
 #include <QListWidget>
@@ -200,9 +201,12 @@ TEST_F(DemoRunTest, FailedStartUpShowsTheLoadCodeAndPrintLoadsTheDocumentAlone) 
       EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 0);
       const bool documentReadable = fs::exists(folder_ / "demo.xprj");
       EXPECT_EQ(theContext.manager->GetProject() != nullptr, documentReadable);
-      EXPECT_EQ(boxes_.contains(ToQt("Ошибка загрузки проекта  | Файл проекта отсутствует или поврежден! ")),
-                !documentReadable)
+      // The print choice's box names the file and the cause; so does the failure dialog.
+      const QString unreadable = ToQt("Ошибка загрузки проекта  | Файл проекта отсутствует или поврежден! \n\n"
+                                      "Файл проекта: demo.xprj\nПричина: нет такого файла или папки");
+      EXPECT_EQ(boxes_.contains(unreadable), !documentReadable)
           << boxes_.join(QStringLiteral("\n")).toStdString();
+      EXPECT_EQ(failures_[0].contains(ToQt("\n\nФайл проекта: demo.xprj")), true) << failures_[0].toStdString();
     }
     fs::rename(kept, removed);
   }
@@ -364,9 +368,10 @@ TEST_F(DemoRunTest, ExitAfterARunSavesTheResultsOrStays) {
   ASSERT_FALSE(dlg.RunActive());
   dlg.show();
 
-  const QString failed = ToQt(
-      "Ошибка при сохранении файла проекта.\nВозможно выбранный файл с атрибутом \"только для "
-      "чтения\".\n\nВыйти без сохранения?");
+  // The file and the system's cause, not a guess.
+  const QString failed = ToQt("Ошибка при сохранении файла проекта.\n\nФайл: " +
+                              (folder_ / "no-such-folder" / "saved.xprj").string() + "\nПричина: папка " +
+                              (folder_ / "no-such-folder").string() + " не существует\n\nВыйти без сохранения?");
   no_ << failed;
   const fs::path saved = folder_ / "saved.xprj";
   savePaths_ << QString::fromStdString((folder_ / "no-such-folder" / "saved.xprj").string())
@@ -385,6 +390,10 @@ TEST_F(DemoRunTest, ExitAfterARunSavesTheResultsOrStays) {
   ASSERT_NE(node, std::string::npos);
   EXPECT_NE(file.find("<RESULT chA=\"OK\" chB=\"OK\"", node), std::string::npos)
       << file.substr(node, 400);
+  // The project keeps the day it was created; the modification is today's.
+  const std::string today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")).toStdString();
+  EXPECT_NE(file.find(" date=\"01.03.2025\" date_modification=\"" + today + "\""), std::string::npos)
+      << file.substr(0, 300);
   EXPECT_NE(ReadFile(folder_ / "Logger.txt").find("Конец ведения журнала"), std::string::npos);
 }
 
