@@ -28,6 +28,7 @@
 #include "CTreeListCtrl.h"
 #include "Controls.h"
 #include "Cp1251.h"
+#include "FileDialogs.h"
 #include "DProgrammSetup.h"
 #include "DRTSetup.h"
 #include "DevicesControl.h"
@@ -609,14 +610,17 @@ void CKestrinDlg::OnStop() {
 }
 
 void CKestrinDlg::OnLoadProject() {
-  const QString path = QFileDialog::getOpenFileName(this, ToQt("Загрузить файл проекта"),
-                                                    QString(), ProjectFilter());
-  if (!path.isEmpty()) LoadProject(FromQt(path));
+  QFileDialog dialog(this, ToQt("Загрузить файл проекта"), QString(), ProjectFilter());
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  kgui::MakeRussian(dialog);
+  if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  LoadProject(FromQt(dialog.selectedFiles().front()));
 }
 
 void CKestrinDlg::OnSaveProject() {
   if (!theContext.manager->GetProject()) return;
   QFileDialog dialog(this, ToQt("Сохранить файл проекта"), QString(), ProjectFilter());
+  kgui::MakeRussian(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("xprj"));
   if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
@@ -702,6 +706,7 @@ bool CKestrinDlg::OfferSave(const char* goOnUnsaved) {
   project->date = params.date;
   project->modificationDate = params.dateModification;
   QFileDialog dialog(this, ToQt("Сохранить файл проекта как"), QString(), ProjectFilter());
+  kgui::MakeRussian(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("xprj"));
   if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;

@@ -169,7 +169,7 @@ void CTreeListCtrl::SetGlyph(int item) {
   QPixmap picture(kIndent * r.depth + 16 + 32, 16);
   picture.fill(Qt::transparent);
   QPainter p(&picture);
-  p.drawPixmap(kIndent * r.depth, 0, kgui::StateGlyph(r.collapsed));
+  if (rows_.HasChildren(row)) p.drawPixmap(kIndent * r.depth, 0, kgui::StateGlyph(r.collapsed));
   p.drawPixmap(kIndent * r.depth + 16, 0, kgui::SmallImage(r.icon));
   p.end();
   entry->setData(0, Qt::DecorationRole, picture);
@@ -360,6 +360,13 @@ void CTreeListCtrl::keyPressEvent(QKeyEvent* event) {
 void CTreeListCtrl::resizeEvent(QResizeEvent* event) {
   QTreeWidget::resizeEvent(event);
   SetColumnWidths(viewport()->width());
+}
+
+bool CTreeListCtrl::viewportEvent(QEvent* event) {
+  // The vertical scroll bar comes and goes with the rows shown and narrows the viewport, not
+  // the widget: the columns follow, so the last one is never under the bar.
+  if (event->type() == QEvent::Resize) SetColumnWidths(viewport()->width());
+  return QTreeWidget::viewportEvent(event);
 }
 
 void CTreeListCtrl::contextMenuEvent(QContextMenuEvent* event) {

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLocale>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -344,12 +345,14 @@ TEST_F(DialogsTest, AboutBoxShowsTheBuildAndOpensTheSiteThroughTheDesktop) {
   });
   CAboutDlg dlg;
   const QString build = Control<QLabel>(dlg, 1066)->text();
-#ifdef NDEBUG
-  EXPECT_TRUE(build.startsWith(ToQt("Сборка : Release | Дата : "))) << build.toStdString();
-#else
-  EXPECT_TRUE(build.startsWith(ToQt("Сборка : Debug | Дата : "))) << build.toStdString();
-#endif
-  EXPECT_TRUE(build.contains(QString::fromLatin1(__DATE__)));
+  // The configuration the build was made in, and the day of the build the Russian way.
+  EXPECT_TRUE(build.startsWith(ToQt("Сборка : ") + QStringLiteral(KGUI_BUILD_TYPE " | Дата : ")))
+      << build.toStdString();
+  const QDate built = QLocale(QLocale::English).toDate(QString::fromLatin1(__DATE__).simplified(),
+                                                       QStringLiteral("MMM d yyyy"));
+  ASSERT_TRUE(built.isValid());
+  EXPECT_TRUE(build.contains(built.toString(QStringLiteral("dd.MM.yyyy")))) << build.toStdString();
+  EXPECT_FALSE(build.contains(QString::fromLatin1(__DATE__).left(3))) << "no English month";
   Control<QPushButton>(dlg, 1162)->click();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].toString().toStdString(), CAboutDlg::kDefaultWebAddress);
