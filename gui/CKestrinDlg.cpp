@@ -261,6 +261,7 @@ void CKestrinDlg::OnInitDialog() {
   stateIcon_->setPixmap(kgui::RunStateIcon(kgui::RunIcon::Idle));
   SetRunButtons(false);
   UpdateData(false);
+  OnTimer();  // the clock and the state text at once, not a second later
 
   if (!SettingsService().LoadSettingsFile(kSettingsFileName)) {
     MessageBox("Ошибка при загрузке установочного файла\n\n" + SettingsFailure(kSettingsFileName),

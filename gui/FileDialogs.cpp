@@ -56,6 +56,8 @@ class RussianFileList : public QIdentityProxyModel {
 void MakeRussian(QFileDialog& dialog) {
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setProxyModel(new RussianFileList(&dialog));
+  // Room for the Russian names of the places ("Компьютер") beside the list.
+  if (auto* places = dialog.findChild<QWidget*>(QStringLiteral("sidebar"))) places->setMinimumWidth(140);
 }
 
 }  // namespace kgui

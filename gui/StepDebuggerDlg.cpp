@@ -69,7 +69,8 @@ QPixmap VariableMark(bool marked) {
   return pixmap;
 }
 
-// Every column at least as wide as its heading and the texts it shows, so nothing is cut.
+// Every column at least as wide as its heading and the texts it shows (up to a bound), so
+// nothing is cut.
 void WidenToFit(QTreeWidget* list) {
   const int margin = 2 * list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, list->header()) + 8;
   const QFontMetrics headerFont = list->header()->fontMetrics();
@@ -81,7 +82,8 @@ void WidenToFit(QTreeWidget* list) {
       const int icon = item->icon(column).isNull() ? 0 : list->iconSize().width() + 4;
       widest = std::max(widest, cellFont.horizontalAdvance(item->text(column)) + icon + margin);
     }
-    list->setColumnWidth(column, std::max(list->columnWidth(column), widest));
+    // A long name is elided rather than pushing the columns after it out of sight.
+    list->setColumnWidth(column, std::max(list->columnWidth(column), std::min(widest, 300)));
   }
 }
 
@@ -189,6 +191,8 @@ void DialDebug::BuildControls() {
     buttons->addWidget(w);
   layout->addLayout(buttons, 4, 0, 1, 2);
   layout->setRowStretch(2, 1);
+  layout->setColumnStretch(0, 3);
+  layout->setColumnStretch(1, 2);
 
   runningIcon_ = kgui::RunStateIcon(kgui::RunIcon::Running);
   stoppedIcon_ = kgui::RunStateIcon(kgui::RunIcon::Idle);
