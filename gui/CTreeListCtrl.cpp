@@ -362,13 +362,6 @@ void CTreeListCtrl::resizeEvent(QResizeEvent* event) {
   SetColumnWidths(viewport()->width());
 }
 
-bool CTreeListCtrl::viewportEvent(QEvent* event) {
-  // The vertical scroll bar comes and goes with the rows shown and narrows the viewport, not
-  // the widget: the columns follow, so the last one is never under the bar.
-  if (event->type() == QEvent::Resize) SetColumnWidths(viewport()->width());
-  return QTreeWidget::viewportEvent(event);
-}
-
 void CTreeListCtrl::contextMenuEvent(QContextMenuEvent* event) {
   QTreeWidgetItem* entry = itemAt(event->pos());
   menuItem_ = entry ? indexOfTopLevelItem(entry) : -1;

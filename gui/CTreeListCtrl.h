@@ -65,7 +65,6 @@ class CTreeListCtrl : public QTreeWidget, private kgui::TreeRowListener {
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  bool viewportEvent(QEvent* event) override;
 
  private:
   void RowInserted(int item, int row) override;

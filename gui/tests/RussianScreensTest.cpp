@@ -103,6 +103,9 @@ TEST_F(RussianScreensTest, TheMainWindowShowsTheWholeTreeAndLeavesWithoutAGlyph)
   window_->resize(1000, 600);  // the expanded tree is longer than the list
   window_->show();
   CTreeListCtrl* tree = window_->Tree();
+  // Laid out first with the root row alone: the scroll bar comes with the expansion only.
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  ASSERT_FALSE(tree->verticalScrollBar()->isVisible());
   tree->OnExpandAll(0);
   // The view lays its rows out later, from the event loop.
   kgui::testing::PumpUntil([&] { return tree->verticalScrollBar()->isVisible(); }, std::chrono::seconds(5));
