@@ -112,7 +112,10 @@ void CTreeListCtrl::BuildMenu() {
 
 int CTreeListCtrl::AddNode(const std::string& name, int depth, kengine::NodeTree* node) {
   (void)name;  // the row shows the node's own name
-  return rows_.AddNode(depth, node ? IconOfKind(node->kind) : 9, node);
+  const int before = rows_.AddNode(depth, node ? IconOfKind(node->kind) : 9, node);
+  // A root is shown before its children are added: its glyph comes with the first of them.
+  if (depth > 0 && before > 0) SetGlyph(before - 1);
+  return before;
 }
 
 void CTreeListCtrl::DeleteAllRows() { rows_.DeleteAllRows(); }
