@@ -239,7 +239,7 @@ std::int32_t SetSubaddressBitRanges(AdapterHandle* h, const CommandRange* ranges
 bool TestSubaddressBit(AdapterHandle* h, std::uint16_t cw);
 std::int32_t UpdateSubaddressBitFromBlock(RamBlock* b);
 // The data words of mode codes with a data word (kErrNoModeData for others) and the mode-code
-// bit table; lists are applied in order and stop at the first error.
+// bit table. Errors: kErrBadHandle; the table errors; RAM errors; lists stop at the first.
 std::int32_t WriteModeCodeData(AdapterHandle* h, std::uint16_t cw, std::uint16_t value);
 std::uint16_t ReadModeCodeData(AdapterHandle* h, std::uint16_t cw);
 std::int32_t WriteModeCodeDataList(AdapterHandle* h, const ModeCodeDataItem* list);
