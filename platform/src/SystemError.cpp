@@ -58,6 +58,8 @@ std::string FileReadProblem(const std::string& path) {
   struct stat info {};
   if (::stat(native.c_str(), &info) != 0) return SystemErrorText(errno);
   if (S_ISDIR(info.st_mode)) return "указана папка, а не файл";
+  // A device, a pipe or a socket would be read without end, or block the reader.
+  if (!S_ISREG(info.st_mode)) return "это не обычный файл (устройство, канал или сокет)";
   const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return SystemErrorText(errno);
   ::close(fd);

@@ -66,6 +66,7 @@ TEST_F(FileFailureTest, AFolderOrAMissingFileIsToldBeforeReading) {
   const std::string file = (dir_ / "p.xprj").string();
   EXPECT_EQ(FileReadProblem(file), "нет такого файла или папки");
   EXPECT_EQ(FileReadProblem(dir_.string()), "указана папка, а не файл");
+  EXPECT_EQ(FileReadProblem("/dev/null"), "это не обычный файл (устройство, канал или сокет)");
   std::ofstream(file) << "<A/>";
   EXPECT_EQ(FileReadProblem(file), "");
   // A folder given as the file to write is refused as a folder, and nothing is written.

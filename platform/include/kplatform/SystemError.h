@@ -15,7 +15,7 @@ std::string SystemErrorText(int error);
 std::string WriteFailureText(const std::string& path, int error);
 
 // Why the file at path cannot be read as a document, "" when it can be opened for reading: no
-// such file, a folder in its place, no permission.
+// such file, a folder or a device in its place, no permission.
 std::string FileReadProblem(const std::string& path);
 
 }  // namespace platform
