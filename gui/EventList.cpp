@@ -1,6 +1,7 @@
 #include "EventList.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
@@ -19,13 +20,24 @@ EventList::EventList(QWidget* parent) : QAbstractScrollArea(parent) {
   rowHeight_ = fontMetrics().height() + 1;
 }
 
-void EventList::AddRow(const QString& row) {
-  rows_.push_back(row);
-  widest_ = std::max(widest_, fontMetrics().horizontalAdvance(row));
+void EventList::AddRow(const QString& row) { AddRows({row}); }
+
+void EventList::AddRows(const std::vector<QString>& rows) {
+  if (rows.empty()) return;
+  const int first = Count();
+  const QFontMetrics metrics = fontMetrics();
+  for (const QString& row : rows) {
+    rows_.push_back(row);
+    widest_ = std::max(widest_, metrics.horizontalAdvance(row));
+  }
   UpdateScrollBars();
-  // Only the place of the new row needs painting; a scroll repaints what it moves anyway.
-  const int top = (Count() - 1) * rowHeight_ - verticalScrollBar()->value();
-  if (top < viewport()->height()) viewport()->update(0, top, viewport()->width(), rowHeight_);
+  // Only the place of the new rows needs painting; a scroll repaints what it moves anyway.
+  const int top = first * rowHeight_ - verticalScrollBar()->value();
+  if (top < viewport()->height()) {
+    const long long end = top + static_cast<long long>(rows.size()) * rowHeight_;
+    const int bottom = static_cast<int>(std::min<long long>(end, viewport()->height()));
+    viewport()->update(0, top, viewport()->width(), bottom - top);
+  }
 }
 
 QString EventList::Row(int index) const {

@@ -16,6 +16,8 @@ class EventList : public QAbstractScrollArea {
   explicit EventList(QWidget* parent = nullptr);
 
   void AddRow(const QString& row);
+  // The rows in order, measured and placed together: one range update and one repaint.
+  void AddRows(const std::vector<QString>& rows);
   int Count() const { return static_cast<int>(rows_.size()); }
   // The row's text; an empty text for an index outside the list.
   QString Row(int index) const;
