@@ -63,6 +63,9 @@ class CKestrinDlg : public QDialog {
   void OnTimer();
   void OnDropFiles(const std::vector<std::string>& paths);
   void OnTestsFinished();
+  // The run's passes are over (any thread): its total time ends here, not after the box that
+  // tells the operator why it ended.
+  void OnPassesEnded();
 
   // Adds a Windows-1251 text to the event window; any thread, and never waits for the GUI
   // thread (another thread's lines are shown in the next batch).
@@ -107,6 +110,7 @@ class CKestrinDlg : public QDialog {
   bool modified_ = false;
   std::int64_t startTime_ = 0;
   std::atomic<std::int64_t> elapsed_{0};
+  std::atomic<std::int64_t> passesEnd_{0};  // seconds; 0 while the passes go on
   std::string projectText_ = "Проект не загружен";
   bool channelA_ = true;
   bool channelB_ = true;

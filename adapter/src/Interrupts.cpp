@@ -55,8 +55,12 @@ std::int32_t SetInterruptHandler(AdapterHandle* h, InterruptHandler handler) {
     return SetErrorCode(kErrDriver);
   }
   h->interruptThread = thread;
-  // A routine that cannot start (no event, refused wait) ends at once with its error.
-  if (thread->Join(20)) {
+  // The handler must answer the board within microseconds; where the system refuses the
+  // raise the thread runs on at normal priority.
+  thread->SetTimeCritical();
+  // A routine that could not start (no event, refused wait) and has already ended gives its
+  // error; one that ends later is cleaned up by the next installation.
+  if (thread->Join(0)) {
     const std::uint32_t code = thread->ExitCode();
     if (code != 0) {
       delete thread;

@@ -400,10 +400,6 @@ std::int32_t ConfigureRtSubaddress(AdapterHandle* h, std::uint8_t sa, const RtSu
       const std::int32_t e = b ? SetLegalWordCounts(b, section.firstWordCount, section.lastWordCount)
                                : MarkSubaddressIllegal(h, sa, s);
       if (e != kOk) return e;
-    } else if (b) {
-      // Kept for a later binding with the tables in step.
-      Rec(b)->firstWordCount = section.firstWordCount;
-      Rec(b)->lastWordCount = section.lastWordCount;
     }
     if (const std::int32_t e = MapRtSubaddress(h, sa, s, b, mapFlags); e != kOk) return e;
   }

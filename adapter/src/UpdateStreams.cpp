@@ -198,17 +198,17 @@ std::int32_t StartUpdateStream(AdapterHandle* h) {
 std::int32_t StopUpdateStream(AdapterHandle* h) {
   if (!IsHandle(h)) return SetErrorCode(kErrBadHandle);
   HostMirror* m = MirrorOf(h);
-  if (!m) return Store(kErrNoMirror);
-  if (!m->updatesRunning.load()) return Store(kErrMirrorState);
+  if (!m) return Record(kErrNoMirror);
+  if (!m->updatesRunning.load()) return Record(kErrMirrorState);
   const std::int32_t e = UsbWriteWord(h, kUsbUpdateControl, 3);
-  if (e != kOk) return Store(e);
+  if (e != kOk) return Record(e);
   m->updatesRunning = 0;
   // The removal waits for a packet being applied; after it nothing reaches the ring.
   UsbSetUpdateCallback(h, nullptr);
   MirrorLockGuard guard(m->lock);
   FreeUpdateRing(m->updateRing);
   m->updateRing = nullptr;
-  return Store(kOk);
+  return Record(kOk);
 }
 
 std::uint32_t MirrorSequenceBreaks(AdapterHandle* h) {

@@ -276,7 +276,7 @@ std::int32_t UsbGetInfo(std::int32_t i, DeviceInfo* info) {
   info->busClass = 2;
   info->backendType = 10;
   info->inUse = info->openers ? 1 : 0;
-  info->serialText = a.serialNumber;
+  info->serialText = a.serialNumberWide;
   ClearLastError();
   return kOk;
 }

@@ -128,6 +128,45 @@ TEST_F(UpdateStreamTest, StartingChecksTheAdapterTheMirrorAndTheMode) {
   EXPECT_EQ(GetMirrorRecord(usb_)->readQueue.rangeCount, 0u);
 }
 
+// Stopping follows the mirror's rule for its refusals; starting stores its own in any case.
+TEST_F(UpdateStreamTest, StopRefusalsAreStoredOnlyWhileMirrorErrorsAreRecorded) {
+  ASSERT_TRUE(StartUsb(UsbSection("KU3104")));
+  usb_ = OpenAdapter(kFirstUsb);
+  ASSERT_NE(usb_, nullptr);
+  struct Case {
+    const char* name;
+    bool mirrored;
+    bool recording;
+    std::int32_t (*call)(AdapterHandle*);
+    std::int32_t answer;
+    std::int32_t stored;  // lastError after the call, which starts at kErrBadArgument
+  };
+  const Case cases[] = {
+      {"stop, no mirror, recording", false, true, &StopUpdateStream, kErrNoMirror, kErrNoMirror},
+      {"stop, no mirror, not recording", false, false, &StopUpdateStream, kErrNoMirror,
+       kErrBadArgument},
+      {"stop, no stream, recording", true, true, &StopUpdateStream, kErrMirrorState,
+       kErrMirrorState},
+      {"stop, no stream, not recording", true, false, &StopUpdateStream, kErrMirrorState,
+       kErrBadArgument},
+      {"start, no mirror, not recording", false, false, &StartUpdateStream, kErrNoMirror,
+       kErrNoMirror},
+  };
+  for (const Case& c : cases) {
+    if (c.mirrored) {
+      ASSERT_EQ(EnableMirror(usb_), kOk) << c.name;
+    }
+    SetMirrorOption(c.recording ? 6 : 7);
+    SetLastErrorCode(kErrBadArgument);
+    EXPECT_EQ(c.call(usb_), c.answer) << c.name;
+    SetMirrorOption(6);
+    EXPECT_EQ(GetLastErrorCode(), c.stored) << c.name;
+    if (c.mirrored) {
+      ASSERT_EQ(DisableMirror(usb_), kOk) << c.name;
+    }
+  }
+}
+
 TEST_F(UpdateStreamTest, ABusControllerRunReachesTheCopyThroughUpdatePackets) {
   ASSERT_TRUE(StartUsb(UsbSection("KU3102") + kTerminal));
   OpenUsb(1, 0x8000);

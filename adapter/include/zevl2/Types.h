@@ -28,7 +28,7 @@ struct DeviceInfo {
   std::uint32_t busClass;   // 1 PCI, 2 USB, 3 external driver
   std::uint32_t backendType;
   std::uint16_t inUse;
-  const char* serialText;
+  const char16_t* serialText;  // a USB adapter's serial number in 16-bit characters, else null
 };
 
 struct BoardResources {
@@ -111,7 +111,7 @@ struct DeviceDescription {
   std::uint32_t busClass;
   std::uint32_t backendType;
   std::uint16_t inUse;
-  const char* serialText;
+  const char16_t* serialText;  // a USB adapter's serial number in 16-bit characters, else null
   std::uint32_t code;  // -1 when no model
   const char* name;
   std::uint8_t capabilities;  // 255 when no model
