@@ -4,7 +4,7 @@
 // And a run that prints: a worker writes its step lines into the journal, with the window
 // showing them or with no window, while the GUI thread runs its events. Aim: the run with the
 // window within 1.2 times the run without, and the window repainted at most about 30 times a
-// second (paints/s).
+// second.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -62,49 +62,61 @@ class PaintCounter : public QObject {
   long paints = 0;
 };
 
-// range(0) lines printed by a worker through a journal; range(1): 1 with the window showing
-// them, 0 with no window. The time is the worker's, from its start to its last line.
+// range(0) lines printed by a worker through a journal; range(1): 1 with a fresh window showing
+// them, 0 with no window. The time is the worker's, from its start to its last line; the
+// window's paints are counted from the worker's start until it shows the last line.
 void BM_RunPrintingLines(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   const bool withWindow = state.range(1) != 0;
-  std::unique_ptr<CKestrinDlg> window;
-  PaintCounter counter;
-  kengine::Logbook journal;
-  if (withWindow) {
-    window = std::make_unique<CKestrinDlg>();
-    window->resize(1000, 720);
-    window->show();
-    QCoreApplication::processEvents();
-    window->Events()->viewport()->installEventFilter(&counter);
-    CKestrinDlg* shown = window.get();
-    journal.SetListener([shown](std::string line) { shown->AppendEvent(line); });
-  }
-  double seconds = 0.0;
+  double seconds = 0.0, shownSeconds = 0.0;
   long paints = 0;
   for (auto _ : state) {
+    std::unique_ptr<CKestrinDlg> window;
+    PaintCounter counter;
+    kengine::Logbook journal;
+    if (withWindow) {
+      window = std::make_unique<CKestrinDlg>();
+      window->resize(1000, 720);
+      window->show();
+      QCoreApplication::processEvents();
+      window->Events()->viewport()->installEventFilter(&counter);
+      CKestrinDlg* shown = window.get();
+      journal.SetListener([shown](std::string line) { shown->AppendEvent(line); });
+    }
     std::atomic<bool> done{false};
     double took = 0.0;
-    const long paintsBefore = counter.paints;
+    const auto start = std::chrono::steady_clock::now();
     std::thread worker([&] {
-      const auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < lines; ++i) journal.Write(StepLine(i));
       took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       done = true;
     });
     while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    paints += counter.paints - paintsBefore;  // those while the worker ran
     worker.join();
     state.SetIterationTime(took);
     seconds += took;
-    if (window) benchmark::DoNotOptimize(window->Events()->Count());
+    if (window) {
+      // The last batch comes with the timer; then its paint.
+      while (window->Events()->Count() < lines) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      QCoreApplication::processEvents();
+      shownSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      paints += counter.paints;
+    }
   }
   state.counters["lines/s"] =
       benchmark::Counter(static_cast<double>(lines) * static_cast<double>(state.iterations()) / seconds);
-  if (withWindow) state.counters["paints/s"] = static_cast<double>(paints) / seconds;
+  if (withWindow) {
+    // Paints of one run and the time until its last line showed: at most about one paint per
+    // 33 ms, and one more for the last batch.
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["paints"] = static_cast<double>(paints) / runs;
+    state.counters["shown_ms"] = 1000.0 * shownSeconds / runs;
+  }
 }
 BENCHMARK(BM_RunPrintingLines)
     ->ArgsProduct({{1000, 5000, 20000}, {0, 1}})
     ->ArgNames({"lines", "window"})
+    ->Iterations(10)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -1,16 +1,19 @@
 #include "EventList.h"
 
 #include <QEvent>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 
 namespace kgui {
 
 namespace {
 constexpr int kMargin = 3;  // pixels left of every row
+// Characters up to the end of the Cyrillic block have a table entry.
+constexpr char16_t kTableChars = 0x0500;
 }  // namespace
 
 EventList::EventList(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -20,15 +23,31 @@ EventList::EventList(QWidget* parent) : QAbstractScrollArea(parent) {
   rowHeight_ = fontMetrics().height() + 1;
 }
 
+int EventList::WidthOf(const QString& row) {
+  if (advances_.empty()) advances_.assign(kTableChars, -1.0);
+  const QFontMetricsF metrics(font());
+  qreal width = 0.0;
+  for (const QChar c : row) {
+    const char16_t code = c.unicode();
+    // Text beyond the table may join or combine: the font shapes it as a whole.
+    if (code >= kTableChars || c.category() == QChar::Mark_NonSpacing) {
+      return fontMetrics().horizontalAdvance(row);
+    }
+    qreal& advance = advances_[code];
+    if (advance < 0.0) advance = metrics.horizontalAdvance(c);
+    width += advance;
+  }
+  return static_cast<int>(std::ceil(width));
+}
+
 void EventList::AddRow(const QString& row) { AddRows({row}); }
 
 void EventList::AddRows(const std::vector<QString>& rows) {
   if (rows.empty()) return;
   const int first = Count();
-  const QFontMetrics metrics = fontMetrics();
   for (const QString& row : rows) {
     rows_.push_back(row);
-    widest_ = std::max(widest_, metrics.horizontalAdvance(row));
+    widest_ = std::max(widest_, WidthOf(row));
   }
   UpdateScrollBars();
   // Only the place of the new rows needs painting; a scroll repaints what it moves anyway.
@@ -49,7 +68,8 @@ void EventList::ScrollToBottom() { verticalScrollBar()->setValue(verticalScrollB
 void EventList::MeasureAll() {
   rowHeight_ = fontMetrics().height() + 1;
   widest_ = 0;
-  for (const QString& row : rows_) widest_ = std::max(widest_, fontMetrics().horizontalAdvance(row));
+  advances_.clear();
+  for (const QString& row : rows_) widest_ = std::max(widest_, WidthOf(row));
   UpdateScrollBars();
   viewport()->update();
 }
