@@ -63,9 +63,4 @@ void EventFeed::Flush() {
   list_->ScrollToBottom();
 }
 
-std::size_t EventFeed::Waiting() const {
-  std::lock_guard lock(mutex_);
-  return waiting_.ends.size();
-}
-
 }  // namespace kgui

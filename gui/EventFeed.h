@@ -29,8 +29,6 @@ class EventFeed : public QObject {
   void Append(const std::string& line);
   // GUI thread: every row that has come moves into the list, which scrolls to its end.
   void Flush();
-  // Lines that have come and are not in the list yet.
-  std::size_t Waiting() const;
 
  private:
   // GUI thread: the batch timer runs (it may already).
@@ -38,7 +36,7 @@ class EventFeed : public QObject {
 
   EventList* list_;
   QTimer* timer_;
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   // Lines back to back and where each ends: the two sides trade these buffers and keep their
   // room, so passing a line allocates nothing once they have grown.
   struct Lines {
