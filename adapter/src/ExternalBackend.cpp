@@ -46,7 +46,7 @@ std::int32_t ExtInfo(std::int32_t i, DeviceInfo* d) {
   if (const std::int32_t e = Describe(i, &given, nullptr); e != kOk) return SetErrorCode(e);
   if (!given) return SetErrorCode(kErrRequest);  // a driver that answers no record
   *d = *given;
-  d->backendType = 11;
+  d->backendType = kBackendExternal;
   return kOk;
 }
 
@@ -131,6 +131,8 @@ std::int32_t OpReadRamBlock(AdapterHandle* h, std::uint16_t a, std::uint16_t* b,
 std::int32_t OpWriteRamBlock(AdapterHandle* h, std::uint16_t a, const std::uint16_t* b,
                              std::uint16_t n) {
   if (Missing()) return SetErrorCode(kErrRequest);
+  // Block writes, fills and tester writes do not look at the driver's answer for each word,
+  // as the callers expect.
   for (std::uint32_t k = 0; k < n; ++k) Write(h, kExternalRam, a + k, b[k]);
   return Answer(kOk);
 }
@@ -192,8 +194,8 @@ void SetExternalDriver(const ExternalDriverTable* table) { installed = table; }
 const BackendDescriptor* GetExternalBackend() {
   if (!installed) return nullptr;
   static BackendDescriptor d{};
-  d.type = 11;
-  d.busClass = 3;
+  d.type = kBackendExternal;
+  d.busClass = kBusExternal;
   d.ops = &kExternalOps;
   d.init = ExtInit;
   d.shutdown = ExtShutdown;

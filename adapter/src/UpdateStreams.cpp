@@ -158,17 +158,17 @@ std::int32_t Store(std::int32_t e) { return SetErrorCode(e); }
 
 std::int32_t StartUpdateStream(AdapterHandle* h) {
   if (!IsHandle(h)) return SetErrorCode(kErrBadHandle);
-  if (!h->backend || h->backend->type != 10 || !h->model || h->model->code != kUsbModelCode) {
+  if (!h->backend || h->backend->type != kBackendUsb || !h->model || h->model->code != kUsbModelCode) {
     return Store(kErrNotSupported);
   }
   HostMirror* m = MirrorOf(h);
   if (!m) return Store(kErrNoMirror);
   if (m->updatesRunning.load()) return Store(kErrMirrorState);
-  if (h->mode != 1 && h->mode != 2 && h->mode != 4 && h->mode != 8) return Store(kErrStreamMode);
+  if (h->mode != 1 && h->mode != 2 && h->mode != 4 && h->mode != 8) return Store(kErrNoSubChannels);
   const std::uint16_t r7 = h->ops->ReadRegister(h, 7);
   const std::uint16_t r24 = h->ops->ReadRegister(h, 24);
   if (!(r7 & 0x8000) || (r24 & 0x2000) || (h->mode == 2 && !(r7 & 1))) {
-    return Store(kErrStreamSetup);
+    return Store(kErrRtOption);
   }
   MirrorLockGuard guard(m->lock);
   m->updateRing = CreateUpdateRing();

@@ -111,11 +111,11 @@ TEST_F(UpdateStreamTest, StartingChecksTheAdapterTheMirrorAndTheMode) {
   ASSERT_NE(usb_, nullptr);
   EXPECT_EQ(StartUpdateStream(usb_), kErrNoMirror);
   ASSERT_EQ(EnableMirror(usb_), kOk);
-  EXPECT_EQ(StartUpdateStream(usb_), kErrStreamMode);  // no mode chosen yet
+  EXPECT_EQ(StartUpdateStream(usb_), kErrNoSubChannels);  // no mode chosen yet
   ASSERT_EQ(DisableMirror(usb_), kOk);
   ASSERT_EQ(SetMode(usb_, 1), kOk);
   ASSERT_EQ(EnableMirror(usb_), kOk);
-  EXPECT_EQ(StartUpdateStream(usb_), kErrStreamSetup);  // register 7 bit 15 is clear
+  EXPECT_EQ(StartUpdateStream(usb_), kErrRtOption);  // register 7 bit 15 is clear
   EXPECT_EQ(StopUpdateStream(usb_), kErrMirrorState);
   // The USB model has no tester memory: nothing of it reaches the mirror's refusing slots.
   EXPECT_EQ(usb_->testerMemorySize, 0u);

@@ -3,6 +3,7 @@
 
 #include "SlotTable.h"
 #include "kshared/CommandRecord.h"
+#include "kshared/TesterCommands.h"
 #include "veskdevices/Exports.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
@@ -14,8 +15,6 @@ using devices::ResultCompute;
 using kshared::CommandRecord;
 
 constexpr std::int32_t kPassword = 0x4B455354;  // the library's fixed identity
-constexpr int kStatusQuery = 250;
-constexpr int kSelect = 251;
 
 bool IsPciBoardKind(std::uint32_t boardKind) {
   const std::uint32_t kind = boardKind & 0xF;
@@ -33,6 +32,8 @@ extern "C" {
 
 std::int32_t GetPassword() { return kPassword; }
 
+// The instance (bits 12-15) and the command number (bits 24-31) are not looked at: any
+// command code of this device type passes.
 bool CheckSignature(std::uint32_t code) {
   return (code & 0xFF) == 1 && ((code >> 8) & 0xF) == 1 && ((code >> 16) & 0xFF) == 0x14;
 }
@@ -83,11 +84,12 @@ bool ExecuteCommand(CommandRecord* record) {
   if (record == nullptr) return false;
   ResultCompute* slot = devices::DeviceSlot(record->id);
   if (slot == nullptr || !CheckSignature(record->command)) return false;
-  const int code = static_cast<int>(record->Word().Number());
-  if (code == kSelect && record->buff.At(1) == 1) {
+  const std::uint32_t code = record->Word().Number();
+  if (code == kshared::tester::kSelection &&
+      record->buff.At(1) == kshared::tester::kSelectionMark) {
     for (int i = 0; i < devices::kSlotCount; ++i) devices::DeviceSlot(i)->selectedFlag = 0;
   }
-  if (code == kStatusQuery) {
+  if (code == kshared::tester::kStatusQuery) {
     devices::CountAdapters();
     record->buff.At(1) = slot->statusByte;
     record->buff.At(2) = slot->IsOpen() ? 1 : 0;

@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace platform {
@@ -222,11 +220,25 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
 }
 
 bool ReadFile(const std::string& path, std::string* data) {
-  std::ifstream in(NativePath(path), std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *data = s.str();
+  const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // Into a string of the file's size at once (test files are read before every test); a file
+  // that grows meanwhile is read on to its end, and a read that fails keeps what came before.
+  struct stat st {};
+  std::string text;
+  text.resize(::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1
+                                                       : 4096);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == text.size()) text.resize(2 * text.size());
+    const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  text.resize(used);
+  *data = std::move(text);
   return true;
 }
 
