@@ -90,8 +90,10 @@ class ScriptedRun : public kgui::ProjectOnlyRunControl {
         fill(record);
         return output_(&record);
       };
-      // A test that prints: its lines go to the journal, or to the operator's output too.
-      for (int i = 0; i < linesToPrint; ++i) {
+      // A test that prints (the first run only): its lines go to the journal, or to the
+      // operator's output too.
+      const int lines = linesToPrint.exchange(0);
+      for (int i = 0; i < lines; ++i) {
         if (i == holdAt) {
           while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -130,7 +132,7 @@ class ScriptedRun : public kgui::ProjectOnlyRunControl {
 
   static std::string PrintedLine(int i) { return "Строка вывода теста " + std::to_string(i); }
 
-  std::atomic<int> linesToPrint{0};
+  std::atomic<int> linesToPrint{0};  // by the next run
   std::atomic<bool> alsoConsole{true};
   std::atomic<int> holdAt{-1};  // the line before which the printing waits for release
   std::atomic<bool> release{false};
@@ -399,8 +401,9 @@ TEST_F(MainWindowTest, ClosingTheWindowMidRunLosesNoLineAndHangsNoWorker) {
   kgui::GuiBridge::SetClosing(true);
   theContext.mainWindow = nullptr;
   run_->release = true;
-  PumpUntil([&] { return run_->runs == 1; });
-  EXPECT_EQ(run_->runs, 1) << "the worker hung";
+  // Channel B may run after it (without printing): the first run's end is what counts.
+  PumpUntil([&] { return run_->runs >= 1; });
+  EXPECT_GE(run_->runs, 1) << "the worker hung";
   EXPECT_EQ(run_->printed, kLines);
   std::vector<std::string> journal;
   const std::vector<kengine::LogEntry> entries = kengine::Register::Instance().journal.Entries();
