@@ -7,6 +7,7 @@
 #include "kengine/Project.h"
 #include "kengine/Register.h"
 #include "kplatform/Path.h"
+#include "kplatform/SystemError.h"
 #include "kplatform/Text.h"
 #include "kxml/Writer.h"
 #include "kxml/Xml.h"
@@ -306,6 +307,9 @@ std::string OutsideOfTheProject(const TiXmlDocument& doc) {
 bool Project::Load(const std::string& path) {
   filePath = path;
   std::string text;
+  // The cause, for the operator: no such file, a folder given in its place, no permission.
+  const std::string problem = platform::FileReadProblem(path);
+  if (!problem.empty()) error.Throw("Файл документа: " + path + " не загружен! (" + problem + ")", 0);
   if (!platform::ReadFile(path, &text)) error.Throw("Файл документа: " + path + " не загружен! ", 0);
   // The reason goes with the text: an encoding we do not read is told by its name.
   std::string why;
@@ -320,7 +324,7 @@ bool Project::Load(const std::string& path) {
 // The document is written straight from the model; only what lies outside the project's own
 // elements (kept from the load) goes through TinyXML, so a save neither reads the file it
 // replaces nor builds the tree's elements.
-bool Project::Save(const std::string& path) {
+bool Project::Save(const std::string& path, std::string* why) {
   TiXmlDocument doc;
   error.SetMessage("Ошибка при сохранении в файл - " + path);
   TiXmlElement* root = nullptr;
@@ -378,9 +382,10 @@ bool Project::Save(const std::string& path) {
   w.Close();
   w.Close();
 
-  std::string why;
-  if (!platform::WriteFileAtomic(path, before + w.Out() + after, &why)) {
-    Register::Instance().journal.Error(error.Origin(), 0, error.Message() + ": " + why);
+  std::string reason;
+  if (!platform::WriteFileAtomic(path, before + w.Out() + after, &reason)) {
+    Register::Instance().journal.Error(error.Origin(), 0, error.Message() + ": " + reason);
+    if (why) *why = reason;
     return false;
   }
   return true;

@@ -507,7 +507,7 @@ TEST_F(ProjectFile, Utf8FilesAreConvertedOnReadingAndOtherEncodingsRefused) {
 
   std::string koi = original;
   koi.replace(koi.find("encoding=\"Windows-1251\""), 24, "encoding=\"KOI8-R\"");
-  EXPECT_NE(LoadError(koi).find("encoding \"KOI8-R\" is not supported"), std::string::npos);
+  EXPECT_NE(LoadError(koi).find("кодировка \"KOI8-R\" не поддерживается"), std::string::npos);
 }
 
 TEST_F(ProjectFile, UnreadableFilesAreReportedAndNeverCrash) {
@@ -517,9 +517,17 @@ TEST_F(ProjectFile, UnreadableFilesAreReportedAndNeverCrash) {
     p.Load(missing);
     FAIL() << "a missing file loads";
   } catch (const ExC& e) {
-    EXPECT_EQ(e.Message(), "Файл документа: " + missing + " не загружен! ");
+    EXPECT_EQ(e.Message(), "Файл документа: " + missing + " не загружен! (нет такого файла или папки)");
   }
   EXPECT_EQ(p.filePath, missing);
+  // A folder in the file's place is told as a folder, not as an empty document.
+  try {
+    Project q;
+    q.Load(Path(""));
+    FAIL() << "a folder loads";
+  } catch (const ExC& e) {
+    EXPECT_EQ(e.Message(), "Файл документа: " + Path("") + " не загружен! (указана папка, а не файл)");
+  }
 
   // Every cut of the file inside FILE_PROJECT is an error; none may crash or throw anything
   // else (the sanitizer build watches for reads outside the text).

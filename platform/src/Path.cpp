@@ -1,5 +1,7 @@
 #include "kplatform/Path.h"
 
+#include "kplatform/SystemError.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -181,25 +183,25 @@ void SyncFolderOf(const std::string& native) {
 
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* why) {
   const std::string native = NativePath(path);
-  auto fail = [&](const std::string& reason) {
+  // errno is left at the cause, for a caller that tells causes apart by number.
+  auto fail = [&](int error, const std::string& reason) {
     if (why) *why = reason;
+    errno = error;
     return false;
   };
+  auto failWith = [&](int error) { return fail(error, WriteFailureText(path, error)); };
   struct stat old {};
   const bool replacing = ::stat(native.c_str(), &old) == 0;
   if (replacing) {
-    if (S_ISDIR(old.st_mode)) return fail("cannot replace " + native + ": it is a folder");
+    if (S_ISDIR(old.st_mode)) return failWith(EISDIR);
     // A user marks a file read-only to keep it as it is; the rename would replace it anyway,
     // since only the folder's permissions govern a rename. Root passes access(), hence the bits.
     if ((old.st_mode & 0222) == 0 || ::access(native.c_str(), W_OK) != 0)
-      return fail("cannot replace " + native + ": the file is read-only");
+      return fail(EACCES, "файл " + native + " только для чтения");
   }
   std::string temporary;
   const int fd = CreateTemporaryBeside(native, &temporary);
-  if (fd < 0) {
-    return fail("cannot create a temporary file beside " + native + ": " +
-                std::strerror(errno));
-  }
+  if (fd < 0) return failWith(errno);
   // The replacement keeps the permissions the user gave the file it replaces.
   const bool moded = !replacing || ::fchmod(fd, old.st_mode & 07777) == 0;
   const bool written = moded && WriteAll(fd, data);
@@ -207,13 +209,14 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
   const int error = errno;
   const bool closed = ::close(fd) == 0;
   if (!moded || !written || !synced || !closed) {
+    const int cause = synced ? errno : error;
     ::unlink(temporary.c_str());
-    return fail("cannot write " + temporary + ": " + std::strerror(synced ? errno : error));
+    return failWith(cause);
   }
   if (::rename(temporary.c_str(), native.c_str()) != 0) {
     const int renameError = errno;
     ::unlink(temporary.c_str());
-    return fail("cannot replace " + native + ": " + std::strerror(renameError));
+    return failWith(renameError);
   }
   SyncFolderOf(native);
   return true;

@@ -11,6 +11,7 @@
 
 #include "kengine/VariableStore.h"
 #include "kshared/CommandRecord.h"
+#include "kshared/ProcessorCommands.h"
 
 namespace kengine {
 
@@ -26,7 +27,14 @@ struct BlockEntry {
 class Order {
  public:
   // Block statements (processor command numbers).
-  enum : int { kIf = 16, kBlockEnd = 19, kWhile = 21, kCycleUnder = 32, kElse = 34, kBreak = 38 };
+  enum : int {
+    kIf = kshared::processor::kIf,
+    kBlockEnd = kshared::processor::kBlockEnd,
+    kWhile = kshared::processor::kWhile,
+    kCycleUnder = kshared::processor::kCycleUnder,
+    kElse = kshared::processor::kElse,
+    kBreak = kshared::processor::kBreak,
+  };
 
   // The store whose table of names a build resolves the interpreter's records against (none:
   // names are looked up as they are met).
