@@ -33,6 +33,7 @@
 #include "DRTSetup.h"
 #include "DevicesControl.h"
 #include "DialParamRT.h"
+#include "EventFeed.h"
 #include "FailureProject.h"
 #include "Input.h"
 #include "PrjParam.h"
@@ -215,6 +216,7 @@ void CKestrinDlg::BuildControls() {
   auto* eventsGroup = new QGroupBox(ToQt("Окно отображения событий"), this);
   auto* eventsLayout = new QVBoxLayout(eventsGroup);
   events_ = new kgui::EventList(eventsGroup);
+  feed_ = new kgui::EventFeed(events_, this);
   events_->setObjectName(QStringLiteral("id1047"));
   events_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   events_->setMinimumHeight(160);
@@ -822,12 +824,11 @@ void CKestrinDlg::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
 }
 
-void CKestrinDlg::AppendEvent(const std::string& text) {
-  const std::vector<std::string> rows = kgui::WrapEventText(text);
-  GuiBridge::Call([&] {
-    for (const std::string& row : rows) events_->AddRow(ToQt(row));
-    events_->ScrollToBottom();
-  });
+void CKestrinDlg::AppendEvent(const std::string& text) { feed_->Append(text); }
+
+kgui::EventList* CKestrinDlg::Events() const {
+  feed_->Flush();
+  return events_;
 }
 
 void CKestrinDlg::LogCallback(std::string line) {
