@@ -54,6 +54,7 @@
 #include "kplatform/Text.h"
 #include "kshared/DisplayCommands.h"
 #include "kshared/Truncation.h"
+#include "WidgetNames.h"
 
 using kgui::BenchProblemsText;
 using kgui::FromQt;
@@ -61,9 +62,11 @@ using kgui::LoadFailureText;
 using kgui::SaveFailureText;
 using kgui::SettingsFailure;
 using kgui::GuiBridge;
+using kgui::ControlName;
 using kgui::NamedButton;
 using kgui::ToQt;
 using namespace platform;
+namespace names = kgui::names;
 
 namespace {
 
@@ -114,21 +117,21 @@ void CKestrinDlg::BuildControls() {
   auto* projectGroup = new QGroupBox(ToQt("Проект"), this);
   auto* projectLayout = new QGridLayout(projectGroup);
   project_ = new QTextEdit(projectGroup);
-  project_->setObjectName(QStringLiteral("id1003"));
+  project_->setObjectName(ControlName(names::main_window::kProject));
   project_->setReadOnly(true);
   project_->setMaximumHeight(70);
   projectLayout->addWidget(project_, 0, 0, 1, 5);
-  load_ = NamedButton(projectGroup, 1029, "Загрузить");
-  save_ = NamedButton(projectGroup, 1030, "Сохранить");
+  load_ = NamedButton(projectGroup, names::main_window::kLoad, "Загрузить");
+  save_ = NamedButton(projectGroup, names::main_window::kSave, "Сохранить");
   projectLayout->addWidget(load_, 1, 0);
   projectLayout->addWidget(save_, 1, 1);
   layout->addWidget(projectGroup, 0, 0);
 
   auto* setupGroup = new QGroupBox(ToQt("Настройки"), this);
   auto* setupLayout = new QVBoxLayout(setupGroup);
-  projectFile_ = NamedButton(setupGroup, 1028, "Файл проекта");
-  dut_ = NamedButton(setupGroup, 1005, "ТМ");
-  devices_ = NamedButton(setupGroup, 1006, "Устройства");
+  projectFile_ = NamedButton(setupGroup, names::main_window::kProjectFile, "Файл проекта");
+  dut_ = NamedButton(setupGroup, names::main_window::kDut, "ТМ");
+  devices_ = NamedButton(setupGroup, names::main_window::kDevices, "Устройства");
   setupLayout->addWidget(projectFile_);
   setupLayout->addWidget(dut_);
   setupLayout->addWidget(devices_);
@@ -142,13 +145,13 @@ void CKestrinDlg::BuildControls() {
   auto* control = new QGroupBox(ToQt("Управление"), this);
   auto* controlLayout = new QGridLayout(control);
   controlLayout->addWidget(new QLabel(ToQt("Запуск тестов : "), control), 0, 0, 1, 3);
-  start_ = NamedButton(control, 1, "Запуск");
+  start_ = NamedButton(control, names::main_window::kStart, "Запуск");
   start_->setDefault(true);
   start_->setIcon(QIcon(kgui::RunStateIcon(kgui::RunIcon::Running)));
-  pause_ = NamedButton(control, 1056, "");
+  pause_ = NamedButton(control, names::main_window::kPause, "");
   pause_->setCheckable(true);
   pause_->setIcon(QIcon(kgui::RunStateIcon(kgui::RunIcon::Paused)));
-  stop_ = NamedButton(control, 1057, "Stop");
+  stop_ = NamedButton(control, names::main_window::kStop, "Stop");
   stop_->setIcon(QIcon(kgui::RunStateIcon(kgui::RunIcon::Idle)));
   controlLayout->addWidget(new QLabel(ToQt("Старт"), control), 1, 0);
   controlLayout->addWidget(new QLabel(ToQt("Пауза"), control), 1, 1);
@@ -158,17 +161,17 @@ void CKestrinDlg::BuildControls() {
   controlLayout->addWidget(stop_, 2, 2);
   controlLayout->addWidget(new QLabel(ToQt("Канал :"), control), 3, 0);
   checkA_ = new QCheckBox(ToQt("А"), control);
-  checkA_->setObjectName(QStringLiteral("id1031"));
+  checkA_->setObjectName(ControlName(names::main_window::kChannelA));
   checkB_ = new QCheckBox(ToQt("Б"), control);
-  checkB_->setObjectName(QStringLiteral("id1032"));
+  checkB_->setObjectName(ControlName(names::main_window::kChannelB));
   controlLayout->addWidget(checkA_, 3, 1);
   controlLayout->addWidget(checkB_, 3, 2);
   modeAll_ = new QRadioButton(ToQt("Всех"), control);
-  modeAll_->setObjectName(QStringLiteral("id1033"));
+  modeAll_->setObjectName(ControlName(names::main_window::kModeAll));
   modeAfter_ = new QRadioButton(ToQt("Всех после выделенного"), control);
-  modeAfter_->setObjectName(QStringLiteral("id1009"));
+  modeAfter_->setObjectName(ControlName(names::main_window::kModeAfter));
   modeSelected_ = new QRadioButton(ToQt("Только выделенного"), control);
-  modeSelected_->setObjectName(QStringLiteral("id1010"));
+  modeSelected_->setObjectName(ControlName(names::main_window::kModeSelected));
   // Only the selected node's run exists.
   modeAll_->setEnabled(false);
   modeAfter_->setEnabled(false);
@@ -176,14 +179,14 @@ void CKestrinDlg::BuildControls() {
   controlLayout->addWidget(modeAfter_, 5, 0, 1, 3);
   controlLayout->addWidget(modeSelected_, 6, 0, 1, 3);
   stateIcon_ = new QLabel(control);
-  stateIcon_->setObjectName(QStringLiteral("id1141"));
+  stateIcon_->setObjectName(ControlName(names::main_window::kStateIcon));
   stateIcon_->setPixmap(kgui::RunStateIcon(kgui::RunIcon::Idle));
   controlLayout->addWidget(stateIcon_, 7, 0);
   date_ = new QLabel(ToQt("Дата:"), control);
-  date_->setObjectName(QStringLiteral("id1156"));
+  date_->setObjectName(ControlName(names::main_window::kDate));
   controlLayout->addWidget(date_, 7, 1, 1, 2);
   clock_ = new QLabel(ToQt("00:00:00"), control);
-  clock_->setObjectName(QStringLiteral("id1161"));
+  clock_->setObjectName(ControlName(names::main_window::kClock));
   QFont clockFont(QStringLiteral("Courier"));
   clockFont.setPixelSize(20);
   clockFont.setBold(true);
@@ -193,22 +196,22 @@ void CKestrinDlg::BuildControls() {
   controlLayout->addWidget(clock_, 8, 0, 1, 3);
   controlLayout->addWidget(new QLabel(ToQt("от запуска : "), control), 9, 0);
   elapsedText_ = new QLabel(ToQt("Static"), control);
-  elapsedText_->setObjectName(QStringLiteral("id1202"));
+  elapsedText_->setObjectName(ControlName(names::main_window::kElapsed));
   controlLayout->addWidget(elapsedText_, 9, 1, 1, 2);
   progress_ = new QProgressBar(control);
-  progress_->setObjectName(QStringLiteral("id1178"));
+  progress_->setObjectName(ControlName(names::main_window::kProgress));
   progress_->setTextVisible(false);
   controlLayout->addWidget(progress_, 10, 0, 1, 3);
   controlLayout->addWidget(new QLabel(ToQt("Отчёт о тестировании : "), control), 11, 0, 1, 3);
-  print_ = NamedButton(control, 1039, "Печать");
+  print_ = NamedButton(control, names::main_window::kPrint, "Печать");
   controlLayout->addWidget(print_, 12, 0, 1, 2);
-  auto* preview = NamedButton(control, 1158, "Просмотр");
+  auto* preview = NamedButton(control, names::main_window::kPreview, "Просмотр");
   preview->setEnabled(false);
   preview->hide();
-  auto* help = NamedButton(control, 57670, "&Справка");
+  auto* help = NamedButton(control, names::main_window::kHelp, "&Справка");
   help->setEnabled(false);
   help->hide();
-  exit_ = NamedButton(control, 2, "Выход");
+  exit_ = NamedButton(control, names::main_window::kExit, "Выход");
   controlLayout->addWidget(exit_, 13, 0, 1, 3);
   controlLayout->setRowStretch(14, 1);
   layout->addWidget(control, 1, 1, 2, 1);
@@ -217,7 +220,7 @@ void CKestrinDlg::BuildControls() {
   auto* eventsLayout = new QVBoxLayout(eventsGroup);
   events_ = new kgui::EventList(eventsGroup);
   feed_ = new kgui::EventFeed(events_, this);
-  events_->setObjectName(QStringLiteral("id1047"));
+  events_->setObjectName(ControlName(names::main_window::kEvents));
   events_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   events_->setMinimumHeight(160);
   eventsLayout->addWidget(events_);
@@ -238,7 +241,7 @@ void CKestrinDlg::BuildControls() {
   connect(tree_, &CTreeListCtrl::resultsRequested, this, &CKestrinDlg::OnResults);
   // The window's own menu (a right click outside the tree) holds the about box.
   auto* about = new QAction(ToQt("О программе ..."), this);
-  about->setObjectName(QStringLiteral("id16"));
+  about->setObjectName(ControlName(names::main_window::kAbout));
   connect(about, &QAction::triggered, this, &CKestrinDlg::OnAbout);
   addAction(about);
   setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -10,6 +10,7 @@
 
 #include "Controls.h"
 #include "Cp1251.h"
+#include "WidgetNames.h"
 
 using kgui::AddConfirmRow;
 using kgui::FromQt;
@@ -39,12 +40,12 @@ DialParamRT::DialParamRT(QWidget* parent) : QDialog(parent) {
   auto* people = new QGroupBox(ToQt("Сведения о персонале проводящем испытания : "), this);
   auto* peopleLayout = new QGridLayout(people);
   peopleLayout->addWidget(new QLabel(ToQt("Фамилия, инициалы :"), people), 0, 0);
-  person_ = Named(new QLineEdit(people), 1118);
+  person_ = Named(new QLineEdit(people), kgui::names::dut_params::kPerson);
   peopleLayout->addWidget(person_, 0, 1);
-  auto* add = NamedButton(people, 1116, "Добавить");
-  auto* remove = NamedButton(people, 1117, "Удалить");
+  auto* add = NamedButton(people, kgui::names::dut_params::kAddPerson, "Добавить");
+  auto* remove = NamedButton(people, kgui::names::dut_params::kRemovePerson, "Удалить");
   peopleLayout->addWidget(add, 0, 2);
-  list_ = Named(new QListWidget(people), 1012);
+  list_ = Named(new QListWidget(people), kgui::names::dut_params::kPeople);
   list_->setSortingEnabled(true);  // the people stay in alphabetical order
   peopleLayout->addWidget(list_, 1, 0, 2, 2);
   peopleLayout->addWidget(remove, 1, 2, Qt::AlignTop);

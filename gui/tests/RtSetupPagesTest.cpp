@@ -29,14 +29,11 @@
 
 namespace {
 
-using kgui::ControlName;
 using kgui::ToQt;
 
 template <typename T>
 T* Control(const QWidget& parent, int id) {
-  T* control = parent.findChild<T*>(ControlName(id));
-  EXPECT_NE(control, nullptr) << "no control " << id;
-  return control;
+  return kgui::testing::Find<T>(parent, id);
 }
 
 void Click(const QWidget& parent, int id) { Control<QPushButton>(parent, id)->click(); }

@@ -36,14 +36,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using kgui::ControlName;
 using kgui::ToQt;
 
 template <typename T>
 T* Control(const QWidget& parent, int id) {
-  T* control = parent.findChild<T*>(ControlName(id));
-  EXPECT_NE(control, nullptr) << "no control " << id << " in " << parent.objectName().toStdString();
-  return control;
+  return kgui::testing::Find<T>(parent, id);
 }
 
 std::string Bytes(const fs::path& path) {
