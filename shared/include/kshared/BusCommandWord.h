@@ -27,8 +27,10 @@ constexpr int ModeCodeOf(std::uint16_t cw) { return CountFieldOf(cw); }
 constexpr bool ModeCodeHasData(int modeCode) { return (modeCode & 16) != 0; }
 constexpr bool IsBroadcast(std::uint16_t cw) { return AddressOf(cw) == kBroadcastAddress; }
 
-// A status word names its terminal in the same bits as a command word.
+// A status word names its terminal in the same bits as a command word; its flags fill the rest.
+inline constexpr std::uint16_t kStatusFlagBits = 0x07FF;
 constexpr int StatusAddressOf(std::uint16_t sw) { return AddressOf(sw); }
+constexpr int StatusFlagsOf(std::uint16_t sw) { return sw & kStatusFlagBits; }
 
 // The word of the fields, each cut to its width.
 constexpr std::uint16_t MakeCommandWord(int address, bool transmit, int subaddress, int count) {
@@ -45,5 +47,6 @@ static_assert(AddressOf(0x2C60) == 5 && TransmitBit(0x2C60) && SubaddressOf(0x2C
 static_assert(CountFieldOf(0x2C60) == 0 && CountOf(0x2C60) == 32 && CountOf(0x2C61) == 1);
 static_assert(IsModeCommand(0xFBF2) && IsBroadcast(0xFBF2) && ModeCodeOf(0xFBF2) == 18);
 static_assert(!IsModeCommand(0x0821) && WithCountField(0x083F, 33) == 0x0821);
+static_assert(StatusAddressOf(0x2C12) == 5 && StatusFlagsOf(0x2C12) == 0x412);
 
 }  // namespace kshared::bus
