@@ -138,15 +138,17 @@ bool ParseWithRoomForEveryLevel(ParseJob& job) {
   return true;
 }
 
-// The checks before a parse: depth by the scan, and the text in Windows-1251.
+// The checks before a parse: the text in Windows-1251, then its depth by the scan, on the very
+// bytes TinyXML will read (a byte-order mark or a UTF-8 spelling hides nothing from it).
 bool Prepare(const std::string& original, std::string* text, std::string* why) {
+  if (!detail::ToWindows1251(original, text, why)) return false;
   // The scan refuses deep texts at once; TinyXML would take time growing with the square of
   // the depth to build them (each level looks up its document through all levels above).
-  if (NestingDepth(original, kMaxNesting) > kMaxNesting) {
+  if (NestingDepth(*text, kMaxNesting) > kMaxNesting) {
     if (why) *why = "nested too deep";
     return false;
   }
-  return detail::ToWindows1251(original, text, why);
+  return true;
 }
 
 }  // namespace
@@ -171,7 +173,8 @@ bool Run(ParseJob& job, std::string* why) {
     return false;
   }
   if (job.tooDeep) {
-    if (why) *why = "nested too deep";
+    // Worded apart from the scan's refusal: a text the scan let through is a fault of the scan.
+    if (why) *why = "nested too deep as parsed";
     return false;
   }
   return true;
