@@ -306,7 +306,9 @@ std::string OutsideOfTheProject(const TiXmlDocument& doc) {
 bool Project::Load(const std::string& path) {
   filePath = path;
   std::string text;
-  if (!platform::ReadFile(path, &text)) error.Throw("Файл документа: " + path + " не загружен! ", 0);
+  std::string unread;
+  if (!platform::ReadFile(path, &text, &unread))
+    error.Throw("Файл документа: " + path + " не загружен! (" + unread + ")", 0);
   // The reason goes with the text: an encoding we do not read is told by its name.
   std::string why;
   const bool parsed = kxml::ParseAndRead(text, &why, [this](const TiXmlDocument& doc) {

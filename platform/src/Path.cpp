@@ -1,5 +1,7 @@
 #include "kplatform/Path.h"
 
+#include "kplatform/Text.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace platform {
@@ -221,12 +221,64 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
   return true;
 }
 
-bool ReadFile(const std::string& path, std::string* data) {
-  std::ifstream in(NativePath(path), std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *data = s.str();
+std::string KindOfFile(unsigned mode) {
+  if (S_ISDIR(mode)) return "папка";
+  if (S_ISFIFO(mode)) return "канал";
+  if (S_ISCHR(mode)) return "символьное устройство";
+  if (S_ISBLK(mode)) return "блочное устройство";
+  if (S_ISSOCK(mode)) return "сокет";
+  if (S_ISLNK(mode)) return "ссылка";
+  return "особый файл";
+}
+
+bool ReadFile(const std::string& path, std::string* data, std::string* why, std::size_t limit) {
+  const std::string native = NativePath(path);
+  auto fail = [&](const std::string& reason) {
+    if (why) *why = "Файл " + native + " " + reason;
+    return false;
+  };
+  // Without blocking: a FIFO under the name would wait for a writer that never comes.
+  const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    const int error = errno;
+    return fail(error == ENOENT || error == ENOTDIR ? std::string("не найден")
+                : error == EACCES                   ? std::string("не читается: нет прав на чтение")
+                                                    : std::string("не читается: ") + std::strerror(error));
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail(std::string("не читается: ") + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return fail("не обычный файл (" + KindOfFile(st.st_mode) + ")");
+  if (static_cast<unsigned long long>(st.st_size) > limit) {
+    return fail(Format("слишком велик: %lld байт, допустимо не более %zu",
+                       static_cast<long long>(st.st_size), limit));
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::string text;
+  text.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t have = 0;
+  // A file that grows while it is read is read up to the limit and no further.
+  for (;;) {
+    if (have == text.size()) {
+      if (text.size() > limit) {
+        return fail(Format("слишком велик: более %zu байт", limit));
+      }
+      text.resize(text.size() + 4096);
+    }
+    const ssize_t n = ::read(fd, text.data() + have, text.size() - have);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(std::string("не читается: ") + std::strerror(errno));
+    }
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  text.resize(have);
+  *data = std::move(text);
   return true;
 }
 

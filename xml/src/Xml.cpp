@@ -156,10 +156,7 @@ bool Prepare(const std::string& original, std::string* text, std::string* why) {
 bool LoadFile(TiXmlDocument& doc, const std::string& path, std::string* why) {
   // Read the bytes ourselves: TinyXML's own file loading knows nothing of "\" paths.
   std::string text;
-  if (!platform::ReadFile(path, &text)) {
-    if (why) *why = "file not found";
-    return false;
-  }
+  if (!platform::ReadFile(path, &text, why)) return false;
   return Parse(doc, text, why);
 }
 

@@ -98,7 +98,7 @@ TEST(XmlTest, TruncatedAndMissingFilesAreErrorsNotCrashes) {
     EXPECT_FALSE(why.empty());
   }
   EXPECT_FALSE(kxml::LoadFile(doc, "/nonexistent/x.xprj", &why));
-  EXPECT_EQ(why, "file not found");
+  EXPECT_EQ(why, "Файл /nonexistent/x.xprj не найден");
 }
 
 // Nested elements behind a prologue that a naive scan of the text misreads.

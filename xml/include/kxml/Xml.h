@@ -10,7 +10,8 @@
 namespace kxml {
 
 // Loads a file (path in the operating system's form or with "\"). False with a reason
-// ("file not found", "no root element", "nested too deep", an encoding other than
+// (why the file did not read, "no root element", "nested too deep", UTF-8 that is not
+// well-formed, an encoding other than
 // windows-1251 or UTF-8, or TinyXML's description with row and column). A text declared (or
 // marked) UTF-8 is converted to Windows-1251 first, its declaration then naming Windows-1251.
 bool LoadFile(TiXmlDocument& doc, const std::string& path, std::string* why);
