@@ -2,14 +2,18 @@
 
 #include "kplatform/Text.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <filesystem>
 #include <vector>
 
@@ -138,6 +142,12 @@ std::string FolderOf(std::string_view path) {
 
 namespace {
 
+// The folder that holds a native path, as open() takes it.
+std::string FolderPathOf(const std::string& native) {
+  const auto slash = native.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+}
+
 // Creates a temporary file of its own beside native: O_EXCL so that a stale file or a link
 // planted under the name is never reused or written through; mode 0666 so the umask applies
 // as for any new file. -1 with errno set when no name could be had.
@@ -169,38 +179,92 @@ bool WriteAll(int fd, std::string_view data) {
 // The rename is durable only once the folder's entry is on disk too; failure here loses
 // nothing that the rename has not already made visible, so it is not reported.
 void SyncFolderOf(const std::string& native) {
-  const auto slash = native.rfind('/');
-  const std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : native.substr(0, slash);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = ::open(FolderPathOf(native).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
 }
 
+// A temporary of ours that its process left behind when it was killed: "<name>.tmp~PID-N"
+// whose process is gone. Our own process's are in use (another thread's save).
+bool StaleTemporary(const char* entry) {
+  const char* mark = std::strstr(entry, ".tmp~");
+  if (!mark || mark == entry) return false;
+  for (const char* next = std::strstr(mark + 1, ".tmp~"); next; next = std::strstr(next + 1, ".tmp~")) mark = next;
+  const char* at = mark + 5;
+  long long pid = 0;
+  const char* digits = at;
+  while (*at >= '0' && *at <= '9' && at - digits < 10) pid = pid * 10 + (*at++ - '0');
+  if (at == digits || *at != '-') return false;
+  const char* counter = ++at;
+  while (*at >= '0' && *at <= '9') ++at;
+  if (at == counter || *at != '\0') return false;
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == ::getpid()) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Interrupted saves left their temporaries: removed before the next save into the folder.
+void RemoveStaleTemporaries(const std::string& native) {
+  const int folder = ::open(FolderPathOf(native).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  DIR* listing = ::fdopendir(folder);
+  if (!listing) {
+    ::close(folder);
+    return;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!StaleTemporary(entry->d_name)) continue;
+    struct stat st {};
+    if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      ::unlinkat(folder, entry->d_name, 0);
+  }
+  ::closedir(listing);
+}
+
 }  // namespace
 
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* why) {
-  const std::string native = NativePath(path);
-  auto fail = [&](const std::string& reason) {
+  std::string native = NativePath(path);
+  // The reason in words, and errno left at the system's cause for whoever shows it.
+  auto fail = [&](const std::string& reason, int error) {
     if (why) *why = reason;
+    errno = error;
     return false;
   };
   struct stat old {};
+  if (::lstat(native.c_str(), &old) == 0 && S_ISLNK(old.st_mode)) {
+    // A project kept as a link is saved into the file the link leads to: the link stays, and
+    // the file keeps its place and permissions.
+    char* real = ::realpath(native.c_str(), nullptr);
+    if (!real) {
+      const int error = errno;
+      return fail("cannot save through the link " + native + ": " + std::strerror(error), error);
+    }
+    const std::string target = real;
+    std::free(real);
+    if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
+      return fail("cannot save through the link " + native + ": it leads to " + target +
+                      ", which is no regular file",
+                  EINVAL);
+    native = target;
+  }
   const bool replacing = ::stat(native.c_str(), &old) == 0;
   if (replacing) {
-    if (S_ISDIR(old.st_mode)) return fail("cannot replace " + native + ": it is a folder");
+    if (S_ISDIR(old.st_mode)) return fail("cannot replace " + native + ": it is a folder", EISDIR);
+    if (!S_ISREG(old.st_mode))
+      return fail("cannot replace " + native + ": it is no regular file", EINVAL);
     // A user marks a file read-only to keep it as it is; the rename would replace it anyway,
     // since only the folder's permissions govern a rename. Root passes access(), hence the bits.
     if ((old.st_mode & 0222) == 0 || ::access(native.c_str(), W_OK) != 0)
-      return fail("cannot replace " + native + ": the file is read-only");
+      return fail("cannot replace " + native + ": the file is read-only", EACCES);
   }
+  RemoveStaleTemporaries(native);
   std::string temporary;
   const int fd = CreateTemporaryBeside(native, &temporary);
   if (fd < 0) {
-    return fail("cannot create a temporary file beside " + native + ": " +
-                std::strerror(errno));
+    const int error = errno;
+    return fail("cannot create a temporary file beside " + native + ": " + std::strerror(error),
+                error);
   }
   // The replacement keeps the permissions the user gave the file it replaces.
   const bool moded = !replacing || ::fchmod(fd, old.st_mode & 07777) == 0;
@@ -209,13 +273,14 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
   const int error = errno;
   const bool closed = ::close(fd) == 0;
   if (!moded || !written || !synced || !closed) {
+    const int cause = synced ? errno : error;
     ::unlink(temporary.c_str());
-    return fail("cannot write " + temporary + ": " + std::strerror(synced ? errno : error));
+    return fail("cannot write " + temporary + ": " + std::strerror(cause), cause);
   }
   if (::rename(temporary.c_str(), native.c_str()) != 0) {
     const int renameError = errno;
     ::unlink(temporary.c_str());
-    return fail("cannot replace " + native + ": " + std::strerror(renameError));
+    return fail("cannot replace " + native + ": " + std::strerror(renameError), renameError);
   }
   SyncFolderOf(native);
   return true;
