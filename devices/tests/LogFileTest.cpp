@@ -10,6 +10,8 @@
 #include <functional>
 #include <sstream>
 
+#include "kplatform/WorkFolder.h"
+
 namespace devices {
 namespace {
 
@@ -25,12 +27,17 @@ std::string Read(const fs::path& path) {
 class LogFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::path(WorkFolder()) / ("logfile-test-" + std::to_string(::getpid()));
+    // A working folder of its own, as a library loaded there takes it.
+    folder_ = fs::temp_directory_path() / ("logfile-test-" + std::to_string(::getpid()));
     fs::create_directories(folder_);
+    ASSERT_EQ(::chdir(folder_.c_str()), 0);
+    platform::OpenWorkFolder();
+    ASSERT_EQ(WorkFolder(), folder_.string());
     path_ = folder_ / "log.txt";
   }
   void TearDown() override {
     log_.Close();
+    EXPECT_EQ(::chdir("/"), 0);
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
   }

@@ -8,6 +8,7 @@
 #include "kengine/Register.h"
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
+#include "kplatform/WorkFolder.h"
 #include "kxml/Writer.h"
 #include "kxml/Xml.h"
 
@@ -305,6 +306,8 @@ std::string OutsideOfTheProject(const TiXmlDocument& doc) {
 
 bool Project::Load(const std::string& path) {
   filePath = path;
+  // No test's log or trace may overwrite the project.
+  platform::MarkOwnFile(path);
   std::string text;
   std::string unread;
   if (!platform::ReadFile(path, &text, &unread))
@@ -323,6 +326,7 @@ bool Project::Load(const std::string& path) {
 // elements (kept from the load) goes through TinyXML, so a save neither reads the file it
 // replaces nor builds the tree's elements.
 bool Project::Save(const std::string& path) {
+  platform::MarkOwnFile(path);
   TiXmlDocument doc;
   error.SetMessage("Ошибка при сохранении в файл - " + path);
   TiXmlElement* root = nullptr;

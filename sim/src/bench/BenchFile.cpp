@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "kplatform/Path.h"
+#include "kplatform/WorkFolder.h"
 
 namespace kbench {
 
@@ -96,6 +97,8 @@ BenchFile ParseBenchText(const std::string& text) {
 }
 
 std::optional<BenchFile> ReadBenchFile(const std::string& path) {
+  // No test's log or trace may overwrite the bench file.
+  platform::MarkOwnFile(path);
   std::string text;
   if (!platform::ReadFile(path, &text)) return std::nullopt;
   BenchFile file = ParseBenchText(text);
