@@ -9,6 +9,7 @@
 #include "DeviceLibrary.h"
 #include "kbench/Bench.h"
 #include "kplatform/MessageBox.h"
+#include "kplatform/Process.h"
 #include "kplatform/Time.h"
 #include "kplatform/WorkFolder.h"
 
@@ -385,6 +386,42 @@ TEST_F(DispatcherTest, TheProgramsOwnFilesAreNoLogOrTrace) {
   EXPECT_EQ(Read("project.txt"), kept);
   EXPECT_EQ(Read("temp.temp"), kept);
   EXPECT_FALSE(fs::exists(workFolder + "/sub"));
+}
+
+// A program the plan runs while the slot's logs are open inherits none of them: beyond its
+// standard three, no descriptor of the command interpreter it runs in leads to a file of the
+// working folder but the listing it writes itself. (What the process running the tests was
+// handed by its own parent may be there too: pipes, /dev/null.)
+TEST_F(DispatcherTest, AProgramRunMeanwhileInheritsNoFileOfOurs) {
+  for (int code : {13, 15}) {
+    CommandRecord open = Command(code);
+    open.name = "t";
+    open.dop_name = code == 13 ? "protocol.txt" : "errors.txt";
+    ASSERT_TRUE(Execute(open));
+  }
+  CommandRecord trace = Command(252);
+  trace.buff.At(0) = 0xBBBB;
+  trace.name = "trace.txt";
+  ASSERT_TRUE(Execute(trace));
+  ASSERT_TRUE(std::filesystem::exists(workFolder + "/protocol.txt"));
+  ASSERT_TRUE(std::filesystem::exists(workFolder + "/errors.txt"));
+  ASSERT_TRUE(std::filesystem::exists(workFolder + "/trace.txt"));
+  // Each descriptor of the interpreter and what it leads to.
+  const std::string listing = workFolder + "/descriptors";
+  const platform::CommandOutcome outcome = platform::RunCommandLine(
+      "cd /proc/$$/fd && for f in *; do echo \"$f $(readlink $f)\"; done > '" + listing + "'",
+      nullptr);
+  ASSERT_EQ(outcome.status, 0);
+  std::ifstream in(listing);
+  std::string number, target;
+  int lines = 0;
+  while (in >> number >> target) {
+    ++lines;
+    SCOPED_TRACE(number + " " + target);
+    if (number == "0" || number == "1" || number == "2") continue;
+    EXPECT_TRUE(target == listing || target.rfind(workFolder + "/", 0) != 0);
+  }
+  EXPECT_GE(lines, 3);
 }
 
 TEST_F(DispatcherTest, RecordIsWrittenBackOnNormalEndsOnly) {
