@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -376,6 +377,22 @@ TEST(BenchProblems, NameTheFileTheLineAndTheProblem) {
   ::setenv("KESTRIN_BENCH", (path + ".absent").c_str(), 1);
   EXPECT_EQ(KestrinBenchReload(nullptr), 0);
   EXPECT_EQ(Bench::Instance().Problems(), std::vector<std::string>{path + ".absent: no such file"});
+  // One that is no file to read (a FIFO would block the start, /dev/zero never end) says why.
+  const std::string fifo = path + ".fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string zero = path + ".zero";
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  struct Special {
+    std::string path;
+    std::string kind;
+  };
+  for (const Special& s : {Special{fifo, "канал"}, Special{zero, "символьное устройство"}}) {
+    ::setenv("KESTRIN_BENCH", s.path.c_str(), 1);
+    EXPECT_EQ(KestrinBenchReload(nullptr), 0);
+    EXPECT_EQ(Bench::Instance().Problems(),
+              std::vector<std::string>{s.path + ": Файл " + s.path + " не обычный файл (" + s.kind + ")"});
+    std::remove(s.path.c_str());
+  }
   ::unsetenv("KESTRIN_BENCH");
   std::remove(path.c_str());
   KestrinBenchReload(nullptr);

@@ -1,5 +1,7 @@
 #include "kbench/Bench.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -207,12 +209,16 @@ BenchConfig LoadBenchConfig() {
     path = "bench.ini";
   }
   if (path.empty()) return DefaultBenchConfig();
-  if (auto file = ReadBenchFile(path)) return BenchConfigFromFile(std::move(*file));
+  std::string why;
+  if (auto file = ReadBenchFile(path, &why)) return BenchConfigFromFile(std::move(*file));
   // A named file that cannot be read leaves a bench without boards, not a silent default.
   BenchConfig config;
   config.source = path;
-  config.problems.push_back(platform::FileExists(path) ? "the file cannot be read"
-                                                       : "no such file");
+  struct stat st {};
+  const bool present = ::stat(platform::NativePath(path).c_str(), &st) == 0;
+  config.problems.push_back(!present        ? std::string("no such file")
+                            : why.empty()   ? std::string("the file cannot be read")
+                                            : why);
   return config;
 }
 
