@@ -18,6 +18,9 @@ struct Path {
   std::int32_t testerModeError;  // InitTesterMode's answer: 0 where the model has a tester
 };
 
+// The case's name in test listings, where its bytes (addresses among them) would stand.
+void PrintTo(const Path& c, std::ostream* os) { *os << c.name; }
+
 const Path kPaths[] = {
     {"PCI", 0, kOk},
     {"USB", 1, kErrMode},

@@ -59,6 +59,8 @@ std::uint8_t ToggledBit(std::uint16_t kind) {
 
 }  // namespace
 
+bool DistortionUsesBit(std::uint16_t kind) { return kind >= 3 && kind <= 7; }
+
 bool DistortionUsesTime(std::uint16_t kind) {
   switch (kind) {
     case 1:

@@ -12,6 +12,14 @@ inline constexpr int kHalfBitTicks = 12;
 // the parameter's kind bits and make another distortion of it.
 inline constexpr int kMaxDistortionNs = 500;
 
+// The cell of a distorted bit b is 2b + 4 to 2b + 6 and lives in the parameter's low six bits;
+// a higher bit number would spill into the tick count and kind bits and make another
+// distortion of it.
+inline constexpr int kMaxDistortionBit = (0x3F - 6) / 2;
+
+// Whether a distortion kind places itself by the record's bit number (skipped, shifted,
+// inverted and rectified bits); the others ignore it.
+bool DistortionUsesBit(std::uint16_t kind);
 // Whether a distortion kind takes its time from the record (the shifted sync, sign and parity
 // edges); the others ignore it.
 bool DistortionUsesTime(std::uint16_t kind);

@@ -277,7 +277,13 @@ bool ResultCompute::QueueModification(int code, CommandRecord& r) {
   if (code == 31) queued = r;
   if (code == 60) {
     const std::uint16_t kind = queued.buff.At(2);
+    const std::uint16_t bit = queued.buff.At(3);
     const std::uint16_t ns = queued.buff.At(4);
+    if (DistortionUsesBit(kind) && bit > kMaxDistortionBit) {
+      return Refuse(
+          platform::Format("Ошибка не впрыснута: номер бита %d больше %d.", bit, kMaxDistortionBit),
+          zevl2::kErrBadArgument);
+    }
     if (DistortionUsesTime(kind) && ns > kMaxDistortionNs) {
       return Refuse(platform::Format("Ошибка не впрыснута: искажение %d нс длиннее "
                                      "полубита (%d нс).",

@@ -17,6 +17,9 @@ struct Knob {
   std::vector<std::string> failing;  // the messages whose criteria must fail, no more
 };
 
+// The case's name in test listings, where its bytes (addresses among them) would stand.
+void PrintTo(const Knob& c, std::ostream* os) { *os << c.name; }
+
 // Terminal 1 transmits its vector word 0x1234; terminal 2 only transmits for rt-rt.
 const char kVector[] = "vector = 0x1234\n";
 

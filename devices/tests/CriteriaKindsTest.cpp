@@ -14,6 +14,9 @@ struct KindCase {
   bool passes;
 };
 
+// The case's name in test listings, where its bytes (addresses among them) would stand.
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+
 MessageFields ToTerminal() {  // bus controller to terminal 1: status word 2 answers
   return MessageFields("m", 0, 1, 2, 2).Data({0x1111, 0x2222}).Status(0xFFFF, 0x0800);
 }

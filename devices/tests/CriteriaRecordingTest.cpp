@@ -226,5 +226,45 @@ TEST_F(CriteriaRecording, QueriesOfTheAnswerWords) {
   EXPECT_EQ(query(9, "answer"), 0);
 }
 
+// The resets of the slot's tables empty what they name and nothing else: 53 the kept results,
+// 69 by its bits the criteria and templates (1), the kept results (2) and the message table
+// (4), and the test end (68) the criteria and the message table but not the kept results.
+TEST_F(CriteriaRecording, TableResetsEmptyWhatTheyName) {
+  const struct {
+    int command;
+    std::uint16_t what;
+    bool kept, criteria, messages;  // what is still there afterwards
+  } cases[] = {
+      {53, 0, false, true, true},  {69, 0, true, true, true},  {69, 1, true, false, true},
+      {69, 2, false, true, true},  {69, 4, true, true, false}, {69, 7, false, false, false},
+      {68, 0, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "command " << c.command << ", word 0 = " << c.what);
+    OpenLogs("tables");
+    ASSERT_TRUE(Execute(55));
+    Block(1, {{"m", kAnswers}});
+    ASSERT_TRUE(Execute(56));
+    Frame({"m"});
+    ASSERT_TRUE(Execute(30));  // one kept result, and the report empties the message table
+    Frame({"m"});              // one message in the table, not reported
+
+    CommandRecord reset = Command(c.command);
+    reset.buff.At(0) = c.what;
+    ASSERT_TRUE(Execute(reset));
+
+    CommandRecord q = Command(40);
+    q.buff.At(0) = 4;  // FIRST_STAT2 of the message by its name
+    q.name = "m";
+    ASSERT_TRUE(Execute(q));
+    EXPECT_EQ(q.VALUE.Int, c.messages ? 0x0800 : 0) << "the message table";
+    EXPECT_EQ(FinalReport().size(), c.kept ? 1u : 0u) << "the kept results";
+    ASSERT_TRUE(Execute(20));
+    Frame({"m"});
+    CommandRecord report = Command(30);
+    EXPECT_EQ(Execute(report), c.criteria) << "a report needs criteria or templates";
+  }
+}
+
 }  // namespace
 }  // namespace devices::testing

@@ -22,6 +22,7 @@
 #include "kplatform/MessageBox.h"
 
 extern "C" int KestrinBenchReload(const char* benchFile);
+extern "C" int KestrinBenchProblems(char* buffer, int size);
 
 namespace {
 
@@ -79,6 +80,9 @@ TEST_P(DemoPlan, TestsFailExactlyAsTheBenchFileSays) {
     ASSERT_FALSE(failA.empty() && failB.empty()) << "a faulty bench names the tests it fails";
   }
   ASSERT_GE(KestrinBenchReload(bench.c_str()), 1);
+  // The bench is the one its file says: every line of it understood.
+  char problems[512] = {};
+  EXPECT_EQ(KestrinBenchProblems(problems, sizeof problems), 0) << problems;
   ASSERT_NO_FATAL_FAILURE(devices::testing::StartEngine(folder_, manager_));
   ASSERT_EQ(manager_->LoadProject((folder_ / "demo.xprj").string()), kengine::LoadCode::kLoaded);
   kengine::Project* project = Register::Instance().GetProject();

@@ -109,6 +109,56 @@ TEST_F(InjectionSlot, DistortionLongerThanHalfABitIsRefused) {
       << "nothing of the refused records reaches the next message";
 }
 
+// A bit number whose cell would reach past the parameter's six cell bits into its tick count
+// and kind is refused for the kinds placed by it; the largest one still fits, and the kinds
+// that ignore the bit number take any.
+TEST_F(InjectionSlot, BitNumberBeyondTheCellBitsIsRefused) {
+  const struct {
+    std::uint16_t kind;
+    std::uint16_t bit;
+    const char* parameter;
+  } taken[] = {
+      {3, 28, "863E"}, {6, 28, "463C"}, {7, 28, "02FC"}, {10, 29, "4626"}, {11, 0xFFFF, "C003"}};
+  for (const auto& c : taken) {
+    SCOPED_TRACE(::testing::Message() << "kind " << c.kind << ", bit " << c.bit);
+    ASSERT_TRUE(Execute(20));
+    ASSERT_TRUE(Inject(4, c.kind, c.bit, 0));
+    ASSERT_TRUE(Add(ToOne(1)));
+    ASSERT_TRUE(LoadFrame());
+    EXPECT_EQ(Listing(),
+              (Lines{"0000 word 0218 A cmd  gap 8 value 0841",
+                     std::string("0002 word 0002 A data gap 0 value 0007 param ") + c.parameter,
+                     "0005 wait 0007 window 136 result 0007", "0008 end"}));
+  }
+  EXPECT_EQ(boxes_.Count(), 0u);
+
+  ASSERT_TRUE(Execute(20));
+  ASSERT_TRUE(Add(ToOne(1)));
+  ASSERT_TRUE(LoadFrame());
+  const std::vector<std::uint16_t> memory = TesterWords();
+  const struct {
+    std::uint16_t kind;
+    std::uint16_t bit;
+  } refused[] = {{3, 29}, {4, 29}, {5, 29}, {6, 29}, {7, 29}, {3, 0xFFFF}, {6, 0x2000}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(::testing::Message() << "kind " << c.kind << ", bit " << c.bit);
+    boxes_.Clear();
+    EXPECT_FALSE(Inject(4, c.kind, c.bit, 0));
+    ASSERT_EQ(boxes_.Count(), 1u);
+    EXPECT_EQ(boxes_.Shown()[0].text,
+              "Ошибка не впрыснута: номер бита " + std::to_string(c.bit) + " больше 28.");
+    EXPECT_EQ(lib.GetLibLastError(), 2);
+    EXPECT_EQ(TesterWords(), memory);
+  }
+  ASSERT_TRUE(Execute(20));
+  ASSERT_TRUE(Add(ToOne(1)));
+  ASSERT_TRUE(LoadFrame());
+  EXPECT_EQ(Listing(), (Lines{"0000 word 0218 A cmd  gap 8 value 0841",
+                              "0002 word 0012 A data gap 0 value 0007",
+                              "0004 wait 0007 window 136 result 0006", "0007 end"}))
+      << "nothing of the refused records reaches the next message";
+}
+
 // A command word with its parity inverted is no valid command: the terminal stays silent, and
 // answers the next message as ever.
 TEST_F(InjectionSlot, TerminalIgnoresADistortedCommand) {

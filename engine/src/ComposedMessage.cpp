@@ -6,11 +6,16 @@ namespace kengine {
 
 namespace {
 
-// A command word holds 5 bits of address, subaddress and count: wider codes that were never
-// resolved must not spill into the neighbouring fields.
-std::uint16_t CommandWord(int address, bool transmit, int subaddress, int count) {
-  return static_cast<std::uint16_t>(((address & 0x1F) << 11) | ((transmit ? 1 : 0) << 10) |
-                                    ((subaddress & 0x1F) << 5) | (count & 0x1F));
+// The fields go in as they stand: a code the end record has not resolved yet (own address,
+// automatic subaddress, least or greatest count) is not cut to its field, so a test that
+// copies the word sees it.
+std::uint16_t CommandWord(std::int32_t address, bool transmit, std::int32_t subaddress,
+                          std::int32_t count) {
+  const auto bits = (static_cast<std::uint32_t>(address) << 11) |
+                    (static_cast<std::uint32_t>(transmit ? 1 : 0) << 10) |
+                    (static_cast<std::uint32_t>(subaddress) << 5) |
+                    static_cast<std::uint32_t>(count);
+  return static_cast<std::uint16_t>(bits & 0xFFFFu);
 }
 
 }  // namespace

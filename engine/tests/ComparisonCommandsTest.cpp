@@ -111,6 +111,9 @@ struct Terminal {
   int subaddress;     // holds the BCtoRT word count 20; none other holds any
 };
 
+// The case's name in test listings, where its bytes (addresses among them) would stand.
+void PrintTo(const Terminal& c, std::ostream* os) { *os << c.name; }
+
 void Configure(Configuration& c, const Terminal& t) {
   c.illegalCommandDetection = c.broadcastReception = c.wrapAround = c.coupling = t.flags;
   c.statusME = c.statusSRB = c.statusBCR = c.statusBUSY = c.statusDBA = c.selfTest = t.flags;

@@ -183,6 +183,9 @@ struct DizCase {
   const char* text;  // channel A's text at the end
 };
 
+// The case's name in test listings, where its bytes (addresses among them) would stand.
+void PrintTo(const DizCase& c, std::ostream* os) { *os << c.name; }
+
 class DisplayDizTest : public DisplayCommandsTest, public ::testing::WithParamInterface<DizCase> {};
 
 TEST_P(DisplayDizTest, RunsMessagesEntriesMeasurementsAndProgress) {
@@ -360,6 +363,28 @@ TEST_F(DisplayCommandsTest, MeasurementAgainstItsLimits) {
     EXPECT_EQ(node->result.State(true), c.state) << c.name;
     EXPECT_EQ(node->result.Text(true), c.channelText) << c.name;
     EXPECT_EQ(desk.Numbers(), (std::vector<unsigned>{20, 7})) << c.name << ": the operator is not asked";
+  }
+}
+
+// A real that is not a number compares false with everything: it fails a lower limit but
+// passes an upper one.
+TEST_F(DisplayCommandsTest, NotANumberPassesTheUpperLimitOnly) {
+  const struct {
+    std::uint16_t flags;
+    int mark;
+  } cases[] = {
+      {2, ResultMark::Norm}, {1, ResultMark::Fault}, {3, ResultMark::Fault}, {0, ResultMark::Norm}};
+  for (const auto& c : cases) {
+    kshared::CommandRecord nan = Declaration("N", VariableType::Float);
+    nan.VALUE.Float = std::numeric_limits<float>::quiet_NaN();
+    std::vector<kshared::CommandRecord> records = {nan};
+    for (auto& r : Measure("N", 2, c.flags, -1.0, 1.0)) records.push_back(r);
+    RunTest(records);
+    EXPECT_EQ(boxes.Count(), 0u) << c.flags;
+    const auto& items = node->result.Items(true);
+    ASSERT_EQ(items.size(), 1u) << c.flags;
+    EXPECT_EQ(items[0].value, "nan") << c.flags;
+    EXPECT_EQ(items[0].result, c.mark) << "limits " << c.flags;
   }
 }
 

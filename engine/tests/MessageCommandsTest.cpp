@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "DataDizSupport.h"
+#include "kengine/ComposedMessage.h"
+#include "kengine/Configuration.h"
 #include "kengine/Register.h"
 
 namespace kengine {
@@ -290,12 +292,49 @@ TEST_F(MessageCommandsTest, CopyReadsTheFieldsAsTheyStand) {
         <COPY var="V" obj="DATA_COUNT"/><DEBUG var="V"/>
         <COPY var="V" obj="CODE"/><DEBUG var="V"/>
       </MESSAGE>)");
-  // No T/R bit in the receiving command; the transmitting one always has it. The count 175
-  // reads as 15 in a command word; resolved at subaddress 3, where no count is permitted, it
-  // is 0, and the field keeps what the resolving gave.
-  EXPECT_EQ(Shown(), (Lines{"V=" + std::to_string((5 << 11) | (3 << 5) | 15),
-                            "V=" + std::to_string((10 << 11) | (1 << 10) | (4 << 5) | 15), "V=9",
+  // No T/R bit in the receiving command; the transmitting one always has it. The codes go
+  // into the command words whole, cut to the word's 16 bits only (170 << 11 keeps 10 << 11,
+  // the count 175 reaches into the subaddress); resolved at subaddress 3, where no count is
+  // permitted, the count is 0, and the field keeps what the resolving gave.
+  EXPECT_EQ(Shown(), (Lines{"V=" + std::to_string(0x28EF), "V=" + std::to_string(0x54AF), "V=9",
                             "V=170", "V=1", "V=172", "V=0", "V=0"}));
+
+  // An automatic subaddress in a transmitting command: 5 << 11 | 1 << 10 | 172 << 5.
+  op.requests.clear();
+  RunDiz(R"(<VARIABLE_DECL type="INT" var="V"/>
+      <MESSAGE name_mess="M" type_mess="RTtoBC" adress1="5" sa1="AUTO" data_count="32" role="BC" config="ALL|INVALID">
+        <COPY var="V" obj="CMD1"/><DEBUG var="V"/>
+      </MESSAGE>)");
+  EXPECT_EQ(Shown(), (Lines{"V=" + std::to_string(0x3D80)}));
+}
+
+// A mode code below 16 is transmitted by the terminal, so its command word gets the T/R bit;
+// 16 and above keep the bit the message statement gave. The other kinds take it from the kind.
+TEST(ComposedMessageTest, TransmitBitOfAModeCodeComesFromTheCodeBelowSixteen) {
+  namespace K = MessageKind;
+  const struct {
+    int kind;
+    std::uint16_t code;
+    bool given;
+    bool transmit;
+  } cases[] = {
+      {K::MODECODE, 0, false, true},         {K::MODECODE, 15, false, true},
+      {K::MODECODE, 16, false, false},       {K::MODECODE, 16, true, true},
+      {K::MODECODE, 31, false, false},       {K::MODECODE, 17, true, true},
+      {K::MODECODE_BROAD, 15, false, true},  {K::MODECODE_BROAD, 16, false, false},
+      {K::MODECODE_BROAD, 16, true, true},   {K::MODECODE_DATA_RX, 2, true, false},
+      {K::MODECODE_DATA_TX, 17, false, true}, {K::RTtoBC, 3, false, true},
+      {K::BCtoRT, 3, true, false},           {K::EXTENDED, 3, true, false},
+  };
+  for (const auto& c : cases) {
+    ComposedMessage m;
+    m.kind = c.kind;
+    m.wordCount = c.code;
+    m.transmitBit = c.given;
+    m.DeriveTransmitBit();
+    EXPECT_EQ(m.transmitBit, c.transmit)
+        << "kind " << c.kind << ", code " << c.code << ", given " << c.given;
+  }
 }
 
 TEST_F(MessageCommandsTest, RefusedMessageRecordStopsTheTest) {

@@ -165,7 +165,7 @@ TEST_F(DemoRunTest, BenchFileProblemsReachTheEventWindow) {
     shown.remove(QString(QChar(0x2022)) + QStringLiteral("\n "));
     EXPECT_TRUE(shown.contains(QString::fromStdString(bench))) << Dump(rows);
     EXPECT_TRUE(shown.contains(QStringLiteral("colour"))) << Dump(rows);
-    EXPECT_TRUE(shown.contains(QStringLiteral("line %1: no '='").arg(badLine))) << Dump(rows);
+    EXPECT_TRUE(shown.contains(ToQt("строка %1: нет знака \"=\"").arg(badLine))) << Dump(rows);
     theContext.manager->CloseDevices();
   }
   // The rest of the tests run on the demo's own bench.

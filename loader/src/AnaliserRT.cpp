@@ -18,10 +18,10 @@ AnaliserRT::AnaliserRT(const AnaliserRT& parent, ForMacro)
 AnaliserRT::~AnaliserRT() = default;
 
 void AnaliserRT::SetBaseDirectory(std::string_view path) {
-  // "\" separates as well: the platform treats it as a separator, so a path written with
-  // backslashes must not become a folder name with the DIZ file's name inside it.
-  const auto last = path.find_last_of("/\\");
-  testFolder_ = last == std::string_view::npos ? std::string() : std::string(path.substr(0, last + 1));
+  // Only "/" separates (the engine always passes such paths); a path without one is the
+  // folder whole.
+  const auto last = path.rfind('/');
+  testFolder_ = std::string(last == std::string_view::npos ? path : path.substr(0, last + 1));
   const auto joint = testFolder_.rfind("//");
   scope_->root = joint == std::string::npos ? testFolder_ : testFolder_.substr(0, joint + 2);
 }

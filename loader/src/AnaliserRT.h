@@ -65,7 +65,8 @@ class AnaliserRT {
   AnaliserRT(const AnaliserRT&) = delete;
   AnaliserRT& operator=(const AnaliserRT&) = delete;
 
-  // Test folder = path up to and including its last separator; the macro tree root = the part
+  // Test folder = path up to and including its last "/", or the whole path when it has none
+  // (only "/" separates here; the engine always passes such paths); the macro tree root = the part
   // up to the last "//" (where the program joins the test-plan folder and the file name), or
   // the test folder when there is none.
   void SetBaseDirectory(std::string_view path);

@@ -106,7 +106,7 @@ void MdInsert(Statement& s) {
     case ValueClass::Number: s.Word(2, Value(p)); break;
     case ValueClass::VariableName:
       mask |= 0x0001;
-      AnaliserRT::EmitInsertVariable(s.list, p.FirstToken(), PROCESSOR, 0);
+      AnaliserRT::EmitInsertVariable(s.list, addr, PROCESSOR, 0);
       break;
     default:
       // The data words name no terminal.
@@ -127,7 +127,7 @@ void MdInsert(Statement& s) {
       case ValueClass::Number: s.Word(2 + index, Value(p)); break;
       case ValueClass::VariableName:
         mask |= 1u << index;
-        AnaliserRT::EmitInsertVariable(s.list, p.FirstToken(), PROCESSOR, index);
+        AnaliserRT::EmitInsertVariable(s.list, text, PROCESSOR, index);
         break;
       default: break;
     }
@@ -142,7 +142,9 @@ void MdInsert(Statement& s) {
     p.SetDelimiter(previous);
     const std::vector<std::string> tokens = p.Tokens();
     if (tokens.size() > static_cast<std::size_t>(kMaxDataWords)) {
-      s.AttributeError("count", text);
+      // The words stand in the element's text, not in an attribute: the report says so.
+      AnaliserRT::EmitError(s.list,
+                            std::string("Тэг <") + s.elementName + ">, текст \"" + text + "\".   ");
       return;
     }
     int index = kFirstDataWord;

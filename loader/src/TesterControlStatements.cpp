@@ -124,14 +124,15 @@ void Wait(Statement& s) {
   if (!FrameStatementType(s, type)) return;
   std::uint32_t word = kEndOfFrame;
   if (wait != "EOW") {
-    // A time must fit the word and must not read as the end-of-frame code, or the tester
-    // would wait for something else than was written.
+    // -1 is the end-of-frame code written as a number, as stored tests write it. Any other
+    // time must fit the word and must not read as that code, or the tester would wait for
+    // something else than was written.
     const std::int32_t ms = numbers::ScanDecimal(wait);
-    if (ms < 0 || static_cast<std::uint32_t>(ms) >= kEndOfFrame) {
+    if (ms != -1 && (ms < 0 || static_cast<std::uint32_t>(ms) >= kEndOfFrame)) {
       s.AttributeError("param_wait", wait);
       return;
     }
-    word = static_cast<std::uint32_t>(ms);
+    word = static_cast<std::uint32_t>(ms) & kEndOfFrame;
   }
   s.Word(0, word);
   AppendTo(s, type, handle, 9);

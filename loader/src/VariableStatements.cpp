@@ -101,8 +101,9 @@ void VariableDecl(Statement& s) {
     } else {
       s.work.VALUE.Int = initial.IntValue();
     }
-  } else if (c != ValueClass::Empty) {
-    // A word, a list or an unreadable text would silently declare 0 or "".
+  } else if (c != ValueClass::Empty && code != 4) {
+    // A word, a list or an unreadable text would silently declare a number 0. A text
+    // declaration keeps its empty start text for them, as stored tests expect.
     s.AttributeError("value", value);
     return;
   }

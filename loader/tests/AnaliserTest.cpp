@@ -141,8 +141,11 @@ TEST(AnaliserTest, BaseDirectoryAndMacroTreeRoot) {
       {"/w//TOTAL//TESTPLANS//sub/t.diz", "/w//TOTAL//TESTPLANS//sub/", "/w//TOTAL//TESTPLANS//"},
       {"/w//TOTAL//TESTPLANS//t.diz", "/w//TOTAL//TESTPLANS//", "/w//TOTAL//TESTPLANS//"},
       {"plans/t.diz", "plans/", "plans/"},
-      {"t.diz", "", ""},
-      {"C:\\plans\\t.diz", "C:\\plans\\", "C:\\plans\\"},
+      // Only "/" separates: a path without one is the folder whole.
+      {"t.diz", "t.diz", "t.diz"},
+      {"C:\\plans\\t.diz", "C:\\plans\\t.diz", "C:\\plans\\t.diz"},
+      {"plans\\sub/t.diz", "plans\\sub/", "plans\\sub/"},
+      {"", "", ""},
   };
   for (const auto& c : cases) {
     AnaliserRT analyser;

@@ -23,6 +23,9 @@ struct GoldenCase {
   const char* dump;  // below golden/, the expected lines
 };
 
+// The case's name in test listings, where its bytes (addresses among them) would stand.
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.dump; }
+
 const GoldenCase kCases[] = {
     {"minimal.diz", "G1", "minimal-G1.dump"},
     {"minimal.diz", "G2", "minimal-G2.dump"},

@@ -270,6 +270,9 @@ TEST(MessageStatementsTest, DirectMessageWords) {
       {R"(<MD_INSERT type_word="CMD2" addr="1" sa="S" count="C"/>)",
        {"V S 4", "V C 32", Rec(63, 'T', "", {0x24, 2, 1, 0, 0, 0, 0, 0})}},
       {R"(<MD_INSERT type_word="CMD1" addr="A" t_r="|"/>)", {"V A 1", Rec(63, 'T', "", {1, 1, 0, 0, 0, 0, 0, 0})}},
+      // A variable is named by the attribute's whole text.
+      {R"(<MD_INSERT type_word="CMD1" addr="A B" wc_code="W|X" count="C 2"/>)",
+       {"V A B 1", "V W|X 8", "V C 2 32", Rec(63, 'T', "", {0x29, 1, 0, 0, 0, 0, 0, 0})}},
       {R"(<MD_INSERT type_word="8" count="4"/>)", {Err(kIns, "addr", "")}},
       {R"(<MD_INSERT type_word="CMD1|CMD2" addr="1"/>)", {Err(kIns, "type_word", "CMD1|CMD2")}},
       {R"(<MD_INSERT addr="1"/>)", {Err(kIns, "type_word", "")}},
@@ -282,7 +285,8 @@ TEST(MessageStatementsTest, DirectMessageWords) {
       {R"(<MD_INSERT type_word="DATA" count="2">a,b|c</MD_INSERT>)",
        {Rec(63, 'T', "", {0, 8, 0, 0, 0, 0, 0, 2, 0xA, 0xB, 0xC})}},
       {R"(<MD_INSERT type_word="DATA">)" + thirtyTwo + "</MD_INSERT>", {"63@T name= dop= w=" + wordsText + " v=0/0/0"}},
-      {R"(<MD_INSERT type_word="DATA">)" + thirtyThree + "</MD_INSERT>", {Err(kIns, "count", thirtyThree.substr(1))}},
+      {R"(<MD_INSERT type_word="DATA">)" + thirtyThree + "</MD_INSERT>",
+       {"E Тэг <MD_INSERT>, текст \"" + thirtyThree.substr(1) + "\".   "}},
       {R"(<MD_INSERT type_word="CMD1" addr="1">1 2</MD_INSERT>)", {Rec(63, 'T', "", {0, 1, 1, 0, 0, 0, 0, 0})}},
 
       {R"(<MD_MAP transmite="CMD1|DATA" receive="STAT1"/>)", {Rec(64, 'T', "", {9, 4})}},

@@ -68,6 +68,37 @@ TEST(StructureTest, IfWithConstantVariableOrNoComparison) {
   EXPECT_EQ(list[0].name, AttrError("IF", "value", "|"));
 }
 
+// A code that is no keyword of its table (and no number) leaves the int result that the
+// analyser's parser held from the statement before: IF keeps it in word 1, BUILTINSTRUCTION in
+// word 0.
+TEST(StructureTest, CodesWithoutTheirKeywordKeepTheEarlierIntResult) {
+  const struct {
+    const char* xml;
+    std::size_t word;
+    int kept;  // -1: the word is the number given
+    unsigned number;
+  } cases[] = {
+      {R"(<IF var="X" code="Foo" value="1"/>)", 1, 1, 0},
+      {R"(<IF var="X" code="GR X" value="1"/>)", 1, -1, 21},
+      {R"(<IF var="X" code="9" value="1"/>)", 1, -1, 9},
+      {R"(<BUILTINSTRUCTION type="Tester" code="K" word1="STAT1"/>)", 0, 1, 0},
+      {R"(<BUILTINSTRUCTION type="Tester" word1="STAT1"/>)", 0, 1, 0},
+      {R"(<BUILTINSTRUCTION type="Tester" code="12" word1="STAT1"/>)", 0, -1, 12},
+  };
+  for (const unsigned earlier : {77u, 1234u}) {
+    for (const auto& c : cases) {
+      AnaliserRT analyser;
+      // The last text this comparison classifies is its constant.
+      WalkXml(R"(<IF var="P" code="EQU" value=")" + std::to_string(earlier) + "\"/>", &analyser);
+      const RecordList list = WalkXml(c.xml, &analyser);
+      ASSERT_FALSE(list.empty()) << c.xml;
+      const std::vector<unsigned> words = Words(list[0]);
+      ASSERT_GT(words.size(), c.word) << c.xml;
+      EXPECT_EQ(words[c.word], c.kept == 1 ? earlier : c.number) << c.xml << " after " << earlier;
+    }
+  }
+}
+
 TEST(StructureTest, WhileConstantTakesTheLabelOfTheCurrentGuid) {
   RecordList list = WalkXml(R"(<UNDERTEST name="T" GUID="G"><WHILE var="TRUE"/></UNDERTEST>)");
   ASSERT_EQ(list.size(), 11u);
@@ -101,6 +132,22 @@ TEST(StructureTest, CycleUnderWithVariablesAndConstants) {
 
   list = WalkXml(R"(<CYCLE_UNDER var="I" begin="0" end="1" step="70000"/>)");
   EXPECT_EQ(list[0].VALUE.Int, 70000 & 0xFFFF) << "the step is a 16-bit number";
+}
+
+// The loop counts down only when step_decrement is the one keyword YES.
+TEST(StructureTest, CycleUnderCountsDownOnlyForOneYes) {
+  const struct {
+    const char* decrement;
+    unsigned word5;
+  } cases[] = {{"YES", 1},    {"NO", 0},  {"", 0},  {"YES|NO", 0}, {"YES|YES", 0},
+               {"NO|YES", 0}, {"yes", 0}, {"1", 0}, {"YESX", 0},   {"Y", 0}};
+  for (const auto& c : cases) {
+    const RecordList list =
+        WalkXml(std::string(R"(<CYCLE_UNDER var="I" begin="0" end="3" step="1" step_decrement=")") +
+                c.decrement + "\"/>");
+    ASSERT_EQ(list.size(), 2u) << c.decrement;
+    EXPECT_EQ(Words(list[0]), (W{0, 0, 0, 0, 3, c.word5})) << c.decrement;
+  }
 }
 
 TEST(StructureTest, CycleUnderErrors) {

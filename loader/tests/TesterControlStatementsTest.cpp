@@ -65,9 +65,11 @@ TEST(TesterControlStatementsTest, WaitTimes) {
     const char* wait;
     const char* word;  // null: refused
   } cases[] = {
-      {"EOW", "65535"}, {"250", "250"}, {"", "0"},    {"0", "0"},   {"65534", "65534"},
-      {" 12", "12"},    {"40ms", "40"}, {"x", "0"},   {"eow", "0"}, {"70000", nullptr},
-      {"-1", nullptr},  {"65535", nullptr}, {"99999999999", nullptr},
+      {"EOW", "65535"},         {"250", "250"},           {"", "0"},        {"0", "0"},
+      {"65534", "65534"},       {" 12", "12"},            {"40ms", "40"},   {"x", "0"},
+      {"eow", "0"},             {"70000", nullptr},       {"-1", "65535"},  {" -1", "65535"},
+      {"-2", nullptr},          {"65535", nullptr},       {"99999999999", nullptr},
+      {"-99999999999", nullptr},
   };
   for (const auto& c : cases) {
     const std::string xml = std::string(R"(<WAIT type="Tester" param_wait=")") + c.wait + "\"/>";

@@ -117,6 +117,30 @@ TEST_F(TesterFixture, ResponseTimeOutsideTheLimitsIsFlaggedOrMissed) {
   EXPECT_EQ(Monitored(), 6);  // the late answer is still on the bus
 }
 
+// The response times the tester passes are the standard's 4.0 to 12.0 us, both included, and
+// no more; the terminal's answer starts on the nearest tick of 1/24 us. The terminal
+// configuration judges a response_us the same way.
+TEST_F(TesterFixture, ResponseTimesPassFromFourToTwelveMicroseconds) {
+  const struct Case {
+    double us;
+    std::uint16_t reported;  // 0: out of limits
+  } cases[] = {
+      {3.9, 0},  {3.96, 0},  {4.0, 4},   {4.02, 4}, {8.0, 8},
+      {11.5, 12}, {12.0, 12}, {12.05, 0}, {12.1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.us);
+    TerminalConfig terminal;
+    terminal.responseUs = c.us;
+    Make({terminal});
+    Run({0x218, 0x0C41, 7, 216, 0, kEnd});
+    const auto list = List(4);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].second, 0x8 | c.reported << 10);
+    EXPECT_EQ(ResponseTimeCompliant(c.us), c.reported != 0);
+  }
+}
+
 // A data word past the commanded count starts before the terminal's answer would: the answer
 // gives way, and the terminal, seeing the message too long, keeps its data and sets ME.
 TEST_F(TesterFixture, AnAnswerGivesWayToAWordStartedBeforeIt) {

@@ -14,6 +14,7 @@
 
 #include "driver/SimDriver.h"
 #include "kbench/Bench.h"
+#include "kbench/TerminalConfig.h"
 #include "kbench/UsbLink.h"
 #include "kplatform/D2xx.h"
 #include "kplatform/DeviceIo.h"
@@ -49,8 +50,10 @@ TEST(BenchFile, KeepsEverySectionAndReadsBoards) {
       "rt.busy = 1\n"
       "bad line\n");
   ASSERT_EQ(file.sections.size(), 3u);
-  EXPECT_EQ(file.problems.size(), 1u);
+  EXPECT_EQ(file.problems, (std::vector<BenchProblem>{{10, "", "нет знака \"=\" в \"bad line\""}}));
   const BenchConfig config = BenchConfigFromFile(file);
+  // A key no module reads is kept as written, and named.
+  EXPECT_EQ(config.problems.back(), (BenchProblem{9, "rt.busy", "неизвестный ключ"}));
   ASSERT_EQ(config.boards.size(), 2u);
   EXPECT_EQ(config.boards[0].identity.kind, 1);
   EXPECT_EQ(config.boards[0].identity.ids[1], 0x0155);
@@ -82,10 +85,10 @@ TEST(BenchFile, BoardsPastTheLimitAreNotBuiltAndTheProblemNamesTheLimit) {
   EXPECT_EQ(config.boards.back().section.name, "board " + std::to_string(kMaxBoards - 1));
   EXPECT_EQ(config.boards.back().attached.size(), 1u);
   ASSERT_EQ(config.problems.size(), 1u);
-  EXPECT_EQ(config.problems[0], "line " + std::to_string(4 * kMaxBoards + 1) + ": [board " +
-                                    std::to_string(kMaxBoards) +
-                                    "] and the boards after it are not built: a bench holds at "
-                                    "most 16 boards");
+  EXPECT_EQ(config.problems[0],
+            (BenchProblem{static_cast<int>(4 * kMaxBoards + 1), "",
+                          "раздел [board " + std::to_string(kMaxBoards) +
+                              "] и платы после него не построены: на стенде не более 16 плат"}));
 }
 
 TEST(BenchFile, UsbAdaptersStandBesideTheBoardsWithWhatFollowsThem) {
@@ -115,8 +118,10 @@ TEST(BenchFile, UsbAdaptersStandBesideTheBoardsWithWhatFollowsThem) {
   EXPECT_EQ(config.usbAdapters[2].serial, "0123456789ABCDE");
   ASSERT_EQ(config.usbAdapters[2].board.attached.size(), 1u);
   ASSERT_EQ(config.problems.size(), 2u);
-  EXPECT_NE(config.problems[0].find("link_percent"), std::string::npos);
-  EXPECT_NE(config.problems[1].find("serial"), std::string::npos);
+  EXPECT_EQ(config.problems[0].key, "link_percent");
+  EXPECT_EQ(config.problems[0].line, 9);
+  EXPECT_EQ(config.problems[1].key, "serial");
+  EXPECT_EQ(config.problems[1].line, 11);
 }
 
 TEST(BenchFile, NoBoardSectionMeansTheBuiltInBoard) {
@@ -355,13 +360,15 @@ TEST(BenchProblems, NameTheFileTheLineAndTheProblem) {
   const std::vector<std::string> problems = Bench::Instance().Problems();
   auto has = [&](const std::string& part) {
     for (const std::string& p : problems)
-      if (p.rfind(path + ": ", 0) == 0 && p.find(part) != std::string::npos) return true;
+      if (p.rfind(part, 0) == 0) return true;
     return false;
   };
-  EXPECT_TRUE(has("line 1: [board] kind = \"banana\"")) << ::testing::PrintToString(problems);
-  EXPECT_TRUE(has("line 1: [board] ram_words = \"-5\""));
-  EXPECT_TRUE(has("colour"));
-  EXPECT_TRUE(has("line 7: no '='"));
+  const std::string file = "Файл стенда " + path;
+  EXPECT_TRUE(has(file + ", строка 2, ключ kind: значение \"banana\" не число"))
+      << ::testing::PrintToString(problems);
+  EXPECT_TRUE(has(file + ", строка 3, ключ ram_words: значение \"-5\" меньше 0"));
+  EXPECT_TRUE(has(file + ", строка 6, ключ colour: неизвестный ключ"));
+  EXPECT_TRUE(has(file + ", строка 7: нет знака \"=\""));
   // The text the platform reads through the export: the same lines.
   char text[4096] = {};
   const int length = KestrinBenchProblems(text, sizeof text);
@@ -376,7 +383,8 @@ TEST(BenchProblems, NameTheFileTheLineAndTheProblem) {
   // A bench file named but missing says so, with its name.
   ::setenv("KESTRIN_BENCH", (path + ".absent").c_str(), 1);
   EXPECT_EQ(KestrinBenchReload(nullptr), 0);
-  EXPECT_EQ(Bench::Instance().Problems(), std::vector<std::string>{path + ".absent: no such file"});
+  EXPECT_EQ(Bench::Instance().Problems(),
+            std::vector<std::string>{"Файл стенда " + path + ".absent не открыт: нет такого файла"});
   // One that is no file to read (a FIFO would block the start, /dev/zero never end) says why.
   const std::string fifo = path + ".fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -390,13 +398,98 @@ TEST(BenchProblems, NameTheFileTheLineAndTheProblem) {
     ::setenv("KESTRIN_BENCH", s.path.c_str(), 1);
     EXPECT_EQ(KestrinBenchReload(nullptr), 0);
     EXPECT_EQ(Bench::Instance().Problems(),
-              std::vector<std::string>{s.path + ": Файл " + s.path + " не обычный файл (" + s.kind + ")"});
+              std::vector<std::string>{"Файл стенда " + s.path + " не открыт: не обычный файл (" + s.kind + ")"});
     std::remove(s.path.c_str());
   }
   ::unsetenv("KESTRIN_BENCH");
   std::remove(path.c_str());
   KestrinBenchReload(nullptr);
   EXPECT_TRUE(Bench::Instance().Problems().empty());
+}
+
+// Each thing a bench file can get wrong, as the operator reads it: one whole text naming the
+// file, the line, the key and what is wrong. The bench is built, so what its installers read
+// (terminals, the board's terminal address) is reported too, each once.
+TEST(BenchProblems, EachProblemIsOneWholeText) {
+  const std::string t = "[board]\nkind = 3\n[terminal]\n";  // terminal keys from line 4
+  const std::string f = "Файл стенда bench.ini, строка ";
+  struct Case {
+    std::string text;
+    std::string problem;
+  } const cases[] = {
+      {"[board]\nkind = 3x\n", f + "2, ключ kind: значение \"3x\" не число"},
+      {"[board]\nkind = 9\n", f + "2, ключ kind: значение \"9\" больше 4"},
+      {"[board]\n\nram_words = -5\n", f + "3, ключ ram_words: значение \"-5\" меньше 0"},
+      {"[board]\nram_words = 0x40001\n", f + "2, ключ ram_words: значение \"0x40001\" больше 0x40000"},
+      {"[board]\nopeners = 1001\n", f + "2, ключ openers: значение \"1001\" больше 1000"},
+      {"[board]\nids = 1, 2, 3\n", f + "2, ключ ids: значение \"1, 2, 3\" не четыре числа до 0xFFFF"},
+      {"[board]\nknd = 3\n", f + "2, ключ knd: неизвестный ключ"},
+      {"[board]\nrt_address = 31\n", f + "2, ключ rt_address: значение \"31\" больше 30"},
+      {"[board]\nkind = " + std::string(50, 'x') + "\n",
+       f + "2, ключ kind: значение \"" + std::string(40, 'x') + "...\" не число"},
+      {"[usb]\nlink_percent = lots\n", f + "2, ключ link_percent: значение \"lots\" не число"},
+      {"[usb]\nserial = 0123456789ABCDEFGH\n",
+       f + "2, ключ serial: значение длиннее 15 знаков, взято \"0123456789ABCDE\""},
+      {"[usb]\nkind = 3\n", f + "2, ключ kind: неизвестный ключ"},
+      {"[board\n", f + "1: заголовок раздела без \"]\""},
+      {"[board]\nno equals\n", f + "2: нет знака \"=\" в \"no equals\""},
+      {"[board]\n= 3\n", f + "2: нет ключа перед знаком \"=\""},
+      {"kind = 3\n[board]\n", f + "1: ключи до первого раздела не учтены"},
+      {"[board]\n[termnal]\naddress = 2\n", f + "2: неизвестный раздел [termnal], его ключи не учтены"},
+      {"[terminal]\naddress = 2\n[board]\n", f + "1: раздел [terminal] стоит до первой платы и не учтён"},
+      {t + "respnse_us = 8\n", f + "4, ключ respnse_us: неизвестный ключ"},
+      {t + "response_us = fast\n",
+       f + "4, ключ response_us: значение \"fast\" не время в микросекундах от 0 до 1000"},
+      {t + "present = 2\n", f + "4, ключ present: значение \"2\" не 0 и не 1"},
+      {t + "rx = 1-40\n", f + "4, ключ rx: значение \"1-40\" не список чисел и диапазонов от 0 до 31"},
+      {t + "rx_counts = 1-33\n", f + "4, ключ rx_counts: значение \"1-33\" не список чисел слов от 1 до 32"},
+      {t + "rx_counts.40 = 1\n", f + "4, ключ rx_counts.40: номер подадреса после точки не от 0 до 31"},
+      {t + "busy.3 = 1\n", f + "4, ключ busy.3: у ключа busy не бывает номера подадреса"},
+      {t + "data = 1\n", f + "4, ключ data: нужен номер подадреса: data.N"},
+      {t + "data.2 = 1, x\n", f + "4, ключ data.2: значение \"1, x\" не до 32 слов данных через запятую"},
+      {t + "word_count_delta = -40\n", f + "4, ключ word_count_delta: значение \"-40\" не число от -32 до 32"},
+      {t + "status_flags = 0x800\n", f + "4, ключ status_flags: значение \"0x800\" больше 0x7FF"},
+      {t + "mode_faults = 4, 9\n",
+       f + "4, ключ mode_faults: значение \"4, 9\" не список из кодов режима 3, 4, 5, 8, 16, 17, 18, 20, 21"},
+      {t + "fault_subaddress = 31\n", f + "4, ключ fault_subaddress: значение \"31\" больше 30"},
+      {t + "fault_channel = 2\n", f + "4, ключ fault_channel: значение \"2\" больше 1"},
+      // Limits beside a knob that cannot take them: the knob's line, the limit's line.
+      {t + "response_us = 14\nfault_channel = 1\n",
+       f + "4, ключ response_us: время ответа вне 4-12 мкс действует на все ответы, ограничение "
+           "fault_channel (строка 5) к нему не применимо"},
+      {t + "fault_subaddress = 2\nfault_channel = 0\nresponse_us = 12.1\n",
+       f + "6, ключ response_us: время ответа вне 4-12 мкс действует на все ответы, ограничение "
+           "fault_subaddress (строка 4) и fault_channel (строка 5) к нему не применимо"},
+      {t + "mode_faults = 4\nfault_subaddress = 2\n",
+       f + "4, ключ mode_faults: коды режима считаются подадресом 0, ограничение "
+           "fault_subaddress (строка 5) выключило бы этот ключ"},
+      {"[board]\nkind = 3\n[terminal 0]\n" + [] {
+         std::string more;
+         for (std::size_t i = 1; i <= kMaxTerminals; ++i) more += "[terminal " + std::to_string(i) + "]\n";
+         return more;
+       }(),
+       f + std::to_string(3 + kMaxTerminals) + ": раздел [terminal " + std::to_string(kMaxTerminals) +
+           "] и терминалы после него не учтены: на шине не более 32 терминалов"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    BenchFile file = ParseBenchText(c.text);
+    file.path = "bench.ini";
+    Bench::Instance().Build(BenchConfigFromFile(std::move(file)));
+    EXPECT_EQ(Bench::Instance().Problems(), std::vector<std::string>{c.problem});
+  }
+  // A file as a whole, and a bench not read from a file.
+  EXPECT_EQ(BenchProblemText("benches/x.ini", {0, "", "не открыт: нет такого файла"}),
+            "Файл стенда benches/x.ini не открыт: нет такого файла");
+  EXPECT_EQ(BenchProblemText("", {2, "kind", "неизвестный ключ"}),
+            "Описание стенда, строка 2, ключ kind: неизвестный ключ");
+  // The compliant terminal's own keys and the limits that every knob here takes: no problem.
+  Bench::Instance().Build(BenchConfigFromFile(ParseBenchText(
+      t + "address = 1\nrx = 1-30\nresponse_us = 12\nbusy = 1\nword_count_delta = -1\n"
+          "other_channel = 1\nmode_faults = 4\nfault_subaddress = 0\nfault_channel = 1\n"
+          "[board 2]\nbus = cable\nrt_address = 30\n")));
+  EXPECT_EQ(Bench::Instance().Problems(), std::vector<std::string>{});
+  Bench::Instance().Build(DefaultBenchConfig());
 }
 
 }  // namespace

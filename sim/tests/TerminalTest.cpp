@@ -227,6 +227,38 @@ TEST_F(TerminalFixture, EachFaultKnobMakesItWrongInItsOwnWay) {
   }
 }
 
+// Each fault knob limited to a subaddress or a channel: the command of the knob table, to
+// subaddress 2 on channel A, meets the fault only where the limits let it through; elsewhere
+// the answer is the compliant one (status, two data words, on A, undistorted).
+TEST_F(TerminalFixture, EachFaultKnobKeepsToItsLimits) {
+  const struct Limit {
+    int subaddress, channel;
+    bool faulty;
+  } limits[] = {
+      {2, -1, true}, {3, -1, false}, {0, -1, false},  // mode codes count as subaddress 0
+      {-1, 0, true}, {-1, 1, false}, {2, 0, true},  {2, 1, false}, {3, 0, false},
+  };
+  const KnobCase compliant{"compliant", nullptr, 3, 0x0800, 0, 0};
+  for (const KnobCase& k : kKnobs) {
+    for (const Limit& l : limits) {
+      SCOPED_TRACE(testing::Message() << k.name << ", subaddress " << l.subaddress << ", channel "
+                                      << l.channel);
+      TerminalConfig c;
+      k.set(c);
+      c.faultSubaddress = l.subaddress;
+      c.faultChannel = l.channel;
+      Make(c);
+      const KnobCase& expected = l.faulty ? k : compliant;
+      const auto out = Cmd(0x0C42);
+      ASSERT_EQ(out.size(), expected.words);
+      if (out.empty()) continue;
+      EXPECT_EQ(out[0].value, expected.status);
+      EXPECT_EQ(out[0].channel, expected.channel);
+      EXPECT_EQ(out[0].injection, expected.injection);
+    }
+  }
+}
+
 }  // namespace
 
 // The fixture's helpers, open to the table of exchanges below.
@@ -249,6 +281,7 @@ struct ProtocolKnobCase {
   std::vector<Outgoing> (*exchange)(ProtocolKnobs&);
   std::vector<std::uint16_t> compliant;
   std::vector<std::uint16_t> faulty;
+  int judgedAt = 2;  // the subaddress of the message the knob acts on (mode codes: 0)
 };
 
 std::vector<std::uint16_t> Values(const std::vector<Outgoing>& out) {
@@ -260,7 +293,7 @@ std::vector<std::uint16_t> Values(const std::vector<Outgoing>& out) {
 const ProtocolKnobCase kProtocolKnobs[] = {
     {"illegal command without ME", [](TerminalConfig& c) { c.illegalNoMe = true; },
      [](ProtocolKnobs& k) { return k.Cmd(0x0C00 | 9); },
-     {0x0800 | RemoteTerminal::kME}, {0x0800}},
+     {0x0800 | RemoteTerminal::kME}, {0x0800}, 0},
     {"no BCR after a broadcast", [](TerminalConfig& c) { c.noBcr = true; },
      [](ProtocolKnobs& k) {
        k.Cmd(0xF841);
@@ -306,45 +339,45 @@ const ProtocolKnobCase kProtocolKnobs[] = {
        k.Cmd(0x0C04, 0);
        return k.Cmd(0x0C02, 1);
      },
-     {}, {0x0800}},
+     {}, {0x0800}, 0},
     {"override of shutdown not carried out", [](TerminalConfig& c) { c.modeFaults = 1u << 5; },
      [](ProtocolKnobs& k) {
        k.Cmd(0x0C04, 0);
        k.Cmd(0x0C05, 0);
        return k.Cmd(0x0C02, 1);
      },
-     {0x0800}, {}},
+     {0x0800}, {}, 0},
     {"reset leaves the transmitter shut down", [](TerminalConfig& c) { c.modeFaults = 1u << 8; },
      [](ProtocolKnobs& k) {
        k.Cmd(0x0C04, 0);
        k.Cmd(0x0C08, 0);
        return k.Cmd(0x0C02, 1);
      },
-     {0x0800}, {}},
+     {0x0800}, {}, 0},
     {"wrong vector word", [](TerminalConfig& c) { c.modeFaults = 1u << 16; },
      [](ProtocolKnobs& k) { return k.Cmd(0x0C10); },
-     {0x0800, 0x00F0}, {0x0800, 0xFF0F}},
+     {0x0800, 0x00F0}, {0x0800, 0xFF0F}, 0},
     {"synchronize with data rejected", [](TerminalConfig& c) { c.modeFaults = 1u << 17; },
      [](ProtocolKnobs& k) {
        k.Cmd(0x0811);
        return k.Data(0x0042);
      },
-     {0x0800}, {0x0800 | RemoteTerminal::kME}},
+     {0x0800}, {0x0800 | RemoteTerminal::kME}, 0},
     {"initiate self-test rejected", [](TerminalConfig& c) { c.modeFaults = 1u << 3; },
      [](ProtocolKnobs& k) { return k.Cmd(0x0C03); },
-     {0x0800}, {0x0800 | RemoteTerminal::kME}},
+     {0x0800}, {0x0800 | RemoteTerminal::kME}, 0},
     {"selected transmitter shutdown rejected", [](TerminalConfig& c) { c.modeFaults = 1u << 20; },
      [](ProtocolKnobs& k) {
        k.Cmd(0x0814);
        return k.Data(0x0001);
      },
-     {0x0800}, {0x0800 | RemoteTerminal::kME}},
+     {0x0800}, {0x0800 | RemoteTerminal::kME}, 0},
     {"selected transmitter override rejected", [](TerminalConfig& c) { c.modeFaults = 1u << 21; },
      [](ProtocolKnobs& k) {
        k.Cmd(0x0815);
        return k.Data(0x0001);
      },
-     {0x0800}, {0x0800 | RemoteTerminal::kME}},
+     {0x0800}, {0x0800 | RemoteTerminal::kME}, 0},
     {"extra data word accepted: no ME", [](TerminalConfig& c) { c.acceptExtraWords = true; },
      [](ProtocolKnobs& k) {
        k.Cmd(0x0841);  // one word to subaddress 2, two sent
@@ -366,20 +399,20 @@ const ProtocolKnobCase kProtocolKnobs[] = {
        k.Cmd(0x0C41);  // answered 6 us after, with its status and one data word
        return k.Put(0x0C02, Sync::Command, (6 + 40 + 2) * wire::kTicksPerMicrosecond);
      },
-     {0x0800}, {}},
+     {0x0800}, {}, 0},
     {"a command 8 us after its answer taken", [](TerminalConfig& c) { c.minGapUs = 8; },
      [](ProtocolKnobs& k) {
        k.Cmd(0x0C41);
        return k.Put(0x0C02, Sync::Command, (6 + 40 + 6) * wire::kTicksPerMicrosecond);
      },
-     {0x0800}, {0x0800}},
+     {0x0800}, {0x0800}, 0},
     {"a command 4 us after a broadcast missed", [](TerminalConfig& c) { c.minGapUs = 8; },
      [](ProtocolKnobs& k) {
        k.Cmd(0xF841);
        k.Data(0x1234);
        return k.Put(0x0C02, Sync::Command, 2 * wire::kTicksPerMicrosecond);
      },
-     {0x0800 | RemoteTerminal::kBCR}, {}},
+     {0x0800 | RemoteTerminal::kBCR}, {}, 0},
     {"the second command word of a transfer is no new message",
      [](TerminalConfig& c) { c.minGapUs = 8; },
      [](ProtocolKnobs& k) {
@@ -392,22 +425,43 @@ const ProtocolKnobCase kProtocolKnobs[] = {
        k.Cmd(0x0C41);
        return k.Cmd(0x0C12);
      },
-     {0x0800, 0x0C41}, {0x0800, 0x0C12}},
+     {0x0800, 0x0C41}, {0x0800, 0x0C12}, 0},
 };
+
+// The exchange's status and first data word with the knob set (or not), under the limits.
+std::vector<std::uint16_t> Exchange(const ProtocolKnobCase& k, bool set, int subaddress = -1,
+                                    int channel = -1) {
+  ProtocolKnobs f;
+  TerminalConfig c;
+  c.vectorWord = 0x00F0;
+  if (set) k.set(c);
+  c.faultSubaddress = subaddress;
+  c.faultChannel = channel;
+  f.Make(c);
+  auto out = k.exchange(f);
+  if (out.size() > 2) out.resize(2);  // the status and the first data word tell
+  return Values(out);
+}
 
 TEST(TerminalProtocolKnobs, EachBreaksItsRuleWhereTheCompliantTerminalKeepsIt) {
   for (const ProtocolKnobCase& k : kProtocolKnobs) {
     SCOPED_TRACE(k.name);
-    for (const bool faulty : {false, true}) {
-      ProtocolKnobs f;
-      TerminalConfig c;
-      c.vectorWord = 0x00F0;
-      if (faulty) k.set(c);
-      f.Make(c);
-      auto out = k.exchange(f);
-      if (out.size() > 2) out.resize(2);  // the status and the first data word tell
-      EXPECT_EQ(Values(out), faulty ? k.faulty : k.compliant) << (faulty ? "faulty" : "compliant");
-    }
+    EXPECT_EQ(Exchange(k, false), k.compliant) << "compliant";
+    EXPECT_EQ(Exchange(k, true), k.faulty) << "faulty";
+  }
+}
+
+// Each protocol knob limited: its fault where the limits take in the message it acts on (every
+// exchange runs on channel A), the compliant answer where they leave it out.
+TEST(TerminalProtocolKnobs, EachKeepsToItsLimits) {
+  for (const ProtocolKnobCase& k : kProtocolKnobs) {
+    SCOPED_TRACE(k.name);
+    const int elsewhere = k.judgedAt == 0 ? 2 : 0;
+    EXPECT_EQ(Exchange(k, true, k.judgedAt), k.faulty) << "its subaddress";
+    EXPECT_EQ(Exchange(k, true, elsewhere), k.compliant) << "another subaddress";
+    EXPECT_EQ(Exchange(k, true, -1, 0), k.faulty) << "channel A";
+    EXPECT_EQ(Exchange(k, true, -1, 1), k.compliant) << "channel B";
+    EXPECT_EQ(Exchange(k, true, k.judgedAt, 1), k.compliant) << "its subaddress on channel B";
   }
 }
 
@@ -456,7 +510,7 @@ TEST(TerminalConfigFile, KeysOfTheBenchFileSetTheTerminal) {
       "busy = 1\nword_count_delta = -2\nnonsense = 1\naddress2 = x\n[terminal 2]\npresent = 0\n");
   BenchConfig bench = BenchConfigFromFile(f);
   ASSERT_EQ(bench.boards.size(), 1u);
-  std::vector<std::string> problems;
+  std::vector<BenchProblem> problems;
   auto terminals = TerminalsOf(bench.boards[0], &problems);
   ASSERT_EQ(terminals.size(), 1u);
   const TerminalConfig& t = terminals[0];
@@ -478,14 +532,14 @@ TEST(TerminalConfigFile, KeysOfTheBenchFileSetTheTerminal) {
   problems.clear();
   BenchConfig faulty = BenchConfigFromFile(ParseBenchText(
       "[board]\nkind = 3\n[terminal]\nmode_faults = 4, 16-18\nfault_channel = 1\n"
-      "fault_subaddress = 7\nkeep_error_data = 1\nno_bcr = 1\naccept_extra_words = 1\n"
+      "fault_subaddress = 0\nkeep_error_data = 1\nno_bcr = 1\naccept_extra_words = 1\n"
       "min_gap_us = 7.5\n[terminal 2]\n"
       "address = 2\nmode_faults = 9\nfault_channel = 2\n"));
   auto knobs = TerminalsOf(faulty.boards[0], &problems);
   ASSERT_EQ(knobs.size(), 2u);
   EXPECT_EQ(knobs[0].modeFaults, 1u << 4 | 1u << 16 | 1u << 17 | 1u << 18);
   EXPECT_EQ(knobs[0].faultChannel, 1);
-  EXPECT_EQ(knobs[0].faultSubaddress, 7);
+  EXPECT_EQ(knobs[0].faultSubaddress, 0);  // mode_faults take no other
   EXPECT_TRUE(knobs[0].keepErrorData);
   EXPECT_TRUE(knobs[0].noBcr);
   EXPECT_FALSE(knobs[0].answerBroadcast);
@@ -509,15 +563,15 @@ TEST(TerminalConfigFile, TerminalsPastTheLimitAreLeftOutWithAProblem) {
     text += "[terminal " + std::to_string(i) + "]\naddress = " + std::to_string(i % 32) + "\n";
   }
   const BenchConfig bench = BenchConfigFromFile(ParseBenchText(text));
-  std::vector<std::string> problems;
+  std::vector<BenchProblem> problems;
   const auto terminals = TerminalsOf(bench.boards[0], &problems);
   ASSERT_EQ(terminals.size(), kMaxTerminals);
   EXPECT_EQ(terminals.back().address, 31);
   ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0], "line " + std::to_string(3 + 2 * kMaxTerminals) + ": [terminal " +
-                             std::to_string(kMaxTerminals) +
-                             "] and the terminals after it are left out: a bus carries at most "
-                             "32 terminals");
+  EXPECT_EQ(problems[0], (BenchProblem{static_cast<int>(3 + 2 * kMaxTerminals), "",
+                                      "раздел [terminal " + std::to_string(kMaxTerminals) +
+                                          "] и терминалы после него не учтены: на шине не более "
+                                          "32 терминалов"}));
 }
 
 }  // namespace

@@ -59,8 +59,10 @@ std::string BenchLibraryPath();
 // Rebuilds the bench from a bench file, the bench library attached first as opening a driver
 // attaches it: the boards the bench then holds, -1 without a bench library (tests, benchmarks).
 int ReloadBench(const std::string& benchFile);
-// What the attached bench did not understand in its file, one line each naming the file (and
-// the line of it where known); empty while no bench is attached or its file was understood.
+// What the attached bench did not understand in its file: one whole text per problem for the
+// operator (Windows-1251), naming the file and, where known, the line and the key, or saying
+// that the file could not be opened; empty while no bench is attached or its file was
+// understood whole.
 std::vector<std::string> BenchProblems();
 
 }  // namespace platform

@@ -41,7 +41,7 @@ struct BenchConfig {
   BenchFile file;      // every section of it
   std::vector<BoardConfig> boards;
   std::vector<UsbAdapterConfig> usbAdapters;
-  std::vector<std::string> problems;  // lines and values that were not understood
+  std::vector<BenchProblem> problems;  // lines and values that were not understood
 };
 
 // The memory a board with these ids and kind carries, as its hardware does.
@@ -81,9 +81,9 @@ class Bench {
   const BenchConfig& Configuration() const { return config_; }
   // A problem found while building what the bench file describes (a terminal's key, say); it
   // joins the file's own problems once.
-  void ReportProblem(const std::string& problem);
-  // Every problem of the bench in use, each after the path of its file ("built-in bench"
-  // without one); empty when the file was understood whole.
+  void ReportProblem(const BenchProblem& problem);
+  // Every problem of the bench in use, each the operator's whole text naming the file, the line
+  // and the key (BenchProblemText); empty when the file was understood whole.
   std::vector<std::string> Problems() const;
 
  private:

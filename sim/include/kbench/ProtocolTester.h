@@ -21,7 +21,7 @@
 // word before; an answer keeps to the channel of its first word, and answers no wait has taken
 // stay for the next wait. The wait lasts its window, or the answer when that runs longer.
 // Status and id bits: 0x8 command/status sync, 0x2 data sync, 0x4 channel B, 0x10 error;
-// bits 10-15 of a received status word: the response time in us when it lies within 4 to 12
+// bits 10-15 of a received status word: the response time in us when it lies within 4.0 to 12.0
 // (0 otherwise). A monitor id has besides 0x1 set unless the word belongs to a mode-code
 // message and 0x20 set unless it belongs to a broadcast message (as the tester's last command
 // words on its channel say), and in bits 8-15 the dead time before the word in half us (up to

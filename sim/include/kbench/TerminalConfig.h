@@ -15,7 +15,8 @@
 //   broadcast_mode_codes = 1, 3-8, 17, 20, 21
 //   status_flags = 0          status bits it reports (0x200 instrumentation, 0x100 service
 //                             request, 0x4 subsystem, 0x2 bus control accepted, 0x1 terminal)
-//   response_us = 8           response time, mid-parity to mid-sync (4 to 12 is compliant)
+//   response_us = 8           response time, mid-parity to mid-sync (4 to 12 is compliant; the
+//                             answer starts on the nearest tick of 1/24 us)
 //   max_data_gap_us = 2       a longer gap between data words is a message error
 //   data.3 = 0x1111, 0x2222   data it transmits from subaddress 3 (received data replaces it)
 //   vector = 0                data word of "transmit vector word"
@@ -24,7 +25,7 @@
 //   no_response = 1, wrong_address = 7, word_count_delta = -1 (or 2), parity_error = 1,
 //   manchester_error = 1 (in its status word), busy = 1, stuck_set = 0x1, stuck_clear = 0x0,
 //   other_channel = 1 (answers on the channel the command did not come on);
-//   a late or early response is response_us outside 4 to 12.
+//   a late or early response is response_us outside 4 to 12 (12.1 is late, 3.9 early).
 // Protocol fault knobs, each breaking one rule a protocol test checks:
 //   illegal_no_me = 1         an illegal command is answered without ME (still no data)
 //   no_bcr = 1                a broadcast is taken but BCR is not reported after it
@@ -47,9 +48,22 @@
 //                             5 override leaves it shut down, 8 reset leaves a shut-down
 //                             transmitter off, 16 sends the vector word inverted, 18 sends the
 //                             command word of the current message instead of the last one
-// These knobs act only on messages at one subaddress or on one channel when limited:
-//   fault_subaddress = 2      (default: every subaddress; mode codes count as subaddress 0)
-//   fault_channel = 1         0: channel A, 1: channel B (default: both)
+// Limits: the fault knobs act only on the messages the limits let through.
+//   fault_subaddress = 2      0-30 (default: every subaddress; mode codes count as subaddress 0)
+//   fault_channel = 1         0: channel A, 1: channel B, the channel the command came on
+//                             (default: both)
+// Which knobs take which limit, and the message a limit is judged by:
+//   no_response, wrong_address, word_count_delta, parity_error, manchester_error, busy,
+//   stuck_set, stuck_clear, other_channel (the answered message: other_channel moves the answers
+//   to commands on the limited channel), illegal_no_me, no_bcr, answer_broadcast (the message,
+//   broadcast or not), min_gap_us, answer_invalid_command (the command word that comes),
+//   ignore_supersede, keep_error_data (the message left unfinished or in error),
+//   accept_extra_words (the message the extra word follows): both limits.
+//   mode_faults: fault_channel; of fault_subaddress only 0, where mode codes count (any other
+//   would leave the knob acting nowhere: the bench file is refused).
+//   response_us outside 4 to 12: neither; it times every answer, so a limit beside it is
+//   refused (the problem names both lines).
+// A message the limits leave out is answered as the compliant terminal answers it.
 #pragma once
 
 #include <array>
@@ -103,11 +117,17 @@ struct TerminalConfig {
   TerminalConfig();
 };
 
-// Keys not understood and values out of range are reported in problems, the default kept.
-TerminalConfig ParseTerminalSection(const BenchSection& section, std::vector<std::string>* problems);
+// Keys not understood and values out of range are reported in problems, the default kept; a
+// limit that a knob of the section cannot take is reported, the section kept as written.
+TerminalConfig ParseTerminalSection(const BenchSection& section,
+                                    std::vector<BenchProblem>* problems);
 // One terminal per address 0..31 at most stands on a bus.
 inline constexpr std::size_t kMaxTerminals = 32;
 // The terminals on one board's bus (absent ones left out; past kMaxTerminals, a problem).
-std::vector<TerminalConfig> TerminalsOf(const BoardConfig& board, std::vector<std::string>* problems);
+std::vector<TerminalConfig> TerminalsOf(const BoardConfig& board,
+                                        std::vector<BenchProblem>* problems);
+// Whether a terminal with this response_us answers within the standard's 4 to 12 us, as the
+// terminal model times its answer (to the tick).
+bool ResponseTimeCompliant(double responseUs);
 
 }  // namespace kbench

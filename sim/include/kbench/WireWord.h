@@ -28,6 +28,10 @@ inline constexpr int kCellsPerWord = 40;
 inline constexpr int kTicksPerWord = kTicksPerCell * kCellsPerWord;  // 20 us
 // A receiver accepts an edge up to this many ticks away from where it belongs (~167 ns).
 inline constexpr int kEdgeTolerance = 4;
+// The response times the bus standard allows a terminal, from the middle of the last parity bit
+// before its status word to the middle of that word's sync: 4 to 12 us, both included.
+inline constexpr int kResponseMinTicks = 4 * kTicksPerMicrosecond;
+inline constexpr int kResponseMaxTicks = 12 * kTicksPerMicrosecond;
 
 enum class Sync : std::uint8_t { Command, Data };
 

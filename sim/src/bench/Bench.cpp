@@ -55,27 +55,46 @@ std::vector<InstallerEntry> InstallerSnapshot() {
 }
 
 void ReadNumber(const BenchSection& s, const char* key, std::uint32_t limit, std::uint32_t* out,
-                std::vector<std::string>* problems) {
-  const std::string* text = s.Find(key);
-  if (!text) return;
-  const auto value = ParseBenchNumber(*text);
+                std::vector<BenchProblem>* problems) {
+  const BenchEntry* entry = s.FindEntry(key);
+  if (!entry) return;
+  const auto value = ParseBenchNumber(entry->value);
   if (!value || *value > limit) {
-    problems->push_back("line " + std::to_string(s.line) + ": [" + s.name + "] " + key + " = \"" +
-                        *text + "\" is not a number up to " + std::to_string(limit));
+    problems->push_back({entry->line, entry->key, NumberProblem(entry->value, limit)});
     return;
   }
   *out = *value;
 }
 
-BoardConfig BoardFromSection(const BenchSection& s, std::vector<std::string>* problems) {
+// The keys of a board's section: the board's own, and those its bus modes and bus line read.
+constexpr const char* kBoardKeys[] = {
+    "kind",      "ids",          "vendor",        "device",        "subvendor",
+    "subsystem", "driver_word",  "ram_words",     "alt_ram_words", "tester_words",
+    "openers",   "held_elsewhere", "bus",         "rt_address",
+};
+constexpr const char* kUsbKeys[] = {"serial", "link_percent", "ram_words"};
+
+template <std::size_t N>
+void RefuseUnknownKeys(const BenchSection& s, const char* const (&known)[N],
+                       std::vector<BenchProblem>* problems) {
+  for (const BenchEntry& e : s.entries) {
+    if (std::none_of(std::begin(known), std::end(known),
+                     [&](const char* k) { return e.key == k; }))
+      problems->push_back({e.line, e.key, "неизвестный ключ"});
+  }
+}
+
+BoardConfig BoardFromSection(const BenchSection& s, std::vector<BenchProblem>* problems) {
   BoardConfig board;
   board.section = s;
+  RefuseUnknownKeys(s, kBoardKeys, problems);
   std::uint32_t kind = board.identity.kind;
   ReadNumber(s, "kind", 4, &kind, problems);
   board.identity.kind = static_cast<std::uint8_t>(kind);
   std::uint32_t ids[4] = {board.identity.ids[0], board.identity.ids[1], board.identity.ids[2],
                           board.identity.ids[3]};
-  if (const std::string* list = s.Find("ids")) {
+  if (const BenchEntry* entry = s.FindEntry("ids")) {
+    const std::string* list = &entry->value;
     std::size_t pos = 0;
     int n = 0;
     bool ok = true;
@@ -91,7 +110,8 @@ BoardConfig BoardFromSection(const BenchSection& s, std::vector<std::string>* pr
       pos = comma + 1;
     }
     if (!ok || n != 4 || pos <= list->size()) {
-      problems->push_back("[" + s.name + "] ids = \"" + *list + "\" is not four numbers up to 0xFFFF");
+      problems->push_back({entry->line, entry->key,
+                           "значение " + QuotedValue(*list) + " не четыре числа до 0xFFFF"});
     }
   }
   ReadNumber(s, "vendor", 0xFFFF, &ids[0], problems);
@@ -113,9 +133,10 @@ BoardConfig BoardFromSection(const BenchSection& s, std::vector<std::string>* pr
 }
 
 UsbAdapterConfig UsbAdapterFromSection(const BenchSection& s, std::size_t number,
-                                       std::vector<std::string>* problems) {
+                                       std::vector<BenchProblem>* problems) {
   UsbAdapterConfig usb;
   usb.board.section = s;
+  RefuseUnknownKeys(s, kUsbKeys, problems);
   usb.board.identity.ids[0] = 0x0403;
   usb.board.identity.ids[1] = 0x6001;
   usb.board.identity.ids[2] = 0;
@@ -124,11 +145,12 @@ UsbAdapterConfig UsbAdapterFromSection(const BenchSection& s, std::size_t number
   usb.board.geometry = GeometryFor(usb.board.identity);
   ReadNumber(s, "ram_words", 0x10000, &usb.board.geometry.ramWords, problems);
   ReadNumber(s, "link_percent", 100000, &usb.linkPercent, problems);
-  if (const std::string* serial = s.Find("serial")) usb.serial = *serial;
-  else usb.serial = "KU" + std::to_string(1000 + number);
+  const BenchEntry* serial = s.FindEntry("serial");
+  usb.serial = serial ? serial->value : "KU" + std::to_string(1000 + number);
   if (usb.serial.size() > 15) {  // the bridge's record holds 16 bytes with the terminating zero
-    problems->push_back("[" + s.name + "] serial = \"" + usb.serial + "\" is longer than 15");
     usb.serial.resize(15);
+    problems->push_back({serial->line, serial->key,
+                         "значение длиннее 15 знаков, взято " + QuotedValue(usb.serial)});
   }
   return usb;
 }
@@ -153,14 +175,18 @@ BenchConfig BenchConfigFromFile(BenchFile file) {
   config.problems = file.problems;
   BoardConfig* last = nullptr;  // what the following sections stand beside
   std::size_t boardSections = 0;
+  // Without any board, every section stands beside the built-in one.
+  const bool boardsNamed = std::any_of(file.sections.begin(), file.sections.end(),
+                                       [](const BenchSection& s) { return s.IsBoard(); });
   for (const BenchSection& s : file.sections) {
     if (s.IsBoard()) ++boardSections;
     if (boardSections > kMaxBoards) {
       // The boards past the limit, and what stands on their buses, are not built.
       if (s.IsBoard() && boardSections == kMaxBoards + 1) {
-        config.problems.push_back("line " + std::to_string(s.line) + ": [" + s.name +
-                                  "] and the boards after it are not built: a bench holds at "
-                                  "most " + std::to_string(kMaxBoards) + " boards");
+        config.problems.push_back({s.line, "", "раздел [" + s.name +
+                                                   "] и платы после него не построены: на стенде "
+                                                   "не более " + std::to_string(kMaxBoards) +
+                                                   " плат"});
       }
       continue;
     }
@@ -169,17 +195,26 @@ BenchConfig BenchConfigFromFile(BenchFile file) {
       last = &config.boards.back();
     } else if (s.IsUsbAdapter()) {
       if (config.usbAdapters.size() == kMaxBoards) {
-        config.problems.push_back("line " + std::to_string(s.line) + ": [" + s.name +
-                                  "] is not built: a bench holds at most " +
-                                  std::to_string(kMaxBoards) + " USB adapters");
+        config.problems.push_back({s.line, "", "раздел [" + s.name +
+                                                   "] не построен: на стенде не более " +
+                                                   std::to_string(kMaxBoards) +
+                                                   " USB-адаптеров"});
         last = nullptr;
         continue;
       }
       config.usbAdapters.push_back(
           UsbAdapterFromSection(s, config.usbAdapters.size(), &config.problems));
       last = &config.usbAdapters.back().board;
+    } else if (s.name.empty() && !s.entries.empty()) {
+      config.problems.push_back({s.entries.front().line, "", "ключи до первого раздела не учтены"});
+    } else if (!s.IsTerminal()) {
+      config.problems.push_back(
+          {s.line, "", "неизвестный раздел [" + s.name + "], его ключи не учтены"});
     } else if (last) {
       last->attached.push_back(s);
+    } else if (boardsNamed) {
+      config.problems.push_back(
+          {s.line, "", "раздел [" + s.name + "] стоит до первой платы и не учтён"});
     }
   }
   // A file that names no board still describes the one built-in board's surroundings.
@@ -214,11 +249,14 @@ BenchConfig LoadBenchConfig() {
   // A named file that cannot be read leaves a bench without boards, not a silent default.
   BenchConfig config;
   config.source = path;
+  // The reader's reason names the file as the problem's own prefix does: its cause alone.
+  const std::string named = "Файл " + platform::NativePath(path) + " ";
+  const std::string cause = why.rfind(named, 0) == 0 ? why.substr(named.size()) : std::string();
   struct stat st {};
   const bool present = ::stat(platform::NativePath(path).c_str(), &st) == 0;
-  config.problems.push_back(!present        ? std::string("no such file")
-                            : why.empty()   ? std::string("the file cannot be read")
-                                            : why);
+  config.problems.push_back({0, "", !present       ? std::string("не открыт: нет такого файла")
+                                    : cause.empty() ? std::string("не открыт: файл есть, но не читается")
+                                                    : "не открыт: " + cause});
   return config;
 }
 
@@ -262,7 +300,7 @@ void Bench::Build(BenchConfig config) {
   for (const InstallerEntry& entry : InstallerSnapshot()) Install(entry.name, entry.installer);
 }
 
-void Bench::ReportProblem(const std::string& problem) {
+void Bench::ReportProblem(const BenchProblem& problem) {
   std::lock_guard lock(mutex_);
   // The tester and the bus line of a board read the same sections: one line per problem.
   auto& problems = config_.problems;
@@ -272,10 +310,10 @@ void Bench::ReportProblem(const std::string& problem) {
 
 std::vector<std::string> Bench::Problems() const {
   std::lock_guard lock(mutex_);
-  std::vector<std::string> named;
-  const std::string file = config_.source.empty() ? std::string("built-in bench") : config_.source;
-  for (const std::string& problem : config_.problems) named.push_back(file + ": " + problem);
-  return named;
+  std::vector<std::string> texts;
+  for (const BenchProblem& problem : config_.problems)
+    texts.push_back(BenchProblemText(config_.source, problem));
+  return texts;
 }
 
 void Bench::EnsureBuilt() {

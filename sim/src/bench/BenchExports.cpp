@@ -36,7 +36,7 @@ int KestrinBenchReload(const char* benchFile) {
   return kbench::Bench::Instance().BoardCount();
 }
 
-// The problems of the bench file in use, one per line, each naming the file: copied into buffer
+// The problems of the bench file in use, one whole text per line: copied into buffer
 // (size bytes, always ended with a zero when size > 0, cut to fit); answers the length of the
 // whole text, so a caller can ask again with room for it.
 int KestrinBenchProblems(char* buffer, int size) {

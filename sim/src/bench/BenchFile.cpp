@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 
 #include "kplatform/Path.h"
 #include "kplatform/WorkFolder.h"
@@ -25,11 +26,47 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
-const std::string* BenchSection::Find(const std::string& key) const {
+const BenchEntry* BenchSection::FindEntry(const std::string& key) const {
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    if (it->first == key) return &it->second;
+    if (it->key == key) return &*it;
   }
   return nullptr;
+}
+
+const std::string* BenchSection::Find(const std::string& key) const {
+  const BenchEntry* entry = FindEntry(key);
+  return entry ? &entry->value : nullptr;
+}
+
+std::string BenchProblemText(const std::string& file, const BenchProblem& problem) {
+  std::string text = file.empty() ? std::string("Описание стенда") : "Файл стенда " + file;
+  if (problem.line == 0 && problem.key.empty()) return text + " " + problem.what;
+  if (problem.line > 0) text += ", строка " + std::to_string(problem.line);
+  // A key is as long as the file makes it: a long one is cut like a value.
+  if (!problem.key.empty()) {
+    const std::string key = QuotedValue(problem.key);
+    text += ", ключ " + key.substr(1, key.size() - 2);
+  }
+  return text + ": " + problem.what;
+}
+
+std::string QuotedValue(const std::string& value) {
+  // A box line stays readable whatever the file holds.
+  constexpr std::size_t kShown = 40;
+  if (value.size() <= kShown) return "\"" + value + "\"";
+  return "\"" + value.substr(0, kShown) + "...\"";
+}
+
+std::string NumberProblem(const std::string& value, std::uint32_t limit) {
+  const std::string quoted = "значение " + QuotedValue(value);
+  if (!value.empty() && value[0] == '-') return quoted + " меньше 0";
+  const auto v = ParseBenchNumber(value);
+  if (!v) return quoted + " не число";
+  // Limits such as 0xFFFF or 0x40000 read best as the file would write them.
+  const bool hex = limit >= 0xFF && ((limit & (limit + 1)) == 0 || (limit & (limit - 1)) == 0);
+  char shown[16];
+  std::snprintf(shown, sizeof shown, hex ? "0x%X" : "%u", static_cast<unsigned>(limit));
+  return quoted + " больше " + shown;
 }
 
 namespace {
@@ -45,6 +82,8 @@ bool NamedAs(const std::string& name, std::string_view word) {
 }  // namespace
 
 bool BenchSection::IsUsbAdapter() const { return NamedAs(name, "usb"); }
+
+bool BenchSection::IsTerminal() const { return NamedAs(name, "terminal"); }
 
 bool BenchSection::IsBoard() const {
   return NamedAs(name, "board");
@@ -64,7 +103,7 @@ BenchFile ParseBenchText(const std::string& text) {
     if (line[0] == '[') {
       const std::size_t close = line.find(']');
       if (close == std::string::npos) {
-        file.problems.push_back("line " + std::to_string(lineNumber) + ": section without ']'");
+        file.problems.push_back({lineNumber, "", "заголовок раздела без \"]\""});
         continue;
       }
       file.sections.push_back({Trim(std::string_view(line).substr(1, close - 1)), lineNumber, {}});
@@ -72,8 +111,7 @@ BenchFile ParseBenchText(const std::string& text) {
     }
     const std::size_t eq = line.find('=');
     if (eq == std::string::npos) {
-      file.problems.push_back("line " + std::to_string(lineNumber) + ": no '=' in \"" + line +
-                              "\"");
+      file.problems.push_back({lineNumber, "", "нет знака \"=\" в " + QuotedValue(line)});
       continue;
     }
     std::string key = Lower(Trim(std::string_view(line).substr(0, eq)));
@@ -87,11 +125,11 @@ BenchFile ParseBenchText(const std::string& text) {
       }
     }
     if (key.empty()) {
-      file.problems.push_back("line " + std::to_string(lineNumber) + ": empty key");
+      file.problems.push_back({lineNumber, "", "нет ключа перед знаком \"=\""});
       continue;
     }
     if (file.sections.empty()) file.sections.push_back({"", 0, {}});
-    file.sections.back().entries.emplace_back(std::move(key), std::move(value));
+    file.sections.back().entries.push_back({std::move(key), std::move(value), lineNumber});
   }
   return file;
 }

@@ -1,6 +1,5 @@
 #include "board/BusLine.h"
 
-#include <cstdio>
 #include <map>
 #include <mutex>
 
@@ -36,7 +35,7 @@ int BusLine::NewSource() {
 std::shared_ptr<BusLine> LineOfBoard(const BoardConfig& config, int boardIndex) {
   static std::mutex mutex;
   static std::map<std::string, std::weak_ptr<BusLine>> lines;
-  std::vector<std::string> problems;
+  std::vector<BenchProblem> problems;
   const std::string* named = config.section.Find("bus");
   const std::string name = named && !named->empty() ? *named : "board " + std::to_string(boardIndex);
   std::unique_lock lock(mutex);
@@ -46,15 +45,12 @@ std::shared_ptr<BusLine> LineOfBoard(const BoardConfig& config, int boardIndex) 
     lines[name] = line;
   } else {
     bool ownSections = false;
-    for (const BenchSection& s : config.attached) ownSections |= s.name.rfind("terminal", 0) == 0;
+    for (const BenchSection& s : config.attached) ownSections |= s.IsTerminal();
     if (ownSections) line->AddTerminals(TerminalsOf(config, &problems));
   }
   // Reported outside the lines' lock: the bench takes its own lock for them.
   lock.unlock();
-  for (const std::string& p : problems) {
-    std::fprintf(stderr, "bench: %s\n", p.c_str());
-    Bench::Instance().ReportProblem(p);
-  }
+  for (const BenchProblem& p : problems) Bench::Instance().ReportProblem(p);
   return line;
 }
 

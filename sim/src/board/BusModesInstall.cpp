@@ -1,7 +1,5 @@
 // Gives every board of the bench its bus-controller and remote-terminal modes on the bus line
 // its section names.
-#include <cstdio>
-
 #include "board/BcEngine.h"
 #include "board/RtEngine.h"
 #include "kbench/Bench.h"
@@ -11,12 +9,11 @@ namespace kbench {
 namespace {
 
 int RtAddressOf(const BoardConfig& config) {
-  const std::string* text = config.section.Find("rt_address");
-  if (!text) return 1;
-  const auto n = ParseBenchNumber(*text);
-  if (!n || *n > 30) {
-    std::fprintf(stderr, "bench: line %d: rt_address = %s is not a terminal address 0..30\n",
-                 config.section.line, text->c_str());
+  const BenchEntry* entry = config.section.FindEntry("rt_address");
+  if (!entry) return 1;
+  const auto n = ParseBenchNumber(entry->value);
+  if (!n || *n > 30) {  // 31 is the broadcast address
+    Bench::Instance().ReportProblem({entry->line, entry->key, NumberProblem(entry->value, 30)});
     return 1;
   }
   return static_cast<int>(*n);

@@ -125,7 +125,7 @@ void RemoteTerminal::TooManyWords() {
     data_[taken_.subaddress] = taken_.previous;
   if (taken_.broadcast) bcr_ = false;
   me_ = true;
-  lastStatus_ = FormStatus();
+  lastStatus_ = FormStatus(taken_.faulty);
 }
 
 bool RemoteTerminal::GapTooShort(const BusWord& w, const Heard& before, int subaddress,
@@ -219,17 +219,17 @@ void RemoteTerminal::Abandon() {
   }
   me_ = true;
   phase_ = Phase::Idle;
-  lastStatus_ = FormStatus();
+  lastStatus_ = FormStatus(Faulty(msg_.subaddress, msg_.modeCode, msg_.channel));
   msg_ = Message{};
 }
 
-std::uint16_t RemoteTerminal::FormStatus() {
+std::uint16_t RemoteTerminal::FormStatus(bool faulty) {
   std::uint16_t s = static_cast<std::uint16_t>(config_.address << 11);
   s |= config_.statusFlags & 0x07FF;
   if (inhibitTerminalFlag_) s &= static_cast<std::uint16_t>(~kTerminalFlag);
   if (me_) s |= kME;
   if (bcr_) s |= kBCR;
-  if (config_.busy) s |= kBusy;
+  if (config_.busy && faulty) s |= kBusy;
   return s;
 }
 
@@ -255,14 +255,14 @@ void RemoteTerminal::Finish(Tick end, std::vector<Outgoing>& out) {
   std::vector<std::uint16_t>& data = answerData_;
   data.clear();
   std::uint16_t status;
-  const bool busy = config_.busy;
+  const bool busy = config_.busy && faulty;
   if (msg_.modeCode && msg_.legal && code == kTransmitStatus) {
     status = lastStatus_;  // the status of the message before, unchanged
   } else if (msg_.modeCode && msg_.legal && code == kTransmitLastCommand) {
     status = lastStatus_;
     data.push_back(ModeFault(code) ? cw : lastCommand_);
   } else {
-    status = FormStatus();
+    status = FormStatus(faulty);
     if (msg_.legal && !busy) {
       if (msg_.modeCode) {
         switch (code) {
@@ -282,7 +282,7 @@ void RemoteTerminal::Finish(Tick end, std::vector<Outgoing>& out) {
           default: break;
         }
       } else if (transmit) {
-        const int n = std::clamp(CountOf(cw) + config_.wordCountDelta, 0, 64);
+        const int n = std::clamp(CountOf(cw) + (faulty ? config_.wordCountDelta : 0), 0, 64);
         for (int i = 0; i < n; ++i) data.push_back(data_[msg_.subaddress][i % 32]);
       } else {
         taken_.stored = true;
@@ -298,18 +298,19 @@ void RemoteTerminal::Finish(Tick end, std::vector<Outgoing>& out) {
   }
   if (!(msg_.modeCode && code == kTransmitLastCommand && msg_.legal)) lastCommand_ = cw;
   if (msg_.broadcast && !(config_.answerBroadcast && faulty)) return;  // broadcasts are never answered
-  Answer(end, msg_.channel, status, data, out);
+  Answer(end, msg_.channel, status, data, faulty, out);
   msg_ = Message{};
 }
 
 void RemoteTerminal::Answer(Tick after, int channel, std::uint16_t status,
-                            const std::vector<std::uint16_t>& data, std::vector<Outgoing>& out) {
-  if (config_.noResponse) return;
-  if (config_.otherChannel) channel = 1 - channel;
+                            const std::vector<std::uint16_t>& data, bool faulty,
+                            std::vector<Outgoing>& out) {
+  if (config_.noResponse && faulty) return;
+  if (config_.otherChannel && faulty) channel = 1 - channel;
   if (shutDown_[channel]) return;
-  if (config_.wrongAddress >= 0)
+  if (config_.wrongAddress >= 0 && faulty)
     status = static_cast<std::uint16_t>((status & 0x07FF) | config_.wrongAddress << 11);
-  status = static_cast<std::uint16_t>((status | config_.stuckSet) & ~config_.stuckClear);
+  if (faulty) status = static_cast<std::uint16_t>((status | config_.stuckSet) & ~config_.stuckClear);
   // Response time runs from the middle of the last parity bit to the middle of the sync.
   const Tick dead = std::max<Tick>(0, MicrosecondsToTicks(config_.responseUs - 2.0));
   Outgoing s;
@@ -320,8 +321,8 @@ void RemoteTerminal::Answer(Tick after, int channel, std::uint16_t status,
   // A terminal that answers broadcasts breaks the rules anyway: it does not listen first.
   s.yields = !msg_.broadcast;
   ownEnd_[channel] = s.start + static_cast<Tick>(1 + data.size()) * wire::kTicksPerWord;
-  if (config_.parityError) s.injection = wire::kParityInvert;
-  else if (config_.manchesterError) s.injection = wire::kManchesterAtBit1;
+  if (config_.parityError && faulty) s.injection = wire::kParityInvert;
+  else if (config_.manchesterError && faulty) s.injection = wire::kManchesterAtBit1;
   out.push_back(s);
   for (std::uint16_t d : data) {
     Outgoing o;

@@ -19,9 +19,10 @@ constexpr Tick kNoResponse = 14 * wire::kTicksPerMicrosecond;
 // a parameter word is read ahead, so it needs less).
 constexpr Tick kLatency = 60;
 constexpr Tick kLatencyWithParameter = 48;
-// A response time within 4 to 12 us, with the receiver's tolerance, is reported in the status.
-constexpr Tick kResponseMin = 4 * wire::kTicksPerMicrosecond - wire::kEdgeTolerance;
-constexpr Tick kResponseMax = 12 * wire::kTicksPerMicrosecond + wire::kEdgeTolerance;
+// A response time within the standard's 4 to 12 us is reported in the status. The edge
+// tolerance of the receiver is no allowance here: the simulated answer starts on its tick.
+constexpr Tick kResponseMin = wire::kResponseMinTicks;
+constexpr Tick kResponseMax = wire::kResponseMaxTicks;
 
 constexpr std::uint16_t kControlMarker = 0x13;
 constexpr std::uint16_t kControlMarker2 = 0x30;

@@ -1,6 +1,5 @@
 // Puts a protocol tester, with the terminals the bench file names, on every board that has
 // tester memory.
-#include <cstdio>
 #include <map>
 #include <mutex>
 
@@ -23,12 +22,9 @@ std::map<int, std::weak_ptr<ProtocolTester>>& Registry() {
 
 void InstallTester(BoardModel& board, const BoardConfig& config, const BenchConfig&) {
   if (board.Geometry().testerWords == 0) return;
-  std::vector<std::string> problems;
+  std::vector<BenchProblem> problems;
   auto tester = std::make_shared<ProtocolTester>(board, TerminalsOf(config, &problems));
-  for (const std::string& p : problems) {
-    std::fprintf(stderr, "bench: %s\n", p.c_str());
-    Bench::Instance().ReportProblem(p);
-  }
+  for (const BenchProblem& p : problems) Bench::Instance().ReportProblem(p);
   board.SetCommandHook([tester](BoardModel&, std::uint16_t value) { tester->OnCommand(value); });
   std::lock_guard lock(RegistryMutex());
   Registry()[board.Index()] = tester;
