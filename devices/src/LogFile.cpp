@@ -94,8 +94,8 @@ bool LogFile::Open(const std::string& name, std::uint8_t readMode, bool programs
 
 bool LogFile::OpenInFolder(bool forReading, bool truncate) {
   failed_ = false;
-  const int flags = forReading ? (truncate ? O_WRONLY | O_CREAT : O_RDONLY)
-                               : O_WRONLY | O_APPEND | O_CREAT;
+  const int flags =
+      forReading ? (truncate ? O_WRONLY | O_CREAT : O_RDONLY) : O_WRONLY | O_APPEND | O_CREAT;
   fd_ = platform::OpenFileIn(folder_, base_, path_, flags, truncate, programsOwn_, &last_);
   struct stat found {};
   const bool known = fd_ >= 0 && ::fstat(fd_, &found) == 0;

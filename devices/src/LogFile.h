@@ -49,7 +49,7 @@ class LogFile {
   bool WriteText(const std::string& text);
 
   int fd_ = -1;
-  int folder_ = -1;  // the log's folder, opened once: emptying the log looks up no path again
+  int folder_ = -1;   // the log's folder, opened once: emptying the log looks up no path again
   std::string base_;  // the file's name in it
   bool failed_ = false;
   bool programsOwn_ = false;

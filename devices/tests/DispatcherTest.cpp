@@ -365,10 +365,10 @@ TEST_F(DispatcherTest, TheProgramsOwnFilesAreNoLogOrTrace) {
   platform::MarkOwnFile("project.txt");  // relative to the current folder, the working one
   fs::create_hard_link(workFolder + "/Logger.txt", workFolder + "/journal-copy.txt");
   std::ofstream(workFolder + "/temp.temp") << kept;
-  for (const std::string& name : {std::string("Logger.txt"), std::string("LOGGER.TXT"),
-                                 std::string("sub/../Logger.txt"), workFolder + "/Logger.txt",
-                                 std::string("journal-copy.txt"), std::string("project.txt"),
-                                 std::string("temp.temp"), std::string(".\\temp.temp")}) {
+  for (const std::string& name :
+       {std::string("Logger.txt"), std::string("LOGGER.TXT"), std::string("sub/../Logger.txt"),
+        workFolder + "/Logger.txt", std::string("journal-copy.txt"), std::string("project.txt"),
+        std::string("temp.temp"), std::string(".\\temp.temp")}) {
     SCOPED_TRACE(name);
     for (int code : {13, 15, 252}) {
       boxes_.Clear();

@@ -519,7 +519,8 @@ TEST_F(ProjectFile, UnreadableFilesAreReportedAndNeverCrash) {
     p.Load(missing);
     FAIL() << "a missing file loads";
   } catch (const ExC& e) {
-    EXPECT_EQ(e.Message(), "Файл документа: " + missing + " не загружен! (Файл " + missing + " не найден)");
+    EXPECT_EQ(e.Message(),
+              "Файл документа: " + missing + " не загружен! (Файл " + missing + " не найден)");
   }
   EXPECT_EQ(p.filePath, missing);
 
@@ -577,8 +578,8 @@ TEST_F(ProjectFile, SpecialHugeAndHostileFilesAreRefusedWithTheirReason) {
         {zero, "Файл " + zero + " не обычный файл (символьное устройство)"},
         {huge, "Файл " + huge + " слишком велик: 268435457 байт, допустимо не более 268435456"},
         {deepMarked, "nested too deep"},
-        {deepOverlong, "недопустимая последовательность UTF-8 в байте " +
-                           std::to_string(utf8.size() + 26)},
+        {deepOverlong,
+         "недопустимая последовательность UTF-8 в байте " + std::to_string(utf8.size() + 26)},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.path + " " + std::to_string(levels));

@@ -66,17 +66,19 @@ std::size_t RecordBytes(const kshared::CommandRecord& r) {
 // Counts what the list gained since the last look; past the translation's bound, what the
 // outermost macro load produced is dropped and freed, an error naming the macro file stands in
 // its place, and no further macro loads. True while within the bound.
-bool WithinBound(Statement& s, MacroScope& scope, const std::string& name, const std::string& file) {
+bool WithinBound(Statement& s, MacroScope& scope, const std::string& name,
+                 const std::string& file) {
   if (scope.overflowed) return false;
-  for (; scope.counted < s.list.size(); ++scope.counted) scope.bytes += RecordBytes(s.list[scope.counted]);
+  for (; scope.counted < s.list.size(); ++scope.counted)
+    scope.bytes += RecordBytes(s.list[scope.counted]);
   if (s.list.size() <= scope.maxRecords && scope.bytes <= scope.maxBytes) return true;
   scope.overflowed = true;
   s.list.resize(std::min(scope.outermostStart, s.list.size()));
   s.list.shrink_to_fit();
-  AnaliserRT::EmitError(s.list, platform::Format("Макрос %s из файла %s даёт слишком много записей: "
-                                                 "допустимо не более %zu записей и %zu байт",
-                                                 name.c_str(), file.c_str(), scope.maxRecords,
-                                                 scope.maxBytes));
+  AnaliserRT::EmitError(
+      s.list, platform::Format("Макрос %s из файла %s даёт слишком много записей: "
+                               "допустимо не более %zu записей и %zu байт",
+                               name.c_str(), file.c_str(), scope.maxRecords, scope.maxBytes));
   return false;
 }
 

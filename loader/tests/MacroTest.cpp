@@ -182,22 +182,23 @@ TEST_F(MacroTest, WhatMacrosProduceIsBoundedInRecordsAndBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     CommandsSet set;
-    ASSERT_TRUE(set.Find("G", path,
-                         [&](AnaliserRT& analyser, RecordList& list, const TiXmlElement& test) {
-                           analyser.Scope().maxRecords = c.records;
-                           analyser.Scope().maxBytes = c.bytes;
-                           analyser.Walk(list, test);
-                         }));
+    ASSERT_TRUE(
+        set.Find("G", path, [&](AnaliserRT& analyser, RecordList& list, const TiXmlElement& test) {
+          analyser.Scope().maxRecords = c.records;
+          analyser.Scope().maxBytes = c.bytes;
+          analyser.Walk(list, test);
+        }));
     const RecordList list = Body(set.Records());
     ASSERT_FALSE(list.empty());
     EXPECT_EQ(list.front().name, "before");
     EXPECT_EQ(list.back().name, "after");
-    const auto breaks = std::count_if(list.begin(), list.end(),
-                                      [](const kshared::CommandRecord& r) { return r.name == "BREAK"; });
+    const auto breaks =
+        std::count_if(list.begin(), list.end(),
+                      [](const kshared::CommandRecord& r) { return r.name == "BREAK"; });
     EXPECT_EQ(static_cast<std::size_t>(breaks), c.breaks);
-    const auto errors = std::count_if(list.begin(), list.end(), [&](const kshared::CommandRecord& r) {
-      return r.name.rfind(refusal, 0) == 0;
-    });
+    const auto errors = std::count_if(
+        list.begin(), list.end(),
+        [&](const kshared::CommandRecord& r) { return r.name.rfind(refusal, 0) == 0; });
     EXPECT_EQ(errors, c.refused ? 1 : 0);
     // The second load, of the ten BREAKs alone, is refused too once the bound was passed.
     EXPECT_EQ(list.size(), c.refused ? 3u : 1002u + 10u);

@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <filesystem>
+#include <limits>
 #include <vector>
 
 namespace platform {
@@ -190,7 +190,9 @@ void SyncFolderOf(const std::string& native) {
 bool StaleTemporary(const char* entry) {
   const char* mark = std::strstr(entry, ".tmp~");
   if (!mark || mark == entry) return false;
-  for (const char* next = std::strstr(mark + 1, ".tmp~"); next; next = std::strstr(next + 1, ".tmp~")) mark = next;
+  for (const char* next = std::strstr(mark + 1, ".tmp~"); next;
+       next = std::strstr(next + 1, ".tmp~"))
+    mark = next;
   const char* at = mark + 5;
   long long pid = 0;
   const char* digits = at;
@@ -307,8 +309,8 @@ bool ReadFile(const std::string& path, std::string* data, std::string* why, std:
   if (fd < 0) {
     const int error = errno;
     return fail(error == ENOENT || error == ENOTDIR ? std::string("не найден")
-                : error == EACCES                   ? std::string("не читается: нет прав на чтение")
-                                                    : std::string("не читается: ") + std::strerror(error));
+                : error == EACCES ? std::string("не читается: нет прав на чтение")
+                                  : std::string("не читается: ") + std::strerror(error));
   }
   struct Closer {
     int fd;

@@ -84,10 +84,20 @@ std::size_t DecodeOne(std::string_view utf8, std::size_t i, std::uint32_t* cp) {
     *cp = b;
     return 1;
   }
-  if ((b & 0xE0) == 0xC0) { *cp = b & 0x1Fu; len = 2; least = 0x80; }
-  else if ((b & 0xF0) == 0xE0) { *cp = b & 0x0Fu; len = 3; least = 0x800; }
-  else if ((b & 0xF8) == 0xF0) { *cp = b & 0x07u; len = 4; least = 0x10000; }
-  else return 0;
+  if ((b & 0xE0) == 0xC0) {
+    *cp = b & 0x1Fu;
+    len = 2;
+    least = 0x80;
+  } else if ((b & 0xF0) == 0xE0) {
+    *cp = b & 0x0Fu;
+    len = 3;
+    least = 0x800;
+  } else if ((b & 0xF8) == 0xF0) {
+    *cp = b & 0x07u;
+    len = 4;
+    least = 0x10000;
+  } else
+    return 0;
   if (i + len > utf8.size()) return 0;
   for (std::size_t k = 1; k < len; ++k) {
     const auto c = static_cast<unsigned char>(utf8[i + k]);

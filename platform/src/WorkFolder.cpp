@@ -102,7 +102,8 @@ BelowOutcome Set(BelowOutcome* outcome, BelowOutcome value) {
 BelowOutcome Classify(int folder, const std::string& name) {
   const int error = errno;
   struct stat st {};
-  const bool link = ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+  const bool link =
+      ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
   errno = error;
   return link ? BelowOutcome::ThroughLink : BelowOutcome::Failed;
 }
@@ -141,7 +142,8 @@ bool WorkFolderRelative(std::string_view name, std::string* relative, std::strin
     return true;
   }
   std::vector<std::string> parts;
-  if (!Normalize(below, &parts) || parts.empty()) return refuse("указывает за пределы рабочей папки");
+  if (!Normalize(below, &parts) || parts.empty())
+    return refuse("указывает за пределы рабочей папки");
   *relative = Joined(parts, false);
   return true;
 }
@@ -175,13 +177,15 @@ int OpenFolderOf(const std::string& relative, bool create, BelowOutcome* outcome
 
 int OpenFileIn(int folder, const std::string& name, const std::string& fullPath, int flags,
                bool truncate, bool ownAllowed, BelowOutcome* outcome) {
-  const int fd = ::openat(folder, name.c_str(),
-                          flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  const int fd =
+      ::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) {
     // A FIFO without a reader answers ENXIO to a write open that does not wait.
     // A folder answers EISDIR.
-    if (errno == ENXIO || errno == EISDIR) Set(outcome, BelowOutcome::NotRegular);
-    else Set(outcome, Classify(folder, name));
+    if (errno == ENXIO || errno == EISDIR)
+      Set(outcome, BelowOutcome::NotRegular);
+    else
+      Set(outcome, Classify(folder, name));
     return -1;
   }
   auto refuse = [&](BelowOutcome why) {

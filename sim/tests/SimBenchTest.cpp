@@ -4,12 +4,12 @@
 #include <atomic>
 #include <chrono>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "driver/SimDriver.h"
@@ -398,7 +398,8 @@ TEST(BenchProblems, NameTheFileTheLineAndTheProblem) {
     ::setenv("KESTRIN_BENCH", s.path.c_str(), 1);
     EXPECT_EQ(KestrinBenchReload(nullptr), 0);
     EXPECT_EQ(Bench::Instance().Problems(),
-              std::vector<std::string>{"Файл стенда " + s.path + " не открыт: не обычный файл (" + s.kind + ")"});
+              std::vector<std::string>{"Файл стенда " + s.path + " не открыт: не обычный файл (" +
+                                       s.kind + ")"});
     std::remove(s.path.c_str());
   }
   ::unsetenv("KESTRIN_BENCH");

@@ -71,7 +71,8 @@ bool ToWindows1251(const std::string& text, std::string* converted, std::string*
   // check before the parser saw.
   std::size_t bad = 0;
   if (!platform::StrictUtf8ToCp1251(std::string_view(text).substr(body), converted, &bad)) {
-    if (why) *why = platform::Format("недопустимая последовательность UTF-8 в байте %zu", bad + body);
+    if (why)
+      *why = platform::Format("недопустимая последовательность UTF-8 в байте %zu", bad + body);
     return false;
   }
   // The declaration is ASCII, so it stands at the same place after the conversion: renamed

@@ -146,7 +146,10 @@ TEST(XmlTest, NestingHiddenByAUtf8SpellingIsRefusedBeforeTheParser) {
   const std::string declared = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
   auto overlong = [](const std::string& head, int levels) {
     std::string text = head + "<r>";
-    for (int i = 0; i < levels; ++i) text += "\xC0\xBC" "a>";
+    for (int i = 0; i < levels; ++i)
+      text +=
+          "\xC0\xBC"
+          "a>";
     return text + "</r>";
   };
   struct Case {

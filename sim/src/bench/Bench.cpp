@@ -254,9 +254,10 @@ BenchConfig LoadBenchConfig() {
   const std::string cause = why.rfind(named, 0) == 0 ? why.substr(named.size()) : std::string();
   struct stat st {};
   const bool present = ::stat(platform::NativePath(path).c_str(), &st) == 0;
-  config.problems.push_back({0, "", !present       ? std::string("не открыт: нет такого файла")
-                                    : cause.empty() ? std::string("не открыт: файл есть, но не читается")
-                                                    : "не открыт: " + cause});
+  config.problems.push_back({0, "",
+                             !present ? std::string("не открыт: нет такого файла")
+                             : cause.empty() ? std::string("не открыт: файл есть, но не читается")
+                                             : "не открыт: " + cause});
   return config;
 }
 
