@@ -96,9 +96,9 @@ bool LogFile::OpenInFolder(bool forReading, bool truncate) {
   failed_ = false;
   const int flags =
       forReading ? (truncate ? O_WRONLY | O_CREAT : O_RDONLY) : O_WRONLY | O_APPEND | O_CREAT;
-  fd_ = platform::OpenFileIn(folder_, base_, path_, flags, truncate, programsOwn_, &last_);
   struct stat found {};
-  const bool known = fd_ >= 0 && ::fstat(fd_, &found) == 0;
+  fd_ = platform::OpenFileIn(folder_, base_, path_, flags, truncate, programsOwn_, &last_, &found);
+  const bool known = fd_ >= 0;
   device_ = known ? static_cast<std::uint64_t>(found.st_dev) : 0;
   inode_ = known ? static_cast<std::uint64_t>(found.st_ino) : 0;
   return fd_ >= 0;

@@ -56,7 +56,19 @@ struct Folder {
   bool opened = false;
   std::string path;
   int fd = -1;
+  // Folders below it walked before: a log opened again in one of them (every test opens its
+  // logs anew) walks no component again while the name still leads to the same folder.
+  struct Walked {
+    std::string relative;
+    int fd;
+    dev_t device;
+    ino_t inode;
+  };
+  std::vector<Walked> walked;
 };
+
+// At most this many walked folders are kept (a plan uses a handful).
+constexpr std::size_t kMaxWalked = 64;
 
 Folder& TheFolder() {
   static Folder folder;
@@ -65,17 +77,11 @@ Folder& TheFolder() {
 
 void OpenCurrent(Folder& folder) {
   if (folder.fd >= 0) ::close(folder.fd);
+  for (const Folder::Walked& w : folder.walked) ::close(w.fd);
+  folder.walked.clear();
   folder.path = CurrentFolder();
   folder.fd = ::open(folder.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   folder.opened = true;
-}
-
-// A descriptor of the working folder of the caller's own, or -1.
-int DuplicateWorkFolder() {
-  Folder& folder = TheFolder();
-  std::lock_guard lock(folder.mutex);
-  if (!folder.opened) OpenCurrent(folder);
-  return folder.fd < 0 ? -1 : ::fcntl(folder.fd, F_DUPFD_CLOEXEC, 0);
 }
 
 struct OwnFiles {
@@ -148,13 +154,17 @@ bool WorkFolderRelative(std::string_view name, std::string* relative, std::strin
   return true;
 }
 
-int OpenFolderOf(const std::string& relative, bool create, BelowOutcome* outcome) {
-  int folder = DuplicateWorkFolder();
+namespace {
+
+// Walks the folders of path below top, one component at a time, no link followed (missing
+// ones created when create): a descriptor of the caller's own, or -1.
+int Walk(int top, const std::string& path, bool create, BelowOutcome* outcome) {
+  int folder = ::fcntl(top, F_DUPFD_CLOEXEC, 0);
   std::size_t start = 0;
-  for (;;) {
-    const std::size_t slash = relative.find('/', start);
-    if (folder < 0 || slash == std::string::npos) break;
-    const std::string part = relative.substr(start, slash - start);
+  while (folder >= 0 && start < path.size()) {
+    std::size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    const std::string part = path.substr(start, slash - start);
     start = slash + 1;
     int next = ::openat(folder, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0 && errno == ENOENT && create &&
@@ -175,8 +185,43 @@ int OpenFolderOf(const std::string& relative, bool create, BelowOutcome* outcome
   return folder;
 }
 
+}  // namespace
+
+int OpenFolderOf(const std::string& relative, bool create, BelowOutcome* outcome) {
+  const auto slash = relative.rfind('/');
+  const std::string path = slash == std::string::npos ? std::string() : relative.substr(0, slash);
+  Folder& folder = TheFolder();
+  std::lock_guard lock(folder.mutex);
+  if (!folder.opened) OpenCurrent(folder);
+  if (folder.fd < 0) {
+    Set(outcome, BelowOutcome::Failed);
+    return -1;
+  }
+  if (path.empty()) return Walk(folder.fd, path, create, outcome);
+  auto known = std::find_if(folder.walked.begin(), folder.walked.end(),
+                            [&](const Folder::Walked& w) { return w.relative == path; });
+  if (known != folder.walked.end()) {
+    // The same folder as walked (a link put in its way meanwhile leads elsewhere, or to it).
+    struct stat st {};
+    if (::fstatat(folder.fd, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        st.st_dev == known->device && st.st_ino == known->inode) {
+      Set(outcome, BelowOutcome::Opened);
+      return ::fcntl(known->fd, F_DUPFD_CLOEXEC, 0);
+    }
+    ::close(known->fd);
+    folder.walked.erase(known);
+  }
+  const int walked = Walk(folder.fd, path, create, outcome);
+  struct stat st {};
+  if (walked >= 0 && folder.walked.size() < kMaxWalked && ::fstat(walked, &st) == 0) {
+    const int kept = ::fcntl(walked, F_DUPFD_CLOEXEC, 0);
+    if (kept >= 0) folder.walked.push_back({path, kept, st.st_dev, st.st_ino});
+  }
+  return walked;
+}
+
 int OpenFileIn(int folder, const std::string& name, const std::string& fullPath, int flags,
-               bool truncate, bool ownAllowed, BelowOutcome* outcome) {
+               bool truncate, bool ownAllowed, BelowOutcome* outcome, struct stat* opened) {
   const int fd =
       ::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) {
@@ -203,6 +248,7 @@ int OpenFileIn(int folder, const std::string& name, const std::string& fullPath,
   if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   if (truncate && ::ftruncate(fd, 0) != 0) return refuse(BelowOutcome::Failed);
   Set(outcome, BelowOutcome::Opened);
+  if (opened) *opened = st;
   return fd;
 }
 

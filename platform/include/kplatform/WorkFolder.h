@@ -4,6 +4,7 @@
 // used, so neither a name nor a link swapped in between can lead the write elsewhere.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -26,15 +27,18 @@ bool WorkFolderRelative(std::string_view name, std::string* relative, std::strin
 enum class BelowOutcome { Opened, Outside, ThroughLink, NotRegular, ProgramFile, OwnFile, Failed };
 
 // The folder that holds relative, opened from the working folder's descriptor (missing
-// folders created when create), as a descriptor for the opens below; -1 otherwise.
+// folders created when create), as a descriptor for the opens below; -1 otherwise. A folder
+// walked before is not walked again while its name still leads to the same folder.
 int OpenFolderOf(const std::string& relative, bool create, BelowOutcome* outcome);
 
 // Opens name in folder (a descriptor from OpenFolderOf): not through a link, close-on-exec,
 // without waiting; then what was opened must be a regular file that is no program (no
 // execute bit) and, unless ownAllowed, none of the program's own files (by its full path or
-// by being the same file). truncate empties it after the checks. -1 otherwise.
+// by being the same file). truncate empties it after the checks. -1 otherwise; its status in
+// *opened when given.
 int OpenFileIn(int folder, const std::string& name, const std::string& fullPath, int flags,
-               bool truncate, bool ownAllowed, BelowOutcome* outcome);
+               bool truncate, bool ownAllowed, BelowOutcome* outcome,
+               struct stat* opened = nullptr);
 
 // The program's own files (the journal, the settings, the project, the bench file, the
 // scratch file): no log or trace may open one of them. A relative path is taken from the
