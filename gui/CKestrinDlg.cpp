@@ -572,6 +572,7 @@ void CKestrinDlg::OnOK() {
   finishedRun_ = std::move(run);
   modified_ = true;
   startTime_ = now;
+  passesEnd_ = 0;
   SetRunButtons(true);
   // At once, not at the next tick: nothing may replace the project under the run.
   UpdateRunButtons();
@@ -596,13 +597,21 @@ void CKestrinDlg::OnTestsFinished() {
       project->stopTime = ClockText(local);
       project->stopDate = DateText(local);
     }
-    // The total time of this run, measured now rather than taken from the last tick.
-    const std::int64_t total = startTime_ ? now - startTime_ : 0;
+    // The total time of this run, measured rather than taken from the last tick, up to the end
+    // of its passes when the sequencer said so.
+    const std::int64_t end = passesEnd_.exchange(0);
+    const std::int64_t total = startTime_ ? (end ? end : now) - startTime_ : 0;
     elapsed_ = total;
     AppendEvent(FormatN(8192, "(*) ОСТАНОВ тестирования в %s", ClockText(local).c_str()));
     AppendEvent(FormatN(8192, "(*) Общее время тестирования : %s ", DurationText(total).c_str()));
     SaveJournal(false);
   });
+}
+
+void CKestrinDlg::OnPassesEnded() {
+  std::int64_t now = 0;
+  LocalNow(&now);
+  passesEnd_ = now;
 }
 
 void CKestrinDlg::OnPause() {

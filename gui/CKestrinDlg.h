@@ -62,6 +62,9 @@ class CKestrinDlg : public QDialog {
   void OnTimer();
   void OnDropFiles(const std::vector<std::string>& paths);
   void OnTestsFinished();
+  // The run's passes are over (any thread): its total time ends here, not after the box that
+  // tells the operator why it ended.
+  void OnPassesEnded();
 
   // Adds a Windows-1251 text to the event window; any thread.
   void AppendEvent(const std::string& text);
@@ -104,6 +107,7 @@ class CKestrinDlg : public QDialog {
   bool modified_ = false;
   std::int64_t startTime_ = 0;
   std::atomic<std::int64_t> elapsed_{0};
+  std::atomic<std::int64_t> passesEnd_{0};  // seconds; 0 while the passes go on
   std::string projectText_ = "Проект не загружен";
   bool channelA_ = true;
   bool channelB_ = true;

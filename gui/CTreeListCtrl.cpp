@@ -250,8 +250,8 @@ void CTreeListCtrl::ClearResults(int item, bool channel) {
   if (row < 0 || RunActive() || !rows_.Row(row).node) return;
   kengine::NodeTree* node = rows_.Row(row).node;
   node->ResetResults(channel);
-  node->ComputeState(channel);
-  for (int column = 1; column < 4; ++column) SetCellText(item, column);
+  // The groups above no longer count what was cleared: they are recomputed and rewritten too.
+  RefreshNode(node);
   for (int deeper : rows_.DeeperItemsAfter(item)) {
     SetCellText(deeper, channel ? 1 : 2);
     SetCellText(deeper, 3);

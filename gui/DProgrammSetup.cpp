@@ -123,15 +123,12 @@ bool DProgrammSetup::SaveSettings() {
 }
 
 void DProgrammSetup::OnOK() {
-  UpdateData(true);
-  const bool missing = radio == 0 && !SettingsService::FileExists(selectedPath);
   if (SaveSettings()) {
     accept();
     return;
   }
-  // A missing project has had its own message; anything else is a file that cannot be written.
-  if (!missing) {
-    platform::MessageBox("Нельзя сохранить файл!\nВозможно выбранный файл с атрибутом \"только для чтение\".",
-                         "Ошибка", platform::MB_OK | platform::MB_ICONERROR);
-  }
+  // Every failure ends here, a missing project after its own message too.
+  platform::MessageBox(
+      "Нельзя сохранить файл!\nВозможно выбранный файл с атрибутом \"только для чтение\".",
+      "Ошибка", platform::MB_OK | platform::MB_ICONERROR);
 }

@@ -36,6 +36,7 @@ void ExeTests::InitInstance() {
   kengine::Project* project = theContext.manager->GetProject();
   kengine::NodeTree* node = project ? project->tree.FindById(testId_) : nullptr;
   if (!node) {
+    window_->OnPassesEnded();
     const std::string rootName = project ? project->tree.name : std::string();
     const std::string rootFile = project ? project->tree.fileName : std::string();
     platform::MessageBox(
@@ -51,6 +52,7 @@ void ExeTests::InitInstance() {
       if (channelA_) RunNode(node, 1);
       if (channelB_) RunNode(node, 0);
     } catch (int code) {
+      window_->OnPassesEnded();
       const char* text = code == kAbortError     ? "Произошла ошибка при исполнении теста. "
                          : code == kAbortStopped ? "Остановлено пользователем! "
                                                  : "";
@@ -66,9 +68,16 @@ void ExeTests::RunNode(kengine::NodeTree* node, int channel) {
   if (kengine::Project* project = manager.GetProject())
     project->configuration.currentChannel = channel == 1;
   if (node->level != kengine::NodeTree::kUndertest) window_->AppendEvent(node->name);
-  if (manager.RunNode(node) == kgui::RunAnswer::kStoppedByOperator) throw kAbortStopped;
-  // By index, not with the node's child cursor: refreshing a child recomputes its visible
-  // ancestors, which walks (and moves) this node's cursor.
-  for (std::size_t i = 0; i < node->children.size(); ++i) RunNode(&node->children[i], channel);
+  try {
+    if (manager.RunNode(node) == kgui::RunAnswer::kStoppedByOperator) throw kAbortStopped;
+    // By index, not with the node's child cursor: refreshing a child recomputes its visible
+    // ancestors, which walks (and moves) this node's cursor.
+    for (std::size_t i = 0; i < node->children.size(); ++i) RunNode(&node->children[i], channel);
+  } catch (int) {
+    // A stopped run still shows what it left in this node and, on the way out, in each group
+    // above it.
+    window_->RefreshNode(node);
+    throw;
+  }
   window_->RefreshNode(node);
 }

@@ -216,7 +216,7 @@ std::int32_t Ring(AdapterHandle* h, std::uint16_t address, Buffer buffer, std::u
   }
   const std::uint16_t first = static_cast<std::uint16_t>(end - address);
   if (const std::int32_t e = block(h, address, buffer, first); e != kOk) return e;
-  if (write && h->backend->busClass == 1) ReadRam(h, 0);
+  if (write && h->backend->busClass == kBusPci) ReadRam(h, 0);
   const std::uint16_t rest = static_cast<std::uint16_t>(count - first);
   const std::int32_t e = block(h, static_cast<std::uint16_t>(base), buffer + first, rest);
   if (next) *next = static_cast<std::uint16_t>(base + rest);
@@ -293,7 +293,7 @@ std::int32_t FillTesterRam(AdapterHandle* h, std::uint32_t a, std::uint16_t v,
 std::int32_t SelectMemoryWindow(AdapterHandle* h, std::int32_t n) {
   if (BadHandle(h)) return kErrBadHandle;
   const std::uint32_t busClass = h->backend->busClass;
-  if (busClass == 4) {
+  if (busClass == kBusPaged) {
     if (n == 0 || n == 3 || n == 4) {
       h->windowPage = static_cast<std::uint16_t>(n == 0 ? 0 : n - 2);
       ClearLastError();
@@ -301,7 +301,7 @@ std::int32_t SelectMemoryWindow(AdapterHandle* h, std::int32_t n) {
     }
     return SetErrorCode(kErrBadArgument);
   }
-  if (busClass != 1) return SetErrorCode(kErrNotSupported);
+  if (busClass != kBusPci) return SetErrorCode(kErrNotSupported);
   if (h->boardKind == 4) return kOk;
   BoardResources res{};
   if (h->backend->resources) h->backend->resources(h->localIndex, &res);

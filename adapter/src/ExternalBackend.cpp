@@ -46,7 +46,7 @@ std::int32_t ExtInfo(std::int32_t i, DeviceInfo* d) {
   if (const std::int32_t e = Describe(i, &given, nullptr); e != kOk) return SetErrorCode(e);
   if (!given) return SetErrorCode(kErrRequest);  // a driver that answers no record
   *d = *given;
-  d->backendType = 11;
+  d->backendType = kBackendExternal;
   return kOk;
 }
 
@@ -192,8 +192,8 @@ void SetExternalDriver(const ExternalDriverTable* table) { installed = table; }
 const BackendDescriptor* GetExternalBackend() {
   if (!installed) return nullptr;
   static BackendDescriptor d{};
-  d.type = 11;
-  d.busClass = 3;
+  d.type = kBackendExternal;
+  d.busClass = kBusExternal;
   d.ops = &kExternalOps;
   d.init = ExtInit;
   d.shutdown = ExtShutdown;

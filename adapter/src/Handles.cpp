@@ -78,93 +78,134 @@ AdapterHandle* BoardOf(AdapterHandle* handle) {
   return handle && handle->parentLink ? handle->parentLink->board : nullptr;
 }
 
+namespace {
+
+// The external driver names its own model; every other backend's device is matched against the
+// model table. Null when none fits.
+const ModelPart* FindModelOf(const AdapterHandle* h, const DeviceInfo& info) {
+  if (h->backend->type == kBackendExternal) return GetExternalModel(h->localIndex);
+  const ModelRecord* row = MatchModel(info);
+  return row ? &row->model : nullptr;
+}
+
+// The first opener of a PCI board programs its access and board registers (32-34) and, in
+// bus-lock mode, the bridge's bank registers; w are the board's five mapped windows.
+void ProgramFirstPciOpener(AdapterHandle* h, const ModelPart* model, const std::uint32_t* w,
+                           std::uint32_t flags) {
+  h->AccessFlags = 0x3A;
+  platform::WindowWrite16(w[4] + 0, 0x3A);
+  platform::WindowWrite16(w[4] + 2, 7);
+  if ((flags & kOpenAltRam) && model->altRamSizeWords != 0) {
+    h->ramSize = model->altRamSizeWords;
+    h->ramWindow = w[2];
+    const std::uint16_t r32 = static_cast<std::uint16_t>(platform::WindowRead16(w[4]) | 1);
+    platform::WindowWrite16(w[4], r32);
+    h->AccessFlags = r32;
+  } else {
+    h->ramSize = model->ramSizeWords;
+  }
+  if ((flags & kOpenBusLock) && model->code != kClass4ModelCode) {
+    // The answers are not looked at: the binding stands whatever the bridge does with them.
+    WriteBankRegister(h, 10, 0x807FFFC0u);
+    WriteBankRegister(h, 11, 0x007FFFC0u);
+    WriteBankRegister(h, 12, 0x007FFFC0u);
+    WriteBankRegister(h, 13, 0x007FFFC0u);
+    WriteRegister(h, 32, 0x32);
+  }
+  if (h->boardKind != 0) {
+    platform::WindowWrite16(w[4] + 4, LowestSetBit(model->capabilities & 0xFF));
+  }
+}
+
+// A PCI board: its windows by board kind, then either the first opener's register set-up or
+// the access flags another opener left in register 32.
+std::int32_t BindPciBoard(AdapterHandle* h, const DeviceInfo& info, const ModelPart* model,
+                          std::uint16_t modes, std::uint32_t flags) {
+  BoardResources res{};
+  // Its answer is not looked at: a board whose resources cannot be had gets windows 0.
+  if (h->backend->resources) h->backend->resources(h->localIndex, &res);
+  const std::uint32_t* w = res.mappedAddress;
+  HoldWindows(h, {w[0], w[1], w[2], w[3], w[4]});
+  std::uint32_t ramOffset = 0x40000;
+  std::uint32_t testerOffset = 0;
+  switch (h->boardKind) {
+    case 2:
+    case 3:
+      testerOffset = 0x60000;
+      break;
+    case 4:
+      if (const std::int32_t e = CreateSubChannelBlock(h); e != kOk) return SetErrorCode(e);
+      ramOffset = 0x100000;
+      break;
+    default:
+      break;
+  }
+  h->registerWindow = w[1];
+  h->ramWindow = w[1] + ramOffset;
+  h->extraRegisterWindow = w[4];
+  h->bankWindow = w[0];
+  if (modes & 0x20) {
+    h->testerMemoryWindow = w[1] + testerOffset;
+    h->testerMemorySize = model->testerSizeWords;
+  } else {
+    h->testerMemoryWindow = 0;
+    h->testerMemorySize = 0;
+  }
+  if (info.openers == 0) {
+    ProgramFirstPciOpener(h, model, w, flags);
+  } else {
+    // A later opener takes the alternate size when register 32 says so, yet keeps the main
+    // RAM window: the other processes on the board have always worked with it that way.
+    h->AccessFlags = platform::WindowRead16(w[4]);
+    h->ramSize = (h->AccessFlags & 1) ? model->altRamSizeWords : model->ramSizeWords;
+  }
+  return kOk;
+}
+
+// A USB adapter: no windows; every access is a request packet.
+void BindUsbAdapter(AdapterHandle* h, const ModelPart* model) {
+  h->ramSize = model->ramSizeWords;
+  h->backendData = h->backend->attach ? h->backend->attach(h) : 0;
+  h->testerMemorySize = model->testerSizeWords;
+}
+
+// A board behind an external driver: no windows, every access goes through the driver.
+std::int32_t BindExternalBoard(AdapterHandle* h, const ModelPart* model, std::uint16_t modes,
+                               std::uint32_t flags) {
+  h->ramSize = ((flags & kOpenAltRam) && model->altRamSizeWords) ? model->altRamSizeWords
+                                                                 : model->ramSizeWords;
+  h->testerMemorySize = (modes & 0x20) ? model->testerSizeWords : 0;
+  if (h->boardKind == 4) {
+    if (const std::int32_t e = CreateSubChannelBlock(h); e != kOk) return SetErrorCode(e);
+  }
+  return kOk;
+}
+
+}  // namespace
+
 namespace detail {
 
 std::int32_t BindModelOnOpen(AdapterHandle* h, DeviceInfo* info, std::uint32_t flags) {
-  const ModelPart* model = nullptr;
-  if (h->backend->type == 11) {
-    model = GetExternalModel(h->localIndex);  // the driver names its own model
-  } else if (const ModelRecord* row = MatchModel(*info)) {
-    model = &row->model;
-  }
+  const ModelPart* model = FindModelOf(h, *info);
   if (!model) return SetErrorCode(kErrNoModel);
   h->model = model;
   info->inUse = info->openers != 0 ? 1 : 0;
-  const std::uint16_t m = ModeMask(model);
-  const std::uint32_t busClass = h->backend->busClass;
-
-  if (busClass == 1) {
-    BoardResources res{};
-    if (h->backend->resources) h->backend->resources(h->localIndex, &res);
-    const std::uint32_t* w = res.mappedAddress;
-    HoldWindows(h, {w[0], w[1], w[2], w[3], w[4]});
-    std::uint32_t ramOffset = 0x40000;
-    std::uint32_t testerOffset = 0;
-    switch (h->boardKind) {
-      case 2:
-      case 3:
-        testerOffset = 0x60000;
-        break;
-      case 4:
-        if (const std::int32_t e = CreateSubChannelBlock(h); e != kOk) return SetErrorCode(e);
-        ramOffset = 0x100000;
-        break;
-      default:
-        break;
-    }
-    h->registerWindow = w[1];
-    h->ramWindow = w[1] + ramOffset;
-    h->extraRegisterWindow = w[4];
-    h->bankWindow = w[0];
-    if (m & 0x20) {
-      h->testerMemoryWindow = w[1] + testerOffset;
-      h->testerMemorySize = model->testerSizeWords;
-    } else {
-      h->testerMemoryWindow = 0;
-      h->testerMemorySize = 0;
-    }
-    if (info->openers == 0) {
-      // The first opener programs the access and board registers.
-      h->AccessFlags = 0x3A;
-      platform::WindowWrite16(w[4] + 0, 0x3A);
-      platform::WindowWrite16(w[4] + 2, 7);
-      if ((flags & kOpenAltRam) && model->altRamSizeWords != 0) {
-        h->ramSize = model->altRamSizeWords;
-        h->ramWindow = w[2];
-        const std::uint16_t r32 = static_cast<std::uint16_t>(platform::WindowRead16(w[4]) | 1);
-        platform::WindowWrite16(w[4], r32);
-        h->AccessFlags = r32;
-      } else {
-        h->ramSize = model->ramSizeWords;
-      }
-      if ((flags & kOpenBusLock) && model->code != kClass4ModelCode) {
-        WriteBankRegister(h, 10, 0x807FFFC0u);
-        WriteBankRegister(h, 11, 0x007FFFC0u);
-        WriteBankRegister(h, 12, 0x007FFFC0u);
-        WriteBankRegister(h, 13, 0x007FFFC0u);
-        WriteRegister(h, 32, 0x32);
-      }
-      if (h->boardKind != 0) {
-        platform::WindowWrite16(w[4] + 4, LowestSetBit(model->capabilities & 0xFF));
-      }
-    } else {
-      h->AccessFlags = platform::WindowRead16(w[4]);
-      h->ramSize = (h->AccessFlags & 1) ? model->altRamSizeWords : model->ramSizeWords;
-    }
-  } else if (busClass == 2) {
-    h->ramSize = model->ramSizeWords;
-    h->backendData = h->backend->attach ? h->backend->attach(h) : 0;
-    h->testerMemorySize = model->testerSizeWords;
-  } else if (busClass == 3) {
-    h->ramSize = ((flags & kOpenAltRam) && model->altRamSizeWords) ? model->altRamSizeWords
-                                                                   : model->ramSizeWords;
-    h->testerMemorySize = (m & 0x20) ? model->testerSizeWords : 0;
-    if (h->boardKind == 4) {
-      if (const std::int32_t e = CreateSubChannelBlock(h); e != kOk) return SetErrorCode(e);
-    }
-  } else {
-    return SetErrorCode(kErrBusClass);
+  const std::uint16_t modes = ModeMask(model);
+  std::int32_t e = kOk;
+  switch (h->backend->busClass) {
+    case kBusPci:
+      e = BindPciBoard(h, *info, model, modes, flags);
+      break;
+    case kBusUsb:
+      BindUsbAdapter(h, model);
+      break;
+    case kBusExternal:
+      e = BindExternalBoard(h, model, modes, flags);
+      break;
+    default:
+      return SetErrorCode(kErrBusClass);
   }
+  if (e != kOk) return e;
   if ((flags & kOpenSmallRam) && h->ramSize > 4096) h->ramSize = 4096;
   return kOk;
 }
@@ -215,13 +256,13 @@ AdapterHandle* OpenDeviceHandle(std::int32_t g, std::uint32_t flags) {
   h->sharedOpen = (flags & kOpenShared) ? 1 : 0;
   ClearLastError();
 
-  const std::uint32_t openFlags = backend->type == 11 ? flags : ((flags & kOpenShared) ? 1 : 0);
+  const std::uint32_t openFlags = backend->type == kBackendExternal ? flags : ((flags & kOpenShared) ? 1 : 0);
   if (backend->open(local, openFlags, h) != kOk) {
     if (detail::OpenHandleSlot(g) == h) detail::OpenHandleSlot(g) = nullptr;
     FreeHandle(h);
     return nullptr;
   }
-  if (backend->busClass == 2) {
+  if (backend->busClass == kBusUsb) {
     backend->info(local, &info);
     const std::uint8_t again = static_cast<std::uint8_t>(info.boardKind);
     h->boardKind = again == 255 ? 0 : again;
@@ -258,7 +299,7 @@ std::int32_t CloseDeviceHandle(AdapterHandle* h) {
       CloseSubChannels(h);
       FreeSubChannelBlock(h);
     }
-    if (h->backend->busClass == 1 && InBusLockMode(h)) {
+    if (h->backend->busClass == kBusPci && InBusLockMode(h)) {
       // Leaving bus-lock mode: the board gets its ordinary access set-up back.
       WriteRegister(h, 32, 0x3A);
       WriteBankRegister(h, 10, 0x80400002u);

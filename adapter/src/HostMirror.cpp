@@ -163,7 +163,7 @@ std::int32_t DisableMirror(AdapterHandle* h) {
   if (m->updatesRunning.load()) StopUpdateStream(h);
   // Even when the stop request failed, the reader thread must not reach the freed mirror.
   if (m->updatesRunning.load() || m->updateRing) {
-    if (h->backend && h->backend->type == 10) UsbSetUpdateCallback(h, nullptr);
+    if (h->backend && h->backend->type == kBackendUsb) UsbSetUpdateCallback(h, nullptr);
     m->updatesRunning = 0;
   }
   h->ops = m->savedOps;

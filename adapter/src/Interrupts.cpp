@@ -17,7 +17,7 @@ void StopInterruptThread(AdapterHandle* h, bool onlyIfEnded) {
   if (onlyIfEnded && (thread->Running() || thread->ExitCode() == 0)) return;
   const std::uint32_t type = h->backend->type;
   thread->RequestStop();
-  if (type == 1 && h->backend->enableInterrupt) {
+  if (type == kBackendPci9x && h->backend->enableInterrupt) {
     // The older driver's wait returns only when the board's interrupt is switched off; the
     // switch-off is repeated in case it came before the thread entered its wait.
     do {
@@ -25,7 +25,7 @@ void StopInterruptThread(AdapterHandle* h, bool onlyIfEnded) {
     } while (!thread->Join(50));
   }
   thread->Join();
-  if (type == 2 && h->backend->enableInterrupt) h->backend->enableInterrupt(h, 0);
+  if (type == kBackendPciNt && h->backend->enableInterrupt) h->backend->enableInterrupt(h, 0);
   delete thread;
   h->interruptThread = nullptr;
 }
@@ -37,7 +37,7 @@ std::int32_t SetInterruptHandler(AdapterHandle* h, InterruptHandler handler) {
   h->interruptHandler = handler;
   if (h->parentLink) return kOk;
   const std::uint32_t type = h->backend->type;
-  const bool usbLike = type == 9 || type == 10;
+  const bool usbLike = type == kBackendUsbLike || type == kBackendUsb;
   if (!handler) {
     if (usbLike && h->backend->enableInterrupt) h->backend->enableInterrupt(h, 0);
     detail::StopInterruptThread(h, false);
@@ -55,8 +55,12 @@ std::int32_t SetInterruptHandler(AdapterHandle* h, InterruptHandler handler) {
     return SetErrorCode(kErrDriver);
   }
   h->interruptThread = thread;
-  // A routine that cannot start (no event, refused wait) ends at once with its error.
-  if (thread->Join(20)) {
+  // The handler must answer the board within microseconds; where the system refuses the
+  // raise the thread runs on at normal priority.
+  thread->SetTimeCritical();
+  // A routine that could not start (no event, refused wait) and has already ended gives its
+  // error; one that ends later is cleaned up by the next installation.
+  if (thread->Join(0)) {
     const std::uint32_t code = thread->ExitCode();
     if (code != 0) {
       delete thread;

@@ -68,8 +68,8 @@ std::int32_t Pci9xGetInfo(std::int32_t i, DeviceInfo* info) {
   info->driverWord = Get32(r + kOffDriverWord);
   // The board kind is the high byte of register 33, read from the board itself.
   info->boardKind = platform::WindowRead8(Get32(r + kOffMapped + 4 * 4) + 3);
-  info->busClass = 1;
-  info->backendType = 1;
+  info->busClass = kBusPci;
+  info->backendType = kBackendPci9x;
   info->openers = Get32(r + kOffOpeners);
   info->inUse = info->openers != 0 ? 1 : 0;
   return kOk;
@@ -94,6 +94,8 @@ std::int32_t Pci9xClose(AdapterHandle* h) {
 
 std::int32_t Pci9xGetResources(std::int32_t i, BoardResources* resources) {
   if (!ValidIndex(i)) {
+    // Zeroed windows, not an error: the open has checked the index and binding does not look
+    // at this answer.
     *resources = BoardResources{};
     return 0;
   }
@@ -141,8 +143,8 @@ std::int32_t Pci9xEnableInterrupt(AdapterHandle* h, std::int32_t on) {
 
 const BackendDescriptor* GetPci9xBackend() {
   static BackendDescriptor d{};
-  d.type = 1;
-  d.busClass = 1;
+  d.type = kBackendPci9x;
+  d.busClass = kBusPci;
   d.ops = GetPciDeviceOps();
   d.init = Pci9xInit;
   d.shutdown = Pci9xShutdown;

@@ -77,8 +77,8 @@ std::int32_t PciNtGetInfo(std::int32_t i, DeviceInfo* info) {
   for (int k = 0; k < 4; ++k) info->ids[k] = Get16(r + kOffIds + 2 * k);
   info->driverWord = Get32(r + kOffDriverWord);
   info->boardKind = r[kOffBoardKind];
-  info->busClass = 1;
-  info->backendType = 2;
+  info->busClass = kBusPci;
+  info->backendType = kBackendPciNt;
   std::uint32_t openers = 0;
   std::int32_t result = kOk;
   if (!Request(kIoctlOpenerCount, static_cast<std::uint32_t>(i), &openers, sizeof openers)) {
@@ -132,6 +132,8 @@ std::int32_t PciNtClose(AdapterHandle* h) {
 
 std::int32_t PciNtGetResources(std::int32_t i, BoardResources* resources) {
   if (!ValidIndex(i)) {
+    // Zeroed windows, not an error: the open has checked the index and binding does not look
+    // at this answer.
     *resources = BoardResources{};
     return 0;
   }
@@ -173,8 +175,8 @@ std::int32_t PciNtEnableInterrupt(AdapterHandle* h, std::int32_t on) {
 
 const BackendDescriptor* GetPciNtBackend() {
   static BackendDescriptor d{};
-  d.type = 2;
-  d.busClass = 1;
+  d.type = kBackendPciNt;
+  d.busClass = kBusPci;
   d.ops = GetPciDeviceOps();
   d.init = PciNtInit;
   d.shutdown = PciNtShutdown;

@@ -63,12 +63,14 @@ std::int32_t RegisterBackend(DescribeBackend describe) {
 
 std::int32_t RegisterBackendByType(std::uint32_t type) {
   switch (type) {
-    case 1:
-    case 2:
+    case kBackendPci9x:
+    case kBackendPciNt:
+      // Whichever PCI type is asked for, the running platform's driver serves it.
       return RegisterBackend(&GetPciNtBackend);
     case 4:
+      // The USB backend is asked for by 4, not by its type kBackendUsb: callers rely on it.
       return RegisterBackend(&GetUsbBackend);
-    case 11:
+    case kBackendExternal:
       return RegisterBackend(&GetExternalBackend);
     default:
       return SetErrorCode(kErrBackendType);

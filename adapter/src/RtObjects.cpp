@@ -400,10 +400,6 @@ std::int32_t ConfigureRtSubaddress(AdapterHandle* h, std::uint8_t sa, const RtSu
       const std::int32_t e = b ? SetLegalWordCounts(b, section.firstWordCount, section.lastWordCount)
                                : MarkSubaddressIllegal(h, sa, s);
       if (e != kOk) return e;
-    } else if (b) {
-      // Kept for a later binding with the tables in step.
-      Rec(b)->firstWordCount = section.firstWordCount;
-      Rec(b)->lastWordCount = section.lastWordCount;
     }
     if (const std::int32_t e = MapRtSubaddress(h, sa, s, b, mapFlags); e != kOk) return e;
   }
@@ -629,7 +625,7 @@ std::uint16_t WriteRtCircular(RamBlock* b, const std::uint16_t* buffer, std::uin
   r->unread = 1;
   if (n > first) {
     // A posted PCI write is flushed by a read before the wrapped part follows.
-    if (h->backend && h->backend->busClass == 1) ReadRam(h, 0);
+    if (h->backend && h->backend->busClass == kBusPci) ReadRam(h, 0);
     if (WriteRamBlock(h, b->start, buffer + first, static_cast<std::uint16_t>(n - first)) != kOk)
       return static_cast<std::uint16_t>(first);
     r->writeOffset = static_cast<std::uint16_t>(n - first);

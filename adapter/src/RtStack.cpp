@@ -62,6 +62,7 @@ RamBlock* CreateRtCommandStack(AdapterHandle* h) {
     return nullptr;
   }
   const std::uint16_t n = RtStackWords(h);
+  if (GetLastErrorCode() != kOk) return nullptr;  // the size register could not be read
   auto* r = static_cast<RtStackRecord*>(::operator new(sizeof(RtStackRecord), std::nothrow));
   if (!r) {
     SetErrorCode(kErrNoMemory);
@@ -139,7 +140,9 @@ std::int32_t ReadRtStackEntry(void* object, std::uint32_t entry, MessageDescript
       if (blk && static_cast<RtBlockRecord*>(blk->hostData)->type == kRtDouble) {
         std::uint16_t lookup = 0;
         if (ReadWord(h, RtBlockLookupWord(blk), &lookup) == kOk && lookup != pointer)
-          hold = emm ? HasRtBlockFlag(blk, kRtRxDouble) : RegisterBit(h, 2, 0x1000);
+          // The board switches halves only while register 2 bit 12 allows it; with control
+          // words the block's own double-buffer flag must ask for it as well.
+          hold = RegisterBit(h, 2, 0x1000) && (!emm || HasRtBlockFlag(blk, kRtRxDouble));
       }
     }
     std::uint32_t ring = 0;

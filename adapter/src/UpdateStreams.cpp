@@ -133,17 +133,17 @@ std::int32_t Store(std::int32_t e) { return SetErrorCode(e); }
 
 std::int32_t StartUpdateStream(AdapterHandle* h) {
   if (!IsHandle(h)) return SetErrorCode(kErrBadHandle);
-  if (!h->backend || h->backend->type != 10 || !h->model || h->model->code != kUsbModelCode) {
+  if (!h->backend || h->backend->type != kBackendUsb || !h->model || h->model->code != kUsbModelCode) {
     return Store(kErrNotSupported);
   }
   HostMirror* m = MirrorOf(h);
   if (!m) return Store(kErrNoMirror);
   if (m->updatesRunning.load()) return Store(kErrMirrorState);
-  if (h->mode != 1 && h->mode != 2 && h->mode != 4 && h->mode != 8) return Store(kErrStreamMode);
+  if (h->mode != 1 && h->mode != 2 && h->mode != 4 && h->mode != 8) return Store(kErrNoSubChannels);
   const std::uint16_t r7 = h->ops->ReadRegister(h, 7);
   const std::uint16_t r24 = h->ops->ReadRegister(h, 24);
   if (!(r7 & 0x8000) || (r24 & 0x2000) || (h->mode == 2 && !(r7 & 1))) {
-    return Store(kErrStreamSetup);
+    return Store(kErrRtOption);
   }
   MirrorLockGuard guard(m->lock);
   m->updateRing = CreateUpdateRing();
@@ -173,17 +173,17 @@ std::int32_t StartUpdateStream(AdapterHandle* h) {
 std::int32_t StopUpdateStream(AdapterHandle* h) {
   if (!IsHandle(h)) return SetErrorCode(kErrBadHandle);
   HostMirror* m = MirrorOf(h);
-  if (!m) return Store(kErrNoMirror);
-  if (!m->updatesRunning.load()) return Store(kErrMirrorState);
+  if (!m) return Record(kErrNoMirror);
+  if (!m->updatesRunning.load()) return Record(kErrMirrorState);
   const std::int32_t e = UsbWriteWord(h, kUsbUpdateControl, 3);
-  if (e != kOk) return Store(e);
+  if (e != kOk) return Record(e);
   m->updatesRunning = 0;
   // The removal waits for a packet being applied; after it nothing reaches the ring.
   UsbSetUpdateCallback(h, nullptr);
   MirrorLockGuard guard(m->lock);
   FreeUpdateRing(m->updateRing);
   m->updateRing = nullptr;
-  return Store(kOk);
+  return Record(kOk);
 }
 
 std::uint32_t MirrorSequenceBreaks(AdapterHandle* h) {

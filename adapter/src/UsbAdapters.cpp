@@ -273,10 +273,10 @@ std::int32_t UsbGetInfo(std::int32_t i, DeviceInfo* info) {
   info->driverWord = 0;
   info->openers = (a.exclusiveOpener || a.sharedOpener || HeldElsewhere(a)) ? 1 : 0;
   info->boardKind = 1;
-  info->busClass = 2;
-  info->backendType = 10;
+  info->busClass = kBusUsb;
+  info->backendType = kBackendUsb;
   info->inUse = info->openers ? 1 : 0;
-  info->serialText = a.serialNumber;
+  info->serialText = a.serialNumberWide;
   ClearLastError();
   return kOk;
 }
@@ -452,7 +452,7 @@ void UsbMutexName(const char* serial, char* name, std::uint32_t room) {
 
 std::int32_t UsbSetUpdateCallback(AdapterHandle* h, UsbUpdateCallback callback) {
   if (!IsHandle(h)) return SetErrorCode(kErrBadHandle);
-  if (!h->backend || h->backend->type != 10) return SetErrorCode(kErrNotSupported);
+  if (!h->backend || h->backend->type != kBackendUsb) return SetErrorCode(kErrNotSupported);
   usb::UsbAdapterRecord* a = usb::Adapter(h->localIndex);
   if (!a) return SetErrorCode(kErrUsbNoDevice);
   {
@@ -465,7 +465,7 @@ std::int32_t UsbSetUpdateCallback(AdapterHandle* h, UsbUpdateCallback callback) 
 
 std::int32_t UsbGetLinkCounters(AdapterHandle* h, UsbLinkCounters* counters) {
   if (!IsHandle(h)) return SetErrorCode(kErrBadHandle);
-  if (!counters || !h->backend || h->backend->type != 10) return SetErrorCode(kErrBadArgument);
+  if (!counters || !h->backend || h->backend->type != kBackendUsb) return SetErrorCode(kErrBadArgument);
   usb::UsbAdapterRecord* a = usb::Adapter(h->localIndex);
   if (!a) return SetErrorCode(kErrUsbNoDevice);
   std::lock_guard lock(a->ring.lock);
@@ -476,8 +476,8 @@ std::int32_t UsbGetLinkCounters(AdapterHandle* h, UsbLinkCounters* counters) {
 
 const BackendDescriptor* GetUsbBackend() {
   static BackendDescriptor d{};
-  d.type = 10;
-  d.busClass = 2;
+  d.type = kBackendUsb;
+  d.busClass = kBusUsb;
   d.ops = GetUsbDeviceOps();
   d.init = usb::UsbInit;
   d.shutdown = usb::UsbShutdown;

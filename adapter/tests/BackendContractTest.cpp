@@ -212,10 +212,107 @@ TEST_P(BackendContract, BusLockBlockReadMakesShiftedReads) {
   EXPECT_EQ(gCallbacks.size(), 4u);
   EXPECT_EQ(out[0], 0x101);
   EXPECT_EQ(out[2], 0x103);
+  // The one-word and 32-bit reads, repeated and shifted reads included: the 32-bit read takes
+  // both halves from word a + 1.
+  struct Read {
+    const char* name;
+    std::uint32_t (*read)(AdapterHandle*, std::uint16_t);
+    std::uint32_t value;
+    std::uint64_t reads;
+  };
+  const Read single[] = {
+      {"word", [](AdapterHandle* x, std::uint16_t a) -> std::uint32_t { return ReadRam(x, a); },
+       0x100, 2},
+      {"pair", [](AdapterHandle* x, std::uint16_t a) { return ReadRam32(x, a); }, 0x01010101, 3},
+  };
+  for (const Read& r : single) {
+    gCallbacks.clear();
+    const std::uint64_t before = Board(0).HostReads();
+    EXPECT_EQ(r.read(h, 0x40), r.value) << r.name;
+    EXPECT_EQ(Board(0).HostReads() - before, r.reads) << r.name;
+    EXPECT_EQ(gCallbacks.size(), r.reads) << r.name;
+  }
   EXPECT_EQ(CloseDeviceHandle(h), kOk);
   // Leaving bus-lock mode gives the board its ordinary set-up back.
   EXPECT_EQ(Board(0).ReadRegister(32), 0x3A);
   EXPECT_EQ(Board(0).ReadBankRegister(13), 0x00400002u);
+}
+
+// A ring write that crosses the ring's end goes on at its base; the PCI bridge gets one read
+// between the two pieces.
+TEST_P(BackendContract, RingWritesWrapAtTheEndOfTheirRing) {
+  ASSERT_TRUE(StartBench(BoardSection(3, kQc430Ids), GetParam()));
+  AdapterHandle* h = OpenAdapter(0);
+  ASSERT_NE(h, nullptr);
+  const std::uint16_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  struct RingCase {
+    std::uint16_t address, count;
+    std::uint32_t ring;
+    std::int32_t error;
+    std::uint16_t next;
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> words;  // board address, value
+    std::uint64_t reads;
+  };
+  const RingCase cases[] = {
+      {0x105, 6, 8, kOk, 0x103, {{0x105, 1}, {0x107, 3}, {0x100, 4}, {0x102, 6}, {0x103, 0}}, 1},
+      {0x104, 4, 8, kOk, 0x100, {{0x104, 1}, {0x107, 4}, {0x100, 0}}, 0},
+      {0x201, 3, 0, kOk, 0x204, {{0x201, 1}, {0x203, 3}}, 0},
+      {0x100, 9, 8, kErrRange, 0xFFFF, {{0x100, 0}}, 0},
+  };
+  for (const RingCase& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << std::hex << c.address << " x" << c.count << " ring " << c.ring);
+    for (std::uint32_t a = 0x100; a < 0x210; ++a) Board(0).WriteRam(a, 0);
+    std::uint16_t next = 0xFFFF;
+    const std::uint64_t before = Board(0).HostReads();
+    EXPECT_EQ(WriteRamRing(h, c.address, data, c.count, c.ring, &next), c.error);
+    EXPECT_EQ(Board(0).HostReads() - before, c.reads);
+    EXPECT_EQ(next, c.next);
+    for (const auto& [a, v] : c.words) EXPECT_EQ(Board(0).ReadRam(a), v) << std::hex << a;
+  }
+  CloseAdapter(h);
+}
+
+// The memory windows of a PCI board: RAM, alternate RAM and tester memory as RAM.
+TEST_P(BackendContract, MemoryWindowsPointTheRamAccessesElsewhere) {
+  ASSERT_TRUE(
+      StartBench(BoardSection(3, kQc430Ids) + BoardSection(1, "0x1234, 1, 2, 3"), GetParam()));
+  AdapterHandle* h = OpenAdapter(0);
+  ASSERT_NE(h, nullptr);
+  kbench::BoardModel& b = Board(0);
+  struct WindowCase {
+    std::int32_t window;
+    std::int32_t error;
+    std::uint16_t (*onBoard)(kbench::BoardModel&, std::uint32_t);  // where word 5 lands
+  };
+  const auto ram = [](kbench::BoardModel& m, std::uint32_t a) { return m.ReadRam(a); };
+  const auto alt = [](kbench::BoardModel& m, std::uint32_t a) { return m.ReadAltRam(a); };
+  const auto tester = [](kbench::BoardModel& m, std::uint32_t a) { return m.ReadTester(a); };
+  const WindowCase cases[] = {{1, kOk, alt},
+                              {4, kOk, tester},
+                              {3, kOk, ram},
+                              {0, kOk, ram},
+                              {1, kOk, alt},
+                              {5, kErrBadArgument, alt},
+                              {-1, kErrBadArgument, alt},
+                              {0, kOk, ram}};
+  std::uint16_t value = 0x3000;
+  for (const WindowCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "window " << c.window);
+    EXPECT_EQ(SelectMemoryWindow(h, c.window), c.error);
+    ++value;
+    ASSERT_EQ(WriteRam(h, 5, value), kOk);
+    EXPECT_EQ(c.onBoard(b, 5), value);
+    EXPECT_EQ(h->ramSize, 0x10000u);
+  }
+  EXPECT_EQ(SelectMemoryWindow(nullptr, 0), kErrBadHandle);
+  // A model without alternate RAM has no window 1.
+  AdapterHandle* plain = OpenAdapter(1);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(SelectMemoryWindow(plain, 1), kErrNotSupported);
+  EXPECT_EQ(plain->ramSize, 0x1000u);
+  CloseAdapter(plain);
+  CloseAdapter(h);
 }
 
 TEST_P(BackendContract, IndexBeyondTheDriversListIsRefused) {

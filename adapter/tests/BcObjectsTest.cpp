@@ -1,6 +1,7 @@
 // Bus-controller message blocks and command stacks in adapter RAM: layouts, words, edits,
 // activation and what freeing a block does to the stacks that name it.
 #include <algorithm>
+#include <vector>
 
 #include "RamObjectFixture.h"
 
@@ -139,6 +140,34 @@ TEST_F(BcObjectsTest, BlocksDoNotCrossA256WordBoundaryUnlessAllowed) {
   RamBlock* anywhere = CreateBcMessageBlock(h_, &d);
   ASSERT_NE(anywhere, nullptr);
   EXPECT_EQ(anywhere->start, 0x1FA);
+}
+
+// A frame time too short for the gaps is raised to the next whole hundred of gap time.
+TEST_F(BcObjectsTest, FrameTimeIsRaisedToCoverTheGapsRoundedUp) {
+  const MessageDescription d = Message(1, 0x0821, 1);
+  RamBlock* b = CreateBcMessageBlock(h_, &d);
+  ASSERT_NE(b, nullptr);
+  struct Row {
+    std::uint16_t frameTime;
+    std::vector<std::uint16_t> gaps;
+    bool enough;
+    std::uint16_t after;
+  };
+  const Row rows[] = {
+      {1, {150}, false, 2},     {10, {600, 401}, false, 11}, {10, {600, 400}, true, 10},
+      {10, {999, 1}, true, 10}, {3, {1, 1, 299}, false, 4},  {0, {1}, false, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message()
+                 << "frame time " << r.frameTime << ", " << r.gaps.size() << " gaps");
+    RamBlock* s = CreateCommandStack(h_, r.frameTime, 8);
+    ASSERT_NE(s, nullptr);
+    for (std::uint16_t gap : r.gaps) ASSERT_EQ(AddMessageToStack(s, b, gap), kOk);
+    EXPECT_EQ(CheckFrameTime(s, 1), r.enough);
+    EXPECT_EQ(GetCommandStackInfo(s, 0), r.after);
+    EXPECT_TRUE(CheckFrameTime(s, 0));
+    ASSERT_EQ(FreeStackObject(s), kOk);
+  }
 }
 
 TEST_F(BcObjectsTest, StacksAreBoundByRegister7AndActivateIntoTheirArea) {

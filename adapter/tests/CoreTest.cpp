@@ -1,11 +1,14 @@
 // Start-up, numbering, descriptions, open and close, errors and interrupts, through the
 // library's entry points against the simulated driver.
+#include <sched.h>
+
 #include <atomic>
 #include <cstring>
 #include <vector>
 
 #include "BenchFixture.h"
 #include "kplatform/Sync.h"
+#include "kplatform/Thread.h"
 
 extern "C" void KestrinBenchRaiseInterrupt(int board);
 
@@ -241,6 +244,28 @@ TEST_F(CoreTest, AnyHostObjectIsFreedByItsBlockAndTheOthersKeepTheirOrder) {
   CloseAdapter(h);
 }
 
+// Each group of eight sub-channels has its own 64K-word bank of the board's RAM.
+TEST_F(CoreTest, ASubChannelReachesTheRamBankOfItsGroup) {
+  ASSERT_TRUE(StartBench(BoardSection(4, kQc410Ids)));
+  AdapterHandle* board = OpenAdapter(0);
+  ASSERT_NE(board, nullptr);
+  Board(0).SetRegister(2, 0x4000);
+  struct Case {
+    int n;
+    std::uint32_t bank;
+  };
+  for (const Case& c : {Case{0, 0}, Case{7, 0}, Case{8, 1}, Case{21, 2}, Case{31, 3}}) {
+    AdapterHandle* sub = OpenAdapterSubChannel(board, c.n);
+    ASSERT_NE(sub, nullptr) << c.n << " " << GetLastErrorCode();
+    const auto value = static_cast<std::uint16_t>(0x5A00 + c.n);
+    ASSERT_EQ(WriteRam(sub, 0x0123, value), kOk) << c.n;
+    EXPECT_EQ(Board(0).ReadRam(c.bank * 0x10000u + 0x0123), value) << c.n;
+    EXPECT_EQ(sub->ramSize, 0x10000u) << c.n;
+    EXPECT_EQ(CloseAdapter(sub), kOk) << c.n;
+  }
+  EXPECT_EQ(CloseAdapter(board), kOk);
+}
+
 TEST_F(CoreTest, SubChannelsOfAMultiChannelBoard) {
   ASSERT_TRUE(StartBench(BoardSection(4, kQc410Ids)));
   AdapterHandle* board = OpenAdapter(0);
@@ -274,12 +299,29 @@ TEST_F(CoreTest, SubChannelsOfAMultiChannelBoard) {
 
 struct InterruptProbe {
   static inline std::atomic<int> calls{0};
+  static inline std::atomic<int> policy{-1};
   static inline platform::Event seen{true, false};
   static void Handler(AdapterHandle*) {
     ++calls;
+    policy = sched_getscheduler(0);
     seen.Set();
   }
 };
+
+// Whether this system lets a thread of the program take the real-time class at all.
+bool RealTimeAllowed() {
+  platform::Thread probe;
+  platform::Event go{true, false};
+  if (!probe.Start([&go](std::stop_token) -> std::uint32_t {
+        go.Wait(5000);
+        return 0;
+      }))
+    return false;
+  const bool allowed = probe.SetTimeCritical();
+  go.Set();
+  probe.Join();
+  return allowed;
+}
 
 class InterruptTest : public BenchTest, public ::testing::WithParamInterface<DescribeBackend> {};
 
@@ -301,6 +343,49 @@ TEST_P(InterruptTest, HandlerRunsOnTheBoardsInterruptAndTheThreadStops) {
   // Closing with a running thread stops it too.
   ASSERT_EQ(SetInterruptHandler(h, &InterruptProbe::Handler), kOk);
   EXPECT_EQ(CloseAdapter(h), kOk);
+}
+
+// The handler answers the board from a thread of the real-time class.
+TEST_P(InterruptTest, TheHandlerRunsTimeCritical) {
+  if (!RealTimeAllowed()) GTEST_SKIP() << "the system refuses real-time scheduling here";
+  ASSERT_TRUE(StartBench(BoardSection(3, kQc430Ids), GetParam()));
+  AdapterHandle* h = OpenAdapter(0);
+  ASSERT_NE(h, nullptr);
+  InterruptProbe::policy = -1;
+  InterruptProbe::seen.Reset();
+  ASSERT_EQ(SetInterruptHandler(h, &InterruptProbe::Handler), kOk);
+  KestrinBenchRaiseInterrupt(0);
+  ASSERT_EQ(InterruptProbe::seen.Wait(5000), platform::WAIT_OBJECT_0);
+  EXPECT_EQ(InterruptProbe::policy.load(), SCHED_FIFO);
+  EXPECT_EQ(CloseAdapter(h), kOk);
+}
+
+// The older driver's refusals of the interrupt wait end the thread with the library's number.
+TEST_F(CoreTest, OlderDriverWaitFailuresEndTheInterruptThreadWithTheirNumber) {
+  struct Case {
+    std::uint32_t systemError;
+    std::uint32_t exitCode;
+  };
+  const Case cases[] = {
+      {32, kErrWaitRefused}, {1223, kErrWaitCancelled}, {170, kErrBusy}, {5, kErrDriver}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "system error " << c.systemError);
+    ASSERT_TRUE(StartBench(BoardSection(3, kQc430Ids), &GetPci9xBackend));
+    AdapterHandle* h = OpenAdapter(0);
+    ASSERT_NE(h, nullptr);
+    Board(0).SetInterruptWaitRefusal(c.systemError);
+    // The thread may not have ended yet when the installation looks at it; then its end shows
+    // the number.
+    std::int64_t seen = SetInterruptHandler(h, &InterruptProbe::Handler);
+    if (seen == kOk) {
+      ASSERT_NE(h->interruptThread, nullptr);
+      ASSERT_TRUE(h->interruptThread->Join());
+      seen = h->interruptThread->ExitCode();
+    }
+    EXPECT_EQ(seen, static_cast<std::int64_t>(c.exitCode));
+    Board(0).SetInterruptWaitRefusal(0);
+    EXPECT_EQ(CloseAdapter(h), kOk);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(PciBackends, InterruptTest,

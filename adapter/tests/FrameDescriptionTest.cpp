@@ -127,6 +127,27 @@ TEST(MessageDescription, ComputeGapKeepsTheOverlayGapInItsLimits) {
   EXPECT_EQ(ComputeGap(30.0f, 0x02, 0x02, 0), 64);
   EXPECT_EQ(ComputeGap(300.0f, 0x12, 7, 0), 1022);
   EXPECT_EQ(ComputeGap(5.0f, 0x12, 0x12, 1), 6);
+  // Each row of limits at both ends: a remainder below the offset, and one far beyond.
+  struct Row {
+    int variant;
+    std::uint16_t codeB, codeA;
+    std::uint16_t least, most;
+  };
+  const Row rows[] = {
+      {0, 0x12, 0x12, 6, 60}, {0, 0x12, 0x02, 6, 62}, {0, 0x02, 0x12, 8, 62},
+      {0, 0x02, 0x02, 8, 64}, {1, 0x12, 0x12, 2, 56}, {1, 0x12, 0x02, 2, 58},
+      {1, 0x02, 0x12, 4, 58}, {1, 0x02, 0x02, 4, 60}, {1, 0x12, 3, 2, 1022},
+      {1, 0x02, 7, 4, 1022},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message()
+                 << "variant " << r.variant << std::hex << " B " << r.codeB << " A " << r.codeA);
+    EXPECT_EQ(ComputeGap(0.0f, r.codeB, r.codeA, r.variant), r.least);
+    EXPECT_EQ(ComputeGap(1000.0f, r.codeB, r.codeA, r.variant), r.most);
+  }
+  // The variant's offset: 3.5 us before a word with bit 4, 3 us before one without.
+  EXPECT_EQ(ComputeGap(6.0f, 0x12, 0x12, 1), 10);
+  EXPECT_EQ(ComputeGap(6.0f, 0x02, 0x12, 1), 12);
 }
 
 }  // namespace

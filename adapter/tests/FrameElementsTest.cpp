@@ -98,6 +98,85 @@ TEST_F(FrameElements, WordControlReplacesAddsAndToggles) {
   DestroyMessage(m);
 }
 
+// A toggle flips the bits its flags name; with flags bit 4 set it flips the parameter-word bit
+// first as well, and parameter 0xC000 keeps a parameter word without changing the stored one.
+TEST_F(FrameElements, WordControlTogglesByTheirFlags) {
+  ASSERT_TRUE(Open());
+  MessageDescription d;
+  MakeMessageDescription(&d, 1, 1, 2, 0, 0, 1, nullptr, 0xFFFF, 0x0800, 0x40, 0);
+  FrameMessage* m = CreateMessage(h_, &d);
+  ASSERT_NE(m, nullptr);
+  struct Row {
+    std::uint8_t startFlags;  // a replace first: 0x02 with (0x12) or without (0x02) bit 4 given
+    std::uint8_t flags;
+    std::uint16_t time, parameter;
+    std::uint16_t control, storedParameter;
+  };
+  const Row rows[] = {
+      {0x02, 0x94, 3, 0x0000, 0x06 | 3 << 6, 0x0000},  // bit 4 flipped off, then 0x04 flipped on
+      {0x02, 0x84, 0, 0x1234, 0x16, 0x1234},           // bit 4 left as it was
+      {0x12, 0x94, 0, 0xC000, 0x16, 0x0055},           // bit 4 flipped on; 0xC000 sets it too
+      {0x12, 0x86, 1, 0x0000, 0x04 | 1 << 6, 0x0000},  // 0x02 flipped off, 0x04 on
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message()
+                 << std::hex << "flags " << int(r.flags) << " from " << int(r.startFlags));
+    ASSERT_NE(SetWordControl(m, 0, 0, r.startFlags, 0x0055), nullptr);
+    ASSERT_NE(SetWordControl(m, 0, r.time, r.flags, r.parameter), nullptr);
+    EXPECT_EQ(m->slots[4].control, r.control);
+    EXPECT_EQ(m->slots[4].parameter, r.storedParameter);
+  }
+  DestroyMessage(m);
+}
+
+// A message overlays the one before only when the two start on different channels.
+TEST_F(FrameElements, OverlayNeedsTheTwoFirstWordsOnDifferentChannels) {
+  ASSERT_TRUE(Open());
+  const std::uint16_t data[1] = {0x1111};
+  struct Row {
+    std::uint8_t before, after;  // responseOptions: 0x40 channel A, 0xC0 channel B
+    std::int32_t answer;
+  };
+  const Row rows[] = {{0x40, 0xC0, 1}, {0xC0, 0x40, 1}, {0x40, 0x40, 0}, {0xC0, 0xC0, 0}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << std::hex << int(r.before) << " then " << int(r.after));
+    DestroyFrame(frame_);
+    frame_ = CreateFrame(h_);
+    ASSERT_NE(frame_, nullptr);
+    Add(1, 1, 2, 0, 0, 1, data, 0xFFFF, 0x0800, r.before);
+    Add(1, 1, 3, 0, 0, 1, data, 0xFFFF, 0x0800, r.after);
+    EXPECT_EQ(CanOverlayMessage(frame_, 1), r.answer);
+    EXPECT_EQ(SetMessageOverlay(frame_, 1, 30.0f), r.answer ? kOk : kErrOverlay);
+  }
+}
+
+// Each message of a batch takes the control records from its own position onwards.
+TEST_F(FrameElements, MessagesAddedTogetherTakeTheirControlListsFromTheirPosition) {
+  ASSERT_TRUE(Open());
+  const std::uint16_t data[1] = {0x1111};
+  MessageDescription d[2];
+  ASSERT_NE(MakeMessageDescription(&d[0], 1, 1, 2, 0, 0, 1, data, 0xFFFF, 0x0800, 0x40, 0),
+            nullptr);
+  ASSERT_NE(MakeMessageDescription(&d[1], 1, 1, 3, 0, 0, 1, data, 0xFFFF, 0x0800, 0x40, 0),
+            nullptr);
+  const WordControl records[] = {{0, 4, 0x02, 0}, {33, 7, 0x08, 0}, {0xFF, 0, 0, 0}};
+  EXPECT_EQ(AddMessagesToFrame(nullptr, 2, d, records), kErrNotFrame);
+  EXPECT_EQ(AddMessagesToFrame(reinterpret_cast<FrameList*>(h_), 2, d, records), kErrNotElement);
+  ASSERT_EQ(AddMessagesToFrame(frame_, 2, d, records), kOk);
+  ASSERT_EQ(GetFrameSize(frame_), 2);
+  const FrameMessage* first = GetFrameElement(frame_, 0);
+  const FrameMessage* second = GetFrameElement(frame_, 1);
+  EXPECT_EQ(first->reference.commandWord1, d[0].commandWord1);
+  EXPECT_EQ(second->reference.commandWord1, d[1].commandWord1);
+  EXPECT_EQ(first->slots[4].control, 0x12 | 4 << 6);
+  EXPECT_EQ(first->slots[0].control, 0x18 | 7 << 6);
+  EXPECT_EQ(second->slots[4].control, 18);  // as created: the data word's record is not its
+  EXPECT_EQ(second->slots[0].control, 0x18 | 7 << 6);
+  // Without records the messages keep their codes as created.
+  ASSERT_EQ(AddMessagesToFrame(frame_, 1, d, nullptr), kOk);
+  EXPECT_EQ(GetFrameElement(frame_, 2)->slots[4].control, 18);
+}
+
 TEST_F(FrameElements, WordTablesCompileAsTheyStand) {
   ASSERT_TRUE(Open());
   FrameWordTable* t = CreateWordTable(h_, 2);
@@ -224,6 +303,49 @@ TEST_F(ReadBack, AMessageNeverCompiledHasNoAnswerToRead) {
   WriteRam(h_, 0x6001, 0x408);
   Add(1, 5, 2, 0, 0, 1, nullptr, 0xFFFF, 0x2800, 0x40);
   EXPECT_EQ(Result(), 81);
+}
+
+// The frame's answer is the last message's non-zero result; each record array is indexed by
+// element.
+TEST_F(ReadBack, FrameResultsGiveTheLastNonZeroResultAndOneRecordPerElement) {
+  ASSERT_TRUE(Open());
+  const std::uint16_t data[1] = {1};
+  Add(1, 5, 2, 0, 0, 1, data, 0xFFFF, 0x2800, 0x40);
+  Add(1, 5, 3, 0, 0, 1, data, 0xFFFF, 0x2800, 0x40);
+  Add(1, 5, 4, 0, 0, 1, data, 0xFFFF, 0x2800, 0x40);
+  ASSERT_NE(CompileFrame(frame_, 3000), nullptr);
+  // The status word each message gets back, with its reception status.
+  const auto answer = [&](std::int32_t i, std::uint16_t value, std::uint16_t status) {
+    const std::uint32_t r = GetFrameElement(frame_, i)->slots[3].resultAddress;
+    const auto at = static_cast<std::uint16_t>(0x6000 + 0x10 * i);
+    WriteTesterRam(h_, r, at);
+    const std::uint16_t words[4] = {value, status, 0, 0};
+    WriteRamBlock(h_, at, words, 4);
+  };
+  struct Case {
+    std::uint16_t status[3];  // the reception status of each message's answer 0x2800
+    std::int32_t result;
+    std::uint16_t codes[3];  // the status word's code in each message's record
+  };
+  const Case cases[] = {
+      {{0x0014, 0x0408, 0x0408}, 84, {2, 0, 0}},
+      {{0x0014, 0x040C, 0x0408}, 85, {2, 4, 0}},
+      {{0x040C, 0x0014, 0x0408}, 84, {4, 2, 0}},  // the last, not the largest
+      {{0x0408, 0x0408, 0x0408}, 0, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "expected " << c.result);
+    for (std::int32_t i = 0; i < 3; ++i) answer(i, 0x2800, c.status[i]);
+    MessageDescription S[3], R[3], X[3];
+    EXPECT_EQ(GetFrameResults(frame_, S, R, X, 0), c.result);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(S[i].statusWord2, c.codes[i]) << i;
+      EXPECT_EQ(R[i].statusWord2, 0x2800) << i;
+      EXPECT_EQ(X[i].commandWord1, GetFrameElement(frame_, i)->reference.commandWord1) << i;
+    }
+  }
+  EXPECT_EQ(GetFrameResults(frame_, nullptr, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(GetFrameResults(nullptr, nullptr, nullptr, nullptr, 0), kErrNotFrame);
 }
 
 }  // namespace

@@ -261,6 +261,34 @@ TEST(MirrorLockTest, NestsAndReleasesExactlyWhatItTook) {
   EXPECT_TRUE(ReleaseMirrorLock(lock));
 }
 
+// Re-reading a stack brings in the words the adapter wrote for each entry: for a message
+// between two terminals, the loop-back word, both status words and the data, and nothing past
+// the end of the block.
+TEST_F(MirrorTest, ReReadingAStackFetchesAWholeTerminalToTerminalBlock) {
+  RamBlock* s = CreateCommandStack(h_, 100, 64);  // 256 words: its prefetch stays inside it
+  ASSERT_NE(s, nullptr);
+  MessageDescription d{};
+  d.format = 3;
+  d.commandWord1 = 0x1063;  // terminal 2 receives 3 words on subaddress 3
+  d.commandWord2 = 0x0C43;  // terminal 1 sends them from subaddress 2
+  d.dataCount = 3;
+  RamBlock* b = CreateBcMessageBlock(h_, &d);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->size, 9u);
+  ASSERT_TRUE(b->start >= s->start + s->size || b->start + 10 <= s->start);
+  ASSERT_EQ(AddMessageToStack(s, b, 0), kOk);
+  ASSERT_EQ(FlushMirrorWrites(h_), kOk);
+  // The adapter ran the entry: it wrote words 3 to 8 of the block and moved the stack pointer;
+  // the word after the block is not the entry's.
+  for (std::uint16_t k = 3; k <= 9; ++k)
+    Board(0).WriteRam(b->start + k, static_cast<std::uint16_t>(0xB000 + k));
+  Board(0).WriteRam(0x100, static_cast<std::uint16_t>(s->start + 4));
+  ASSERT_EQ(ResyncMirrorObject(s), kOk);
+  for (std::uint16_t k = 3; k <= 8; ++k) EXPECT_EQ(m_->cache[b->start + k], 0xB000 + k) << k;
+  EXPECT_NE(m_->cache[b->start + 9], 0xB009);
+  EXPECT_EQ(m_->cache[0x100], s->start + 4);
+}
+
 // A bus-controller run set up through the mirror: the blocks and the stack go to the board in
 // flushes, and re-reading the stack afterwards brings the copy level with the board.
 TEST_F(MirrorTest, ABusControllerRunWrittenThroughTheMirrorIsReadBack) {

@@ -128,5 +128,28 @@ TEST_F(RamPoolTest, ServiceAreasFollowTheModeAndRegister7) {
   EXPECT_EQ(h_->serviceAreasInUse, 0x100 | 0x01 | 0x04 | 0x08);
 }
 
+// The optional areas of remote-terminal mode, each by the register bits that call for it.
+TEST_F(RamPoolTest, OptionalServiceAreasFollowRegisters7And2) {
+  struct Row {
+    std::uint16_t r7, r2;
+    std::uint16_t areas;  // serviceAreasInUse & 0xF0
+  };
+  const Row rows[] = {
+      {0x8000, 0x2000, 0x40 | 0x80},         // bit 15 and register 2 bit 13: area 0x40
+      {0x0000, 0x2000, 0x80},                // not without register 7 bit 15
+      {0x8000, 0x0000, 0x80},                // nor without register 2 bit 13
+      {0x8001, 0x0000, 0x10 | 0x20 | 0x80},  // bits 15 and 0: areas 0x10 and 0x20
+      {0x0001, 0x0000, 0x80},
+      {0x8080, 0x2000, 0x40},  // bit 7 leaves area 0x80 out
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << std::hex << "r7 " << r.r7 << " r2 " << r.r2);
+    Board(0).SetRegister(7, r.r7);
+    Board(0).SetRegister(2, r.r2);
+    ASSERT_EQ(SetMode(h_, 0x102), kOk);
+    EXPECT_EQ(h_->serviceAreasInUse & 0xF0, r.areas);
+  }
+}
+
 }  // namespace
 }  // namespace zevl2::testing

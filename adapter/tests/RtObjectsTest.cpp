@@ -78,6 +78,48 @@ TEST_F(RtObjectsTest, RebindingUnbindsOrFreesAndNullRestoresTheDefaultArea) {
   EXPECT_EQ(Rec(c)->binding, kRtUnbound);
 }
 
+// Unbinding keeps where the adapter stood in a circular block (with the enhanced control
+// words) or which half of a double block it was on, so that a later binding goes on there.
+TEST_F(RtObjectsTest, UnbindingKeepsTheAdaptersPositionInTheOldBlock) {
+  struct Case {
+    std::uint8_t type;
+    std::uint8_t section;
+    bool emm;
+    std::uint16_t at;  // the adapter's pointer, as an offset into the block
+    std::uint16_t readOffset, writeOffset;
+    std::uint8_t unread, currentHalf;
+  };
+  const Case cases[] = {
+      {1, kRtReceive, true, 40, 0, 40, 1, 0},        {1, kRtTransmit, true, 24, 24, 0, 0, 0},
+      {1, kRtBroadcast, true, 8, 0, 8, 1, 0},        {1, kRtReceive, true, 0, 0, 0, 0, 0},
+      {kRtDouble, kRtReceive, true, 32, 0, 0, 0, 1}, {kRtDouble, kRtReceive, false, 0, 0, 0, 0, 0},
+  };
+  ASSERT_EQ(SetRegisterBits(h_, BitCode(2, 0x0001), 1), kOk);  // broadcasts have own buffers
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << int(c.type) << " section " << int(c.section)
+                                      << " emm " << c.emm << " at " << c.at);
+    ControlWords(c.emm);
+    RamBlock* b = CreateRtDataBlock(h_, c.type, 0);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(MapRtSubaddress(h_, 4, c.section, b, 0), kOk);
+    const auto lookup = static_cast<std::uint16_t>(0x140 + 0x20 * c.section + 4);
+    ASSERT_EQ(ReadRam(h_, lookup), b->start);
+    ASSERT_EQ(WriteRam(h_, lookup, static_cast<std::uint16_t>(b->start + c.at)), kOk);
+    ASSERT_EQ(MapRtSubaddress(h_, 4, c.section, nullptr, 0), kOk);
+    EXPECT_EQ(QueryRtCircularOffset(b, 0), c.readOffset);
+    EXPECT_EQ(QueryRtCircularOffset(b, 1), c.writeOffset);
+    EXPECT_EQ(Rec(b)->unread, c.unread);
+    EXPECT_EQ(Rec(b)->currentHalf, c.currentHalf);
+    // A circular block bound again starts where it was left.
+    if (c.type != kRtDouble) {
+      ASSERT_EQ(MapRtSubaddress(h_, 4, c.section, b, 0), kOk);
+      EXPECT_EQ(ReadRam(h_, lookup),
+                b->start + (c.section == kRtTransmit ? c.readOffset : c.writeOffset));
+    }
+    ASSERT_EQ(MapRtSubaddress(h_, 4, c.section, nullptr, kMapFreeReplaced), kOk);
+  }
+}
+
 TEST_F(RtObjectsTest, AFreedBoundBlockSendsTheAdapterBackToTheDefaultArea) {
   RamBlock* a = CreateRtDataBlock(h_, kRtSingle, 0);
   ASSERT_EQ(MapRtSubaddress(h_, 7, kRtReceive, a, 0), kOk);
@@ -200,6 +242,25 @@ TEST_F(RtObjectsTest, ConfiguringASubaddressCreatesBindsAndKeepsTheTablesInStep)
   EXPECT_EQ(GetOrCreateRtDataBlock(h_, &circular, &slot), nullptr);
   EXPECT_EQ(GetLastErrorCode(), kErrBlockType);
   EXPECT_EQ(ConfigureRtSubaddress(h_, 32, &layout, nullptr, 0), kErrBadArgument);
+}
+
+// Without the legal-word-count tables the counts of the layout are not taken: a later binding
+// with the tables on writes the block's own counts.
+TEST_F(RtObjectsTest, ConfiguringWithoutTheWordCountTablesKeepsTheBlocksCounts) {
+  ASSERT_EQ(WriteRegister(h_, 255, 0), kOk);
+  ASSERT_EQ(WriteRam32(h_, 0x38E, 0x12345678), kOk);
+  RtSubaddressSpec layout{};
+  layout.sections[kRtReceive] = {kRtSingle, 0, 4, 10};
+  RamBlock* blocks[3] = {nullptr, nullptr, nullptr};
+  ASSERT_EQ(ConfigureRtSubaddress(h_, 7, &layout, blocks, 0), kOk);
+  ASSERT_NE(blocks[kRtReceive], nullptr);
+  EXPECT_EQ(Rec(blocks[kRtReceive])->firstWordCount, 1);
+  EXPECT_EQ(Rec(blocks[kRtReceive])->lastWordCount, 32);
+  EXPECT_EQ(Ram32(0x38E), 0x12345678u);  // the table is left alone
+  ASSERT_EQ(MapRtSubaddress(h_, 7, kRtReceive, nullptr, 0), kOk);
+  ASSERT_EQ(WriteRegister(h_, 255, 0x0002), kOk);
+  ASSERT_EQ(MapRtSubaddress(h_, 7, kRtReceive, blocks[kRtReceive], 0), kOk);
+  EXPECT_EQ(Ram32(0x38E), 0u);  // 1 to 32 words legal
 }
 
 TEST_F(RtObjectsTest, ABufferInUseIsRefusedOrWaitedForAWhile) {
@@ -325,6 +386,43 @@ TEST_F(RtStackEntryTest, DataEntriesReadFromTheBufferTheMessageUsed) {
   EXPECT_EQ(FindStackEntry(s_, &request), kErrNothingNew);
   RamBlock* idle = CreateRtCommandStack(h_);
   EXPECT_EQ(ReadRtStackEntryRaw(idle, 0, &raw), kErrStackIdle);
+}
+
+// Reading a message that used a double buffer the board has already switched away from holds
+// the switching while the data is copied, then switches it on again; with control words the
+// hold needs register 2 bit 12 as well as the control word's double-buffer bit. A single
+// broadcast buffer on the same subaddress keeps the switching from being put back on, so the
+// control word afterwards shows whether a hold took place.
+TEST_F(RtStackEntryTest, ADoubleBufferIsHeldOnlyWhileRegister2AllowsSwitching) {
+  ControlWords(true);
+  ASSERT_EQ(SetRegisterBits(h_, BitCode(2, 0x0001), 1), kOk);  // broadcasts have own buffers
+  ASSERT_EQ(WriteRegister(h_, 255, 0x0004), kOk);
+  ASSERT_TRUE(IsRtOnline(h_));
+  constexpr std::uint16_t kControl = 0x1A2;  // table A, subaddress 2
+  RamBlock* b = CreateRtDataBlock(h_, kRtDouble, 0);
+  RamBlock* broadcast = CreateRtDataBlock(h_, kRtSingle, 0);
+  ASSERT_TRUE(b && broadcast);
+  ASSERT_EQ(MapRtSubaddress(h_, 2, kRtReceive, b, 0), kOk);
+  ASSERT_EQ(MapRtSubaddress(h_, 2, kRtBroadcast, broadcast, 0), kOk);
+  const std::uint16_t data[2] = {0x1234, 0x5678};
+  ASSERT_EQ(WriteRamBlock(h_, b->start, data, 2), kOk);
+  Entry(0, 0x8000, 0, b->start, 0x0842);  // address 1 receives 2 words on subaddress 2
+  struct Case {
+    bool bit12;
+    bool held;
+  };
+  for (const Case& c : {Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(::testing::Message() << "register 2 bit 12 " << c.bit12);
+    ASSERT_EQ(SetRegisterBits(h_, BitCode(2, 0x1000), c.bit12 ? 1 : 0), kOk);
+    ASSERT_EQ(WriteRam(h_, kControl, static_cast<std::uint16_t>(ReadRam(h_, kControl) | 0x8000)),
+              kOk);
+    ASSERT_TRUE(HasRtBlockFlag(b, kRtRxDouble));
+    ASSERT_EQ(WriteRam(h_, 0x142, static_cast<std::uint16_t>(b->start + 32)), kOk);  // moved on
+    MessageDescription out{};
+    ASSERT_EQ(ReadRtStackEntry(s_, 0, &out), kOk);
+    EXPECT_EQ(out.dataWords[1], 0x5678);
+    EXPECT_EQ((ReadRam(h_, kControl) & 0x8000) == 0, c.held);
+  }
 }
 
 }  // namespace

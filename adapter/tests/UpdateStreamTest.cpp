@@ -111,11 +111,11 @@ TEST_F(UpdateStreamTest, StartingChecksTheAdapterTheMirrorAndTheMode) {
   ASSERT_NE(usb_, nullptr);
   EXPECT_EQ(StartUpdateStream(usb_), kErrNoMirror);
   ASSERT_EQ(EnableMirror(usb_), kOk);
-  EXPECT_EQ(StartUpdateStream(usb_), kErrStreamMode);  // no mode chosen yet
+  EXPECT_EQ(StartUpdateStream(usb_), kErrNoSubChannels);  // no mode chosen yet
   ASSERT_EQ(DisableMirror(usb_), kOk);
   ASSERT_EQ(SetMode(usb_, 1), kOk);
   ASSERT_EQ(EnableMirror(usb_), kOk);
-  EXPECT_EQ(StartUpdateStream(usb_), kErrStreamSetup);  // register 7 bit 15 is clear
+  EXPECT_EQ(StartUpdateStream(usb_), kErrRtOption);  // register 7 bit 15 is clear
   EXPECT_EQ(StopUpdateStream(usb_), kErrMirrorState);
   // The USB model has no tester memory: nothing of it reaches the mirror's refusing slots.
   EXPECT_EQ(usb_->testerMemorySize, 0u);
@@ -126,6 +126,45 @@ TEST_F(UpdateStreamTest, StartingChecksTheAdapterTheMirrorAndTheMode) {
   QueueMirrorRangeRead(usb_, static_cast<std::uint16_t>(GetMirrorRecord(usb_)->ramWords), 1);
   EXPECT_EQ(TakeFirstError(), kErrBadArgument);
   EXPECT_EQ(GetMirrorRecord(usb_)->readQueue.rangeCount, 0u);
+}
+
+// Stopping follows the mirror's rule for its refusals; starting stores its own in any case.
+TEST_F(UpdateStreamTest, StopRefusalsAreStoredOnlyWhileMirrorErrorsAreRecorded) {
+  ASSERT_TRUE(StartUsb(UsbSection("KU3104")));
+  usb_ = OpenAdapter(kFirstUsb);
+  ASSERT_NE(usb_, nullptr);
+  struct Case {
+    const char* name;
+    bool mirrored;
+    bool recording;
+    std::int32_t (*call)(AdapterHandle*);
+    std::int32_t answer;
+    std::int32_t stored;  // lastError after the call, which starts at kErrBadArgument
+  };
+  const Case cases[] = {
+      {"stop, no mirror, recording", false, true, &StopUpdateStream, kErrNoMirror, kErrNoMirror},
+      {"stop, no mirror, not recording", false, false, &StopUpdateStream, kErrNoMirror,
+       kErrBadArgument},
+      {"stop, no stream, recording", true, true, &StopUpdateStream, kErrMirrorState,
+       kErrMirrorState},
+      {"stop, no stream, not recording", true, false, &StopUpdateStream, kErrMirrorState,
+       kErrBadArgument},
+      {"start, no mirror, not recording", false, false, &StartUpdateStream, kErrNoMirror,
+       kErrNoMirror},
+  };
+  for (const Case& c : cases) {
+    if (c.mirrored) {
+      ASSERT_EQ(EnableMirror(usb_), kOk) << c.name;
+    }
+    SetMirrorOption(c.recording ? 6 : 7);
+    SetLastErrorCode(kErrBadArgument);
+    EXPECT_EQ(c.call(usb_), c.answer) << c.name;
+    SetMirrorOption(6);
+    EXPECT_EQ(GetLastErrorCode(), c.stored) << c.name;
+    if (c.mirrored) {
+      ASSERT_EQ(DisableMirror(usb_), kOk) << c.name;
+    }
+  }
 }
 
 TEST_F(UpdateStreamTest, ABusControllerRunReachesTheCopyThroughUpdatePackets) {

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "UsbFixture.h"
+#include "zevl2/RtObjects.h"
 
 namespace zevl2::testing {
 namespace {
@@ -84,6 +85,22 @@ TEST_F(UsbFaultTest, DisconnectDuringABlockWriteFailsTheBlockAndCloseStillWorks)
   EXPECT_NE(UsbBoard(0).ReadRam(0), 0x5555);
   EXPECT_EQ(CloseAdapter(h), kOk);
   EXPECT_FALSE(Link(0).IsOpen());
+}
+
+// The stack's size comes from register 7: when that read fails no stack is made at a guessed
+// size.
+TEST_F(UsbFaultTest, AStackWhoseSizeCannotBeReadIsNotCreated) {
+  ASSERT_TRUE(StartUsb(UsbSection("A1")));
+  AdapterHandle* h = OpenAdapter(kFirstUsb);
+  ASSERT_NE(h, nullptr) << GetLastErrorCode();
+  Link(0).SetFaults(Disconnected());
+  EXPECT_EQ(CreateRtCommandStack(h), nullptr);
+  EXPECT_EQ(GetLastErrorCode(), kErrUsbDriver);
+  Link(0).SetFaults({});
+  RamBlock* s = CreateRtCommandStack(h);
+  ASSERT_NE(s, nullptr) << GetLastErrorCode();
+  EXPECT_EQ(s->size, RtStackWords(h));
+  EXPECT_EQ(CloseAdapter(h), kOk);
 }
 
 TEST_F(UsbFaultTest, CloseDuringALongBlockReadEndsTheReadWithoutDeadlock) {

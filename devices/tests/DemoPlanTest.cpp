@@ -54,6 +54,18 @@ std::pair<std::set<std::string>, std::set<std::string>> MustFail(const std::stri
   return ids;
 }
 
+// Whether paragraph a comes before b: number by number, a shorter one first when it is a prefix.
+bool ParagraphBefore(const std::string& a, const std::string& b) {
+  std::istringstream x(a), y(b);
+  std::string p, q;
+  for (;;) {
+    const bool more = static_cast<bool>(std::getline(x, p, '.'));
+    const bool moreB = static_cast<bool>(std::getline(y, q, '.'));
+    if (!more || !moreB) return !more && moreB;
+    if (p != q) return std::stoi(p) < std::stoi(q);
+  }
+}
+
 void Undertests(kengine::NodeTree* node, std::vector<kengine::NodeTree*>& out) {
   if (node->level == kengine::NodeTree::kUndertest) out.push_back(node);
   for (auto& child : node->children) Undertests(&child, out);
@@ -118,6 +130,33 @@ TEST_P(DemoPlan, TestsFailExactlyAsTheBenchFileSays) {
       EXPECT_EQ(failed, fail.count(t->guid) == 1) << marks;
     }
   }
+  // The plan's two groups, mandatory and additional functions, each hold its paragraph's tests
+  // in paragraph order; a group's verdict on a channel is a failure exactly when a test under it
+  // fails there.
+  ASSERT_EQ(protocol->children.size(), 2u);
+  const char* const paragraphs[] = {"5.2.1", "5.2.2"};
+  std::size_t grouped = 0;
+  for (std::size_t g = 0; g < 2; ++g) {
+    const kengine::NodeTree& group = protocol->children[g];
+    SCOPED_TRACE(group.name);
+    EXPECT_EQ(group.guid, paragraphs[g]);
+    ASSERT_FALSE(group.children.empty());
+    for (const auto& test : group.children)
+      EXPECT_EQ(test.guid.rfind(std::string(paragraphs[g]) + ".", 0), 0u) << test.guid;
+    for (std::size_t i = 1; i < group.children.size(); ++i)
+      EXPECT_TRUE(ParagraphBefore(group.children[i - 1].guid, group.children[i].guid))
+          << group.children[i].guid;
+    grouped += group.children.size();
+    for (const bool channelA : {true, false}) {
+      const std::set<std::string>& fail = channelA ? failA : failB;
+      bool failed = false;
+      for (const auto& test : group.children) failed = failed || fail.count(test.guid) == 1;
+      EXPECT_EQ(group.ComputedState(channelA),
+                failed ? kengine::ResultState::Failed : kengine::ResultState::Passed)
+          << (channelA ? "channel A" : "channel B");
+    }
+  }
+  EXPECT_EQ(grouped, tests.size());
   EXPECT_EQ(boxes_.Count(), 0u) << (boxes_.Count() ? boxes_.Shown()[0].text : "");
 }
 

@@ -46,7 +46,9 @@ int NodeTree::Combine(int s, int acc) {
       {2, 2, 2, 2, 2, 2},  // acc 2
       {3, 4, 2, 3, 4, 5},  // acc 3
       {0, 4, 2, 4, 4, 5},  // acc 4
-      {0, 1, 2, 3, 4, 5},  // acc 5
+      // An execution failure stays in the group's verdict: a later passed test must not
+      // turn it into a norm (only a failure, more specific, replaces it).
+      {5, 5, 2, 5, 5, 5},  // acc 5
   };
   if (s >= 0 && s <= 5 && acc >= 0 && acc <= 5) return kTable[acc][s];
   return acc == ResultState::Failed ? ResultState::Failed : s;
@@ -59,6 +61,15 @@ int NodeTree::ComputeState(bool channel) {
     acc = Combine(child->ComputeState(channel), acc);
     result.State(channel) = acc;
   }
+  return acc;
+}
+
+int NodeTree::ComputedState(bool channel) const {
+  if (level != kHierarchy || children.empty()) return result.State(channel);
+  // The first child computed too, not as stored: a stored group state may be stale.
+  int acc = children.front().ComputedState(channel);
+  for (std::size_t i = 1; i < children.size(); ++i)
+    acc = Combine(children[i].ComputedState(channel), acc);
   return acc;
 }
 
@@ -112,9 +123,9 @@ std::string NodeTree::UnitKindName(int value) {
   }
 }
 
-std::string NodeTree::ShortStateText(bool channel) const {
-  const bool group = level == kHierarchy;
-  switch (result.State(channel)) {
+namespace {
+std::string ShortTextOf(int state, bool group) {
+  switch (state) {
     case ResultState::NotRun: return " - ";
     case ResultState::Passed: return group ? "НОРМА" : "Норма";
     case ResultState::Failed: return group ? "СБОЙ" : "Сбой";
@@ -123,6 +134,15 @@ std::string NodeTree::ShortStateText(bool channel) const {
     case ResultState::ExecutionFailure: return "PR_ERR";
     default: return "???";
   }
+}
+}  // namespace
+
+std::string NodeTree::ShortStateText(bool channel) const {
+  return ShortTextOf(result.State(channel), level == kHierarchy);
+}
+
+std::string NodeTree::VerdictText(bool channel) const {
+  return ShortTextOf(ComputedState(channel), level == kHierarchy);
 }
 
 }  // namespace kengine

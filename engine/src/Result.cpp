@@ -137,6 +137,13 @@ void Result::ExcludeByRun(bool channel) {
   RunExcluded(channel) = true;
 }
 
+void Result::DropInterruptedRun(bool channel) {
+  Items(channel).clear();
+  State(channel) = ResultState::NotRun;
+  Text(channel).clear();
+  RunExcluded(channel) = false;
+}
+
 bool Result::SwitchedOff(bool channel) const {
   return State(channel) == ResultState::Excluded && !RunExcluded(channel);
 }

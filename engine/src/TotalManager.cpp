@@ -132,7 +132,10 @@ RunAnswer TotalManager::RunNode(NodeTree* node) {
     stop_ = false;
     running_ = false;
   }
-  return status == RunState::kStopped ? RunAnswer::kStoppedByOperator : RunAnswer::kDone;
+  if (status != RunState::kStopped) return RunAnswer::kDone;
+  // The test did not run to its end: what it judged so far is no verdict on this channel.
+  node->result.DropInterruptedRun(channelA);
+  return RunAnswer::kStoppedByOperator;
 }
 
 bool TotalManager::BeginDebugging() {

@@ -49,13 +49,16 @@ TEST(NodeTree, GroupStateDependsOnTheChildrenAndTheirOrder) {
     int state;
   };
   const Case cases[] = {
-      {{1, 3, 0}, 0}, {{1, 0, 3}, 4}, {{1, 1}, 1},    {{1, 2, 1}, 2}, {{3, 3}, 3},
-      {{0, 0}, 0},    {{5, 1}, 1},    {{1, 5}, 5},    {{4, 0}, 0},    {{3, 1}, 4},
-      {{2, 5}, 2},    {{9}, 9},       {{1, 9}, 9},    {{2, 9}, 2},    {{0, 4, 1}, 4},
+      {{1, 3, 0}, 0}, {{1, 0, 3}, 4}, {{1, 1}, 1}, {{1, 2, 1}, 2}, {{3, 3}, 3},
+      {{0, 0}, 0},    {{5, 1}, 5},    {{1, 5}, 5}, {{4, 0}, 0},    {{3, 1}, 4},
+      {{2, 5}, 2},    {{9}, 9},       {{1, 9}, 9}, {{2, 9}, 2},    {{0, 4, 1}, 4},
+      {{5, 0}, 5},    {{5, 3}, 5},    {{5, 2}, 2}, {{5, 1, 1}, 5},
   };
   for (const Case& c : cases) {
     NodeTree g = Node("G", NodeTree::kHierarchy, 7);
     for (int s : c.children) g.children.push_back(Node("T", NodeTree::kUndertest, s));
+    EXPECT_EQ(g.ComputedState(true), c.state) << ::testing::PrintToString(c.children);
+    EXPECT_EQ(g.result.stateA, 7) << "nothing stored";
     EXPECT_EQ(g.ComputeState(true), c.state) << ::testing::PrintToString(c.children);
     EXPECT_EQ(g.result.stateA, c.state);
     EXPECT_EQ(g.result.stateB, 0) << "the other channel is not touched";
@@ -76,6 +79,40 @@ TEST(NodeTree, NestedGroupsAreComputedFromTheLeaves) {
   root.children.push_back(Node("T", NodeTree::kUndertest, 1));
   EXPECT_EQ(root.ComputeState(true), 2);
   EXPECT_EQ(root.children[0].result.stateA, 2);
+}
+
+// A verdict from the tests below, whatever a group has stored: a group that still says "passed"
+// from before, over a failed test, says "failed"; one that still says "passed" over tests that
+// have no result says none. Nothing is stored.
+TEST(NodeTree, TheComputedVerdictComesFromTheTestsNotFromStoredGroupStates) {
+  struct Case {
+    std::vector<int> inner;  // the tests of the inner group (stored state 1)
+    int last;                // the test after the inner group
+    int state;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{1, 2}, 1, 2, "СБОЙ"},
+      {{0, 0}, 0, 0, " - "},
+      {{1, 1}, 1, 1, "НОРМА"},
+      {{0, 0}, 2, 2, "СБОЙ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.inner) + " " + std::to_string(c.last));
+    NodeTree root = Node("R", NodeTree::kHierarchy, 1);
+    NodeTree inner = Node("I", NodeTree::kHierarchy, 1);
+    for (int s : c.inner) inner.children.push_back(Node("T", NodeTree::kUndertest, s));
+    root.children.push_back(inner);
+    root.children.push_back(Node("L", NodeTree::kUndertest, c.last));
+    EXPECT_EQ(root.ComputedState(true), c.state);
+    EXPECT_EQ(root.VerdictText(true), c.text);
+    EXPECT_EQ(root.result.stateA, 1);
+    EXPECT_EQ(root.children[0].result.stateA, 1);
+  }
+  // A test's verdict is its own state, whatever its steps say.
+  NodeTree test = Node("T", NodeTree::kUndertest, 2);
+  test.children.push_back(Node("S", NodeTree::kStep, 1));
+  EXPECT_EQ(test.VerdictText(true), "Сбой");
 }
 
 TEST(NodeTree, SwitchingAChannelOffAndOnWalksTheSubtree) {

@@ -116,6 +116,33 @@ TEST_F(RunControlTest, PauseHoldsTheWorkerAndStopEndsTheRun) {
   EXPECT_TRUE(Register::Instance().processor.GetOrder().Current() == nullptr);
 }
 
+// A test stopped before its end earns no verdict on the channel it ran on: neither the one it
+// had from an earlier run (and from the project file) nor what it judged so far. The other
+// channel keeps its own.
+TEST_F(RunControlTest, AStoppedTestKeepsNoVerdictOnItsChannel) {
+  NodeTree* node = Node("LONG");
+  Result& result = node->result;
+  result.SetInitial("Норма", true, ResultState::Passed);
+  result.stateA = ResultState::Passed;
+  result.textA = "Норма";
+  result.stateB = ResultState::Failed;
+  result.textB = "Сбой";
+  result.itemsB.resize(1);
+  Register::Instance().GetProject()->configuration.currentChannel = true;
+  auto run = std::async(std::launch::async, [this, node] { return manager->RunNode(node); });
+  ASSERT_TRUE(WaitForRecords(20));
+  result.itemsA.resize(2);  // what the test had judged so far
+  manager->Stop();
+  ASSERT_EQ(run.get(), RunAnswer::kStoppedByOperator);
+  EXPECT_EQ(result.stateA, ResultState::NotRun);
+  EXPECT_EQ(result.textA, "");
+  EXPECT_TRUE(result.itemsA.empty());
+  EXPECT_EQ(node->ShortStateText(true), " - ");
+  EXPECT_EQ(result.stateB, ResultState::Failed);
+  EXPECT_EQ(result.textB, "Сбой");
+  EXPECT_EQ(result.itemsB.size(), 1u);
+}
+
 // A run is over, to its worker's last step, when RunNode answers: the status is idle, the
 // program is gone, and the next run starts on the same worker at once, run after run.
 TEST_F(RunControlTest, RunsInARowEachEndBeforeRunNodeAnswers) {

@@ -69,8 +69,8 @@ void PrintReport::PrintElectricalRow(const NodeTree& node) {
   AddPercentColumn(table, "value_B", 10);
   AddPercentColumn(table, "result_B", 10);
   table.PutText("description", node.name);
-  table.PutText("result_A", node.ShortStateText(true));
-  table.PutText("result_B", node.ShortStateText(false));
+  table.PutText("result_A", node.VerdictText(true));
+  table.PutText("result_B", node.VerdictText(false));
   table.NewRow();
   table.NewRow();
   if (!node.enabled) return;
@@ -175,8 +175,8 @@ void PrintReport::PrintProtocolRow(const NodeTree& node) {
   table.NewRow();
   table.NewRow();
   table.PutText("descr", node.name);
-  table.PutText("A_result", node.ShortStateText(true));
-  table.PutText("B_result", node.ShortStateText(false));
+  table.PutText("A_result", node.VerdictText(true));
+  table.PutText("B_result", node.VerdictText(false));
   table.NewRow();
   if (node.enabled) {
     const int count = node.result.ItemCount();

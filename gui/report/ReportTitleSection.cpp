@@ -88,8 +88,8 @@ void PrintReport::PrintTitleSection() {
       "Тесты протокольные (дополнительные функции):", "Тесты на помехоустойчивость :"};
   for (int i = 0; i < 4; ++i) {
     rows.push_back({28 + i, 10, labels[i]});
-    rows.push_back({28 + i, 60, groups[i] ? groups[i]->ShortStateText(true) : "-"});
-    rows.push_back({28 + i, 80, groups[i] ? groups[i]->ShortStateText(false) : "-"});
+    rows.push_back({28 + i, 60, groups[i] ? groups[i]->VerdictText(true) : "-"});
+    rows.push_back({28 + i, 80, groups[i] ? groups[i]->VerdictText(false) : "-"});
   }
   rows.push_back({34, 10, "Испытания проводили :"});
   rows.push_back({34, 70, "Подписи :"});

@@ -205,4 +205,41 @@ TEST(TreeCommands, ExcludeMarksTheSubtreeAndIsRefusedDuringARun) {
   tree.ExcludeFromTest(7, true, true);  // no such item: nothing happens
 }
 
+// Clearing a failed test's results on a channel leaves no failure in the groups above it, in
+// their states and in their rows; the other channel keeps its failure.
+TEST(TreeCommands, ClearingResultsRecomputesTheGroupsAbove) {
+  const auto node = [](const char* name, int level, int a, int b) {
+    kengine::NodeTree n;
+    n.name = name;
+    n.level = level;
+    n.result.stateA = a;
+    n.result.stateB = b;
+    return n;
+  };
+  kengine::NodeTree root = node("Все", kengine::NodeTree::kHierarchy, 0, 0);
+  kengine::NodeTree group = node("Группа", kengine::NodeTree::kHierarchy, 0, 0);
+  group.children = {node("Первый", kengine::NodeTree::kUndertest, 1, 1),
+                    node("Второй", kengine::NodeTree::kUndertest, 2, 2)};
+  root.children = {group};
+  CTreeListCtrl tree;
+  tree.SetRunActive([] { return false; });
+  tree.AddNode(root.name, 0, &root);
+  tree.AddNode(root.children[0].name, 1, &root.children[0]);
+  for (kengine::NodeTree& c : root.children[0].children) tree.AddNode(c.name, 2, &c);
+  tree.ClickAt(0, tree.GlyphCentre(0));
+  ASSERT_EQ(tree.topLevelItemCount(), 4);
+  tree.RefreshNode(&root.children[0].children[1]);
+  ASSERT_EQ(tree.topLevelItem(0)->text(1), ToQt("СБОЙ"));
+  ASSERT_EQ(tree.topLevelItem(1)->text(1), ToQt("СБОЙ"));
+
+  tree.ClearResults(3, true);
+  for (int item : {0, 1}) {
+    SCOPED_TRACE(item);
+    EXPECT_EQ(tree.topLevelItem(item)->text(1), ToQt("НОРМА"));
+    EXPECT_EQ(tree.topLevelItem(item)->text(2), ToQt("СБОЙ"));
+  }
+  EXPECT_EQ(root.result.stateA, kengine::ResultState::Passed);
+  EXPECT_EQ(tree.topLevelItem(3)->text(1), ToQt(" - "));
+}
+
 }  // namespace

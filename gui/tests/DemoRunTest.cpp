@@ -127,7 +127,9 @@ TEST_F(DemoRunTest, StartUpInTheDemoFolderLoadsTheProjectWithItsDevices) {
   ASSERT_EQ(tree->topLevelItemCount(), 1);
   EXPECT_EQ(tree->topLevelItem(0)->text(0), ToQt("Демонстрация"));
   tree->OnExpandAll(0);
-  EXPECT_EQ(tree->topLevelItemCount(), 29);  // root, two groups, three and 23 tests
+  // The root, the protocol group with its two groups of 7 and 16 tests, the operator group
+  // with its three.
+  EXPECT_EQ(tree->topLevelItemCount(), 31);
   EXPECT_EQ(tree->topLevelItem(ItemOf(dlg, "DEMO-2"))->text(0), ToQt("Подача питания"));
   EXPECT_NE(Find(rows, " - Проект \"Демонстрационный проект\" загружен"), -1) << Dump(rows);
   const int device = Find(rows, "- Тестер ");

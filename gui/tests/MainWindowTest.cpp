@@ -5,17 +5,22 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <fstream>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
-#include <QHeaderView>
 #include <QStyle>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -484,6 +489,165 @@ TEST_F(MainWindowTest, AJournalThatCannotBeWrittenSaysSoOnceWithThePathAndTheRea
   EXPECT_TRUE(line.endsWith(ToQt("папка не найдена"))) << line.toStdString();
   EXPECT_FALSE(fs::exists(gone));
   theContext.manager->SetWorkFolder(folder_.string());
+}
+
+// The date, the wall clock and the time since Start as the window writes them: " 19 декабря
+// 2026 г.", "14:05:09", the elapsed time in the same two-digit fields while a run goes on,
+// "PAUSE" while it is paused and dashes while nothing runs.
+TEST_F(MainWindowTest, TheDateTheClockAndTheElapsedTimeKeepTheirFormats) {
+  static const char* const kMonths[] = {"января",   "февраля", "марта",  "апреля",
+                                        "мая",      "июня",    "июля",   "августа",
+                                        "сентября", "октября", "ноября", "декабря"};
+  const auto local = [](std::time_t t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
+  };
+  const auto twoDigits = [](int h, int m, int s) {
+    return QString::asprintf("%02d:%02d:%02d", h, m, s);
+  };
+  // The texts the window may show for a moment between two readings of the clock.
+  const auto dates = [&](std::time_t from, std::time_t to) {
+    QStringList texts;
+    for (std::time_t t = from; t <= to; ++t) {
+      const std::tm tm = local(t);
+      texts << QStringLiteral(" %1 ").arg(tm.tm_mday) + ToQt(kMonths[tm.tm_mon]) +
+                   QStringLiteral(" %1 ").arg(tm.tm_year + 1900) + ToQt("г.");
+    }
+    return texts;
+  };
+  const auto clocks = [&](std::time_t from, std::time_t to) {
+    QStringList texts;
+    for (std::time_t t = from; t <= to; ++t) {
+      const std::tm tm = local(t);
+      texts << twoDigits(tm.tm_hour, tm.tm_min, tm.tm_sec);
+    }
+    return texts;
+  };
+  WriteSettings("4", "demo.xprj");
+  CKestrinDlg dlg;
+  const auto text = [&](int id) {
+    return dlg.findChild<QLabel*>(QStringLiteral("id%1").arg(id))->text();
+  };
+  std::time_t before = std::time(nullptr);
+  dlg.OnInitDialog();
+  EXPECT_TRUE(dates(before, std::time(nullptr)).contains(text(1156))) << text(1156).toStdString();
+  before = std::time(nullptr);
+  dlg.OnTimer();
+  EXPECT_TRUE(clocks(before, std::time(nullptr)).contains(text(1161))) << text(1161).toStdString();
+  EXPECT_EQ(text(1202), ToQt("  -     -     - "));
+
+  Select(dlg, "P-5.3");
+  run_->holdInA_ = true;
+  const std::time_t started = std::time(nullptr);
+  dlg.OnOK();
+  PumpUntil([&] { return run_->ticksHeld > 0; });
+  dlg.OnTimer();
+  QStringList elapsed;
+  for (std::time_t t = 0; t <= std::time(nullptr) - started; ++t)
+    elapsed << twoDigits(static_cast<int>(t / 3600 % 24), static_cast<int>(t / 60 % 60),
+                         static_cast<int>(t % 60));
+  EXPECT_TRUE(elapsed.contains(text(1202))) << text(1202).toStdString();
+  dlg.OnPause();
+  dlg.OnTimer();
+  EXPECT_EQ(text(1202), QStringLiteral("PAUSE"));
+  dlg.OnPause();
+  run_->holdInA_ = false;
+  PumpUntil([&] { return !dlg.RunActive(); });
+  dlg.OnTimer();
+  EXPECT_EQ(text(1202), ToQt("  -     -     - "));
+}
+
+// The properties box of a group and of a test: the node's name in the caption; its kind, file
+// and the long verdicts of both channels; for a test also its trace and error files.
+TEST_F(MainWindowTest, ThePropertiesBoxDescribesTheNode) {
+  WriteSettings("4", "demo.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  kengine::NodeTree* test = theContext.manager->GetProject()->tree.FindById("P-5.3");
+  ASSERT_NE(test, nullptr);
+  test->result.stateA = kengine::ResultState::Passed;
+  test->result.stateB = kengine::ResultState::Failed;
+  test->traceFileA = "trace-a.txt";
+  test->traceFileB = "trace-b.txt";
+  test->errorFileA = "err-a.txt";
+  test->errorFileB = "err-b.txt";
+  kengine::NodeTree* group = theContext.manager->GetProject()->tree.FindById("G-PROTOCOL");
+  ASSERT_NE(group, nullptr);
+  group->result.stateA = kengine::ResultState::Excluded;
+  group->result.stateB = kengine::ResultState::NotRun;
+  const struct {
+    const char* guid;
+    const char* box;
+  } cases[] = {
+      {"G-PROTOCOL",
+       "Наименование пункта : Протокольные испытания  | - Тип пункта : неисполняемый \n- Тип "
+       "теста: ПРОТОКОЛЬНЫЙ \n- Файл: \n- Результат:\n \tканал А: тест исключён из тестирования "
+       "(EXCLUDE)\n\tканал Б: тест не выполнен (?)\n"},
+      {"P-5.3",
+       "Наименование пункта : Недопустимые команды  | - Тип пункта : исполняемый \n- Тип теста: "
+       "ПРОТОКОЛЬНЫЙ \n- Файл: protocol//illegal.diz\n- Результат:\n \tканал А: тест пройден "
+       "(OK)\n\tканал Б: тест не пройден (ERROR)\n- Файл трассы канала А: trace-a.txt\n- Файл "
+       "трассы канала Б: trace-b.txt \t\n- Файл фиксации ошибок канала А: err-a.txt\n- Файл "
+       "фиксации ошибок канала Б: err-b.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.guid);
+    Select(dlg, c.guid);
+    boxes_.clear();
+    dlg.Tree()->OnProperties(dlg.Tree()->indexOfTopLevelItem(dlg.Tree()->currentItem()));
+    EXPECT_EQ(boxes_, QStringList{ToQt(c.box)});
+  }
+}
+
+// "*" on a selected collapsed row shows its whole subtree with the minus glyph, as a click on
+// its glyph does; on an expanded row, and any other character, it changes nothing.
+TEST_F(MainWindowTest, TheStarKeyExpandsACollapsedRowWhole) {
+  WriteSettings("4", "demo.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  CTreeListCtrl* tree = dlg.Tree();
+  const auto press = [&](const QString& character) {
+    QKeyEvent key(QEvent::KeyPress, character == QStringLiteral("*") ? Qt::Key_Asterisk : Qt::Key_X,
+                  Qt::NoModifier, character);
+    QApplication::sendEvent(tree, &key);
+  };
+  const auto glyph = [&](int item) {
+    return tree->topLevelItem(item)->data(0, Qt::DecorationRole).value<QPixmap>().toImage();
+  };
+  // The root's pictures with the plus and with the minus glyph, by the mouse.
+  const QImage plus = glyph(0);
+  tree->ClickAt(0, tree->GlyphCentre(0));
+  const QImage minus = glyph(0);
+  ASSERT_NE(plus, minus);
+  ASSERT_EQ(tree->topLevelItemCount(), 9);
+  tree->ClickAt(0, tree->GlyphCentre(0));
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+
+  const struct {
+    const char* character;
+    bool expandFirst;  // the row is expanded by the mouse beforehand
+    int items;         // rows shown afterwards
+  } cases[] = {{"x", false, 1}, {"*", false, 9}, {"*", true, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.character) + (c.expandFirst ? " expanded" : " collapsed"));
+    if (tree->topLevelItemCount() > 1) tree->ClickAt(0, tree->GlyphCentre(0));  // collapse
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    if (c.expandFirst) tree->ClickAt(0, tree->GlyphCentre(0));
+    tree->setCurrentItem(tree->topLevelItem(0));
+    press(QString::fromLatin1(c.character));
+    EXPECT_EQ(tree->topLevelItemCount(), c.items);
+    EXPECT_EQ(glyph(0), c.items > 1 ? minus : plus);
+  }
+  // A collapsed group inside: its whole subtree again, a test with subtests included.
+  ASSERT_TRUE(kgui::testing::SelectRowOf(dlg, "G-PROTOCOL"));
+  const int item = tree->indexOfTopLevelItem(tree->currentItem());
+  tree->ClickAt(item, tree->GlyphCentre(item));
+  ASSERT_EQ(tree->topLevelItemCount(), 5);
+  tree->setCurrentItem(tree->topLevelItem(item));
+  press(QStringLiteral("*"));
+  EXPECT_EQ(tree->topLevelItemCount(), 9);
+  EXPECT_EQ(tree->topLevelItem(item + 2)->text(0), ToQt("Подтест: широковещательный приём"));
 }
 
 // The new project's devices are missing: the current project has been closed by then, and

@@ -13,10 +13,14 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTreeWidgetItem>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "AppContext.h"
 #include "AppSettings.h"
@@ -55,6 +59,7 @@ class ReportPdfTest : public testing::Test {
     kgui::testing::StartProgramState(std::make_unique<kgui::EngineRunControl>(), [this](QDialog* dialog) {
       if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
         boxes_ << box->text();
+        if (onBox_) onBox_(*box);
         return kgui::testing::AnswerBox(*box);
       }
       if (auto* params = qobject_cast<DialParamRT*>(dialog)) {
@@ -90,6 +95,7 @@ class ReportPdfTest : public testing::Test {
   fs::path previous_;
   fs::path folder_;
   QStringList boxes_;
+  std::function<void(QMessageBox&)> onBox_;  // sees each box before it is answered
   QString pdf_;
   int printDialogs_ = 0;
 };
@@ -232,18 +238,106 @@ TEST_F(ReportPdfTest, TheDemoProjectsReportAfterARun) {
     EXPECT_TRUE(QFile::exists(output + QString::fromLatin1(png))) << png;
 }
 
+// A stop while a test waits for the operator, after it has judged its measurement a norm: the
+// test keeps no verdict from that run on channel A, in the tree and in the report, while
+// channel B, which the run never reached, keeps the earlier one. The total time counts the run,
+// not the time the stop's box waited.
+TEST_F(ReportPdfTest, AStoppedTestShowsNoVerdictFromTheStoppedRun) {
+  PutOperatorGroupFirst(folder_ / "demo.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  Select(dlg, "DEMO-OPERATOR");
+  dlg.OnOK();  // a whole run first: every verdict earned on both channels
+  kgui::testing::PumpUntil([&] { return !dlg.RunActive(); }, std::chrono::seconds(30));
+  ASSERT_FALSE(dlg.RunActive());
+  ASSERT_TRUE(kgui::testing::SelectRowOf(dlg, "DEMO-3"));
+  ASSERT_EQ(dlg.Tree()->currentItem()->text(1), ToQt("Норма"));
+  ASSERT_EQ(dlg.Tree()->currentItem()->text(2), ToQt("Норма"));
+
+  std::time_t stopBoxAt = 0;
+  onBox_ = [&](QMessageBox& box) {
+    if (box.windowTitle() == ToQt("канал А") && box.text().contains(ToQt("Все шаги выполнены.")))
+      dlg.OnStop();
+    if (box.text() == ToQt("Остановлено пользователем! ")) {
+      // The operator reads the box for a while: at least two seconds on the clock.
+      stopBoxAt = std::time(nullptr);
+      while (std::time(nullptr) < stopBoxAt + 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  };
+  Select(dlg, "DEMO-OPERATOR");
+  const std::time_t startedBy = std::time(nullptr);
+  dlg.OnOK();
+  kgui::testing::PumpUntil([&] { return !dlg.RunActive(); }, std::chrono::seconds(30));
+  ASSERT_FALSE(dlg.RunActive());
+  onBox_ = nullptr;
+  ASSERT_NE(stopBoxAt, 0) << boxes_.join(QStringLiteral("\n")).toStdString();
+
+  // The stopped run's own line: the last of its kind.
+  const QStringList rows = kgui::testing::EventRows(dlg);
+  int totalRow = rows.size() - 1;
+  while (totalRow >= 0 && !rows[totalRow].startsWith(ToQt("(*) Общее время тестирования : ")))
+    --totalRow;
+  ASSERT_GT(totalRow, kgui::testing::FindRow(rows, "(*) Общее время тестирования : "));
+  const QRegularExpressionMatch total =
+      QRegularExpression(QStringLiteral(": (\\d\\d):(\\d\\d):(\\d\\d) $")).match(rows[totalRow]);
+  ASSERT_TRUE(total.hasMatch()) << rows[totalRow].toStdString();
+  const long seconds = total.captured(1).toLong() * 3600 + total.captured(2).toLong() * 60 +
+                       total.captured(3).toLong();
+  EXPECT_LE(seconds, stopBoxAt - startedBy) << rows[totalRow].toStdString();
+
+  const kengine::NodeTree* test = theContext.manager->GetProject()->tree.FindById("DEMO-3");
+  ASSERT_NE(test, nullptr);
+  EXPECT_TRUE(test->result.itemsA.empty());
+  ASSERT_TRUE(kgui::testing::SelectRowOf(dlg, "DEMO-3"));
+  EXPECT_EQ(dlg.Tree()->currentItem()->text(1), ToQt(" - "));
+  EXPECT_EQ(dlg.Tree()->currentItem()->text(2), ToQt("Норма"));
+
+  boxes_.clear();
+  pdf_ = QString::fromStdString((folder_ / "stopped.pdf").string());
+  QFile::remove(pdf_);
+  dlg.findChild<QPushButton*>(QStringLiteral("id1039"))->click();
+  ASSERT_TRUE(QFile::exists(pdf_));
+  const QString text =
+      RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf_, QStringLiteral("-")});
+  ASSERT_FALSE(text.isEmpty());
+  EXPECT_TRUE(text.contains(QRegularExpression(ToQt("\\nХод выполнения\\s+-\\s+Норма\\n"))))
+      << text.toStdString();
+  // Only channel B's measurement is printed: none from the stopped run on A.
+  EXPECT_TRUE(text.contains(QRegularExpression(ToQt("\\nВыполнено шагов\\s+В:0\\s+Норма\\n"))))
+      << text.toStdString();
+}
+
 // Rebuilds the simulated bench from a bench file; false when the bench library cannot.
 bool ReloadBench(const std::string& file) { return platform::ReloadBench(file) >= 1; }
 
-// The protocol group run on both channels on the compliant bench and on one faulty bench, then
-// printed: the protocol pages list each paragraph's test with the verdicts the run gave it.
-TEST_F(ReportPdfTest, TheProtocolPlansVerdictsReachTheReport) {
+// The protocol group run on both channels on the compliant bench and on faulty benches whose
+// failing tests lie in the mandatory group, in the additional group, in both, and on channel B
+// alone, then printed: the title's summary rows for the two groups, the groups' rows in the
+// protocol pages and in the tree, and each paragraph's test row give the run's verdicts.
+TEST_F(ReportPdfTest, TheProtocolPlansVerdictsReachTheTitleTheGroupsAndTheTests) {
   struct Case {
     const char* bench;
-    std::set<std::string> failing;  // the tests the bench fails
+    std::set<std::string> failingA;  // the tests the bench fails on each channel
+    std::set<std::string> failingB;
   } const cases[] = {
-      {"compliant.ini", {}},
-      {"no-bcr.ini", {"5.2.1.2", "5.2.2.4.1.1", "5.2.2.4.2"}},
+      {"compliant.ini", {}, {}},
+      {"answer-invalid-command.ini", {"5.2.1.3.1"}, {"5.2.1.3.1"}},
+      {"wrong-vector.ini", {"5.2.2.2.9"}, {"5.2.2.2.9"}},
+      {"no-bcr.ini",
+       {"5.2.1.2", "5.2.2.4.1.1", "5.2.2.4.2"},
+       {"5.2.1.2", "5.2.2.4.1.1", "5.2.2.4.2"}},
+      {"illegal-no-me-on-b.ini", {}, {"5.2.2.5", "5.2.2.2.1"}},
+  };
+  // A group's verdict on a channel, from the paragraph numbers of the tests that fail on it.
+  const auto groupMark = [](const std::set<std::string>& failing, const std::string& paragraph) {
+    for (const std::string& id : failing)
+      if (id.rfind(paragraph + ".", 0) == 0) return ToQt("СБОЙ");
+    return ToQt("НОРМА");
+  };
+  const auto row = [](const QString& head, const QString& a, const QString& b) {
+    return QRegularExpression(head + QStringLiteral("\\s+") + a + QStringLiteral("\\s+") + b +
+                              QStringLiteral("\\n"));
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bench);
@@ -267,24 +361,61 @@ TEST_F(ReportPdfTest, TheProtocolPlansVerdictsReachTheReport) {
     ASSERT_TRUE(QFile::exists(pdf_));
     const QString text =
         RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf_, QStringLiteral("-")});
+    const QString title = RunTool(QStringLiteral("pdftotext"),
+                                  {QStringLiteral("-l"), QStringLiteral("1"),
+                                   QStringLiteral("-layout"), pdf_, QStringLiteral("-")});
     ASSERT_FALSE(text.isEmpty());
-    const kengine::NodeTree* group = project->tree.FindById("5.2");
-    ASSERT_NE(group, nullptr);
-    ASSERT_EQ(group->children.size(), 23u);
-    for (const kengine::NodeTree& test : group->children) {
-      const bool failed = c.failing.count(test.guid) == 1;
-      const QString mark = ToQt(failed ? "Сбой" : "Норма");
-      // A long name wraps in its column; the row's first line starts with the paragraph number
-      // and ends with the verdicts of both channels.
-      const QRegularExpression row(QStringLiteral("\\n") + QRegularExpression::escape(ToQt(test.guid)) +
-                                   QStringLiteral(" [^\\n]*\\s") + mark + QStringLiteral("\\s+") +
-                                   mark + QStringLiteral("\\n"));
-      EXPECT_TRUE(text.contains(row)) << test.name << "\n" << text.toStdString();
+    ASSERT_FALSE(title.isEmpty());
+
+    const QString mandatoryA = groupMark(c.failingA, "5.2.1"),
+                  mandatoryB = groupMark(c.failingB, "5.2.1");
+    const QString additionalA = groupMark(c.failingA, "5.2.2"),
+                  additionalB = groupMark(c.failingB, "5.2.2");
+    EXPECT_TRUE(title.contains(row(ToQt("\\(обязательные функции\\):"), mandatoryA, mandatoryB)))
+        << title.toStdString();
+    EXPECT_TRUE(
+        title.contains(row(ToQt("\\(дополнительные функции\\):"), additionalA, additionalB)))
+        << title.toStdString();
+    const struct {
+      const char* guid;
+      const char* name;
+      QString a, b;
+    } groups[] = {
+        {"5.2", "5.2 Протокольные испытания", groupMark(c.failingA, "5.2"),
+         groupMark(c.failingB, "5.2")},
+        {"5.2.1", "5.2.1 Обязательные функции", mandatoryA, mandatoryB},
+        {"5.2.2", "5.2.2 Дополнительные функции", additionalA, additionalB},
+    };
+    for (const auto& group : groups) {
+      SCOPED_TRACE(group.guid);
+      EXPECT_TRUE(text.contains(row(ToQt(group.name), group.a, group.b))) << text.toStdString();
+      ASSERT_TRUE(kgui::testing::SelectRowOf(dlg, group.guid));
+      const QTreeWidgetItem* item = dlg.Tree()->currentItem();
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(item->text(1), group.a);
+      EXPECT_EQ(item->text(2), group.b);
     }
-    const QString groupMark = ToQt(!c.failing.empty() ? "СБОЙ" : "НОРМА");
-    EXPECT_TRUE(text.contains(QRegularExpression(ToQt("5.2 Протокольные испытания\\s+") + groupMark +
-                                                 QStringLiteral("\\s+") + groupMark)))
-        << text.toStdString();
+    // Every test of the plan, under its group, with the verdicts of both channels.
+    int tests = 0;
+    for (const char* paragraph : {"5.2.1", "5.2.2"}) {
+      const kengine::NodeTree* group = project->tree.FindById(paragraph);
+      ASSERT_NE(group, nullptr);
+      for (const kengine::NodeTree& test : group->children) {
+        ++tests;
+        EXPECT_EQ(test.guid.rfind(std::string(paragraph) + ".", 0), 0u) << test.guid;
+        const QString a = ToQt(c.failingA.count(test.guid) ? "Сбой" : "Норма");
+        const QString b = ToQt(c.failingB.count(test.guid) ? "Сбой" : "Норма");
+        // A long name wraps in its column; the row's first line starts with the paragraph
+        // number and ends with the verdicts of both channels.
+        EXPECT_TRUE(
+            text.contains(row(QStringLiteral("\\n") + QRegularExpression::escape(ToQt(test.guid)) +
+                                  QStringLiteral(" [^\\n]*"),
+                              a, b)))
+            << test.name << "\n"
+            << text.toStdString();
+      }
+    }
+    EXPECT_EQ(tests, 23);
   }
   theContext.manager->CloseDevices();
   theContext.manager->CloseProject();
@@ -304,8 +435,8 @@ TEST_F(ReportPdfTest, TheStartUpPrintChoicePrintsTheDocumentsReport) {
   }
   EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join(QStringLiteral("\n")).toStdString();
   const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf_});
-  // The protocol section holds the plan's 22 tests on two pages.
-  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+10\\n"))))
+  // The protocol section holds the plan's two groups and 23 tests on three pages.
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+11\\n"))))
       << info.toStdString();
   const QString title =
       RunTool(QStringLiteral("pdftotext"),

@@ -65,7 +65,8 @@ TEST_F(ReportSectionsTest, TitlePageNamesTheUnitTheProjectTheVerdictsAndFivePeop
   NodeTree electrical =
       MakeNode("Электрические", NodeTree::kElectric, NodeTree::kHierarchy, true, 1, 2);
   // A group with a child, so that the search goes on to the next group.
-  electrical.children.push_back(MakeNode("Изоляция", NodeTree::kElectric, NodeTree::kUndertest));
+  electrical.children.push_back(
+      MakeNode("Изоляция", NodeTree::kElectric, NodeTree::kUndertest, true, 1, 2));
   NodeTree protocol = MakeNode("Протокольные", NodeTree::kProtocol, NodeTree::kHierarchy);
   protocol.children.push_back(MakeNode("Обязательные", 0, NodeTree::kHierarchy, true, 4, 3));
   project_.tree.children = {electrical, protocol};
@@ -124,6 +125,43 @@ TEST_F(ReportSectionsTest, TitlePageNamesTheUnitTheProjectTheVerdictsAndFivePeop
   EXPECT_EQ(dc.FindText(1, "   Шестой    "), nullptr);
   for (const auto* call : dc.TextCalls(1))
     EXPECT_EQ(call->text.find("Шестой"), std::string::npos) << call->text;
+}
+
+// The summary rows say what the tests under each group say on each channel, whatever the
+// groups have stored: here every group still says "passed" on both channels from before.
+TEST_F(ReportSectionsTest, TitleVerdictsComeFromTheTestsUnderEachGroup) {
+  const auto group = [](const char* name, int kind, std::vector<std::pair<int, int>> tests) {
+    NodeTree node = MakeNode(name, kind, NodeTree::kHierarchy, true, 1, 1);
+    for (const auto& [a, b] : tests)
+      node.children.push_back(MakeNode("Тест", kind, NodeTree::kUndertest, true, a, b));
+    return node;
+  };
+  NodeTree protocol =
+      MakeNode("Протокольные", NodeTree::kProtocol, NodeTree::kHierarchy, true, 1, 1);
+  protocol.children = {group("Обязательные", NodeTree::kProtocol, {{1, 1}, {1, 2}}),
+                       group("Дополнительные", NodeTree::kProtocol, {{2, 1}, {0, 0}}),
+                       group("Третья", NodeTree::kProtocol, {{2, 2}})};
+  project_.tree.children = {group("Электрические", NodeTree::kElectric, {{0, 1}, {2, 1}}), protocol,
+                            group("Шумовые", NodeTree::kNoise, {{5, 1}, {1, 1}})};
+
+  RecordedReport job(&project_);
+  ASSERT_TRUE(job.Print());
+  const auto verdicts = [&](int row) {
+    std::vector<std::string> texts;
+    for (const auto* call : job.canvas->TextCalls(1))
+      if (call->y0 == 870 + 100 * row && call->x0 != 747) texts.push_back(call->text);
+    return texts;
+  };
+  EXPECT_EQ(verdicts(28), (std::vector<std::string>{"СБОЙ", "НОРМА"}));
+  EXPECT_EQ(verdicts(29), (std::vector<std::string>{"НОРМА", "СБОЙ"}));
+  EXPECT_EQ(verdicts(30), (std::vector<std::string>{"СБОЙ", "НОРМА"}));
+  EXPECT_EQ(verdicts(31), (std::vector<std::string>{"PR_ERR", "НОРМА"}));
+  // The protocol table's group rows say the same.
+  EXPECT_EQ(
+      ColumnTexts(*job.canvas, 8, 312 + 3009, 670),
+      (std::vector<std::string>{"", "", "СБОЙ",  "", "", "", "НОРМА", "", "", "", "Норма", "",
+                                "", "", "Норма", "", "", "", "СБОЙ",  "", "", "", "Сбой",  "",
+                                "", "", " - ",   "", "", "", "СБОЙ",  "", "", "", "Сбой",  ""}));
 }
 
 TEST_F(ReportSectionsTest, TheProjectFileIsNamedFromTheLastSeparatorOn) {
@@ -358,10 +396,12 @@ TEST_F(ReportSectionsTest, ElectricalTableListsNodesAndTheirMeasurements) {
                                                                     "",
                                                                     "Вложенный",
                                                                     ""}));
+  // The group's verdict comes from its tests: on A the nested test without a result ends it
+  // as "not run".
   EXPECT_EQ(
       ColumnTexts(dc, 7, 3456, 570),
-      (std::vector<std::string>{"НОРМА", "",      "", "Норма", "", "", "Норма", "", " ",   "",
-                                " ",     "Искл.", "", "Норма", "", "", " ",     "", " - ", ""}));
+      (std::vector<std::string>{" - ", "",      "", "Норма", "", "", "Норма", "", " ",   "",
+                                " ",   "Искл.", "", "Норма", "", "", " ",     "", " - ", ""}));
   EXPECT_EQ(
       ColumnTexts(dc, 7, 4354, 570),
       (std::vector<std::string>{"СБОЙ", "",      "", "Сбой",  "", "", "Сбой", "", "Норма", "",

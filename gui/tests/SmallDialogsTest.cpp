@@ -179,7 +179,10 @@ TEST_F(DialogsTest, ProgrammeSetupRefusesAMissingProjectAndKeepsTheFile) {
     }
   };
   kgui::ExecModal(dlg);
-  EXPECT_EQ(boxes_, QStringList{ToQt("Ошибка | Указанного файла не существует!")});
+  // The missing file first, then that the settings were not saved.
+  EXPECT_EQ(boxes_, (QStringList{ToQt("Ошибка | Указанного файла не существует!"),
+                                 ToQt("Ошибка | Нельзя сохранить файл!\nВозможно выбранный файл с "
+                                      "атрибутом \"только для чтение\".")}));
   EXPECT_EQ(ReadBytes(folder_ / kSettingsFileName), before);
   EXPECT_EQ(theSettings.Current, "demo.xprj");  // nothing stored
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "zevl2/Errors.h"
 #include "zevl2/Types.h"
 
 namespace zevl2 {
@@ -13,14 +14,6 @@ inline constexpr std::uint32_t kFrameMessageTag = 0x88880012u;
 inline constexpr std::uint32_t kFrameListTag = 0x88880024u;
 inline constexpr std::uint32_t kFrameControlTag = 0x88880112u;
 inline constexpr std::uint32_t kFrameTableTag = 0x88880122u;
-
-inline constexpr std::int32_t kErrFormat = 50;
-inline constexpr std::int32_t kErrNotElement = 71;
-inline constexpr std::int32_t kErrNotFrame = 72;
-inline constexpr std::int32_t kErrNoElement = 90;
-// The adapter still ran its frame when the wait's time limit ran out.
-inline constexpr std::int32_t kErrFrameTimeout = 91;
-inline constexpr std::int32_t kErrOverlay = 220;
 
 // Word bits of a message; every mask below uses them.
 inline constexpr std::uint8_t kWordCw1 = 1;

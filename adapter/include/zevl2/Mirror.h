@@ -8,14 +8,10 @@
 #include <cstdint>
 #include <mutex>
 
+#include "zevl2/Errors.h"
 #include "zevl2/Types.h"
 
 namespace zevl2 {
-
-inline constexpr std::int32_t kErrNoMirror = 302;
-inline constexpr std::int32_t kErrMirrorState = 303;
-inline constexpr std::int32_t kErrStreamMode = 34;
-inline constexpr std::int32_t kErrStreamSetup = 35;
 
 inline constexpr std::uint32_t kMirrorRegisters = 120;
 inline constexpr std::uint32_t kQueueRegisterRoom = 40;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "zevl2/Errors.h"
 #include "zevl2/Types.h"
 
 namespace zevl2 {
@@ -16,31 +17,6 @@ inline constexpr std::uint32_t kBcStackTag = 0x88880020u;
 inline constexpr std::uint32_t kRtStackTag = 0x88880021u;
 inline constexpr std::uint32_t kStackTag2 = 0x88880022u;
 inline constexpr std::uint32_t kStackTag3 = 0x88880023u;
-
-// Error numbers of the RAM objects.
-inline constexpr std::int32_t kErrStackPointerWord = 11;
-inline constexpr std::int32_t kErrOtherHandle = 23;
-inline constexpr std::int32_t kErrInUse = 24;
-inline constexpr std::int32_t kErrCircularPosition = 25;
-inline constexpr std::int32_t kErrWrongMode = 33;
-inline constexpr std::int32_t kErrRtOption = 35;
-inline constexpr std::int32_t kErrStackSize = 40;
-inline constexpr std::int32_t kErrStackIdle = 41;
-inline constexpr std::int32_t kErrStackEntry = 42;
-inline constexpr std::int32_t kErrNothingNew = 43;
-inline constexpr std::int32_t kErrIncomplete = 44;
-inline constexpr std::int32_t kErrNoSuchWord = 51;
-inline constexpr std::int32_t kErrStackFull = 52;
-inline constexpr std::int32_t kErrBlockType = 60;
-inline constexpr std::int32_t kErrBufferBusy = 62;
-inline constexpr std::int32_t kErrBufferChanged = 63;
-inline constexpr std::int32_t kErrNotCircular = 64;
-inline constexpr std::int32_t kErrCircularDirection = 65;
-inline constexpr std::int32_t kErrPointerOutside = 66;
-inline constexpr std::int32_t kErrNoModeData = 67;
-inline constexpr std::int32_t kErrNotModeCode = 68;
-// A poll of the board's state ran out of its time limit (the board kept the buffer).
-inline constexpr std::int32_t kErrPollTimeout = 69;
 
 // Special entry numbers: the entry before the read position, the one at it, the last one the
 // adapter wrote.

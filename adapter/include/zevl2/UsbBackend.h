@@ -10,14 +10,10 @@
 
 #include <cstdint>
 
+#include "zevl2/Errors.h"
 #include "zevl2/Types.h"
 
 namespace zevl2 {
-
-inline constexpr std::int32_t kErrUsbDriver = 203;    // a bridge-library call failed
-inline constexpr std::int32_t kErrUsbTimeout = 204;   // no reply within the time-out
-inline constexpr std::int32_t kErrUsbOvertaken = 205; // a later request was answered first
-inline constexpr std::int32_t kErrUsbNoDevice = 210;  // no such adapter
 
 inline constexpr std::uint8_t kUsbRead = 0x00;
 inline constexpr std::uint8_t kUsbWrite = 0x80;

@@ -33,6 +33,9 @@ class NodeTree {
   void SetChannelOn(bool channel);
   void ResetResults(bool channel);
   int ComputeState(bool channel);
+  // The channel's state as ComputeState would give it from the states of the tests below,
+  // without storing anything: what a report says of a group whatever its stored state.
+  int ComputedState(bool channel) const;
 
   // Depth-first, pre-order search of this subtree, this node first.
   NodeTree* FindById(const std::string& guid);
@@ -42,6 +45,8 @@ class NodeTree {
   static std::string KindText(int kind);
   static std::string UnitKindName(int unitKind);
   std::string ShortStateText(bool channel) const;
+  // The short text of ComputedState: a group's verdict from the tests below it.
+  std::string VerdictText(bool channel) const;
 
   // How two states of siblings add up in their group (acc: the sum so far).
   static int Combine(int state, int acc);

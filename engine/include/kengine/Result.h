@@ -75,6 +75,9 @@ class Result {
   // A run that found nothing to judge on the channel gives the verdict "excluded"; unlike the
   // operator's switching off, it does not keep the node from later runs, which judge it again.
   void ExcludeByRun(bool channel);
+  // A run stopped before the test ended earned no verdict: the channel says "not run" and keeps
+  // none of that run's items, whatever the test had judged or the channel said before.
+  void DropInterruptedRun(bool channel);
   // Excluded by the operator (not by a run's verdict): the node is not run on the channel.
   bool SwitchedOff(bool channel) const;
   bool& RunExcluded(bool channel) { return channel ? runExcludedA : runExcludedB; }

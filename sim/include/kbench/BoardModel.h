@@ -7,6 +7,7 @@
 // outside the board's lock, so the hook may read and write the board freely.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -98,6 +99,10 @@ class BoardModel {
   std::uint64_t InterruptCount() const;
   // The driver's wake-up for a blocked interrupt wait; called by RaiseInterrupt.
   void SetInterruptListener(std::function<void()> listener);
+  // A system error number with which the older driver refuses every interrupt wait on this
+  // board; 0 (the default) lets the waits through.
+  void SetInterruptWaitRefusal(std::uint32_t systemError);
+  std::uint32_t InterruptWaitRefusal() const;
 
   // Window tokens for the driver's records (0 for the unused window).
   std::uint32_t WindowToken(Window w) const { return tokens_[static_cast<int>(w)]; }
@@ -135,6 +140,7 @@ class BoardModel {
   std::vector<std::uint64_t> bankReads_;
   std::uint64_t hostReads_ = 0;
   std::uint64_t interrupts_ = 0;
+  std::atomic<std::uint32_t> waitRefusal_{0};  // read by the driver under its own lock
   CommandHook hook_;
   CommandHook busControllerHook_;
   std::function<void()> interruptListener_;

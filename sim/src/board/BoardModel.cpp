@@ -203,6 +203,10 @@ void BoardModel::WriteBankRegister(unsigned reg, std::uint32_t value) {
   if (reg < kBankRegisterCount) bank_[reg] = value;
 }
 
+void BoardModel::SetInterruptWaitRefusal(std::uint32_t systemError) { waitRefusal_ = systemError; }
+
+std::uint32_t BoardModel::InterruptWaitRefusal() const { return waitRefusal_; }
+
 void BoardModel::SetCommandHook(CommandHook hook) {
   std::lock_guard lock(hookMutex_);
   hook_ = std::move(hook);

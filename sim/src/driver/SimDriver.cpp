@@ -264,6 +264,9 @@ class Session : public platform::DeviceSession {
     if (!d.ValidIndex(index)) return platform::ERROR_INVALID_PARAMETER;
     BoardState& s = d.State(static_cast<int>(index));
     if (s.exclusive != this) return platform::ERROR_ACCESS_DENIED;
+    if (BoardModel* board = Bench::Instance().Board(static_cast<int>(index))) {
+      if (const std::uint32_t refusal = board->InterruptWaitRefusal()) return refusal;
+    }
     const std::uint64_t offGeneration = s.interruptOffGeneration;
     d.wake.wait(lock, [&] {
       return closed_ || s.interruptPending || s.interruptOffGeneration != offGeneration;
