@@ -6,12 +6,15 @@
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 #include "kplatform/Time.h"
+#include "kshared/TesterCommands.h"
 #include "zevl2/Access.h"
 #include "zevl2/Errors.h"
 #include "zevl2/HostObjects.h"
 #include "zevl2/Models.h"
 
 namespace devices {
+
+using namespace kshared::tester;
 
 namespace {
 
@@ -33,181 +36,227 @@ void ErrorBox(const std::string& text, const std::string& caption) {
   platform::MessageBox(text, caption, platform::MB_OK | platform::MB_ICONERROR);
 }
 
+CommandEnd Answer(bool ok) { return ok ? CommandEnd::kTrue : CommandEnd::kFalse; }
+
 }  // namespace
 
+// The frame of every command: the case works on a copy of the caller's record, which goes
+// back to the caller unless the case refuses the command outright (AUTHO outside criteria
+// recording, an overlay that cannot be made).
 bool ResultCompute::ExecuteCommand(CommandRecord& caller) {
   CommandRecord r(caller);
   if (adapter == nullptr || !openFlag) return false;
-  bool answer = true;
-  const int code = static_cast<int>(r.Word().Number());
+  const std::uint32_t code = r.Word().Number();
+  static constexpr CommandGroup kGroups[] = {
+      &ResultCompute::AdapterCommands,  &ResultCompute::SettingCommands,
+      &ResultCompute::FrameCommands,    &ResultCompute::LogCommands,
+      &ResultCompute::CriteriaCommands, &ResultCompute::ResultCommands};
+  CommandEnd end = CommandEnd::kNotInGroup;
+  for (const CommandGroup group : kGroups) {
+    end = (this->*group)(code, r);
+    if (end != CommandEnd::kNotInGroup) break;
+  }
+  if (end == CommandEnd::kRefused) return false;
+  caller = r;
+  return end != CommandEnd::kFalse;
+}
+
+CommandEnd ResultCompute::AdapterCommands(std::uint32_t code, CommandRecord& r) {
   switch (code) {
-    case 1:  // RESET COLD
+    case kResetCold:
       zevl2::WriteRegister(adapter, kCommandRegister, kResetCommand);
-      break;
-    case 2:  // CONFIG param_config WM
+      return CommandEnd::kTrue;
+    case kConfigWordMonitor:
       zevl2::WriteRam(adapter, kClearedRamWord, 0);
-      if (zevl2::InitTesterMode(adapter, 0x4000, 1) != zevl2::kOk) answer = false;
-      break;
-    case 3:  // CONFIG param_config GSW
-      if (zevl2::InitTesterMode(adapter, 0, 1) != zevl2::kOk) answer = false;
+      return Answer(zevl2::InitTesterMode(adapter, 0x4000, 1) == zevl2::kOk);
+    case kConfigGroupStatus: {
+      const bool ok = zevl2::InitTesterMode(adapter, 0, 1) == zevl2::kOk;
       zevl2::WriteRam(adapter, kClearedRamWord, 0);
       zevl2::FillRam(adapter, 0, 0, kMonitorRamWords);
-      break;
-    case 4:  // CONFIG param_config ONLY_WM
+      return Answer(ok);
+    }
+    case kConfigOnlyWordMonitor:
       zevl2::WriteRegister(adapter, kCommandRegister, kResetCommand);
       zevl2::WriteRegister(adapter, kConfigRegister, 0x5000);
       zevl2::WriteRam(adapter, kClearedRamWord, 0);
       zevl2::FillRam(adapter, 0, 0, kMonitorRamWords);
       zevl2::WriteRegister(adapter, kCommandRegister, kStartCommand);
-      break;
-    case 5:
-    case 6:
-    case 31:
-    case 52:
-    case 60:
-    case 62:
-      answer = MessageCommand(code, r);
-      break;
-    case 7:  // LOAD_FRAME
-      answer = LoadFrame(false);
-      break;
-    case 8:  // START
-      answer = LoadFrame(true);
-      break;
-    case 9: {  // WAIT
-      const std::uint16_t wait = r.buff.At(0);
-      if (wait == kWaitForFrame) {
-        zevl2::WaitFrameDone(adapter);
-      } else {
-        platform::Sleep(wait);
-      }
-      break;
-    }
-    case 12:  // RESET HOT
+      return CommandEnd::kTrue;
+    case kResetHot:
       zevl2::WriteRegister(adapter, kProgramStartRegister, 0);
       zevl2::WriteRam(adapter, kClearedRamWord, 0);
+      return CommandEnd::kTrue;
+    case kSelection:
+      Selection(r);
+      return CommandEnd::kTrue;
+    default:
+      return CommandEnd::kNotInGroup;
+  }
+}
+
+void ResultCompute::Selection(CommandRecord& r) {
+  switch (r.buff.At(1)) {
+    case kSelectionConfigure:
+      zevl2::WriteRegister(adapter, kConfigRegister, 1);
       break;
-    case 13:  // UNDERTEST: the protocol log of the test
+    case kSelectionMark:
+      selectedFlag = 1;  // the export has cleared every slot's flag first
+      break;
+    case kSelectionKeep2:
+    case kSelectionKeep3:
+      break;
+    default:
+      r.VALUE.Int = 1;
+      break;
+  }
+}
+
+CommandEnd ResultCompute::SettingCommands(std::uint32_t code, CommandRecord& /*r*/) {
+  switch (code) {
+    case kSelectChannelA:
+      channel = kChannelA;
+      return CommandEnd::kTrue;
+    case kSelectChannelB:
+      channel = kChannelB;
+      return CommandEnd::kTrue;
+    case kInvalidIsError:
+      invalidIsError = 1;
+      return CommandEnd::kTrue;
+    case kInvalidIsNoError:
+      invalidIsError = 0;
+      return CommandEnd::kTrue;
+    case kTestStartReset:
+      ResetForTest(false);
+      return CommandEnd::kTrue;
+    case kTestEndReset:
+      ResetForTest(true);
+      return CommandEnd::kTrue;
+    default:
+      return CommandEnd::kNotInGroup;
+  }
+}
+
+CommandEnd ResultCompute::FrameCommands(std::uint32_t code, CommandRecord& r) {
+  switch (code) {
+    case kMessage:
+    case kMessageTerm:
+    case kFlags:
+    case kWordChange:
+    case kWordInjectError:
+    case kMessageDirect:
+      return Answer(MessageCommand(code, r));
+    case kLoadFrame:
+      return Answer(LoadFrame(false));
+    case kStartFrame:
+      return Answer(LoadFrame(true));
+    case kWait:
+      Wait(r.buff.At(0));
+      return CommandEnd::kTrue;
+    case kResetFrame:
+      ResetFrame();
+      return CommandEnd::kTrue;
+    case kImposeMessage:
+      if (OverlayLastElement(r.VALUE.Float)) return CommandEnd::kTrue;
+      ErrorBox("Сообщение не может быть наложено!  ", "Ошибка");
+      return CommandEnd::kRefused;
+    default:
+      return CommandEnd::kNotInGroup;
+  }
+}
+
+void ResultCompute::Wait(std::uint16_t wait) {
+  if (wait == kWaitForFrame) {
+    zevl2::WaitFrameDone(adapter);
+  } else {
+    platform::Sleep(wait);
+  }
+}
+
+CommandEnd ResultCompute::LogCommands(std::uint32_t code, CommandRecord& r) {
+  switch (code) {
+    case kOpenProtocolLog:
       OpenTestLog(protocolLog, r);
       frameNumber = 0;
       messageTotal = 0;
       keptResults.clear();
-      break;
-    case 14:
+      return CommandEnd::kTrue;
+    case kCloseProtocolLog:
       protocolLog.Close();
       messageTotal = 0;
       zevl2::WriteRegister(adapter, kCommandRegister, kResetCommand);
-      break;
-    case 15:  // UNDERTEST, SET_TRACE_ERR_FILE: the error log
+      return CommandEnd::kTrue;
+    case kOpenErrorLog:
       OpenTestLog(errorLog, r);
-      break;
-    case 16:
+      return CommandEnd::kTrue;
+    case kCloseErrorLog:
       errorLog.Close();
-      break;
-    case 18:
-      channel = kChannelA;
-      break;
-    case 19:
-      channel = kChannelB;
-      break;
-    case 20:  // RESET_FRAME
-      ResetFrame();
-      break;
-    case 30:  // ADD_REPORT
-      answer = FrameReport(r);
-      break;
-    case 32:
-    case 33:
-      answer = ResultCommand(code, r);
-      break;
-    case 34:  // FIX_MONITOR_TRACE
-      answer = MonitorCommand(code, r);
-      break;
-    case 35:
-      invalidIsError = 1;
-      break;
-    case 36:
-      invalidIsError = 0;
-      break;
-    case 40:
-    case 41:
-    case 42:
-    case 47:
-    case 48:
-    case 55:
-    case 56:
-      answer = CriteriaCommand(code, r);
-      break;
-    case 43:
+      return CommandEnd::kTrue;
+    case kFixMonitorTrace:
+      return Answer(MonitorCommand(code, r));
+    case kTraceFiles:
+      if (r.buff.At(0) == kTraceBegin) OpenTraceLog(r.name);
+      return CommandEnd::kTrue;
+    case kBuiltInInstruction:
+      return Answer(BuiltInInstruction(r));
+    default:
+      return CommandEnd::kNotInGroup;
+  }
+}
+
+CommandEnd ResultCompute::CriteriaCommands(std::uint32_t code, CommandRecord& r) {
+  switch (code) {
+    case kGetResult:
+    case kOpenConfigCriteria:
+    case kCloseConfigCriteria:
+    case kOpenAlterCriteria:
+    case kCloseAlterCriteria:
+    case kOpenCriteria:
+    case kCloseCriteria:
+      return Answer(CriteriaCommand(code, r));
+    case kOpenAlter:
       alterMode = 1;
-      break;
-    case 44:
+      return CommandEnd::kTrue;
+    case kCloseAlter:
       alterMode = 0;
-      break;
-    case 45:  // AUTHO
-      if (alterMode) break;
-      if (!recordingCriteria) return false;
-      answer = CriteriaCommand(code, r);
-      break;
-    case 51:
+      return CommandEnd::kTrue;
+    case kAutho:
+      if (alterMode) return CommandEnd::kTrue;
+      if (!recordingCriteria) return CommandEnd::kRefused;
+      return Answer(CriteriaCommand(code, r));
+    case kTemplateSet:
+    case kTemplateWordMonitor:
+    case kTemplateRecords:
+    case kTemplateRecord:
+      return Answer(TemplateCommand(code, r));
+    default:
+      return CommandEnd::kNotInGroup;
+  }
+}
+
+CommandEnd ResultCompute::ResultCommands(std::uint32_t code, CommandRecord& r) {
+  switch (code) {
+    case kAddReport:
+      return Answer(FrameReport(r));
+    case kNextResult:
+    case kFinalReport:
+      return Answer(ResultCommand(code, r));
+    case kTaggedValue:
       taggedValues.Add(TaggedValue{r.name, r.buff.At(0), r.buff.At(1),
                                    TaggedValue::Combine(r.buff.At(2), r.buff.At(3))});
-      break;
-    case 53:
+      return CommandEnd::kTrue;
+    case kClearKeptResults:
       keptResults.clear();
-      break;
-    case 54:  // IMPOSE_MESSAGE
-      if (!OverlayLastElement(r.VALUE.Float)) {
-        ErrorBox("Сообщение не может быть наложено!  ", "Ошибка");
-        return false;
-      }
-      break;
-    case 67:
-      ResetForTest(false);
-      break;
-    case 68:
-      ResetForTest(true);
-      break;
-    case 69: {  // RESET TABLES
+      return CommandEnd::kTrue;
+    case kResetTables: {
       const std::uint16_t what = r.buff.At(0);
       if (what & 1) ClearAll();
       if (what & 2) keptResults.clear();
       if (what & 4) ClearMessageTable();
-      break;
+      return CommandEnd::kTrue;
     }
-    case 70:
-    case 71:
-    case 72:
-    case 73:
-      answer = TemplateCommand(code, r);
-      break;
-    case 251:  // selection
-      switch (r.buff.At(1)) {
-        case 0:
-          zevl2::WriteRegister(adapter, kConfigRegister, 1);
-          break;
-        case 1:
-          selectedFlag = 1;  // the export has cleared every slot's flag first
-          break;
-        case 2:
-        case 3:
-          break;
-        default:
-          r.VALUE.Int = 1;
-          break;
-      }
-      break;
-    case 252:  // trace files
-      if (r.buff.At(0) == kTraceBegin) OpenTraceLog(r.name);
-      break;
-    case 254:
-      answer = BuiltInInstruction(r);
-      break;
     default:
-      break;
+      return CommandEnd::kNotInGroup;
   }
-  caller = r;
-  return answer;
 }
 
 bool ResultCompute::LoadFrame(bool start) {
@@ -234,7 +283,7 @@ void ResultCompute::ResetFrame() {
   ClearMessageTable();
 }
 
-// The opening (67) and closing (68) of a test. Besides the tables and the frame, the opening
+// The opening and closing of a test (UNDERTEST). Besides the tables and the frame, the opening
 // drops what a stopped test may have left half-done, so none of it reaches the new test's
 // frames: queued word changes, the criteria recording and alternative modes, tagged values.
 void ResultCompute::ResetForTest(bool testEnd) {
@@ -308,7 +357,7 @@ bool ResultCompute::BuiltInInstruction(CommandRecord& r) {
   if (r.dop_name == "PAUSE-12") AppendPause();
   if (r.name == "PULL_FROM_MONITOR" || r.name == "PASTE_DATA_CH_A" ||
       r.name == "PASTE_DATA_CH_B") {
-    return MonitorCommand(254, r);
+    return MonitorCommand(kBuiltInInstruction, r);
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ResultCompute.h"
+#include "kshared/TesterCommands.h"
 #include "kplatform/MessageBox.h"
 #include "zevl2/Frames.h"
 
@@ -50,34 +51,35 @@ std::string CriteriaSetsAlias(const std::vector<CriteriaSet>& sets, const std::s
   return messageName;
 }
 
-bool ResultCompute::CriteriaCommand(int code, CommandRecord& r) {
+bool ResultCompute::CriteriaCommand(std::uint32_t code, CommandRecord& r) {
+  using namespace kshared::tester;
   switch (code) {
-    case 40:
+    case kGetResult:
       r.VALUE.Int = ResultQuery(r.buff.At(0), r.name);
       break;
-    case 41:  // CONFIG_CRIT opening
+    case kOpenConfigCriteria:
       recordingCriteria = 1;
       currentConfiguration = r.buff.At(0);
       criteriaSetInWork.groups.push_back(CriteriaGroup{currentConfiguration, {}});
       break;
-    case 42:
+    case kCloseConfigCriteria:
       recordingCriteria = 0;
       currentConfiguration = 0;
       break;
-    case 45:
+    case kAutho:
       AddCriterion(r);
       break;
-    case 47:  // ALTER_CC opening and CRIT closing: the set recorded so far, when it has groups
-    case 56:
+    case kOpenAlterCriteria:  // and CRIT closing: the set recorded so far, when it has groups
+    case kCloseCriteria:
       if (!criteriaSetInWork.groups.empty()) criteriaSets.push_back(criteriaSetInWork);
       ClearCriteriaSet(criteriaSetInWork);
       break;
-    case 48:  // ALTER_CC closing: a numbered set, even an empty one
+    case kCloseAlterCriteria:  // a numbered set, even an empty one
       criteriaSetInWork.name = NextSequenceName();
       criteriaSets.push_back(criteriaSetInWork);
       ClearCriteriaSet(criteriaSetInWork);
       break;
-    case 55:  // CRIT opening
+    case kOpenCriteria:
       ClearCriteriaSet(criteriaSetInWork);
       for (CriteriaSet& set : criteriaSets) ClearCriteriaSet(set);
       criteriaSets.clear();

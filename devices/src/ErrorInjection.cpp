@@ -8,6 +8,7 @@
 #include "ResultCompute.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
+#include "kshared/TesterCommands.h"
 
 namespace devices {
 
@@ -54,6 +55,34 @@ std::uint8_t ToggledBit(std::uint16_t kind) {
       return 4;
     default:
       return 0;
+  }
+}
+
+// The new value of word w for the kinds of word change that set a value; false for the kinds
+// that set the word's dead time instead.
+bool ChangedValue(std::uint16_t kind, std::uint16_t w, std::uint16_t value,
+                  std::uint16_t& changed) {
+  switch (kind) {
+    case kValue:
+      changed = value;
+      return true;
+    case kValueAddress:
+      changed = static_cast<std::uint16_t>((w & 0x07FF) | (value << 11));
+      return true;
+    case kValueTransmitReceive:
+      changed = static_cast<std::uint16_t>((w & 0xFBFF) | (value != 0 ? 0x400 : 0));
+      return true;
+    case kValueSubaddress:
+      changed = static_cast<std::uint16_t>((w & 0xFC1F) | (value << 5));
+      return true;
+    case kValueWordCount:
+      changed = static_cast<std::uint16_t>((w & 0xFFE0) | value);
+      return true;
+    case kValueBitSet:
+      changed = static_cast<std::uint16_t>((w & 0xF800) | (value & 0x7FF));
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -113,114 +142,95 @@ std::uint16_t DistortionParameter(std::uint16_t kind, std::uint16_t bitNumber,
 // leaves the whole queue (and the tagged values) for the next message, which applies it again.
 void ResultCompute::ApplyQueuedCommands() {
   for (const CommandRecord& q : queuedCommands) {
-    const std::uint16_t w1 = q.buff.Peek(1);
-    const std::uint16_t w2 = q.buff.Peek(2);
-    const std::uint16_t w3 = q.buff.Peek(3);
+    bool applied = true;
     switch (q.Word().Number()) {
-      case 31: {  // FLAGS
-        const char* missing = nullptr;
-        if (frame == nullptr) {
-          missing = "Флаг не выставлен. Нет кадра.";
-        } else if (messageTable.Empty()) {
-          missing = "Флаг не выставлен. Нет сообщений в кадре.";
-        } else if (currentMessage == nullptr) {
-          missing = "Флаг не выставлен.  Нет текущего сообщения.";
-        }
-        if (missing != nullptr) {
-          ErrorBox(missing, "Ошибка");
-          return;
-        }
-        const auto bits = static_cast<std::uint8_t>(w1);
-        switch (w2) {
-          case kSetCheck:
-            zevl2::SetExpectedWords(currentMessage, bits, 0);
-            break;
-          case kResetCheck:
-            zevl2::SetExpectedWords(currentMessage, 0, bits);
-            break;
-          case kSetTransmit:
-            zevl2::SetTransmittedWords(currentMessage, bits, 0);
-            break;
-          case kResetTransmit:
-            zevl2::SetTransmittedWords(currentMessage, 0, bits);
-            break;
-          default:
-            break;
-        }
-        break;
-      }
-      case 52: {  // WORD_CHANGE
-        if (currentMessage == nullptr) {
-          ErrorBox("Ошибка не впрыснута.  Нет текущего сообщения.", "Ошибка");
-          return;
-        }
-        const std::uint8_t id = MapWordType(w1);
-        const std::uint16_t w = zevl2::GetMessageWord(currentMessage, id);
-        std::uint16_t changed = w;
-        switch (w2) {
-          case kValue:
-            changed = w3;
-            break;
-          case kValueAddress:
-            changed = static_cast<std::uint16_t>((w & 0x07FF) | (w3 << 11));
-            break;
-          case kValueTransmitReceive:
-            changed = static_cast<std::uint16_t>((w & 0xFBFF) | (w3 != 0 ? 0x400 : 0));
-            break;
-          case kValueSubaddress:
-            changed = static_cast<std::uint16_t>((w & 0xFC1F) | (w3 << 5));
-            break;
-          case kValueWordCount:
-            changed = static_cast<std::uint16_t>((w & 0xFFE0) | w3);
-            break;
-          case kValueBitSet:
-            changed = static_cast<std::uint16_t>((w & 0xF800) | (w3 & 0x7FF));
-            break;
-          default: {
-            // The word's dead time (given in us, or in ticks for ONLY_GAP_TICK) and a flipped
-            // control bit. A time beyond 16 bits is passed on as the largest so that the
-            // adapter refuses it instead of a wrapped, short one being set.
-            const std::uint32_t units = w2 == kOnlyGapTick ? w3 : std::uint32_t{w3} * 4u;
-            const zevl2::WordControl control{
-                id, static_cast<std::uint16_t>(units > 0xFFFF ? 0xFFFF : units),
-                static_cast<std::uint8_t>(0x80 | ToggledBit(w2)), 0xC000};
-            if (zevl2::SetWordControlRecord(currentMessage, &control) == nullptr) {
-              ErrorBox("Ошибка",
-                       platform::Format("Ошибка в сообщение \"%s\" не внесена!  ", q.name.c_str()));
-            }
-            continue;
-          }
-        }
-        zevl2::SetMessageWord(currentMessage, id, changed);
-        break;
-      }
-      case 60: {  // WORD_INJ_ERROR
-        if (currentMessage == nullptr) {
-          ErrorBox("Ошибка", "Ошибка не впрыснута. Нет текущего сообщения.");
-          return;
-        }
-        // Flags 0x50 add the parameter to the word, so the tester program carries it.
-        const zevl2::WordControl control{MapWordType(w1), 0, 0x50,
-                                         DistortionParameter(w2, w3, q.buff.Peek(4))};
-        if (zevl2::SetWordControlRecord(currentMessage, &control) == nullptr) {
-          ErrorBox("Ошибка",
-                   platform::Format("Ошибка в сообщение \"%s\" не внесена!  ", q.name.c_str()));
-          break;  // nothing was injected, so the message is not marked
-        }
-        if (!messageTable.Empty()) {
-          MessageEntry& entry = messageTable.Back();
-          entry.injected = 1;
-          entry.injectedWords |= WordTypeMask(w1);
-        }
-        break;
-      }
-      default:
-        break;
+      case kshared::tester::kFlags: applied = ApplyFlags(q); break;
+      case kshared::tester::kWordChange: applied = ApplyWordChange(q); break;
+      case kshared::tester::kWordInjectError: applied = ApplyInjection(q); break;
+      default: break;
     }
+    if (!applied) return;
   }
   taggedValues.Clear();
   queuedCommands.clear();
   queuePending = 0;
+}
+
+// FLAGS: words 1 the word bits, 2 what to do with them.
+bool ResultCompute::ApplyFlags(const CommandRecord& q) {
+  const char* missing = nullptr;
+  if (frame == nullptr) {
+    missing = "Флаг не выставлен. Нет кадра.";
+  } else if (messageTable.Empty()) {
+    missing = "Флаг не выставлен. Нет сообщений в кадре.";
+  } else if (currentMessage == nullptr) {
+    missing = "Флаг не выставлен.  Нет текущего сообщения.";
+  }
+  if (missing != nullptr) {
+    ErrorBox(missing, "Ошибка");
+    return false;
+  }
+  const auto bits = static_cast<std::uint8_t>(q.buff.Peek(1));
+  switch (q.buff.Peek(2)) {
+    case kSetCheck: zevl2::SetExpectedWords(currentMessage, bits, 0); break;
+    case kResetCheck: zevl2::SetExpectedWords(currentMessage, 0, bits); break;
+    case kSetTransmit: zevl2::SetTransmittedWords(currentMessage, bits, 0); break;
+    case kResetTransmit: zevl2::SetTransmittedWords(currentMessage, 0, bits); break;
+    default: break;
+  }
+  return true;
+}
+
+// WORD_CHANGE: words 1 the word type, 2 the kind of change, 3 its value.
+bool ResultCompute::ApplyWordChange(const CommandRecord& q) {
+  if (currentMessage == nullptr) {
+    ErrorBox("Ошибка не впрыснута.  Нет текущего сообщения.", "Ошибка");
+    return false;
+  }
+  const std::uint16_t kind = q.buff.Peek(2);
+  const std::uint16_t value = q.buff.Peek(3);
+  const std::uint8_t id = MapWordType(q.buff.Peek(1));
+  const std::uint16_t w = zevl2::GetMessageWord(currentMessage, id);
+  std::uint16_t changed = w;
+  if (ChangedValue(kind, w, value, changed)) {
+    zevl2::SetMessageWord(currentMessage, id, changed);
+    return true;
+  }
+  // The word's dead time (given in us, or in ticks for ONLY_GAP_TICK) and a flipped control
+  // bit. A time beyond 16 bits is passed on as the largest so that the adapter refuses it
+  // instead of a wrapped, short one being set.
+  const std::uint32_t units = kind == kOnlyGapTick ? value : std::uint32_t{value} * 4u;
+  const zevl2::WordControl control{id, static_cast<std::uint16_t>(units > 0xFFFF ? 0xFFFF : units),
+                                   static_cast<std::uint8_t>(0x80 | ToggledBit(kind)), 0xC000};
+  if (zevl2::SetWordControlRecord(currentMessage, &control) == nullptr) {
+    ErrorBox("Ошибка",
+             platform::Format("Ошибка в сообщение \"%s\" не внесена!  ", q.name.c_str()));
+  }
+  return true;
+}
+
+// WORD_INJ_ERROR: words 1 the word type, 2 the distortion, 3 its bit, 4 its time.
+bool ResultCompute::ApplyInjection(const CommandRecord& q) {
+  if (currentMessage == nullptr) {
+    ErrorBox("Ошибка", "Ошибка не впрыснута. Нет текущего сообщения.");
+    return false;
+  }
+  const std::uint16_t wordType = q.buff.Peek(1);
+  // Flags 0x50 add the parameter to the word, so the tester program carries it.
+  const zevl2::WordControl control{
+      MapWordType(wordType), 0, 0x50,
+      DistortionParameter(q.buff.Peek(2), q.buff.Peek(3), q.buff.Peek(4))};
+  if (zevl2::SetWordControlRecord(currentMessage, &control) == nullptr) {
+    ErrorBox("Ошибка",
+             platform::Format("Ошибка в сообщение \"%s\" не внесена!  ", q.name.c_str()));
+    return true;  // nothing was injected, so the message is not marked
+  }
+  if (!messageTable.Empty()) {
+    MessageEntry& entry = messageTable.Back();
+    entry.injected = 1;
+    entry.injectedWords |= WordTypeMask(wordType);
+  }
+  return true;
 }
 
 }  // namespace devices

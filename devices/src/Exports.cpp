@@ -3,6 +3,7 @@
 
 #include "SlotTable.h"
 #include "kshared/CommandRecord.h"
+#include "kshared/TesterCommands.h"
 #include "veskdevices/Exports.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
@@ -14,8 +15,6 @@ using devices::ResultCompute;
 using kshared::CommandRecord;
 
 constexpr std::int32_t kPassword = 0x4B455354;  // the library's fixed identity
-constexpr int kStatusQuery = 250;
-constexpr int kSelect = 251;
 
 bool IsPciBoardKind(std::uint32_t boardKind) {
   const std::uint32_t kind = boardKind & 0xF;
@@ -83,11 +82,12 @@ bool ExecuteCommand(CommandRecord* record) {
   if (record == nullptr) return false;
   ResultCompute* slot = devices::DeviceSlot(record->id);
   if (slot == nullptr || !CheckSignature(record->command)) return false;
-  const int code = static_cast<int>(record->Word().Number());
-  if (code == kSelect && record->buff.At(1) == 1) {
+  const std::uint32_t code = record->Word().Number();
+  if (code == kshared::tester::kSelection &&
+      record->buff.At(1) == kshared::tester::kSelectionMark) {
     for (int i = 0; i < devices::kSlotCount; ++i) devices::DeviceSlot(i)->selectedFlag = 0;
   }
-  if (code == kStatusQuery) {
+  if (code == kshared::tester::kStatusQuery) {
     devices::CountAdapters();
     record->buff.At(1) = slot->statusByte;
     record->buff.At(2) = slot->IsOpen() ? 1 : 0;

@@ -6,6 +6,7 @@
 
 #include "ErrorInjection.h"
 #include "ResultCompute.h"
+#include "kshared/TesterCommands.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 #include "zevl2/Errors.h"
@@ -124,24 +125,25 @@ zevl2::MessageDescription* ResultCompute::BuildMessageBuffer(zevl2::MessageDescr
   return &d;
 }
 
-bool ResultCompute::MessageCommand(int code, CommandRecord& r) {
+bool ResultCompute::MessageCommand(std::uint32_t code, CommandRecord& r) {
+  using namespace kshared::tester;
   switch (code) {
-    case 5:
+    case kMessage:
       return AddMessage(r, false);
-    case 62:
+    case kMessageDirect:
       return AddMessage(r, true);
-    case 6:
+    case kMessageTerm:
       return AppendTerm(r);
-    case 31:
-    case 52:
-    case 60:
+    case kFlags:
+    case kWordChange:
+    case kWordInjectError:
       return QueueModification(code, r);
     default:
       return true;
   }
 }
 
-// MESSAGE (5) and MESSAGE_DIRECT (62). The message's entry in the message table stands only
+// MESSAGE and MESSAGE_DIRECT. The message's entry in the message table stands only
 // while the message is in the frame: an append that fails takes the entry back, so read-back
 // never looks for a message the frame does not hold.
 bool ResultCompute::AddMessage(CommandRecord& r, bool direct) {
@@ -253,19 +255,20 @@ bool ResultCompute::AppendTerm(const CommandRecord& r) {
   return true;
 }
 
-// FLAGS (31), WORD_CHANGE (52) and WORD_INJ_ERROR (60): the words that the record's word 0
+// FLAGS, WORD_CHANGE and WORD_INJ_ERROR: the words that the record's word 0
 // marks as variable take the tagged values, then the record waits for the next message.
-bool ResultCompute::QueueModification(int code, CommandRecord& r) {
+bool ResultCompute::QueueModification(std::uint32_t code, CommandRecord& r) {
+  using namespace kshared::tester;
   const std::uint16_t vary = r.buff.At(0);
   const auto tag = [&](int t) { return static_cast<std::uint16_t>(taggedValues.ValueByTag(t)); };
   CommandRecord queued(r);
-  CommandRecord& target = code == 31 ? r : queued;  // FLAGS hands the values back too
+  CommandRecord& target = code == kFlags ? r : queued;  // FLAGS hands the values back too
   if (vary & 1) target.buff.At(1) = tag(1);
-  if (code == 31) {
+  if (code == kFlags) {
     if (vary & 2) target.buff.At(2) = tag(2);
   } else {
     if (vary & 2) target.buff.At(1) = static_cast<std::uint16_t>(target.buff.At(1) + tag(2));
-    if (code == 52) {
+    if (code == kWordChange) {
       if (vary & 4) target.buff.At(3) = tag(4);
     } else {
       if (vary & 4) target.buff.At(2) = tag(4);
@@ -274,8 +277,8 @@ bool ResultCompute::QueueModification(int code, CommandRecord& r) {
     }
   }
   taggedValues.Clear();
-  if (code == 31) queued = r;
-  if (code == 60) {
+  if (code == kFlags) queued = r;
+  if (code == kWordInjectError) {
     const std::uint16_t kind = queued.buff.At(2);
     const std::uint16_t bit = queued.buff.At(3);
     const std::uint16_t ns = queued.buff.At(4);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ResultCompute.h"
+#include "kshared/TesterCommands.h"
 #include "kplatform/Text.h"
 #include "zevl2/Access.h"
 #include "zevl2/Core.h"
@@ -39,8 +40,8 @@ constexpr std::int32_t kBusyResult = 86;
 
 }  // namespace
 
-bool ResultCompute::MonitorCommand(int code, CommandRecord& r) {
-  if (code == 34) {
+bool ResultCompute::MonitorCommand(std::uint32_t code, CommandRecord& r) {
+  if (code == kshared::tester::kFixMonitorTrace) {
     TraceMonitor();
     return true;
   }

@@ -20,6 +20,11 @@ namespace devices {
 using kshared::CommandRecord;
 
 inline constexpr int kSlotCount = 8;
+
+// How one command's case ended: true or false with the worked copy written back to the caller,
+// refused without the write-back, or not a command of the group asked.
+enum class CommandEnd : std::uint8_t { kTrue, kFalse, kRefused, kNotInGroup };
+
 inline constexpr char kLibraryCaption[] = "veskdevices.dll";
 
 class ResultCompute {
@@ -45,7 +50,7 @@ class ResultCompute {
   // ---- Entry points of the groups that fill the rest of the command layer. Each group's
   // ---- inner work is reached through the calls below and nothing else.
   // Message building and error injection: commands 5, 6, 31, 52, 60, 62.
-  bool MessageCommand(int code, CommandRecord& record);
+  bool MessageCommand(std::uint32_t code, CommandRecord& record);
   // The description of a MESSAGE record's bus message; null when it cannot be built.
   zevl2::MessageDescription* BuildMessageBuffer(zevl2::MessageDescription& out,
                                                 CommandRecord& record);
@@ -56,11 +61,11 @@ class ResultCompute {
   void ApplyQueuedCommands();
   // Monitor read-back: command 34 (the trace into the protocol log) and the built-in
   // instructions "PULL_FROM_MONITOR", "PASTE_DATA_CH_A" and "PASTE_DATA_CH_B" of command 254.
-  bool MonitorCommand(int code, CommandRecord& record);
+  bool MonitorCommand(std::uint32_t code, CommandRecord& record);
   // The random load run of the built-in instruction "code_7_1": 1 when the frame is empty.
   std::int32_t RandomLoadRun();
   // Criteria: commands 40, 41, 42, 45 (while recording), 47, 48, 55, 56; the frame check.
-  bool CriteriaCommand(int code, CommandRecord& record);
+  bool CriteriaCommand(std::uint32_t code, CommandRecord& record);
   void AddCriterion(const CommandRecord& record);
   // A group of criteria recorded for configuration g applies to a message of configuration m.
   static bool MatchFlags(std::int32_t g, std::uint16_t m);
@@ -70,8 +75,7 @@ class ResultCompute {
   bool CheckCriteria(bool write);
   // 1 when the message passes the criterion, else 0 with the failure lines in the builder.
   std::int32_t CheckDataWords(std::int32_t number, std::int32_t flags, std::int32_t kinds,
-                              ResultIteration& builder, std::int32_t value,
-                              std::int32_t excluded);
+                              ResultIteration& builder, std::int32_t value, std::int32_t excluded);
   static std::int32_t CheckWordFlags(std::uint16_t code, std::uint16_t word, std::int32_t flags,
                                      bool& hit, std::int32_t excluded);
   // The reply status word of the checked kinds shows busy.
@@ -83,12 +87,12 @@ class ResultCompute {
   static std::string ErrorFlagsText(std::int32_t flags) { return ErrorFlagNames(flags); }
   static std::string StatusBitsText(std::int32_t bits) { return StatusBitNames(bits); }
   // Templates: commands 70 to 73; the monitor comparison.
-  bool TemplateCommand(int code, CommandRecord& record);
+  bool TemplateCommand(std::uint32_t code, CommandRecord& record);
   bool CompareTemplates(bool write);
   // true when every template of the set matched the monitored words.
   bool CompareWithTemplateSet(const TemplateSet& set, std::vector<ResultEntry>& list);
   // Results: commands 32 (next kept result) and 33 (merge).
-  bool ResultCommand(int code, CommandRecord& record);
+  bool ResultCommand(std::uint32_t code, CommandRecord& record);
   void MergeResults();
   const ResultEntry* NextResult();
   // Message description texts: of element i (position j in the message table) into the
@@ -136,6 +140,16 @@ class ResultCompute {
   TaggedValueTable taggedValues;
 
  private:
+  // The dispatcher's groups of commands, asked in turn until one knows the command.
+  using CommandGroup = CommandEnd (ResultCompute::*)(std::uint32_t code, CommandRecord& record);
+  CommandEnd AdapterCommands(std::uint32_t code, CommandRecord& record);
+  CommandEnd SettingCommands(std::uint32_t code, CommandRecord& record);
+  CommandEnd FrameCommands(std::uint32_t code, CommandRecord& record);
+  CommandEnd LogCommands(std::uint32_t code, CommandRecord& record);
+  CommandEnd CriteriaCommands(std::uint32_t code, CommandRecord& record);
+  CommandEnd ResultCommands(std::uint32_t code, CommandRecord& record);
+  void Selection(CommandRecord& record);
+  void Wait(std::uint16_t wait);
   bool LoadFrame(bool start);
   void ResetFrame();
   void ResetForTest(bool testEnd);
@@ -166,7 +180,11 @@ class ResultCompute {
   // failing long frame names every message in its report.
   std::unordered_map<std::string, std::string> aliasesKept_;
   const std::string& DisplayName(const std::string& messageName);
-  bool QueueModification(int code, CommandRecord& record);
+  bool QueueModification(std::uint32_t code, CommandRecord& record);
+  // The queued records' work on currentMessage; false when there is nothing to work on.
+  bool ApplyFlags(const CommandRecord& record);
+  bool ApplyWordChange(const CommandRecord& record);
+  bool ApplyInjection(const CommandRecord& record);
   // Monitor read-back.
   void TraceMonitor();
   void PullFromMonitor();

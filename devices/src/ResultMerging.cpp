@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "ResultCompute.h"
+#include "kshared/TesterCommands.h"
 
 namespace devices {
 
@@ -23,8 +24,8 @@ std::int32_t Sum(std::int32_t a, std::int32_t b) {
 
 }  // namespace
 
-bool ResultCompute::ResultCommand(int code, CommandRecord& r) {
-  if (code == 33) {
+bool ResultCompute::ResultCommand(std::uint32_t code, CommandRecord& r) {
+  if (code == kshared::tester::kFinalReport) {
     MergeResults();
     r.buff.At(0) = CountWord(ResetResultCursor());
     return true;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "ResultCompute.h"
+#include "kshared/TesterCommands.h"
 #include "kplatform/Text.h"
 #include "zevl2/Access.h"
 
@@ -46,10 +47,11 @@ std::string IdReading(std::uint16_t id) {
 
 }  // namespace
 
-bool ResultCompute::TemplateCommand(int code, CommandRecord& r) {
+bool ResultCompute::TemplateCommand(std::uint32_t code, CommandRecord& r) {
+  using namespace kshared::tester;
   const bool opening = r.buff.At(0) == 0;
   switch (code) {
-    case 70:  // CRIT_TEMPL: each statement replaces the active sets by the one it closes
+    case kTemplateSet:  // each statement replaces the active sets by the one it closes
       if (opening) {
         templates.clear();
         activeTemplateSets.clear();
@@ -58,7 +60,7 @@ bool ResultCompute::TemplateCommand(int code, CommandRecord& r) {
         templates.clear();
       }
       break;
-    case 71:  // TEMPLATE_WM
+    case kTemplateWordMonitor:
       if (opening) {
         templateInWork.name = r.name;
         templateInWork.invert = r.buff.At(1) != 0 ? 1 : 0;
@@ -67,7 +69,7 @@ bool ResultCompute::TemplateCommand(int code, CommandRecord& r) {
         templateInWork.groups.clear();
       }
       break;
-    case 72:  // RECORDS
+    case kTemplateRecords:
       if (opening) {
         templateRecordGroupInWork.records.clear();
         templateRecordGroupInWork.otherChannel = r.buff.At(1) != 0 ? 1 : 0;
@@ -76,7 +78,7 @@ bool ResultCompute::TemplateCommand(int code, CommandRecord& r) {
         templateRecordGroupInWork.records.clear();
       }
       break;
-    case 73: {  // REC
+    case kTemplateRecord: {
       TemplateRecord rec;
       rec.idFlags = r.buff.Peek(1);
       rec.repeatCount = r.buff.Peek(2);

@@ -51,7 +51,11 @@ Device::~Device() {
 }
 
 bool Device::BindLibrary(const std::string& libraryPath, std::uint32_t code) {
-  if (connector_.ConnectAndCheck(libraryPath, code)) {
+  const bool bound = connector_.ConnectAndCheck(libraryPath, code);
+  // Whatever library the connector holds now (a refused signature still leaves it held) serves
+  // the commands; none when it let the library go.
+  execute_ = connector_.Get<devlib::ExecuteCommandFn>("ExecuteCommand");
+  if (bound) {
     library_ = libraryPath;
     code_ = code & 0x00FFFFFFu;
     return true;
@@ -83,7 +87,7 @@ bool Device::CloseDevice() {
 
 bool Device::ExecuteCommand(kshared::CommandRecord& record) {
   record.id = static_cast<std::int32_t>(GetInstance());
-  auto execute = connector_.Get<devlib::ExecuteCommandFn>("ExecuteCommand");
+  const devlib::ExecuteCommandFn execute = execute_;
   if (!execute) {
     return Journal().Error("Device::ExecuteCommand", kDeviceErrorCode,
                            "Библиотека устройства или ф-ция не найдены");

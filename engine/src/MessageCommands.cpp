@@ -7,14 +7,13 @@
 #include "kengine/Project.h"
 #include "kengine/Register.h"
 #include "kplatform/Text.h"
+#include "kshared/TesterCommands.h"
 
 namespace kengine {
 
 namespace {
 
-// Command numbers of the message records the device library receives.
-constexpr std::uint32_t kSendMessage = 5;
-constexpr std::uint32_t kSendDirect = 62;
+namespace tester = kshared::tester;
 
 // Data source flags of the data record, tested in this order.
 constexpr std::uint16_t kFromConfiguration = 0x0001;
@@ -58,18 +57,18 @@ int NextOtherAddress(int address, int own) {
 bool Processor::ExecuteMessageCommand(kshared::CommandRecord& record) {
   ComposedMessage& m = message_;
   switch (record.Word().Number()) {
-    case 17:
+    case tester::kMessageNameExtended:
       m.name = record.name;
       m.kind = MessageKind::EXTENDED;
       break;
-    case 22: {
+    case tester::kWordFromVariable: {
       int value = 0;
       if (!variables_.GetInt(record.name, value)) value = 0;  // an unreadable word sends 0
       m.SetWord(record.buff.At(0), static_cast<std::uint16_t>(value));
       break;
     }
-    case 23: m.SetWord(record.buff.At(0), record.buff.At(1)); break;
-    case 24: {
+    case tester::kWordFromRecord: m.SetWord(record.buff.At(0), record.buff.At(1)); break;
+    case tester::kCopyField: {
       int value = 0;
       const int selector = record.buff.At(0);
       switch (selector) {
@@ -89,28 +88,28 @@ bool Processor::ExecuteMessageCommand(kshared::CommandRecord& record) {
       variables_.SetInt(record.name, value);
       break;
     }
-    case 25: StartMessage(record); break;
-    case 26: FieldFromVariable(record); break;
-    case 27: SendMessage(record); break;
-    case 28: DataWords(record); break;
-    case 57: {
+    case tester::kMessageBegin: StartMessage(record); break;
+    case tester::kMessageField: FieldFromVariable(record); break;
+    case tester::kMessageEnd: SendMessage(record); break;
+    case tester::kMessageData: DataWords(record); break;
+    case tester::kMessageRequest: {
       int value = 0;
       if (record.buff.At(0) == 56) value = ResolveWordCount();
       if (record.buff.At(0) == 57) value = m.onCurrentChannel ? 1 : 0;
       if (!variables_.SetInt(record.name, value)) ReportError("команда <MESSAGE_REQUEST>", 0, true);
       break;
     }
-    case 58: StartAutoMessage(record); break;
-    case 61:
+    case tester::kAutoMessageBegin: StartAutoMessage(record); break;
+    case tester::kDirectBegin:
       m.Clear();
       m.name = record.name;
       m.onCurrentChannel = record.buff.At(0) == 0;
       m.kind = MessageKind::EXTENDED;
       m.data = configuration_->dataWords;
       break;
-    case 62: SendDirectMessage(record); break;
-    case 63: DirectWord(record); break;
-    case 64:
+    case tester::kMessageDirect: SendDirectMessage(record); break;
+    case tester::kDirectWord: DirectWord(record); break;
+    case tester::kDirectMap:
       m.transmitMap = record.buff.At(0);
       m.receiveMap = record.buff.At(1);
       break;
@@ -226,7 +225,7 @@ void Processor::SendMessage(const kshared::CommandRecord& record) {
   if (m.status1Auto) m.status1 = static_cast<std::uint16_t>(s1 << 11);
   if (m.status2Auto) m.status2 = static_cast<std::uint16_t>(s2 << 11);
 
-  kshared::CommandRecord out = Addressed(record, kSendMessage);
+  kshared::CommandRecord out = Addressed(record, tester::kMessage);
   out.name = m.name;
   const unsigned classWord =
       configuration_->ClassifyMessage(m.kind, m.address1, m.address2, m.subaddress1, m.subaddress2,
@@ -367,7 +366,7 @@ void Processor::DirectWord(const kshared::CommandRecord& record) {
 void Processor::SendDirectMessage(const kshared::CommandRecord& record) {
   ComposedMessage& m = message_;
   m.classMask = stepConfiguration_;
-  kshared::CommandRecord out = Addressed(record, kSendDirect);
+  kshared::CommandRecord out = Addressed(record, tester::kMessageDirect);
   out.name = m.name;
   out.buff.At(0) = stepConfiguration_;
   out.buff.At(1) = m.transmitMap;

@@ -10,16 +10,15 @@
 #include "kengine/Register.h"
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
+#include "kshared/TesterCommands.h"
 
 namespace kengine {
 
 namespace {
 
-constexpr const char* kNoNode = "Не найден текущий узел теста в проекте";
+namespace tester = kshared::tester;
 
-// Command numbers of the device's result protocol after FINAL_REPORT.
-constexpr std::uint32_t kNextResult = 32;
-constexpr std::uint32_t kForgetResults = 53;
+constexpr const char* kNoNode = "Не найден текущий узел теста в проекте";
 
 bool Forward(kshared::CommandRecord& record, int& value) {
   return Register::Instance().devices.Execute(record, value);
@@ -35,35 +34,35 @@ bool Forward(kshared::CommandRecord& record) {
 bool Processor::ExecuteTester(kshared::CommandRecord& record) {
   const std::uint32_t number = record.Word().Number();
   switch (number) {
-    case 13:
-    case 15: TesterFilePath(record); break;
-    case 18:
-    case 19:
-      channel_ = number == 18 ? kChannelA : kChannelB;
+    case tester::kOpenProtocolLog:
+    case tester::kOpenErrorLog: TesterFilePath(record); break;
+    case tester::kSelectChannelA:
+    case tester::kSelectChannelB:
+      channel_ = number == tester::kSelectChannelA ? kChannelA : kChannelB;
       Forward(record);
       break;
-    case 17:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-    case 27:
-    case 28:
-    case 57:
-    case 58:
-    case 61:
-    case 62:
-    case 63:
-    case 64: ExecuteMessageCommand(record); break;
-    case 33: FinalReport(record); break;
-    case 34: break;  // the monitor's trace is not kept
-    case 40: GetResult(record); break;
-    case 50: WriteResult(record); break;
-    case 54: ImposeMessage(record); break;
-    case 59: LineConfiguration(record); break;
-    case 65: WordCountSearch(record); break;
-    case 66: WriteLine(record); break;
+    case tester::kMessageNameExtended:
+    case tester::kWordFromVariable:
+    case tester::kWordFromRecord:
+    case tester::kCopyField:
+    case tester::kMessageBegin:
+    case tester::kMessageField:
+    case tester::kMessageEnd:
+    case tester::kMessageData:
+    case tester::kMessageRequest:
+    case tester::kAutoMessageBegin:
+    case tester::kDirectBegin:
+    case tester::kMessageDirect:
+    case tester::kDirectWord:
+    case tester::kDirectMap: ExecuteMessageCommand(record); break;
+    case tester::kFinalReport: FinalReport(record); break;
+    case tester::kFixMonitorTrace: break;  // the monitor's trace is not kept
+    case tester::kGetResult: GetResult(record); break;
+    case tester::kWriteResult: WriteResult(record); break;
+    case tester::kImposeMessage: ImposeMessage(record); break;
+    case tester::kLineConfiguration: LineConfiguration(record); break;
+    case tester::kWordCountSearch: WordCountSearch(record); break;
+    case tester::kWriteLine: WriteLine(record); break;
     default: ForwardTester(record); break;
   }
   return !stopped_;
@@ -103,7 +102,7 @@ void Processor::EvaluateResult(NodeTree& node) {
 }
 
 void Processor::TesterFilePath(kshared::CommandRecord& record) {
-  const bool trace = record.Word().Number() == 13;
+  const bool trace = record.Word().Number() == tester::kOpenProtocolLog;
   const bool a = OnChannelA();
   const Configuration& c = *configuration_;
   NodeTree* node = FindCurrentNode();
@@ -137,7 +136,7 @@ void Processor::FinalReport(kshared::CommandRecord& record) {
   Forward(record);
   const int count = record.buff.At(0);
   kshared::CommandRecord next;
-  next.command = (record.command & 0x00FFFFFFu) | (kNextResult << 24);
+  next.command = (record.command & 0x00FFFFFFu) | (tester::kNextResult << 24);
   NodeTree* node = FindCurrentNode();
   if (!node) {
     ReportError(kNoNode, 0, true);
@@ -170,7 +169,7 @@ void Processor::FinalReport(kshared::CommandRecord& record) {
     item.result = ResultMark::NotEvaluated;
     result.Items(a).push_back(item);
   }
-  next.command = (next.command & 0x00FFFFFFu) | (kForgetResults << 24);
+  next.command = (next.command & 0x00FFFFFFu) | (tester::kClearKeptResults << 24);
   Forward(next);
 }
 

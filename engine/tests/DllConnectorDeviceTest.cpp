@@ -149,6 +149,39 @@ TEST_F(DeviceTest, DeviceTakesItsSlotAsInstanceAndStampsRecords) {
   EXPECT_EQ(Errors().back().text, "Устройство не инициализируется в модуле TOTAL\\DEVLIB\\FakeTester.dll");
 }
 
+// A device finds its library's ExecuteCommand once, when it is bound: binding another library
+// serves the next command from that one, and a library without the export refuses every
+// command with a journal error each time.
+TEST_F(DeviceTest, CommandsGoToTheLibraryBoundLast) {
+  folder.LinkDeviceLibrary("FakeTester.so");
+  folder.LinkDeviceLibrary("FakeNoExecute.so");
+  FakeLibrary fake(folder, "FakeTester.so");
+  const std::string devlib = folder.Path() + "\\TOTAL\\DEVLIB\\";
+  Device device{TypeDevice(kTester)};
+  ASSERT_TRUE(device.BindLibrary(devlib + "FakeTester.dll", kTester));
+  ASSERT_TRUE(device.Initial());
+  kshared::CommandRecord r = Record(7, kshared::Tester);
+  EXPECT_TRUE(device.ExecuteCommand(r));
+  EXPECT_EQ(fake->executed, 1);
+  EXPECT_TRUE(Errors().empty());
+
+  ASSERT_TRUE(device.BindLibrary(devlib + "FakeNoExecute.dll", kTester));
+  EXPECT_FALSE(device.ExecuteCommand(r));
+  EXPECT_FALSE(device.ExecuteCommand(r));
+  EXPECT_EQ(fake->executed, 1);
+  ASSERT_EQ(Errors().size(), 2u);
+  for (const LogEntry& e : Errors()) {
+    EXPECT_EQ(e.where, "Device::ExecuteCommand");
+    EXPECT_EQ(e.code, 13);
+    EXPECT_EQ(e.text, "Библиотека устройства или ф-ция не найдены");
+  }
+
+  ASSERT_TRUE(device.BindLibrary(devlib + "FakeTester.dll", kTester));
+  EXPECT_TRUE(device.ExecuteCommand(r));
+  EXPECT_EQ(fake->executed, 2);
+  EXPECT_EQ(Errors().size(), 2u);
+}
+
 TEST_F(DeviceTest, EveryInstanceRecordRunsOnAllTestersAndCountsRefusals) {
   folder.LinkDeviceLibrary("FakeTester.so");
   InstallProject(folder, {"FakeTester.dll"});

@@ -1,10 +1,13 @@
 #include "ClosingRecords.h"
 
 #include "Keywords.h"
+#include "kshared/TesterCommands.h"
 
 namespace quillor::closing {
 
 namespace {
+
+namespace tester = kshared::tester;
 
 void ToTester(Statement& s, bool selectedHandle, std::uint32_t number) {
   s.Command(selectedHandle ? kshared::HANDLE : kshared::Tester, number);
@@ -18,26 +21,26 @@ void ByCriterion(Statement& s, std::uint32_t number) {
 
 }  // namespace
 
-void CloseMessage(Statement& s) { ByDevice(s, 27); }
-void CloseMessageDirect(Statement& s) { ByDevice(s, 62); }
-void CloseConfigCrit(Statement& s) { ByCriterion(s, 42); }
-void CloseAlter(Statement& s) { ByCriterion(s, 44); }
-void CloseAlterCc(Statement& s) { ByCriterion(s, 48); }
-void CloseCrit(Statement& s) { ByCriterion(s, 56); }
+void CloseMessage(Statement& s) { ByDevice(s, tester::kMessageEnd); }
+void CloseMessageDirect(Statement& s) { ByDevice(s, tester::kMessageDirect); }
+void CloseConfigCrit(Statement& s) { ByCriterion(s, tester::kCloseConfigCriteria); }
+void CloseAlter(Statement& s) { ByCriterion(s, tester::kCloseAlter); }
+void CloseAlterCc(Statement& s) { ByCriterion(s, tester::kCloseAlterCriteria); }
+void CloseCrit(Statement& s) { ByCriterion(s, tester::kCloseCriteria); }
 
 void CloseCritTempl(Statement& s) {
   s.Word(0, 1);
-  ByCriterion(s, 70);
+  ByCriterion(s, tester::kTemplateSet);
 }
 
 void CloseTemplateWm(Statement& s) {
   s.Word(0, 1);
-  ByCriterion(s, 71);
+  ByCriterion(s, tester::kTemplateWordMonitor);
 }
 
 void CloseRecords(Statement& s) {
   s.Word(0, 1);
-  ByCriterion(s, 72);
+  ByCriterion(s, tester::kTemplateRecords);
 }
 
 void CloseDevice(Statement& s) {

@@ -1,6 +1,7 @@
 #include "CriteriaStatements.h"
 
 #include "Keywords.h"
+#include "kshared/TesterCommands.h"
 
 namespace quillor::criteria {
 
@@ -8,6 +9,7 @@ namespace {
 
 using kshared::HANDLE;
 using kshared::Tester;
+namespace tester = kshared::tester;
 
 constexpr Keyword kYes[] = {{"YES", 1}};
 // Only the class and the first token of these readings count.
@@ -64,13 +66,13 @@ void StartDescription(Statement& s) {
 
 void Crit(Statement& s) {
   StartDescription(s);
-  AppendSelected(s, 55);
+  AppendSelected(s, tester::kOpenCriteria);
 }
 
 void CritTempl(Statement& s) {
   StartDescription(s);
   s.Word(0, 0);
-  AppendSelected(s, 70);
+  AppendSelected(s, tester::kTemplateSet);
 }
 
 void ConfigCrit(Statement& s) {
@@ -85,7 +87,7 @@ void ConfigCrit(Statement& s) {
   }
   s.Word(0, classes);
   s.work.name = message;
-  AppendSelected(s, 41);
+  AppendSelected(s, tester::kOpenConfigCriteria);
 }
 
 void TemplateWm(Statement& s) {
@@ -97,7 +99,7 @@ void TemplateWm(Statement& s) {
   s.work.name = name;
   s.Word(0, 0);
   s.Word(1, p.Parse(invert) == ValueClass::Keyword ? 1 : 0);
-  AppendSelected(s, 71);
+  AppendSelected(s, tester::kTemplateWordMonitor);
 }
 
 void Records(Statement& s) {
@@ -107,12 +109,12 @@ void Records(Statement& s) {
   const bool another = p.Parse(channel) == ValueClass::Keyword && p.IntValue() == 1;
   s.Word(0, 0);
   s.Word(1, another ? 1 : 0);
-  AppendSelected(s, 72);
+  AppendSelected(s, tester::kTemplateRecords);
 }
 
-void Alter(Statement& s) { AppendSelected(s, 43); }
+void Alter(Statement& s) { AppendSelected(s, tester::kOpenAlter); }
 
-void AlterCc(Statement& s) { AppendSelected(s, 47); }
+void AlterCc(Statement& s) { AppendSelected(s, tester::kOpenAlterCriteria); }
 
 void Autho(Statement& s) {
   const std::string value = s.Attr("value");
@@ -130,7 +132,7 @@ void Autho(Statement& s) {
     // The message is left out of the judgement: no words or bits to compare.
     s.Word(0, 0);
     s.Word(1, 0);
-    AppendSelected(s, 45);
+    AppendSelected(s, tester::kAutho);
     return;
   }
   ValueParser& p = s.Parser();
@@ -168,7 +170,7 @@ void Autho(Statement& s) {
   s.Word(6, p.Parse(negative) == ValueClass::Number ? static_cast<std::uint32_t>(p.IntValue()) : 0);
   s.Word(0, wordMask);
   s.Word(1, statusMask);
-  AppendSelected(s, 45);
+  AppendSelected(s, tester::kAutho);
 }
 
 void Rec(Statement& s) {
@@ -214,7 +216,7 @@ void Rec(Statement& s) {
     return;
   }
   s.Word(1, recordFlags);
-  AppendSelected(s, 73);
+  AppendSelected(s, tester::kTemplateRecord);
 }
 
 }  // namespace quillor::criteria

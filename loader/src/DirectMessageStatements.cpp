@@ -4,6 +4,7 @@
 #include "Keywords.h"
 #include "MessageStatements.h"
 #include "kxml/Xml.h"
+#include "kshared/TesterCommands.h"
 
 namespace quillor::messages {
 
@@ -12,6 +13,7 @@ namespace {
 using kshared::HANDLE;
 using kshared::PROCESSOR;
 using kshared::Tester;
+namespace tester = kshared::tester;
 
 constexpr Keyword kLegalize[] = {{"ILLEGAL", 0}, {"LEGAL", 1}};
 
@@ -64,7 +66,7 @@ void DataCountLimit(Statement& s, const char* countAttribute, std::uint32_t smal
   s.Word(0, mask);
   s.Word(3, smallest);
   s.work.name = enable;
-  s.Command(s.SelectByDevice() ? HANDLE : Tester, 65);
+  s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kWordCountSearch);
   s.Append();
 }
 
@@ -79,7 +81,7 @@ void MessageDirect(Statement& s) {
   p.Load(keywords::Channel);
   const ValueClass c = p.Parse(channel);
   s.Word(0, (c == ValueClass::Keyword || c == ValueClass::Number) ? Value(p) & 1u : 0u);
-  s.Command(s.SelectByDevice() ? HANDLE : Tester, 61);
+  s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kDirectBegin);
   s.Append();
 }
 
@@ -156,7 +158,7 @@ void MdInsert(Statement& s) {
   }
 
   s.Word(0, mask);
-  s.Command(s.SelectByDevice() ? HANDLE : Tester, 63);
+  s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kDirectWord);
   s.Append();
 }
 
@@ -165,7 +167,7 @@ void MdMap(Statement& s) {
   p.Load(keywords::WordMask);
   s.Word(0, WordMap(p, s.Attr("transmite")));
   s.Word(1, WordMap(p, s.Attr("receive")));
-  s.Command(s.SelectByDevice() ? HANDLE : Tester, 64);
+  s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kDirectMap);
   s.Append();
 }
 

@@ -3,6 +3,7 @@
 
 #include "Keywords.h"
 #include "kxml/Xml.h"
+#include "kshared/TesterCommands.h"
 
 namespace quillor::messages {
 
@@ -11,6 +12,7 @@ namespace {
 using kshared::HANDLE;
 using kshared::PROCESSOR;
 using kshared::Tester;
+namespace tester = kshared::tester;
 
 // Placeholder codes the engine resolves against the terminal configuration.
 constexpr Keyword kAuto[] = {{"AUTO", 172}};
@@ -237,7 +239,7 @@ void Message(Statement& s) {
   MessageFields fields(s);
   if (!PackMessage(s, fields)) return;
   s.work.name = name;
-  s.Command(s.SelectByDevice() ? HANDLE : Tester, 25);
+  s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kMessageBegin);
   s.Append();
 
   // One record per field the test gives by a variable, named by the attribute as written.
@@ -246,13 +248,13 @@ void Message(Statement& s) {
     s.work.name = s.Attr(field.attribute);
     s.Word(0, field.bit);
     s.Word(1, 0);
-    s.Command(s.SelectByDevice() ? HANDLE : Tester, 26);
+    s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kMessageField);
     s.Append();
   }
 }
 
 void Data(Statement& s) {
-  s.Command(s.SelectByDevice() ? HANDLE : Tester, 28);
+  s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kMessageData);
   const std::string autofill = s.Attr("autofill");
   const std::string repeat = s.Attr("repeat");
   const std::string reg = s.Attr("register");
@@ -324,7 +326,7 @@ void MessageAuto(Statement& s) {
   }
   s.work.name = name;
   s.Word(0, mask);
-  s.Command(s.SelectByDevice() ? HANDLE : Tester, 58);
+  s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kAutoMessageBegin);
   s.Append();
 }
 
@@ -345,7 +347,7 @@ void LineConfiguration(Statement& s) {
   }
   s.work.name = variable;
   s.Word(0, mask);
-  s.Command(s.SelectByDevice() ? HANDLE : Tester, 59);
+  s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kLineConfiguration);
   s.Append();
 }
 

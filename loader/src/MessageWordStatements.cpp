@@ -1,6 +1,7 @@
 #include "MessageWordStatements.h"
 
 #include "Keywords.h"
+#include "kshared/TesterCommands.h"
 
 namespace quillor::words {
 
@@ -9,6 +10,7 @@ namespace {
 using kshared::HANDLE;
 using kshared::PROCESSOR;
 using kshared::Tester;
+namespace tester = kshared::tester;
 
 constexpr Keyword kYesNo[] = {{"YES", 1}, {"NO", 0}};
 
@@ -115,7 +117,7 @@ void GetMessage(Statement& s) {
   s.work.name = message;
   s.work.dop_name = var;
   s.Word(0, vars.mask);
-  AppendToTester(s, 46);
+  AppendToTester(s, tester::kGetMessage);
 }
 
 void Copy(Statement& s) {
@@ -134,7 +136,7 @@ void Copy(Statement& s) {
   const std::int32_t offset = p.Parse(s.Attr("offset")) == ValueClass::Number ? p.IntValue() : 0;
   s.work.name = var;
   s.Word(0, static_cast<std::uint32_t>(field + offset));
-  AppendToTester(s, 24);
+  AppendToTester(s, tester::kCopyField);
 }
 
 void WordInjError(Statement& s) {
@@ -152,7 +154,7 @@ void WordInjError(Statement& s) {
   s.Word(2, kind);
   s.Word(3, bit);
   s.Word(4, duration);
-  AppendToTester(s, 60);
+  AppendToTester(s, tester::kWordInjectError);
 }
 
 void WordChange(Statement& s) {
@@ -194,7 +196,7 @@ void WordChange(Statement& s) {
   s.Word(1, selector + offset);
   s.Word(2, static_cast<std::uint32_t>(kind));
   s.Word(3, word);
-  AppendToTester(s, 52);
+  AppendToTester(s, tester::kWordChange);
 }
 
 void Flags(Statement& s) {
@@ -219,7 +221,7 @@ void Flags(Statement& s) {
   s.Word(0, vars.mask);
   s.Word(1, words);
   s.Word(2, code);
-  AppendToTester(s, 31);
+  AppendToTester(s, tester::kFlags);
 }
 
 }  // namespace quillor::words

@@ -1,6 +1,7 @@
 #include "RequestStatements.h"
 
 #include "Keywords.h"
+#include "kshared/TesterCommands.h"
 
 namespace quillor::requests {
 
@@ -9,6 +10,7 @@ namespace {
 using kshared::HANDLE;
 using kshared::PROCESSOR;
 using kshared::Tester;
+namespace tester = kshared::tester;
 
 constexpr Keyword kConfigItem[] = {
     {"ICDI", 1},     {"BROAD", 2},       {"DWA", 3},          {"COUP_TRANSF", 4},
@@ -191,7 +193,7 @@ void MessageRequest(Statement& s) {
   }
   s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
   s.work.name = var;
-  s.Command(s.SelectByDevice() ? HANDLE : Tester, 57);
+  s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kMessageRequest);
   s.Append();
 }
 
@@ -216,7 +218,7 @@ void ImposeMessage(Statement& s) {
       return;
   }
   s.Word(0, static_cast<std::uint32_t>(offset));
-  s.Command(s.SelectByDevice() ? HANDLE : Tester, 54);
+  s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kImposeMessage);
   s.Append();
 }
 

@@ -1,6 +1,7 @@
 #include "ResultStatements.h"
 
 #include "Keywords.h"
+#include "kshared/TesterCommands.h"
 
 namespace quillor::results {
 
@@ -10,6 +11,7 @@ using kshared::Display;
 using kshared::HANDLE;
 using kshared::PROCESSOR;
 using kshared::Tester;
+namespace tester = kshared::tester;
 
 constexpr Keyword kResultKind[] = {{"NUM_ERRORS", 1}, {"RESULT_OK", 2}, {"FIRST_STAT1", 3},
                                    {"FIRST_STAT2", 4}, {"WAS_NR", 5}};
@@ -86,7 +88,7 @@ void GetResult(Statement& s) {
   s.Word(0, known ? static_cast<std::uint32_t>(p.IntValue()) : kResultOk);
   s.work.name = nameMess;
   s.work.dop_name = var;
-  s.Command(s.SelectByDevice() ? HANDLE : Tester, 40);
+  s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kGetResult);
   s.Append();
 }
 
@@ -104,11 +106,11 @@ void WriteResult(Statement& s) {
   s.work.name = description;
   s.work.dop_name = result;
   const std::uint32_t destination = s.SelectByDevice() ? HANDLE : Tester;
-  s.Command(destination, 50);
+  s.Command(destination, tester::kWriteResult);
   s.Append();
   if (!withUnits) return;
   // The engine takes the record right behind the line as its units: no selection between.
-  s.Command(destination, 51);
+  s.Command(destination, tester::kTaggedValue);
   s.work.name = units;
   s.Append();
 }
@@ -136,7 +138,7 @@ void WriteResultNoise(Statement& s) {
 void Write(Statement& s) {
   s.work.name = s.Attr("description");
   s.work.dop_name = s.Attr("var");
-  s.Command(s.SelectByDevice() ? HANDLE : Tester, 66);
+  s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kWriteLine);
   s.Append();
 }
 
@@ -144,7 +146,7 @@ void AddReport(Statement& s) {
   const std::string type = s.Attr("type");
   switch (Target(s, type, true)) {
     case ReportTarget::TesterSide:
-      s.Command(SelectOwn(s, type) ? HANDLE : Tester, 30);
+      s.Command(SelectOwn(s, type) ? HANDLE : Tester, tester::kAddReport);
       s.Append();
       return;
     case ReportTarget::DisplaySide:
@@ -159,7 +161,7 @@ void AddReport(Statement& s) {
 void FixMonitorTrace(Statement& s) {
   const std::string type = s.Attr("type");
   if (Target(s, type, false) != ReportTarget::TesterSide) return;
-  s.Command(SelectOwn(s, type) ? HANDLE : Tester, 34);
+  s.Command(SelectOwn(s, type) ? HANDLE : Tester, tester::kFixMonitorTrace);
   s.Append();
 }
 
@@ -168,7 +170,7 @@ void FinalReport(Statement& s) {
   switch (Target(s, type, true)) {
     case ReportTarget::TesterSide:
       s.work.name = s.Attr("hollow_description");
-      s.Command(SelectOwn(s, type) ? HANDLE : Tester, 33);
+      s.Command(SelectOwn(s, type) ? HANDLE : Tester, tester::kFinalReport);
       s.Append();
       return;
     case ReportTarget::DisplaySide:

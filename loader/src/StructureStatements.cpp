@@ -1,6 +1,7 @@
 #include "StructureStatements.h"
 
 #include "Keywords.h"
+#include "kshared/TesterCommands.h"
 
 namespace quillor::structure {
 
@@ -10,6 +11,7 @@ using kshared::Display;
 using kshared::HANDLE;
 using kshared::PROCESSOR;
 using kshared::Tester;
+namespace tester = kshared::tester;
 
 constexpr Keyword kStepLogActive[] = {{"ON", 0}, {"OFF", 0}};
 constexpr Keyword kCountdown[] = {{"YES", 1}, {"NO", 0}};
@@ -38,20 +40,22 @@ void Undertest(Statement& s) {
   s.Command(PROCESSOR, 1);
   s.work.name = guid;
   s.Append();
-  s.Command(Tester, 13);
+  s.Command(Tester, tester::kOpenProtocolLog);
   s.work.name = name;
   s.work.dop_name = fileout;
   s.Append();
-  s.Command(Tester, 15);
+  s.Command(Tester, tester::kOpenErrorLog);
   s.work.dop_name = errors;
   s.Append();
-  s.Command(Tester, 67);  // dop_name still holds errors, as the working record keeps it
+  // dop_name still holds errors, as the working record keeps it.
+  s.Command(Tester, tester::kTestStartReset);
   s.Append();
 }
 
 void CloseUndertest(Statement& s) {
   // No handle selection here: the test's frame always talks to the tester itself.
-  for (std::uint32_t number : {14u, 16u, 68u}) {
+  for (std::uint32_t number :
+       {tester::kCloseProtocolLog, tester::kCloseErrorLog, tester::kTestEndReset}) {
     s.Command(Tester, number);
     s.Append();
   }
@@ -80,14 +84,14 @@ void Step(Statement& s) {
   s.Command(PROCESSOR, 10);
   s.Word(0, static_cast<std::uint32_t>(mask));
   s.Append();
-  s.Command(Tester, 10);  // always the tester, never a handle
+  s.Command(Tester, tester::kStepBegin);  // always the tester, never a handle
   s.work.name = name;
   s.Append();
 }
 
 void CloseStep(Statement& s) {
   // The device context in force when the step ends, which a DEVICE inside it may have changed.
-  s.Command(s.SelectByDevice() ? HANDLE : Tester, 11);
+  s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kStepEnd);
   s.Append();
 }
 
@@ -330,7 +334,7 @@ void BuiltinInstruction(Statement& s) {
     s.Word(2, static_cast<std::uint32_t>(p.IntValue()));
   }
   const bool selected = AnaliserRT::EmitSelectHandle(type, handle, s.list);
-  s.Command(selected ? HANDLE : typeCode, 254);
+  s.Command(selected ? HANDLE : typeCode, tester::kBuiltInInstruction);
   s.Append();
 }
 

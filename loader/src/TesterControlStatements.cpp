@@ -1,6 +1,7 @@
 #include "TesterControlStatements.h"
 
 #include "Keywords.h"
+#include "kshared/TesterCommands.h"
 
 namespace quillor::tester {
 
@@ -10,9 +11,15 @@ using kshared::HANDLE;
 using kshared::Tester;
 
 constexpr Keyword kResetFrame[] = {{"RESET_FRAME", 0}};
-constexpr Keyword kErrInvalid[] = {{"ON_ERR_INVALID", 35}, {"OFF_ERR_INVALID", 36}};
-constexpr Keyword kReset[] = {{"COLD", 1},        {"HOT", 12},         {"TABLES", 69},
-                              {"TABLE_MESS", 69}, {"TABLE_CRITS", 69}, {"TABLE_REPS", 69}};
+namespace tester = kshared::tester;
+
+// The keywords' values are the command numbers they send.
+constexpr Keyword kErrInvalid[] = {{"ON_ERR_INVALID", tester::kInvalidIsError},
+                                   {"OFF_ERR_INVALID", tester::kInvalidIsNoError}};
+constexpr Keyword kReset[] = {
+    {"COLD", tester::kResetCold},         {"HOT", tester::kResetHot},
+    {"TABLES", tester::kResetTables},     {"TABLE_MESS", tester::kResetTables},
+    {"TABLE_CRITS", tester::kResetTables}, {"TABLE_REPS", tester::kResetTables}};
 constexpr Keyword kTermination[] = {
     {"WM", 1}, {"LOOP", 32}, {"STOP", 0xFFC0}, {"PAUSE", 7}, {"WAIT_IN_WM", 7}};
 
@@ -68,7 +75,7 @@ void Config(Statement& s) {
   p.Load(kResetFrame);
   switch (p.Parse(command)) {
     case ValueClass::Keyword:
-      AppendTo(s, type, handle, 20);
+      AppendTo(s, type, handle, tester::kResetFrame);
       break;
     case ValueClass::Empty:
       break;
@@ -83,11 +90,11 @@ void Config(Statement& s) {
   }
   std::uint32_t number = 0;
   if (mode == "WM") {
-    number = 2;
+    number = tester::kConfigWordMonitor;
   } else if (mode == "GSW") {
-    number = 3;
+    number = tester::kConfigGroupStatus;
   } else if (mode == "ONLY_WM") {
-    number = 4;
+    number = tester::kConfigOnlyWordMonitor;
   } else {
     s.AttributeError("param_config", mode);
     return;
@@ -113,9 +120,9 @@ void Send(Statement& s) {
   s.Append();
 }
 
-void LoadFrame(Statement& s) { FrameCommand(s, 7); }
+void LoadFrame(Statement& s) { FrameCommand(s, tester::kLoadFrame); }
 
-void Start(Statement& s) { FrameCommand(s, 8); }
+void Start(Statement& s) { FrameCommand(s, tester::kStartFrame); }
 
 void Wait(Statement& s) {
   const std::string type = s.Attr("type");
@@ -135,7 +142,7 @@ void Wait(Statement& s) {
     word = static_cast<std::uint32_t>(ms) & kEndOfFrame;
   }
   s.Word(0, word);
-  AppendTo(s, type, handle, 9);
+  AppendTo(s, type, handle, tester::kWait);
 }
 
 void Reset(Statement& s) {
@@ -195,7 +202,7 @@ void MessageTerm(Statement& s) {
   s.Word(0, mask);
   s.Word(1, static_cast<std::uint32_t>(p.IntValue()));
   s.work.VALUE.Int = value;
-  s.Command(Tester, 6);
+  s.Command(Tester, tester::kMessageTerm);
   s.Append();
 }
 

@@ -1,6 +1,7 @@
 #include "TraceStatements.h"
 
 #include "Keywords.h"
+#include "kshared/TesterCommands.h"
 
 namespace quillor::traces {
 
@@ -9,13 +10,14 @@ namespace {
 using kshared::HANDLE;
 using kshared::PROCESSOR;
 using kshared::Tester;
+namespace tester = kshared::tester;
 
 constexpr Keyword kReactMissing[] = {{"REACT_MISSING_ON", 1}, {"REACT_MISSING_OFF", 0}};
 
 // A trace record to the device of the analyser's context (0 for HANDLE or none: the engine
 // then finds no device for it and journals so).
 void ToContext(Statement& s, std::uint16_t operation) {
-  s.Command(s.analyser.GetDeviceCode(), 252);
+  s.Command(s.analyser.GetDeviceCode(), tester::kTraceFiles);
   s.Word(0, operation);
   s.Append();
 }
@@ -51,7 +53,8 @@ void SetTraceFile(Statement& s) {
   s.work.name = file;
   s.Word(0, kTraceBegin);
   // HANDLE without a handle name goes to HANDLE as it stands, with no selection.
-  s.Command(AnaliserRT::EmitSelectHandle(type, handle, s.list) ? HANDLE : device, 252);
+  s.Command(AnaliserRT::EmitSelectHandle(type, handle, s.list) ? HANDLE : device,
+            tester::kTraceFiles);
   s.Append();
 }
 
@@ -64,7 +67,8 @@ void SetTraceErrFile(Statement& s) {
   if (!DeviceOf(s, keywords::DeviceTesterHandle, type, device)) return;
   s.work.name = file;
   s.work.dop_name = file;  // the engine makes the path of the file out of this one
-  s.Command(AnaliserRT::EmitSelectHandle(type, handle, s.list) ? HANDLE : Tester, 15);
+  s.Command(AnaliserRT::EmitSelectHandle(type, handle, s.list) ? HANDLE : Tester,
+            tester::kOpenErrorLog);
   s.Append();
 }
 

@@ -1,13 +1,12 @@
 #include "kplatform/Path.h"
 
-#include "kplatform/Text.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +15,8 @@
 #include <filesystem>
 #include <limits>
 #include <vector>
+
+#include "kplatform/Text.h"
 
 namespace platform {
 
@@ -325,16 +326,16 @@ bool ReadFile(const std::string& path, std::string* data, std::string* why, std:
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // Into a string of the file's size and one byte more at once (test files are read before
+  // every test), so the end shows in the next read; a file that grows meanwhile is read on, up
+  // to the limit and no further.
   std::string text;
-  text.resize(static_cast<std::size_t>(st.st_size));
+  text.resize(static_cast<std::size_t>(st.st_size) + 1);
   std::size_t have = 0;
-  // A file that grows while it is read is read up to the limit and no further.
   for (;;) {
     if (have == text.size()) {
-      if (text.size() > limit) {
-        return fail(Format("слишком велик: более %zu байт", limit));
-      }
-      text.resize(text.size() + 4096);
+      if (text.size() > limit) return fail(Format("слишком велик: более %zu байт", limit));
+      text.resize(std::min(2 * text.size(), limit + 1));
     }
     const ssize_t n = ::read(fd, text.data() + have, text.size() - have);
     if (n < 0) {

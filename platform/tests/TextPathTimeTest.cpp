@@ -142,6 +142,26 @@ TEST_F(FileTest, EnsureFolderAndAtomicWrite) {
   EXPECT_FALSE(why.empty());
 }
 
+// A file is read whole and byte for byte whatever its size (every byte value, a file of many
+// blocks, an empty one); a missing file is refused and leaves the text as it was.
+TEST_F(FileTest, ReadFileGivesEveryByte) {
+  ASSERT_TRUE(EnsureFolder(dir_.string()));
+  std::string big;
+  for (int i = 0; i < 300000; ++i) big += static_cast<char>(i * 7 % 256);
+  std::string why;
+  for (const std::string& text : {big, std::string("\0\r\n\x1A", 4), std::string()}) {
+    const std::string file = (dir_ / "read.bin").string();
+    ASSERT_TRUE(WriteFileAtomic(file, text, &why)) << why;
+    std::string back = "old";
+    ASSERT_TRUE(ReadFile(file, &back));
+    EXPECT_EQ(back.size(), text.size());
+    EXPECT_TRUE(back == text);
+  }
+  std::string kept = "kept";
+  EXPECT_FALSE(ReadFile((dir_ / "absent").string(), &kept));
+  EXPECT_EQ(kept, "kept");
+}
+
 TEST_F(FileTest, AtomicWriteKeepsPermissionsAndRefusesAReadOnlyFile) {
   namespace fs = std::filesystem;
   ASSERT_TRUE(EnsureFolder(dir_.string()));

@@ -58,6 +58,9 @@ class Device {
  private:
   std::uint32_t code_ = 0;
   DllConnector connector_;
+  // The library's ExecuteCommand, looked up once when the library is bound (every device
+  // command goes through it; the library stays loaded while it is bound).
+  devlib::ExecuteCommandFn execute_ = nullptr;
   std::string library_;
 };
 

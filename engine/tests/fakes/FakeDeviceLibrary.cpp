@@ -89,6 +89,7 @@ FAKE_EXPORT bool ResetDevice(int slot) {
   return true;
 }
 
+#ifndef FAKE_NO_EXECUTE
 FAKE_EXPORT bool ExecuteCommand(kshared::CommandRecord* record) {
   FakeDeviceState& s = State();
   s.calls.push_back("ExecuteCommand(" + Hex(record->command) + ")");
@@ -126,3 +127,4 @@ FAKE_EXPORT bool ExecuteCommand(kshared::CommandRecord* record) {
   }
   return true;
 }
+#endif

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "kshared/TesterCommands.h"
+
 namespace kshared {
 
 // Bits 16-23 of every code the system builds, stores or checks.
@@ -80,10 +82,10 @@ class CommandWord {
 // Words the engine builds itself.
 inline constexpr std::uint32_t kStopRecordWord = 0x2114010A;      // command 33 to PROCESSOR
 inline constexpr std::uint32_t kAllTestersWord = 0x0014F101;      // every open tester
-inline constexpr std::uint32_t kChannelASelect = (18u << 24) | kAllTestersWord;
-inline constexpr std::uint32_t kChannelBSelect = (19u << 24) | kAllTestersWord;
+inline constexpr std::uint32_t kChannelASelect = (tester::kSelectChannelA << 24) | kAllTestersWord;
+inline constexpr std::uint32_t kChannelBSelect = (tester::kSelectChannelB << 24) | kAllTestersWord;
 inline constexpr std::uint32_t kConsoleTextWord = 0x1414030A;     // command 20 to Display
-inline constexpr std::uint32_t kStatusQueryNumber = 250;
+inline constexpr std::uint32_t kStatusQueryNumber = tester::kStatusQuery;
 inline constexpr std::uint32_t kLoaderErrorNumber = 100;          // loader's error record
 
 // Printable name of a destination, for tools and journals; "0xNNN" texts are the caller's.

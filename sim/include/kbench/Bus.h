@@ -43,7 +43,8 @@ class Bus {
 
  private:
   void DeliverFirst();
-  void WithdrawAnswersAfter(const wire::BusWord& w);
+  // Withdraws the answers on channel not yet begun at start, but those of source.
+  void WithdrawAnswersAfter(int channel, wire::Tick start, int source);
 
   Observer observer_;
   std::vector<BusStation*> terminals_;

@@ -93,6 +93,7 @@ class ProtocolTester {
   std::uint32_t monitorUsed_ = 0;
   std::vector<std::uint16_t> monitor_;    // the run's monitor pairs, stored when it ends
   std::vector<std::uint16_t> responses_;  // the response area from responseBase_
+  std::vector<std::uint16_t> program_;    // the block of the program read last
   // The result words of the run's waits, in the order the waits wrote them, stored when it
   // ends (the tester never reads them back as program).
   std::vector<BoardModel::TesterWrite> resultWords_;
@@ -117,6 +118,7 @@ class ProtocolTester {
   int waitChannel_ = -1;
   wire::Tick segmentEnd_[2] = {-1, -1};
   std::vector<wire::BusWord> unclaimed_;  // answers no wait has taken since the tester's last word
+  std::vector<wire::BusWord> earlier_;    // a wait's view of them (its buffer kept between waits)
   wire::Tick lastTakenEnd_ = 0;
   wire::Tick lastTesterEnd_ = 0;
   wire::Tick recentEnds_[8] = {};  // ends of the last words delivered, for response times

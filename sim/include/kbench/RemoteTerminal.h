@@ -78,6 +78,8 @@ class RemoteTerminal : public BusStation {
 
   TerminalConfig config_;
   const int source_;
+  // The longest gap between the words of one message, in ticks (looked at for every data word).
+  wire::Tick maxDataGapTicks_ = 0;
   Phase phase_ = Phase::Idle;
   Message msg_;
   // A time before any word of the current run (far enough not to overflow a difference).

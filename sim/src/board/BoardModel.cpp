@@ -168,6 +168,10 @@ void BoardModel::WriteTester(std::uint32_t address, std::uint16_t value) {
 void BoardModel::ReadTesterBlock(std::uint32_t address, std::uint16_t* words,
                                  std::uint32_t count) const {
   std::lock_guard lock(mutex_);
+  if (static_cast<std::uint64_t>(address) + count <= tester_.size()) {
+    std::copy_n(tester_.begin() + address, count, words);
+    return;
+  }
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint64_t a = static_cast<std::uint64_t>(address) + i;
     words[i] = a < tester_.size() ? tester_[a] : 0;
@@ -183,6 +187,10 @@ void BoardModel::WriteTesterWords(const TesterWrite* writes, std::size_t count) 
 void BoardModel::WriteRamBlock(std::uint32_t address, const std::uint16_t* words,
                                std::uint32_t count) {
   std::lock_guard lock(mutex_);
+  if (static_cast<std::uint64_t>(address) + count <= ram_.size()) {
+    std::copy_n(words, count, ram_.begin() + address);
+    return;
+  }
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint64_t a = static_cast<std::uint64_t>(address) + i;
     if (a < ram_.size()) ram_[a] = words[i];

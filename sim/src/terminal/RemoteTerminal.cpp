@@ -24,7 +24,8 @@ Tick MicrosecondsToTicks(double us) {
 }  // namespace
 
 RemoteTerminal::RemoteTerminal(TerminalConfig config, int source)
-    : config_(std::move(config)), source_(source) {
+    : config_(std::move(config)), source_(source),
+      maxDataGapTicks_(MicrosecondsToTicks(config_.maxDataGapUs)) {
   Reset();
 }
 
@@ -47,7 +48,7 @@ void RemoteTerminal::OnClockRestart() {
 }
 
 bool RemoteTerminal::Contiguous(const BusWord& w) const {
-  return w.start - lastEnd_ <= MicrosecondsToTicks(config_.maxDataGapUs);
+  return w.start - lastEnd_ <= maxDataGapTicks_;
 }
 
 bool RemoteTerminal::Faulty(int subaddress, bool modeCode, int channel) const {
@@ -133,7 +134,7 @@ bool RemoteTerminal::GapTooShort(const BusWord& w, const Heard& before, int suba
   if (config_.minGapUs <= 0 || !Faulty(subaddress, modeCode, w.channel)) return false;
   // The second command word of a terminal-to-terminal transfer continues its message.
   if (before.command && before.source == w.source &&
-      w.start - before.end <= MicrosecondsToTicks(config_.maxDataGapUs))
+      w.start - before.end <= maxDataGapTicks_)
     return false;
   // The gap runs from the middle of the last parity bit to the middle of the next sync.
   const Tick last = std::max(before.end, ownEnd_[w.channel]);

@@ -9,69 +9,84 @@ using wire::Tick;
 
 namespace {
 bool EndsBefore(Tick end, const BusWord& w) { return end < w.end; }
-
-// A word copied field by field: the word just built was stored field by field, and a copy of
-// the whole struct would wait for those narrow stores to complete.
-void CopyWord(BusWord& to, const BusWord& from) {
-  to.value = from.value;
-  to.sync = from.sync;
-  to.error = from.error;
-  to.channel = from.channel;
-  to.start = from.start;
-  to.end = from.end;
-  to.source = from.source;
-  to.previousEnd = from.previousEnd;
-  to.answerStart = from.answerStart;
-}
 }  // namespace
 
 BusWord Bus::Transmit(int source, const wire::Outgoing& o, Tick start, Tick answerStart) {
-  const wire::Sent sent = wire::Send(o.value, o.sync, o.injection);
-  BusWord w;
-  w.value = sent.decoded.value;
-  w.sync = sent.decoded.sync;
-  w.error = sent.decoded.error;
-  w.channel = o.channel & 1;
-  w.start = start;
-  w.end = start + sent.durationTicks;
-  w.source = source;
-  w.answerStart = answerStart;
-  WithdrawAnswersAfter(w);
-  if (start < busy_[w.channel]) w.error = wire::WordError::Collision;
-  // Only words that end after this one starts can overlap it.
+  // The word is kept in scalars and written once into its place: a word stored field by field
+  // and read back whole at once (a struct copy) waits for those narrow stores to complete.
+  const int channel = o.channel & 1;
+  std::uint16_t value = o.value;
+  wire::Sync sync = o.sync;
+  wire::WordError error = wire::WordError::None;
+  Tick end = start + wire::kTicksPerWord;
+  if (o.injection != 0) {  // a clean word is received as sent, in a word's time
+    const wire::Sent sent = wire::Send(o.value, o.sync, o.injection);
+    value = sent.decoded.value;
+    sync = sent.decoded.sync;
+    error = sent.decoded.error;
+    end = start + sent.durationTicks;
+  }
+  WithdrawAnswersAfter(channel, start, source);
+  if (start < busy_[channel]) error = wire::WordError::Collision;
+  // Only words that end after this one starts can overlap it: they lie at the back.
   const auto live = flight_.begin() + static_cast<std::ptrdiff_t>(head_);
-  for (auto it = std::upper_bound(live, flight_.end(), w.start, EndsBefore); it != flight_.end();
-       ++it) {
-    if (it->channel == w.channel && it->start < w.end) {
+  for (auto it = flight_.end(); it != live && (it - 1)->end > start;) {
+    --it;
+    if (it->channel == channel && it->start < end) {
       it->error = wire::WordError::Collision;
-      w.error = wire::WordError::Collision;
+      error = wire::WordError::Collision;
     }
   }
-  busy_[w.channel] = std::max(busy_[w.channel], w.end);
-  // After every word that ends no later, so equal ends keep their sending order.
-  const auto from = flight_.begin() + static_cast<std::ptrdiff_t>(head_);
-  CopyWord(*flight_.emplace(std::upper_bound(from, flight_.end(), w.end, EndsBefore)), w);
+  busy_[channel] = std::max(busy_[channel], end);
+  // After every word that ends no later, so equal ends keep their sending order; most words
+  // end last and go to the back.
+  BusWord* w;
+  if (flight_.size() == head_ || flight_.back().end <= end) {
+    w = &flight_.emplace_back();
+  } else {
+    const auto from = flight_.begin() + static_cast<std::ptrdiff_t>(head_);
+    w = &*flight_.emplace(std::upper_bound(from, flight_.end(), end, EndsBefore));
+  }
+  w->value = value;
+  w->sync = sync;
+  w->error = error;
+  w->channel = channel;
+  w->start = start;
+  w->end = end;
+  w->source = source;
+  w->answerStart = answerStart;
   ++words_;
-  if (w.answerStart >= 0) ++answersInFlight_;
-  return w;
+  if (answerStart >= 0) ++answersInFlight_;
+  BusWord carried;
+  carried.value = value;
+  carried.sync = sync;
+  carried.error = error;
+  carried.channel = channel;
+  carried.start = start;
+  carried.end = end;
+  carried.source = source;
+  carried.answerStart = answerStart;
+  return carried;
 }
 
-void Bus::WithdrawAnswersAfter(const BusWord& w) {
+void Bus::WithdrawAnswersAfter(int channel, Tick start, int source) {
   if (answersInFlight_ == 0) return;  // most words meet none: nothing to look for
+  // Only words that end after it starts, at the back, can be answers not yet begun by then.
   const auto live = flight_.begin() + static_cast<std::ptrdiff_t>(head_);
-  const auto from = std::upper_bound(live, flight_.end(), w.start, EndsBefore);
-  const auto kept = std::remove_if(from, flight_.end(), [&w](const BusWord& a) {
-    return a.channel == w.channel && a.source != w.source && a.answerStart > w.start;
+  auto from = flight_.end();
+  while (from != live && (from - 1)->end > start) --from;
+  const auto kept = std::remove_if(from, flight_.end(), [&](const BusWord& a) {
+    return a.channel == channel && a.source != source && a.answerStart > start;
   });
   if (kept == flight_.end()) return;
   words_ -= static_cast<std::size_t>(flight_.end() - kept);
   answersInFlight_ -= static_cast<std::size_t>(flight_.end() - kept);
   flight_.erase(kept, flight_.end());
   // The channel is busy until the words still on it end.
-  Tick busy = deliveredEnd_[w.channel];
+  Tick busy = deliveredEnd_[channel];
   for (auto it = flight_.begin() + static_cast<std::ptrdiff_t>(head_); it != flight_.end(); ++it)
-    if (it->channel == w.channel) busy = std::max(busy, it->end);
-  busy_[w.channel] = busy;
+    if (it->channel == channel) busy = std::max(busy, it->end);
+  busy_[channel] = busy;
 }
 
 void Bus::DeliverFirst() {

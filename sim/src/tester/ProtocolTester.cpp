@@ -90,13 +90,17 @@ void ProtocolTester::Run() {
   const std::uint32_t size = board_.Geometry().testerWords;
   std::uint32_t a = board_.ReadRegister(4);
   // The program is read in blocks; the tester writes only result words, which it never reads.
-  std::vector<std::uint16_t> block;
+  // Most programs are short: the blocks start small and grow with a long one.
+  std::vector<std::uint16_t>& block = program_;
+  block.clear();
   std::uint32_t blockStart = 0;
+  std::uint32_t blockWords = 256;
   auto at = [&](std::uint32_t i) -> std::uint16_t {
     if (i >= size) return 0;
     if (i < blockStart || i - blockStart >= block.size()) {
       blockStart = i;
-      block.resize(std::min<std::uint32_t>(4096, size - i));
+      block.resize(std::min<std::uint32_t>(blockWords, size - i));
+      blockWords = std::min<std::uint32_t>(2 * blockWords, 4096);
       board_.ReadTesterBlock(i, block.data(), static_cast<std::uint32_t>(block.size()));
     }
     return block[i - blockStart];
@@ -179,7 +183,10 @@ void ProtocolTester::Wait(Tick window, std::uint32_t resultWord) {
   }
   lastTakenEnd_ = from;
   waiting_ = true;
-  std::vector<BusWord> earlier;
+  // The answers heard before the wait, taken in the order they began; the two lists trade
+  // their buffers, so that waiting allocates nothing.
+  std::vector<BusWord>& earlier = earlier_;
+  earlier.clear();
   earlier.swap(unclaimed_);
   std::sort(earlier.begin(), earlier.end(),
             [](const BusWord& a, const BusWord& b) { return a.start < b.start; });
