@@ -216,6 +216,7 @@ std::int32_t Ring(AdapterHandle* h, std::uint16_t address, Buffer buffer, std::u
   }
   const std::uint16_t first = static_cast<std::uint16_t>(end - address);
   if (const std::int32_t e = block(h, address, buffer, first); e != kOk) return e;
+  // A posted PCI write is flushed by a read (its value unused) before the wrapped part follows.
   if (write && h->backend->busClass == kBusPci) ReadRam(h, 0);
   const std::uint16_t rest = static_cast<std::uint16_t>(count - first);
   const std::int32_t e = block(h, static_cast<std::uint16_t>(base), buffer + first, rest);

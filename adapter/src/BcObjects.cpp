@@ -177,6 +177,8 @@ RamBlock* CreateBcMessageBlock(AdapterHandle* h, const MessageDescription* d) {
                                                         : AllocRamBlockNoCross(h, length, 256);
   if (!b) return nullptr;
   b->tag = kBcBlockTag;
+  // The block is handed out whatever this write answers, as the callers expect; a failed write
+  // shows in the words read back.
   WriteRamBlock(h, b->start, words, length);
   ClearLastError();
   return b;
@@ -535,6 +537,8 @@ std::int32_t ReadBcStackEntry(void* object, std::uint32_t index, MessageDescript
     return e;
   out->reserved[1] = entry[0];
   out->reserved[2] = entry[1];
+  // A message whose data come from the terminal shows none when the board did not mark its
+  // data block good (with register 7 bit 15 set): the words in RAM are stale then.
   if ((out->format & 2) && !(entry[0] & kBcGoodDataBlock) &&
       TestRegisterBits(stack->owner, BitCode(7, 0x8000)))
     out->dataCount = 0;

@@ -131,6 +131,8 @@ std::int32_t OpReadRamBlock(AdapterHandle* h, std::uint16_t a, std::uint16_t* b,
 std::int32_t OpWriteRamBlock(AdapterHandle* h, std::uint16_t a, const std::uint16_t* b,
                              std::uint16_t n) {
   if (Missing()) return SetErrorCode(kErrRequest);
+  // Block writes, fills and tester writes do not look at the driver's answer for each word,
+  // as the callers expect.
   for (std::uint32_t k = 0; k < n; ++k) Write(h, kExternalRam, a + k, b[k]);
   return Answer(kOk);
 }

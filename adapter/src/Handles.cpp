@@ -234,6 +234,8 @@ AdapterHandle* OpenDeviceHandle(std::int32_t g, std::uint32_t flags) {
   if (MapDeviceIndex(g, &b, &local) != kOk) return nullptr;
   const BackendDescriptor* backend = BackendAt(b);
   DeviceInfo info{};
+  // Its answer is not looked at: the index was mapped just now, and a device that cannot
+  // describe itself matches no specific model at binding.
   backend->info(local, &info);
 
   auto* h = new (std::nothrow) AdapterHandle{};
@@ -263,6 +265,7 @@ AdapterHandle* OpenDeviceHandle(std::int32_t g, std::uint32_t flags) {
     return nullptr;
   }
   if (backend->busClass == kBusUsb) {
+    // Opening a USB adapter may change what it reports; the board kind is taken again.
     backend->info(local, &info);
     const std::uint8_t again = static_cast<std::uint8_t>(info.boardKind);
     h->boardKind = again == 255 ? 0 : again;

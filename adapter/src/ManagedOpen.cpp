@@ -84,6 +84,8 @@ AdapterHandle* OpenAdapterSubChannel(AdapterHandle* board, std::int32_t n) {
   h->closeRoutine = &CloseAdapter;
   h->serviceFeatures = 255;
   h->serviceAreasInUseRef = &board->serviceAreasInUse;
+  // Mode 2 without a reset; its answer is not looked at: the sub-channel is handed out either
+  // way, and a caller that needs another mode sets it itself.
   SetMode(h, 0x102);
   SetSubChannelEnabled(h, 1);
   return h;

@@ -27,6 +27,8 @@ bool MirrorQueueIsEmpty(HostMirror* m, std::uint32_t selector) {
   return q && q->registerCount == 0 && q->rangeCount == 0;
 }
 
+// When the items do not all fit the answer keeps the last position free (a - b - 1), as the
+// callers expect.
 std::int32_t FitCount(std::int32_t a, std::int32_t b, std::int32_t c) {
   const std::int64_t end = static_cast<std::int64_t>(b) + c;
   return end < a ? c : static_cast<std::int32_t>(static_cast<std::int64_t>(a) - b - 1);

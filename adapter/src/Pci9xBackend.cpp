@@ -132,6 +132,8 @@ std::uint32_t Pci9xInterruptRoutine(AdapterHandle* h, std::stop_token stop) {
 
 std::int32_t Pci9xEnableInterrupt(AdapterHandle* h, std::int32_t on) {
   if (on == 0) {
+    // Its answer is not looked at: switching off counts as done for the caller, who is stopping
+    // the interrupt thread or closing the handle.
     Request(kIoctlInterruptOff, static_cast<std::uint32_t>(h->localIndex));
     return kOk;
   }

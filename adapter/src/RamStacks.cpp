@@ -82,6 +82,7 @@ std::uint32_t ResolveStackIndex(void* stack, std::uint32_t special) {
       ClearLastError();
       return p->readPosition >= s->start ? (p->readPosition - s->start) / 4u : 0u;
     case kEntryLastWritten: {
+      // The error number is the answer too, as the callers expect: they look at the last error.
       if (p->pointerWord == 0) return static_cast<std::uint32_t>(SetErrorCode(kErrStackIdle));
       std::uint16_t v = 0;
       if (detail::ReadWord(s->owner, p->pointerWord, &v) != kOk) return 0;

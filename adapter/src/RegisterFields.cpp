@@ -85,7 +85,9 @@ std::int32_t ApplyRegisterBitList(AdapterHandle* h, const RegisterBitCode* list,
     bool loaded = false;
     std::uint16_t value = 0;
   };
-  Entry entries[35];  // registers 0-33, then one entry for 255 (and 34)
+  // Registers 0-33, then one entry for 255. A code for register 34 lands in that last entry too
+  // and so is written to 255, as the callers expect.
+  Entry entries[35];
   const auto slot = [](std::uint8_t reg) { return reg <= 33 ? reg : 34; };
   const auto regOf = [](int i) { return static_cast<std::uint8_t>(i <= 33 ? i : 255); };
   bool reinit = false;

@@ -147,6 +147,7 @@ void ClearServiceAreaRecords(AdapterHandle* h) {
 std::int32_t FillRtTables(AdapterHandle* h, std::int32_t op, std::uint16_t bits) {
   if (!IsHandle(h)) return SetErrorCode(kErrBadHandle);
   RtTables* t = h->rtTables;
+  // Answered without being recorded, as the callers expect: a claim turns it into its own error.
   if (!t) return kErrNoMemory;
   std::uint32_t baseWord = 0;
   std::uint32_t offset = 0;

@@ -261,6 +261,8 @@ CommandEnd ResultCompute::ResultCommands(std::uint32_t code, CommandRecord& r) {
 
 bool ResultCompute::LoadFrame(bool start) {
   if (frame == nullptr) return true;
+  // An empty frame is only reported: it is compiled and started like any other, as the
+  // callers expect.
   if (zevl2::GetFrameSize(frame) == 0) ErrorBox("Попытка запуска пустого кадра", "Ошибка");
   if (zevl2::CompileFrame(frame, kFrameWaitTime) == nullptr) {
     ErrorBox("Ошибка при загрузке кадра", "Ошибка");

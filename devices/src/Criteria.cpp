@@ -104,6 +104,7 @@ void ResultCompute::AddCriterion(const CommandRecord& r) {
   }
   if (group == nullptr) {
     // A set was closed inside the CONFIG_CRIT block: nothing left to record into.
+    // No caption and no icon, unlike the other boxes: kept as the operators know it.
     platform::MessageBox("Ошибка в записи критериев!", "", platform::MB_OK);
   } else {
     const Criterion c{r.buff.Peek(1), r.buff.Peek(0), value, r.buff.Peek(6)};

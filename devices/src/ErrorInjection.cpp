@@ -203,6 +203,7 @@ bool ResultCompute::ApplyWordChange(const CommandRecord& q) {
   const zevl2::WordControl control{id, static_cast<std::uint16_t>(units > 0xFFFF ? 0xFFFF : units),
                                    static_cast<std::uint8_t>(0x80 | ToggledBit(kind)), 0xC000};
   if (zevl2::SetWordControlRecord(currentMessage, &control) == nullptr) {
+    // Text and caption swapped on purpose: operators know this box by its title.
     ErrorBox("Ошибка",
              platform::Format("Ошибка в сообщение \"%s\" не внесена!  ", q.name.c_str()));
   }
@@ -212,6 +213,7 @@ bool ResultCompute::ApplyWordChange(const CommandRecord& q) {
 // WORD_INJ_ERROR: words 1 the word type, 2 the distortion, 3 its bit, 4 its time.
 bool ResultCompute::ApplyInjection(const CommandRecord& q) {
   if (currentMessage == nullptr) {
+    // Text and caption swapped on purpose: operators know this box by its title.
     ErrorBox("Ошибка", "Ошибка не впрыснута. Нет текущего сообщения.");
     return false;
   }
@@ -221,6 +223,7 @@ bool ResultCompute::ApplyInjection(const CommandRecord& q) {
       MapWordType(wordType), 0, 0x50,
       DistortionParameter(q.buff.Peek(2), q.buff.Peek(3), q.buff.Peek(4))};
   if (zevl2::SetWordControlRecord(currentMessage, &control) == nullptr) {
+    // Text and caption swapped on purpose: operators know this box by its title.
     ErrorBox("Ошибка",
              platform::Format("Ошибка в сообщение \"%s\" не внесена!  ", q.name.c_str()));
     return true;  // nothing was injected, so the message is not marked

@@ -32,6 +32,8 @@ extern "C" {
 
 std::int32_t GetPassword() { return kPassword; }
 
+// The instance (bits 12-15) and the command number (bits 24-31) are not looked at: any
+// command code of this device type passes.
 bool CheckSignature(std::uint32_t code) {
   return (code & 0xFF) == 1 && ((code >> 8) & 0xF) == 1 && ((code >> 16) & 0xFF) == 0x14;
 }

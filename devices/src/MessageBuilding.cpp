@@ -156,6 +156,7 @@ bool ResultCompute::AddMessage(CommandRecord& r, bool direct) {
   }
   if (frame == nullptr) frame = zevl2::CreateFrame(adapter);
   if (frame == nullptr) {
+    // Text and caption swapped on purpose: operators know this box by its title.
     ErrorBox("Ошибка", "Кадр не может быть создан! ");
     return true;
   }
@@ -169,6 +170,7 @@ bool ResultCompute::AddMessage(CommandRecord& r, bool direct) {
   AddMessageEntry(MessageEntry{r.name, r.dop_name, r.buff.At(0), messageCounter, 0, 0});
   ApplyQueuedCommands();
   if (zevl2::AppendToFrame(frame, currentMessage) != zevl2::kOk) {
+    // Text and caption swapped on purpose: operators know this box by its title.
     ErrorBox("Ошибка", platform::Format("Сообщение: \"%s\" не добавлено!  ", r.name.c_str()));
     messageTable.PopBack();
   } else {

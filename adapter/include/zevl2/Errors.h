@@ -127,11 +127,15 @@ inline constexpr std::int32_t kErrNoMirror = 302;
 // The mirror or the update stream is already in the state asked for.
 inline constexpr std::int32_t kErrMirrorState = 303;
 
+// The error number of the last entry point that recorded one; kOk after a success.
 std::int32_t GetLastErrorCode();
 // The first non-zero error since the previous call; clears it.
 std::int32_t TakeFirstError();
+// Records n as the library error for callers outside the library (as SetErrorCode).
 void SetLastErrorCode(std::int32_t n);
+// The operating system's last-error code.
 std::int32_t GetSystemError();
+// The status of the last failing USB bridge-library call; SetDriverStatus stores it.
 std::int32_t GetDriverStatus();
 void SetDriverStatus(std::int32_t n);
 
@@ -142,12 +146,15 @@ void ClearLastError();
 // lastError := n, firstError untouched: for a failure that was already reported.
 void StoreLastError(std::int32_t n);
 
-// Host-memory helpers on 16-bit words and bytes; overlapping copies are allowed.
+// Host-memory helpers on 16-bit words and bytes; overlapping copies are allowed; each answers
+// its first argument.
 std::uint16_t* FillWords(std::uint16_t* buffer, std::uint16_t value, std::uint32_t count);
 std::uint16_t* CopyWords(std::uint16_t* destination, const std::uint16_t* source,
                          std::uint32_t count);
 void* FillBytes(void* buffer, std::uint8_t value, std::uint32_t count);
 void* CopyBytes(void* destination, const void* source, std::uint32_t count);
+// Packs byte into bits 16-23 and the low five bits of n into bits 11-15; SplitAddressCode
+// unpacks them (null outputs are skipped).
 std::uint32_t MakeAddressCode(std::uint8_t byte, std::uint32_t n);
 void SplitAddressCode(std::uint32_t code, std::uint8_t* byte, std::uint32_t* n);
 

@@ -36,7 +36,10 @@ struct ExternalDriverTable {
 void SetExternalDriver(const ExternalDriverTable* table);
 // The descriptor, or null while no table is installed.
 const BackendDescriptor* GetExternalBackend();
+// The model the driver names for localIndex, or null (with the driver's error when it has a
+// describe function).
 const ModelPart* GetExternalModel(std::int32_t localIndex);
+// The device operations through the driver's read and write functions (no bank registers).
 const DeviceOps* GetExternalDeviceOps();
 
 }  // namespace zevl2

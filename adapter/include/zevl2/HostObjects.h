@@ -17,11 +17,19 @@ struct HostObject {
   void* memory;
 };
 
+// Prepares the list once (every open calls it; later calls do nothing).
 void InitHostObjects();
+// A block of size bytes (not cleared) listed for owner: the block, or null with kErrNotReady
+// (list never prepared), kErrBadHandle, kErrNoMemory.
 void* AllocHostObject(AdapterHandle* owner, std::uint32_t size, std::uint32_t kind);
+// Frees the listed block *block points to (the caller clears its pointer): kOk;
+// kErrBadArgument for a null pointer or a block not in the list.
 std::int32_t FreeHostObject(void** block);
+// Frees every block listed for owner: kOk; kErrNotReady; kErrBadHandle.
 std::int32_t FreeHandleObjects(AdapterHandle* owner);
+// The number of listed blocks; kErrNotReady (also as the answer) before the list is prepared.
 std::int32_t HostObjectCount();
+// The i-th listed node, or null with kErrBadArgument (i not below the count) or kErrNotReady.
 const HostObject* HostObjectAt(std::int32_t i);
 
 }  // namespace zevl2

@@ -5,8 +5,10 @@
 
 namespace zevl2 {
 
+// The descriptors of the two PCI backends; their init answers kErrDriver without the driver.
 const BackendDescriptor* GetPci9xBackend();
 const BackendDescriptor* GetPciNtBackend();
+// The device operations on a PCI board's mapped windows.
 const DeviceOps* GetPciDeviceOps();
 
 // Bus-lock mode: neither access flag bit 0 nor bit 3 is set.

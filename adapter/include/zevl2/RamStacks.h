@@ -44,18 +44,34 @@ inline constexpr std::uint16_t kDecodedBroadcast = 2;
 inline constexpr std::uint16_t kDecodedTransmit = 4;
 inline constexpr std::uint16_t kDecodedRtToRt = 8;
 
+// Word 0-3 of entry (a plain number: resolve the special ones first); 0 with kErrNotRamObject,
+// kErrWrongObject, kErrStackEntry (outside the stack), kErrBadArgument (word), a RAM error.
 std::uint16_t ReadStackEntry(void* stack, std::uint32_t entry, std::uint32_t word);
+// 1 when the adapter works on the entry, 2 when it completed it, else 0 (also on failure).
 std::int32_t GetStackEntryStatus(void* stack, std::uint32_t entry);
+// The entry number of a special number (kEntryBeforeRead ...); 0 with kErrStackEntry or
+// kErrBadArgument; kErrStackIdle (answered as the number too) for an idle stack.
 std::uint32_t ResolveStackIndex(void* stack, std::uint32_t special);
+// The entry a special number names, for the host to read next: kOk; kErrNotRamObject;
+// kErrWrongObject; kErrBadArgument; kErrStackIdle; kErrStackEntry; kErrNothingNew; kErrIncomplete.
 // request[0] holds a special number on entry and the entry number on success.
 std::int32_t FindStackEntry(void* stack, std::uint32_t* request);
+// Sets the host's read position to entry (outside the stack: its start); non-stacks are ignored.
 void SetStackReadPosition(void* stack, std::uint32_t entry);
+// Sets the adapter's pointer word and the read position to entry: kOk, kErrNotRamObject or the
+// RAM write's error.
 std::int32_t SetStackPointers(void* stack, std::uint32_t entry);
+// SetStackPointers for a terminal stack in use: also kErrWrongObject, kErrStackIdle and
+// kErrStackEntry (outside the stack).
 std::int32_t MoveStackPointer(void* stack, std::uint32_t entry);
+// Reads entry through its kind's entry reader: its answer; kErrNotRamObject; kErrWrongObject.
 // out is the kind's record: a MessageDescription for command stacks.
 std::int32_t CallStackHandler(void* stack, std::uint32_t entry, void* out);
+// Forgets the stack in its owner's slots and frees it: FreeRamObject's answer.
 std::int32_t FreeStackObject(void* stack);
 
+// The message format and word count a command word asks for (flags: kDecoded...; flags and
+// subaddress may be null). Reads registers 7 and 9 for broadcast and mode-code sub-addresses.
 void DecodeCommandWord(AdapterHandle* h, std::uint16_t options, std::uint16_t commandWord,
                        std::uint16_t* format, std::uint16_t* count, std::uint16_t* flags,
                        std::uint16_t* subaddress);

@@ -61,34 +61,48 @@ struct UsbLinkCounters {
 };
 
 // Packets.
+// The length in bytes of a packet from its second byte (a write acknowledgement: 4).
 std::int32_t UsbFrameLength(std::uint8_t byte1);
+// The send and reply lengths of a request of kind with n words.
 void UsbRequestSizes(std::uint8_t kind, std::uint8_t n, std::int32_t* sendLength,
                      std::int32_t* replyLength);
+// Clears r and sets it up as a queued request, writing its packet into sendBuffer.
 void UsbBuildRequest(UsbRequest* r, std::uint8_t kind, std::uint16_t address, std::uint8_t n,
                      const std::uint16_t* data, std::uint8_t* replyBuffer,
                      std::uint8_t* sendBuffer);
+// Copies a read request's reply words into words (room for its word count).
 void UsbCopyReplyWords(const UsbRequest* r, std::uint16_t* words);
+// Prints label and the bytes in hexadecimal on standard output (a diagnostic aid).
 void UsbDumpPacket(const char* label, const std::uint8_t* bytes, std::uint32_t length);
 
 // The request engine. UsbTransact answers 7 when the chain cannot be queued or waited for,
 // else 0; each request's own result tells what became of it.
 std::int32_t UsbTransact(std::int32_t adapterIndex, UsbRequest* chain, std::uint32_t timeoutMs);
 std::int32_t UsbTransact(AdapterHandle* h, UsbRequest* chain, std::uint32_t timeoutMs);
+// Installs (null: removes) the update callback of the handle's adapter: kOk; kErrBadHandle;
+// kErrNotSupported for another backend; kErrUsbNoDevice.
 std::int32_t UsbSetUpdateCallback(AdapterHandle* h, UsbUpdateCallback callback);
+// Copies the adapter's link counters: kOk; kErrBadHandle; kErrBadArgument (no record, another
+// backend); kErrUsbNoDevice.
 std::int32_t UsbGetLinkCounters(AdapterHandle* h, UsbLinkCounters* counters);
 
 // Transfers; each records its answer as the library error.
+// One request of n <= 62 words (UsbBlockTransfer: packets of 62), 300 ms each: kOk;
+// kErrUsbDriver, kErrUsbTimeout, kErrUsbOvertaken; kErrNoMemory.
 std::int32_t UsbSingleTransfer(AdapterHandle* h, std::uint8_t kind, std::uint16_t address,
                                std::uint8_t n, std::uint16_t* words);
 std::int32_t UsbBlockTransfer(AdapterHandle* h, std::uint8_t kind, std::uint16_t address,
                               std::uint32_t n, std::uint16_t* words);
+// One register: its value (0 after a failure) / the transfer's error.
 std::uint16_t UsbReadWord(AdapterHandle* h, std::uint8_t reg);
 std::int32_t UsbWriteWord(AdapterHandle* h, std::uint8_t reg, std::uint16_t value);
+// count RAM words from the adapter's RAM window: the transfer's error.
 std::int32_t UsbReadRam(AdapterHandle* h, std::uint16_t address, std::uint32_t count,
                         std::uint16_t* words);
 std::int32_t UsbWriteRam(AdapterHandle* h, std::uint16_t address, std::uint32_t count,
                          const std::uint16_t* words);
 
+// The device operations as USB transfers (no bank registers, no tester memory).
 const DeviceOps* GetUsbDeviceOps();
 
 // Binding of the bridge library (once all ten entry points are found) and the backend.
@@ -97,6 +111,7 @@ bool LoadD2xx();
 // Forgets the binding so that the next LoadD2xx looks for the library again; only while the USB
 // backend is not set up (tests of a missing library use it).
 void ForgetD2xx();
+// The USB backend's descriptor.
 const BackendDescriptor* GetUsbBackend();
 // The cross-process lock name of the adapter with this serial number.
 void UsbMutexName(const char* serial, char* name, std::uint32_t room);
