@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <cstdlib>
 
 #include "Controls.h"
 #include "Cp1251.h"
@@ -23,11 +24,25 @@ CAboutDlg::UrlOpener& Opener() {
   return opener;
 }
 
-#ifdef NDEBUG
-constexpr const char* kConfiguration = "Release";
+// The build's own configuration (Release, RelWithDebInfo, Debug, ...), as the build names it.
+#ifdef KESTRIN_BUILD_TYPE
+constexpr const char* kConfiguration = KESTRIN_BUILD_TYPE;
 #else
-constexpr const char* kConfiguration = "Debug";
+constexpr const char* kConfiguration = "";
 #endif
+
+// The compiler's "Mmm dd yyyy" as "dd.mm.yyyy".
+std::string RussianDate(const char* compiled) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::string text = compiled;
+  int month = 0;
+  for (int i = 0; i < 12; ++i)
+    if (text.compare(0, 3, kMonths[i]) == 0) month = i + 1;
+  const int day = text.size() >= 6 ? std::atoi(text.substr(4, 2).c_str()) : 0;
+  const int year = text.size() >= 11 ? std::atoi(text.substr(7, 4).c_str()) : 0;
+  return platform::Format("%2.2d.%2.2d.%4.4d", day, month, year);
+}
 
 // The picture: a stylised bird over a bus line.
 QPixmap Picture() {
@@ -80,8 +95,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), buildLine(BuildLine()) 
 }
 
 std::string CAboutDlg::BuildLine() {
-  return std::string("Сборка : ") + kConfiguration + " | Дата : " + __DATE__ + "  | Время : " +
-         __TIME__;
+  return std::string("Сборка : ") + (*kConfiguration ? kConfiguration : "без типа") + " | Дата : " +
+         RussianDate(__DATE__) + "  | Время : " + __TIME__;
 }
 
 void CAboutDlg::SetUrlOpener(UrlOpener opener) {

@@ -28,6 +28,7 @@
 #include "CTreeListCtrl.h"
 #include "Controls.h"
 #include "Cp1251.h"
+#include "FileDialogs.h"
 #include "DProgrammSetup.h"
 #include "DRTSetup.h"
 #include "DevicesControl.h"
@@ -35,6 +36,7 @@
 #include "Dialogs.h"
 #include "EventList.h"
 #include "EventText.h"
+#include "FailureTexts.h"
 #include "ExeTests.h"
 #include "GuiBridge.h"
 #include "Icons.h"
@@ -50,7 +52,11 @@
 #include "kplatform/WorkFolder.h"
 #include "kshared/Truncation.h"
 
+using kgui::BenchProblemsText;
 using kgui::FromQt;
+using kgui::LoadFailureText;
+using kgui::SaveFailureText;
+using kgui::SettingsFailure;
 using kgui::GuiBridge;
 using kgui::NamedButton;
 using kgui::ToQt;
@@ -79,21 +85,6 @@ std::string DateText(const std::tm& t) {
 std::string DurationText(std::int64_t elapsed) {
   return Format("%2.2d:%2.2d:%2.2d", static_cast<int>((elapsed / 3600) % 24),
                 static_cast<int>((elapsed / 60) % 60), static_cast<int>(elapsed % 60));
-}
-
-const char* const kSaveFailed =
-    "Ошибка при сохранении файла проекта.\nВозможно выбранный файл с атрибутом \"только для "
-    "чтения\".";
-
-// Why the settings file did not load: which file, and the version it holds when that is the
-// cause (a file of another version reads as no settings at all).
-std::string SettingsFailure(const std::string& path) {
-  const std::string full = JoinBackslash({CurrentFolder(), path});
-  std::string text;
-  if (!ReadFile(path, &text)) return "Файл " + full + " не найден или не читается.";
-  const std::string main = SettingsService::ReadSettingsValue(text, "VERSION", "Main");
-  return "Файл " + full + " : версия " + (main.empty() ? std::string("не указана") : "\"" + main + "\"") +
-         ", программа читает версию 4.";
 }
 
 QString ProjectFilter() { return ToQt(" (*.xprj)") + QStringLiteral(";;All files (*.*)"); }
@@ -271,6 +262,7 @@ void CKestrinDlg::OnInitDialog() {
   stateIcon_->setPixmap(kgui::RunStateIcon(kgui::RunIcon::Idle));
   SetRunButtons(false);
   UpdateData(false);
+  OnTimer();  // the clock and the state text at once, not a second later
 
   if (!SettingsService().LoadSettingsFile(kSettingsFileName)) {
     MessageBox("Ошибка при загрузке установочного файла\n\n" + SettingsFailure(kSettingsFileName),
@@ -294,7 +286,7 @@ void CKestrinDlg::OnInitDialog() {
       return;
     }
     FailureProject failure(this);
-    failure.reason = GetLoadStatusText(code);
+    failure.reason = LoadFailureText(GetLoadStatusText(code), path);
     const int choice = kgui::ExecModal(failure);
     if (choice == FailureProject::kDemo) {
       const kgui::LoadCode demo = theContext.manager->LoadProject(theSettings.Demo);
@@ -302,12 +294,13 @@ void CKestrinDlg::OnInitDialog() {
       if (demo == kgui::LoadCode::kLoaded)
         ShowLoaded(theSettings.Demo);
       else
-        MessageBox(GetLoadStatusText(demo), "Ошибка загрузки демо-проекта! ", MB_OK | MB_ICONERROR);
+        MessageBox(LoadFailureText(GetLoadStatusText(demo), theSettings.Demo),
+                   "Ошибка загрузки демо-проекта! ", MB_OK | MB_ICONERROR);
     } else if (choice == FailureProject::kPrint) {
       // The project document alone, without devices or loader, so that its report can print.
       if (!theContext.manager->LoadDocument(path))
-        MessageBox("Файл проекта отсутствует или поврежден! ", "Ошибка загрузки проекта ",
-                   MB_OK | MB_ICONERROR);
+        MessageBox(LoadFailureText("Файл проекта отсутствует или поврежден! ", path),
+                   "Ошибка загрузки проекта ", MB_OK | MB_ICONERROR);
       else if (const kengine::Project* project = theContext.manager->GetProject()) {
         // The title page prints the description the window keeps of the loaded project.
         theSettings.ProjectName = project->name;
@@ -353,7 +346,8 @@ bool CKestrinDlg::LoadProject(const std::string& path) {
   if (theContext.manager->GetProject()) {
     if (modified_ && !OfferSave("Загрузить другой проект без сохранения?")) return false;
     if (!theContext.manager->ReadsAsProject(path)) {
-      MessageBox(GetLoadStatusText(kgui::LoadCode::kProjectFailed), "Ошибка", MB_OK | MB_ICONERROR);
+      MessageBox(LoadFailureText(GetLoadStatusText(kgui::LoadCode::kProjectFailed), path), "Ошибка",
+                 MB_OK | MB_ICONERROR);
       return false;
     }
   }
@@ -375,7 +369,7 @@ bool CKestrinDlg::LoadProject(const std::string& path) {
       projectPath_.clear();
       UpdateData(false);
     }
-    MessageBox(GetLoadStatusText(code), "Ошибка", MB_OK | MB_ICONERROR);
+    MessageBox(LoadFailureText(GetLoadStatusText(code), path), "Ошибка", MB_OK | MB_ICONERROR);
     return false;
   }
   theSettings.Default = path;
@@ -497,7 +491,7 @@ void CKestrinDlg::OnDevices() {
 }
 
 void CKestrinDlg::OnDebug(kengine::NodeTree* node) {
-  if (!node || RunActive()) return;
+  if (!node || RunActive() || RefuseRunOnFaultyBench()) return;
   {
     DialDebug debug(this);
     debug.node = node;
@@ -557,6 +551,7 @@ void CKestrinDlg::OnOK() {
     MessageBox("Тест не выбран!  ", "Предупреждение", MB_OK | MB_ICONWARNING);
     return;
   }
+  if (RefuseRunOnFaultyBench()) return;
   if (node->guid.empty()) {
     OnTestsFinished();
     MessageBox("В выбранном фрагменте нет исполняемого теста  ", "Предупреждение",
@@ -628,25 +623,24 @@ void CKestrinDlg::OnStop() {
 }
 
 void CKestrinDlg::OnLoadProject() {
-  const QString path = QFileDialog::getOpenFileName(this, ToQt("Загрузить файл проекта"),
-                                                    QString(), ProjectFilter());
-  if (!path.isEmpty()) LoadProject(FromQt(path));
+  QFileDialog dialog(this, ToQt("Загрузить файл проекта"), QString(), ProjectFilter());
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  kgui::MakeRussian(dialog);
+  if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  LoadProject(FromQt(dialog.selectedFiles().front()));
 }
 
 void CKestrinDlg::OnSaveProject() {
   if (!theContext.manager->GetProject()) return;
   QFileDialog dialog(this, ToQt("Сохранить файл проекта"), QString(), ProjectFilter());
+  kgui::MakeRussian(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("xprj"));
   if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  bool saved = false;
-  try {
-    saved = theContext.manager->SaveProject(FromQt(dialog.selectedFiles().front()));
-  } catch (const std::exception&) {
-    saved = false;
-  }
-  if (!saved) {
-    MessageBox(kSaveFailed, "Ошибка", MB_OK | MB_ICONERROR);
+  const std::string path = FromQt(dialog.selectedFiles().front());
+  std::string why;
+  if (!SaveTo(path, &why)) {
+    MessageBox(SaveFailureText(path, why), "Ошибка", MB_OK | MB_ICONERROR);
     return;
   }
   modified_ = false;  // what there was to keep is in the file now
@@ -725,23 +719,29 @@ bool CKestrinDlg::OfferSave(const char* goOnUnsaved) {
   project->date = params.date;
   project->modificationDate = params.dateModification;
   QFileDialog dialog(this, ToQt("Сохранить файл проекта как"), QString(), ProjectFilter());
+  kgui::MakeRussian(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("xprj"));
   if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  bool saved = false;
-  try {
-    saved = project->Save(FromQt(dialog.selectedFiles().front()));
-  } catch (const std::exception&) {
-    saved = false;
-  }
-  if (saved) {
+  const std::string path = FromQt(dialog.selectedFiles().front());
+  std::string why;
+  if (SaveTo(path, &why)) {
     modified_ = false;
     projectPath_ = FromQt(dialog.selectedFiles().front());
     return true;
   }
   // The results would be lost: say so, and let the operator stay.
-  return MessageBox(std::string(kSaveFailed) + "\n\n" + goOnUnsaved, "Ошибка",
+  return MessageBox(SaveFailureText(path, why) + "\n\n" + goOnUnsaved, "Ошибка",
                     MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2) == IDYES;
+}
+
+bool CKestrinDlg::SaveTo(const std::string& path, std::string* why) {
+  try {
+    return theContext.manager->SaveProject(path, why);
+  } catch (const std::exception&) {
+    why->clear();  // the document could not be prepared: no cause of the file system's
+    return false;
+  }
 }
 
 void CKestrinDlg::ShowBenchProblems() {
@@ -752,6 +752,16 @@ void CKestrinDlg::ShowBenchProblems() {
   benchProblemsShown_ = true;
   AppendEvent("(!) Ошибки в файле стенда (непонятое не учтено):");
   for (const std::string& problem : problems) AppendEvent("    " + problem);
+  // Before any box about the devices: a bench other than the one described is often why.
+  MessageBox(BenchProblemsText(problems, false), "Ошибка", MB_OK | MB_ICONERROR);
+}
+
+bool CKestrinDlg::RefuseRunOnFaultyBench() {
+  const std::vector<std::string> problems = BenchProblems();
+  if (problems.empty()) return false;
+  // Every test would pass on defaults the operator never described.
+  MessageBox(BenchProblemsText(problems, true), "Предупреждение", MB_OK | MB_ICONWARNING);
+  return true;
 }
 
 void CKestrinDlg::SaveJournal(bool closing) {

@@ -97,8 +97,13 @@ class CKestrinDlg : public QDialog {
   // false when the operator stays, so the caller does nothing. goOnUnsaved asks, after a failed
   // save, whether to go on all the same.
   bool OfferSave(const char* goOnUnsaved);
-  // The bench file's problems, once, in the event window after the bench has been attached.
+  // The bench file's problems, once after the bench has been attached: in a box, and kept in
+  // the event window.
   void ShowBenchProblems();
+  // True, after saying why, when the bench file has problems: no test runs on such a bench.
+  bool RefuseRunOnFaultyBench();
+  // Saves the current project; false with the system's cause in *why ("" when there is none).
+  bool SaveTo(const std::string& path, std::string* why);
   // Appends the journal to Logger.txt; the first failure tells the operator where and why.
   void SaveJournal(bool closing);
 

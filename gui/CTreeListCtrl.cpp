@@ -112,7 +112,10 @@ void CTreeListCtrl::BuildMenu() {
 
 int CTreeListCtrl::AddNode(const std::string& name, int depth, kengine::NodeTree* node) {
   (void)name;  // the row shows the node's own name
-  return rows_.AddNode(depth, node ? IconOfKind(node->kind) : 9, node);
+  const int before = rows_.AddNode(depth, node ? IconOfKind(node->kind) : 9, node);
+  // A root is shown before its children are added: its glyph comes with the first of them.
+  if (depth > 0 && before > 0) SetGlyph(before - 1);
+  return before;
 }
 
 void CTreeListCtrl::DeleteAllRows() { rows_.DeleteAllRows(); }
@@ -169,7 +172,7 @@ void CTreeListCtrl::SetGlyph(int item) {
   QPixmap picture(kIndent * r.depth + 16 + 32, 16);
   picture.fill(Qt::transparent);
   QPainter p(&picture);
-  p.drawPixmap(kIndent * r.depth, 0, kgui::StateGlyph(r.collapsed));
+  if (rows_.HasChildren(row)) p.drawPixmap(kIndent * r.depth, 0, kgui::StateGlyph(r.collapsed));
   p.drawPixmap(kIndent * r.depth + 16, 0, kgui::SmallImage(r.icon));
   p.end();
   entry->setData(0, Qt::DecorationRole, picture);

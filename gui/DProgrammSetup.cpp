@@ -11,6 +11,7 @@
 #include "AppSettings.h"
 #include "Controls.h"
 #include "Cp1251.h"
+#include "FileDialogs.h"
 #include "ModalHook.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Path.h"
@@ -87,6 +88,7 @@ void DProgrammSetup::OnBnClickedBrowse() {
   QFileDialog dialog(this, ToQt("Выберите файл ..."), QString(),
                      ToQt("Проект (*.xprj);;Все файлы (*.*)"));
   dialog.setFileMode(QFileDialog::ExistingFile);
+  kgui::MakeRussian(dialog);
   // Cancel empties the path, so that a stale one is not applied unnoticed.
   selectedPath = kgui::ExecModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
                      ? FromQt(dialog.selectedFiles().front())
@@ -116,6 +118,7 @@ bool DProgrammSetup::SaveSettings() {
   QFileDialog dialog(this, ToQt("Выберите файл для сохранения"), QString(),
                      ToQt("Файл начальной инициализации (*.ini)") +
                          QStringLiteral(";;All files (*.*)"));
+  kgui::MakeRussian(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("ini"));
   if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;

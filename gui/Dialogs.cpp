@@ -164,11 +164,13 @@ PrjParam::PrjParam(QWidget* parent) : QDialog(parent) {
   created_ = new QDateEdit(this);
   created_->setObjectName(QStringLiteral("id1055"));
   created_->setCalendarPopup(true);
+  created_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
   layout->addWidget(created_, 4, 1);
   layout->addWidget(Static(this, 0, "Последняя модификация:"), 5, 0);
   modified_ = new QDateEdit(this);
   modified_->setObjectName(QStringLiteral("id1056"));
   modified_->setCalendarPopup(true);
+  modified_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
   layout->addWidget(modified_, 5, 1);
   auto* ok = NamedButton(this, 1, "Применить");
   ok->setDefault(true);
@@ -180,10 +182,16 @@ PrjParam::PrjParam(QWidget* parent) : QDialog(parent) {
 }
 
 int PrjParam::exec() {
-  // Both pickers start at the present moment, whatever dates the caller put in.
+  // A project that has a creation date keeps it; only a new one is created today. The last
+  // modification is always now.
+  const QDate stored = QDate::fromString(ToQt(date), QStringLiteral("dd.MM.yyyy"));
+  keepsDate_ = !date.empty();
+  setWindowTitle(ToQt(keepsDate_ ? "Параметры проекта" : "Параметры нового проекта"));
   created = modified = QDateTime::currentSecsSinceEpoch();
+  if (stored.isValid()) created = QDateTime(stored, QTime(12, 0)).toSecsSinceEpoch();
   created_->setDate(QDateTime::fromSecsSinceEpoch(created).date());
   modified_->setDate(QDateTime::fromSecsSinceEpoch(modified).date());
+  shownCreated_ = created_->date();
   name_->setText(ToQt(name));
   description_->setPlainText(ToQt(description));
   return QDialog::exec();
@@ -198,7 +206,10 @@ void PrjParam::OnOK() {
     return d.isValid() ? platform::Format("%2.2d.%2.2d.%4.4d", d.day(), d.month(), d.year())
                        : std::string();
   };
-  date = text(created_->date());
+  // A stored date the picker cannot show stays as written unless the operator picked another.
+  if (!keepsDate_ || created_->date() != shownCreated_ ||
+      QDate::fromString(ToQt(date), QStringLiteral("dd.MM.yyyy")).isValid())
+    date = text(created_->date());
   dateModification = text(modified_->date());
   accept();
 }

@@ -1,6 +1,7 @@
 // The small modal dialogs of start-up, exit and value entry.
 #pragma once
 
+#include <QDate>
 #include <QDialog>
 #include <cstdint>
 #include <string>
@@ -62,7 +63,8 @@ class PrjParam : public QDialog {
  public:
   explicit PrjParam(QWidget* parent = nullptr);
 
-  // Windows-1251; the dates as "%d.%m.%Y" after OK.
+  // Windows-1251; the dates as "%d.%m.%Y" after OK. A creation date given before exec() is
+  // the project's, kept; without one the project is new and created today.
   std::string date;
   std::string dateModification;
   std::string description = "Добавьте описание нового проекта";
@@ -79,4 +81,6 @@ class PrjParam : public QDialog {
   QLineEdit* name_;
   QDateEdit* created_;
   QDateEdit* modified_;
+  bool keepsDate_ = false;  // the project had a creation date
+  QDate shownCreated_;      // what the creation picker showed at the start
 };

@@ -16,7 +16,9 @@ bool EngineRunControl::LoadDocument(const std::string& path) {
   return false;
 }
 
-bool EngineRunControl::SaveProject(const std::string& path) { return manager_.SaveProject(path); }
+bool EngineRunControl::SaveProject(const std::string& path, std::string* why) {
+  return manager_.SaveProject(path, why);
+}
 
 void EngineRunControl::SetWorkFolder(const std::string& folder) { manager_.SetWorkFolder(folder); }
 

@@ -12,7 +12,7 @@ class EngineRunControl : public RunControl {
  public:
   LoadCode LoadProject(const std::string& path) override;
   bool LoadDocument(const std::string& path) override;
-  bool SaveProject(const std::string& path) override;
+  bool SaveProject(const std::string& path, std::string* why) override;
   void SetWorkFolder(const std::string& folder) override;
   std::string GetWorkFolder() const override;
   bool SetConsoleOutput(OperatorOutput output) override;

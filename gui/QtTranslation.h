@@ -10,7 +10,8 @@ class QTranslator;
 namespace kgui {
 
 // Makes Russian the default locale (month and day names of the date pickers) and loads Qt's
-// Russian translation into app. Answers the installed translator (app owns it), or null with
+// Russian translation into app, with the few texts of the widgets in use that its catalog
+// lacks (the file list's "Folder"). Answers the installed translator (app owns it), or null with
 // the file looked for and why in *error when the translation cannot be loaded; the locale is
 // set either way.
 QTranslator* InstallRussianTranslation(QCoreApplication& app, std::string* error);

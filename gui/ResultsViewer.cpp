@@ -9,6 +9,7 @@
 #include "AppContext.h"
 #include "Controls.h"
 #include "Cp1251.h"
+#include "FileDialogs.h"
 #include "ModalHook.h"
 #include "kengine/NodeTree.h"
 #include "kengine/Result.h"
@@ -195,6 +196,7 @@ void DialResults::OnBnClickedSave() {
   QFileDialog dialog(this, ToQt("Выберите файл для сохранения"),
                      ToQt(platform::NativePath(theContext.manager->GetWorkFolder())),
                      ToQt("Простой текст (*.txt)") + QStringLiteral(";;All files (*.*)"));
+  kgui::MakeRussian(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("txt"));
   dialog.setOption(QFileDialog::ReadOnly, false);

@@ -75,9 +75,9 @@ LoadCode ProjectOnlyRunControl::LoadProject(const std::string& path) {
   return LoadCode::kLoaded;
 }
 
-bool ProjectOnlyRunControl::SaveProject(const std::string& path) {
+bool ProjectOnlyRunControl::SaveProject(const std::string& path, std::string* why) {
   kengine::Project* project = GetProject();
-  return project && project->Save(path);
+  return project && project->Save(path, why);
 }
 
 void ProjectOnlyRunControl::SetWorkFolder(const std::string& folder) {

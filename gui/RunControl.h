@@ -43,8 +43,9 @@ class RunControl {
   virtual LoadCode LoadProject(const std::string& path) = 0;
   // Loads the project document alone (no devices, no loader library); false when unreadable.
   virtual bool LoadDocument(const std::string& path) = 0;
-  // Writes the current project (requires one); false when the file cannot be written.
-  virtual bool SaveProject(const std::string& path) = 0;
+  // Writes the current project (requires one); false when the file cannot be written, with
+  // the file or folder and the system's cause in *why.
+  virtual bool SaveProject(const std::string& path, std::string* why) = 0;
   virtual void SetWorkFolder(const std::string& folder) = 0;
   virtual std::string GetWorkFolder() const = 0;
   virtual bool SetConsoleOutput(OperatorOutput output) = 0;
@@ -109,7 +110,7 @@ class ProjectOnlyRunControl : public RunControl {
   bool LoadDocument(const std::string& path) override {
     return LoadProject(path) == LoadCode::kLoaded;
   }
-  bool SaveProject(const std::string& path) override;
+  bool SaveProject(const std::string& path, std::string* why) override;
   void SetWorkFolder(const std::string& folder) override;
   std::string GetWorkFolder() const override;
   bool SetConsoleOutput(OperatorOutput output) override;

@@ -11,8 +11,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "AppContext.h"
 #include "Controls.h"
@@ -67,6 +69,24 @@ QPixmap VariableMark(bool marked) {
   return pixmap;
 }
 
+// Every column at least as wide as its heading and the texts it shows (up to a bound), so
+// nothing is cut.
+void WidenToFit(QTreeWidget* list) {
+  const int margin = 2 * list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, list->header()) + 8;
+  const QFontMetrics headerFont = list->header()->fontMetrics();
+  const QFontMetrics cellFont = list->fontMetrics();
+  for (int column = 0; column < list->columnCount(); ++column) {
+    int widest = headerFont.horizontalAdvance(list->headerItem()->text(column)) + margin;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* item = list->topLevelItem(i);
+      const int icon = item->icon(column).isNull() ? 0 : list->iconSize().width() + 4;
+      widest = std::max(widest, cellFont.horizontalAdvance(item->text(column)) + icon + margin);
+    }
+    // A long name is elided rather than pushing the columns after it out of sight.
+    list->setColumnWidth(column, std::max(list->columnWidth(column), std::min(widest, 300)));
+  }
+}
+
 QTreeWidget* ReportList(QWidget* parent, int id, const std::vector<std::pair<const char*, int>>& columns) {
   auto* list = kgui::Named(new QTreeWidget(parent), id);
   list->setRootIsDecorated(false);
@@ -79,6 +99,7 @@ QTreeWidget* ReportList(QWidget* parent, int id, const std::vector<std::pair<con
   for (const auto& column : columns) headings << ToQt(column.first);
   list->setHeaderLabels(headings);
   for (int i = 0; i < static_cast<int>(columns.size()); ++i) list->setColumnWidth(i, columns[i].second);
+  WidenToFit(list);
   // Grid lines; a selection that stays visible while a box of the test has the focus.
   list->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; }"
                                      "QTreeView::item:selected { background: #3070c0; color: white; }"));
@@ -115,6 +136,9 @@ void DialDebug::BuildControls() {
   channelB_->setEnabled(false);
   heading->addWidget(channelA_);
   heading->addWidget(channelB_);
+  // The buttons are greyed (display only): the channel is also said in words.
+  channelText_ = new QLabel(this);
+  heading->addWidget(channelText_);
   stateIcon_ = kgui::Named(new QLabel(this), 1173);
   heading->addWidget(stateIcon_);
   layout->addLayout(heading, 0, 0, 1, 2);
@@ -130,7 +154,7 @@ void DialDebug::BuildControls() {
   auto* side = new QVBoxLayout;
   side->addWidget(Label(this, "Параметры команды:"));
   details_ = kgui::Named(new QListWidget(this), 1170);
-  details_->setMinimumWidth(260);
+  details_->setMinimumWidth(320);
   side->addWidget(details_, 1);
   layout->addLayout(side, 2, 1);
 
@@ -167,6 +191,8 @@ void DialDebug::BuildControls() {
     buttons->addWidget(w);
   layout->addLayout(buttons, 4, 0, 1, 2);
   layout->setRowStretch(2, 1);
+  layout->setColumnStretch(0, 3);
+  layout->setColumnStretch(1, 2);
 
   runningIcon_ = kgui::RunStateIcon(kgui::RunIcon::Running);
   stoppedIcon_ = kgui::RunStateIcon(kgui::RunIcon::Idle);
@@ -209,6 +235,7 @@ void DialDebug::OnInitDialog() {
   const kengine::Project* project = theContext.manager->GetProject();
   const bool channelA = !project || project->configuration.currentChannel;
   (channelA ? channelA_ : channelB_)->setChecked(true);
+  channelText_->setText(ToQt(channelA ? "(выполняется на канале А)" : "(выполняется на канале Б)"));
   LoadNode();
   setWindowTitle(ToQt("Отладка теста: " + NodeName()));
 }
@@ -243,6 +270,7 @@ void DialDebug::LoadNode() {
     item->setData(0, kImageRole, kNoMark);
     item->setIcon(0, QIcon(RowMark(kNoMark)));
   }
+  WidenToFit(commands_);
 }
 
 int DialDebug::RowImage(int row) const {
@@ -347,10 +375,21 @@ void DialDebug::OnBnClickedHex() {
   FillVariables();
 }
 
+const kshared::CommandRecord* DialDebug::RecordAt(int row) const {
+  if (!debugger_ || row < 0) return nullptr;
+  const auto index = static_cast<std::size_t>(row);
+  // The record as the interpreter has left it (returned words, VALUE, resolved names); the
+  // copy taken at build time only once the program has been freed by the test's end.
+  const auto& live = debugger_->Interpreter().GetOrder().Records();
+  if (index < live.size()) return &live[index];
+  const auto& listing = debugger_->Listing();
+  return index < listing.size() ? &listing[index] : nullptr;
+}
+
 void DialDebug::ShowCommand(int row) {
-  if (!debugger_ || row < 0 || static_cast<std::size_t>(row) >= debugger_->Listing().size()) return;
-  // From the listing kept at build time: the program itself is freed once the test ends.
-  const kshared::CommandRecord& r = debugger_->Listing()[static_cast<std::size_t>(row)];
+  const kshared::CommandRecord* record = RecordAt(row);
+  if (!record) return;
+  const kshared::CommandRecord& r = *record;
   details_->clear();
   auto add = [this](const std::string& line) { details_->addItem(ToQt(line)); };
   add(Format("СТРОКА # %4.4d", row));
@@ -404,6 +443,7 @@ void DialDebug::FillVariables() {
     item->setText(2, ToQt(v->name));
     item->setText(3, ToQt(value));
   }
+  WidenToFit(variables_);
 }
 
 int DialDebug::OperatorCallback(kshared::CommandRecord* record) {

@@ -43,6 +43,9 @@ class DialDebug : public QDialog {
   void OnBnClickedResults();
   void OnBnClickedHex();
   void ShowCommand(int row);
+  // The record of a row: the interpreter's own while its program stands, else the copy taken
+  // when it was built; null beyond the program.
+  const kshared::CommandRecord* RecordAt(int row) const;
   int OperatorCallback(kshared::CommandRecord* record);
 
   int RowImage(int row) const;
@@ -88,4 +91,5 @@ class DialDebug : public QDialog {
   QCheckBox* hexBox_;
   QRadioButton* channelA_;
   QRadioButton* channelB_;
+  QLabel* channelText_;
 };

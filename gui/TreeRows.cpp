@@ -91,4 +91,9 @@ std::vector<int> TreeRows::RowsOfNode(const kengine::NodeTree* node) const {
   return rows;
 }
 
+bool TreeRows::HasChildren(int row) const {
+  const auto next = static_cast<std::size_t>(row) + 1;
+  return row >= 0 && next < rows_.size() && rows_[next].depth > rows_[next - 1].depth;
+}
+
 }  // namespace kgui

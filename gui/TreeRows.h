@@ -56,6 +56,8 @@ class TreeRows {
   // The items after item whose rows are deeper than its row, up to the first that is not.
   std::vector<int> DeeperItemsAfter(int item) const;
   std::vector<int> RowsOfNode(const kengine::NodeTree* node) const;
+  // Whether rows below this one are its children (the next row is deeper); a leaf has no glyph.
+  bool HasChildren(int row) const;
 
  private:
   std::vector<TreeRow> rows_;

@@ -7,6 +7,7 @@
 #include "kengine/Project.h"
 #include "kengine/Register.h"
 #include "kplatform/Path.h"
+#include "kplatform/SystemError.h"
 #include "kplatform/Text.h"
 #include "kplatform/WorkFolder.h"
 #include "kxml/Writer.h"
@@ -309,6 +310,10 @@ bool Project::Load(const std::string& path) {
   // No test's log or trace may overwrite the project.
   platform::MarkOwnFile(path);
   std::string text;
+  // The cause, for the operator: no such file, a folder given in its place, no permission.
+  const std::string problem = platform::FileReadProblem(path);
+  if (!problem.empty()) error.Throw("Файл документа: " + path + " не загружен! (" + problem + ")", 0);
+  // The read itself refuses what is no regular file or too large, whatever came in between.
   std::string unread;
   if (!platform::ReadFile(path, &text, &unread))
     error.Throw("Файл документа: " + path + " не загружен! (" + unread + ")", 0);
@@ -325,7 +330,7 @@ bool Project::Load(const std::string& path) {
 // The document is written straight from the model; only what lies outside the project's own
 // elements (kept from the load) goes through TinyXML, so a save neither reads the file it
 // replaces nor builds the tree's elements.
-bool Project::Save(const std::string& path) {
+bool Project::Save(const std::string& path, std::string* why) {
   platform::MarkOwnFile(path);
   TiXmlDocument doc;
   error.SetMessage("Ошибка при сохранении в файл - " + path);
@@ -384,9 +389,10 @@ bool Project::Save(const std::string& path) {
   w.Close();
   w.Close();
 
-  std::string why;
-  if (!platform::WriteFileAtomic(path, before + w.Out() + after, &why)) {
-    Register::Instance().journal.Error(error.Origin(), 0, error.Message() + ": " + why);
+  std::string reason;
+  if (!platform::WriteFileAtomic(path, before + w.Out() + after, &reason)) {
+    Register::Instance().journal.Error(error.Origin(), 0, error.Message() + ": " + reason);
+    if (why) *why = reason;
     return false;
   }
   return true;

@@ -25,10 +25,10 @@ LoadCode TotalManager::LoadProject(const std::string& path) {
   return result;
 }
 
-bool TotalManager::SaveProject(const std::string& path) {
+bool TotalManager::SaveProject(const std::string& path, std::string* why) {
   Project* project = Register::Instance().GetProject();
   if (!project) return false;
-  return project->Save(path);
+  return project->Save(path, why);
 }
 
 bool TotalManager::SetConsoleOutput(OperatorCallback output) {

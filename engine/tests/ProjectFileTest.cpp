@@ -509,7 +509,7 @@ TEST_F(ProjectFile, Utf8FilesAreConvertedOnReadingAndOtherEncodingsRefused) {
 
   std::string koi = original;
   koi.replace(koi.find("encoding=\"Windows-1251\""), 24, "encoding=\"KOI8-R\"");
-  EXPECT_NE(LoadError(koi).find("encoding \"KOI8-R\" is not supported"), std::string::npos);
+  EXPECT_NE(LoadError(koi).find("кодировка \"KOI8-R\" не поддерживается"), std::string::npos);
 }
 
 TEST_F(ProjectFile, UnreadableFilesAreReportedAndNeverCrash) {
@@ -519,10 +519,17 @@ TEST_F(ProjectFile, UnreadableFilesAreReportedAndNeverCrash) {
     p.Load(missing);
     FAIL() << "a missing file loads";
   } catch (const ExC& e) {
-    EXPECT_EQ(e.Message(),
-              "Файл документа: " + missing + " не загружен! (Файл " + missing + " не найден)");
+    EXPECT_EQ(e.Message(), "Файл документа: " + missing + " не загружен! (нет такого файла или папки)");
   }
   EXPECT_EQ(p.filePath, missing);
+  // A folder in the file's place is told as a folder, not as an empty document.
+  try {
+    Project q;
+    q.Load(Path(""));
+    FAIL() << "a folder loads";
+  } catch (const ExC& e) {
+    EXPECT_EQ(e.Message(), "Файл документа: " + Path("") + " не загружен! (указана папка, а не файл)");
+  }
 
   // Every cut of the file inside FILE_PROJECT is an error; none may crash or throw anything
   // else (the sanitizer build watches for reads outside the text).
@@ -574,10 +581,10 @@ TEST_F(ProjectFile, SpecialHugeAndHostileFilesAreRefusedWithTheirReason) {
     for (int i = 0; i < levels; ++i) overlong += "\xC0\xBCNODE>";
     Spit(deepOverlong, overlong);
     const Case cases[] = {
-        {fifo, "Файл " + fifo + " не обычный файл (канал)"},
-        {zero, "Файл " + zero + " не обычный файл (символьное устройство)"},
+        {fifo, "это не обычный файл (устройство, канал или сокет)"},
+        {zero, "это не обычный файл (устройство, канал или сокет)"},
         {huge, "Файл " + huge + " слишком велик: 268435457 байт, допустимо не более 268435456"},
-        {deepMarked, "nested too deep"},
+        {deepMarked, "элементы вложены глубже 1000 уровней"},
         {deepOverlong,
          "недопустимая последовательность UTF-8 в байте " + std::to_string(utf8.size() + 26)},
     };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDate>
 #include <QDialog>
 #include <QFileDialog>
 #include <QListWidget>
@@ -12,6 +13,8 @@
 #include <QTranslator>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -174,6 +177,92 @@ TEST_F(DemoRunTest, BenchFileProblemsReachTheEventWindow) {
   EXPECT_GE(platform::ReloadBench(KGUI_DEMO_DIR "/bench.ini"), 1);
 }
 
+// A bench file that is missing or has a mistake stops the operator at start-up, in one box
+// before any box about the devices, naming the file, the line and the key; no test runs on it
+// (the project still loads and shows).
+TEST_F(DemoRunTest, BenchFileProblemsComeInOneBoxFirstAndNoTestRuns) {
+  const std::string good = ReadFile(folder_ / "bench.ini");
+  struct Case {
+    const char* label;
+    const char* from;  // the bench file's text replaced ("" none: the file is missing)
+    const char* to;
+    const char* key;   // the key the box names ("" none)
+    bool namesLine;    // the box names the line of the key or of its section
+  } const cases[] = {
+      {"missing file", "", "", "", false},
+      {"bad value", "kind = 3\n", "kind = 3x\n", "kind", true},
+      {"unknown key", "response_us = 8\n", "respnse_us = 8\n", "respnse_us", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path bench = folder_ / (std::string(c.key[0] ? c.key : "absent") + ".ini");
+    int line = 0, sectionLine = 0;
+    if (c.from[0]) {
+      std::string text = good;
+      const std::size_t at = text.find(c.from);
+      ASSERT_NE(at, std::string::npos);
+      text.replace(at, std::string(c.from).size(), c.to);
+      line = static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n')) + 1;
+      const std::size_t section = text.rfind("\n[", at);
+      sectionLine = static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(section), '\n')) + 2;
+      std::ofstream(bench, std::ios::binary) << text;
+      ASSERT_GE(platform::ReloadBench(bench.string()), 0);
+    } else {
+      ::setenv("KESTRIN_BENCH", bench.c_str(), 1);
+      EXPECT_EQ(platform::ReloadBench(""), 0);  // no boards: nothing was described
+      ::unsetenv("KESTRIN_BENCH");
+    }
+    boxes_.clear();
+    failures_.clear();
+    // How many failure dialogs had come when the bench's box came, and how many boxes.
+    long long failuresBefore = -1, boxesBefore = -1;
+    onBox_ = [&](const QString& text) {
+      if (failuresBefore < 0 && text.contains(ToQt("Ошибки в файле стенда"))) {
+        failuresBefore = failures_.size();
+        boxesBefore = boxes_.size() - 1;
+      }
+    };
+    {
+      CKestrinDlg dlg;
+      dlg.OnInitDialog();
+      const QStringList benchBoxes = boxes_.filter(ToQt("Ошибки в файле стенда"));
+      ASSERT_EQ(benchBoxes.size(), 1) << Dump(Events(dlg));
+      EXPECT_EQ(failuresBefore, 0) << "the bench's box comes before the devices' dialog";
+      EXPECT_EQ(boxesBefore, 0) << "the bench's box is the first";
+      EXPECT_TRUE(benchBoxes[0].contains(QString::fromStdString(bench.string()))) << benchBoxes[0].toStdString();
+      if (c.key[0]) {
+        // A bench that is there but wrong: the project loads, the box names the line and key.
+        EXPECT_TRUE(failures_.isEmpty()) << failures_.join(QStringLiteral("\n")).toStdString();
+        EXPECT_TRUE(benchBoxes[0].contains(QString::fromLatin1(c.key))) << benchBoxes[0].toStdString();
+        // A line number stands alone (the folder's name holds digits too).
+        const QRegularExpression lineNumber(
+            QStringLiteral("(?<![0-9-])(%1|%2)(?![0-9-])").arg(line).arg(sectionLine));
+        EXPECT_TRUE(!c.namesLine || benchBoxes[0].contains(lineNumber))
+            << line << " " << sectionLine << " " << benchBoxes[0].toStdString();
+        ASSERT_NE(theContext.manager->GetProject(), nullptr);
+        Select(dlg, "DEMO-3");
+        boxes_.clear();
+        dlg.OnOK();
+        EXPECT_FALSE(dlg.RunActive());
+        dlg.OnStop();  // a run that did start ends here, so the case fails instead of hanging
+        PumpUntil([&] { return !dlg.RunActive(); });
+        ASSERT_EQ(boxes_.size(), 1);
+        EXPECT_TRUE(boxes_[0].startsWith(ToQt("Предупреждение | Тесты не запускаются: в файле стенда есть ошибки.")))
+            << boxes_[0].toStdString();
+        EXPECT_EQ(Find(Events(dlg), "(*) ЗАПУСК тестирования"), -1);
+      } else {
+        // Without the bench the devices are missing too: that dialog comes after the bench's box.
+        ASSERT_EQ(failures_.size(), 1);
+        EXPECT_TRUE(failures_[0].startsWith(ToQt("Обязательные устройства не найдены или заняты")));
+      }
+      theContext.manager->CloseDevices();
+    }
+    onBox_ = nullptr;
+    theContext.manager->CloseProject();
+  }
+  EXPECT_GE(platform::ReloadBench(KGUI_DEMO_DIR "/bench.ini"), 1);
+}
+
 // Each failed step of the project's start-up has its code's text in the failure dialog; the
 // print choice then loads the document alone, and the tree stays empty either way.
 TEST_F(DemoRunTest, FailedStartUpShowsTheLoadCodeAndPrintLoadsTheDocumentAlone) {
@@ -202,9 +291,12 @@ TEST_F(DemoRunTest, FailedStartUpShowsTheLoadCodeAndPrintLoadsTheDocumentAlone) 
       EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 0);
       const bool documentReadable = fs::exists(folder_ / "demo.xprj");
       EXPECT_EQ(theContext.manager->GetProject() != nullptr, documentReadable);
-      EXPECT_EQ(boxes_.contains(ToQt("Ошибка загрузки проекта  | Файл проекта отсутствует или поврежден! ")),
-                !documentReadable)
+      // The print choice's box names the file and the cause; so does the failure dialog.
+      const QString unreadable = ToQt("Ошибка загрузки проекта  | Файл проекта отсутствует или поврежден! \n\n"
+                                      "Файл проекта: demo.xprj\nПричина: нет такого файла или папки");
+      EXPECT_EQ(boxes_.contains(unreadable), !documentReadable)
           << boxes_.join(QStringLiteral("\n")).toStdString();
+      EXPECT_EQ(failures_[0].contains(ToQt("\n\nФайл проекта: demo.xprj")), true) << failures_[0].toStdString();
     }
     fs::rename(kept, removed);
   }
@@ -366,9 +458,10 @@ TEST_F(DemoRunTest, ExitAfterARunSavesTheResultsOrStays) {
   ASSERT_FALSE(dlg.RunActive());
   dlg.show();
 
-  const QString failed = ToQt(
-      "Ошибка при сохранении файла проекта.\nВозможно выбранный файл с атрибутом \"только для "
-      "чтения\".\n\nВыйти без сохранения?");
+  // The file and the system's cause, not a guess.
+  const QString failed = ToQt("Ошибка при сохранении файла проекта.\n\nФайл: " +
+                              (folder_ / "no-such-folder" / "saved.xprj").string() + "\nПричина: папка " +
+                              (folder_ / "no-such-folder").string() + " не существует\n\nВыйти без сохранения?");
   no_ << failed;
   const fs::path saved = folder_ / "saved.xprj";
   savePaths_ << QString::fromStdString((folder_ / "no-such-folder" / "saved.xprj").string())
@@ -387,6 +480,10 @@ TEST_F(DemoRunTest, ExitAfterARunSavesTheResultsOrStays) {
   ASSERT_NE(node, std::string::npos);
   EXPECT_NE(file.find("<RESULT chA=\"OK\" chB=\"OK\"", node), std::string::npos)
       << file.substr(node, 400);
+  // The project keeps the day it was created; the modification is today's.
+  const std::string today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")).toStdString();
+  EXPECT_NE(file.find(" date=\"01.03.2025\" date_modification=\"" + today + "\""), std::string::npos)
+      << file.substr(0, 300);
   EXPECT_NE(ReadFile(folder_ / "Logger.txt").find("Конец ведения журнала"), std::string::npos);
 }
 

@@ -662,7 +662,9 @@ TEST_F(MainWindowTest, AProjectWhoseDevicesFailBringsTheCurrentOneBack) {
   boxes_.clear();
   EXPECT_FALSE(dlg.LoadProject((folder_ / "nodevices.xprj").string()));
   ASSERT_EQ(boxes_.size(), 1);
-  EXPECT_EQ(boxes_[0], ToQt("Ошибка | Обязательные устройства не найдены или заняты (одно или несколько)."));
+  // The code's text, then the file that was being loaded; the file itself reads, so no cause.
+  EXPECT_EQ(boxes_[0], ToQt("Ошибка | Обязательные устройства не найдены или заняты (одно или несколько).\n\n"
+                            "Файл проекта: " + (folder_ / "nodevices.xprj").string()));
   ASSERT_NE(theContext.manager->GetProject(), nullptr);
   EXPECT_EQ(theContext.manager->GetProject()->filePath, "demo.xprj");
   ASSERT_EQ(dlg.Tree()->topLevelItemCount(), 1);

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLocale>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -275,7 +276,7 @@ TEST_F(DialogsTest, FailureProjectAnswersByItsButtonsAndEscapeCancels) {
   kgui::ExecModal(shot);
 }
 
-TEST_F(DialogsTest, PrjParamStartsAtTodayAndWritesTheDatesOnApply) {
+TEST_F(DialogsTest, PrjParamKeepsTheCreationDateAndWritesTheDatesOnApply) {
   const QDate today = QDate::currentDate();
   const std::string todayText = today.toString(QStringLiteral("dd.MM.yyyy")).toStdString();
   {
@@ -285,7 +286,9 @@ TEST_F(DialogsTest, PrjParamStartsAtTodayAndWritesTheDatesOnApply) {
     dlg.dateModification = "02.02.2002";
     onDialog_ = [&](QDialog* d) {
       EXPECT_EQ(Control<QLineEdit>(*d, 1140)->text(), ToQt("Старое имя"));
-      EXPECT_EQ(Control<QDateEdit>(*d, 1055)->date(), today);  // whatever the caller put in
+      EXPECT_EQ(d->windowTitle(), ToQt("Параметры проекта"));
+      EXPECT_EQ(Control<QDateEdit>(*d, 1055)->date(), QDate(2001, 1, 1));  // the project's own
+      EXPECT_EQ(Control<QDateEdit>(*d, 1056)->date(), today);
       Control<QDateEdit>(*d, 1056)->setDate(QDate(2025, 3, 7));
       Control<QLineEdit>(*d, 1140)->setText(ToQt("Новое имя"));
       kgui::testing::ExpectReadableShot(*d, "PrjParam.png", 250, 150, 1000);
@@ -294,7 +297,7 @@ TEST_F(DialogsTest, PrjParamStartsAtTodayAndWritesTheDatesOnApply) {
     EXPECT_EQ(kgui::ExecModal(dlg), QDialog::Accepted);
     EXPECT_EQ(dlg.name, "Новое имя");
     EXPECT_EQ(dlg.description, "Добавьте описание нового проекта");
-    EXPECT_EQ(dlg.date, todayText);
+    EXPECT_EQ(dlg.date, "01.01.2001");
     EXPECT_EQ(dlg.dateModification, "07.03.2025");
   }
   {
@@ -309,6 +312,29 @@ TEST_F(DialogsTest, PrjParamStartsAtTodayAndWritesTheDatesOnApply) {
     EXPECT_EQ(dlg.name, "Добавьте название нового проекта");
     EXPECT_EQ(dlg.date, "01.01.2001");
   }
+  // A project without a creation date is new: created today. One whose date the picker cannot
+  // show keeps it as written.
+  struct Case {
+    const char* date;
+    const char* title;
+    std::string written;
+  } const cases[] = {
+      {"", "Параметры нового проекта", todayText},
+      {"весна 2019", "Параметры проекта", "весна 2019"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    PrjParam dlg;
+    dlg.date = c.date;
+    onDialog_ = [&](QDialog* d) {
+      EXPECT_EQ(d->windowTitle(), ToQt(c.title));
+      EXPECT_EQ(Control<QDateEdit>(*d, 1055)->date(), today);
+      Control<QPushButton>(*d, 1)->click();
+    };
+    EXPECT_EQ(kgui::ExecModal(dlg), QDialog::Accepted);
+    EXPECT_EQ(dlg.date, c.written);
+    EXPECT_EQ(dlg.dateModification, todayText);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -322,12 +348,14 @@ TEST_F(DialogsTest, AboutBoxShowsTheBuildAndOpensTheSiteThroughTheDesktop) {
   });
   CAboutDlg dlg;
   const QString build = Control<QLabel>(dlg, 1066)->text();
-#ifdef NDEBUG
-  EXPECT_TRUE(build.startsWith(ToQt("Сборка : Release | Дата : "))) << build.toStdString();
-#else
-  EXPECT_TRUE(build.startsWith(ToQt("Сборка : Debug | Дата : "))) << build.toStdString();
-#endif
-  EXPECT_TRUE(build.contains(QString::fromLatin1(__DATE__)));
+  // The configuration the build was made in, and the day of the build the Russian way.
+  EXPECT_TRUE(build.startsWith(ToQt("Сборка : ") + QStringLiteral(KGUI_BUILD_TYPE " | Дата : ")))
+      << build.toStdString();
+  const QDate built = QLocale(QLocale::English).toDate(QString::fromLatin1(__DATE__).simplified(),
+                                                       QStringLiteral("MMM d yyyy"));
+  ASSERT_TRUE(built.isValid());
+  EXPECT_TRUE(build.contains(built.toString(QStringLiteral("dd.MM.yyyy")))) << build.toStdString();
+  EXPECT_FALSE(build.contains(QString::fromLatin1(__DATE__).left(3))) << "no English month";
   Control<QPushButton>(dlg, 1162)->click();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].toString().toStdString(), CAboutDlg::kDefaultWebAddress);

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +42,7 @@
 #include "StepDebuggerDlg.h"
 #include "kengine/Project.h"
 #include "kengine/StepDebugger.h"
+#include "kplatform/Text.h"
 
 
 namespace {
@@ -287,6 +289,94 @@ TEST_F(DialogsTest, ANodeThatCannotBuildIsReportedAndLeavesAnEmptyDebugger) {
   EXPECT_EQ(dlg.CurrentRow(), 0);
   EXPECT_EQ(Control<QListWidget>(dlg, 1170)->count(), 0);
   EXPECT_EQ(Control<QTreeWidget>(dlg, 1164)->topLevelItemCount(), 0);
+}
+
+}  // namespace
+namespace {
+
+// After a device command has run, its row's details are the record as the interpreter left it:
+// the words the device returned are there, which the copy taken at build time lacks. Once the
+// program is freed at the test's end the details come from that copy.
+TEST_F(DialogsTest, DebuggerDetailsShowTheWordsACommandReturned) {
+  StartWindow();
+  DialDebug dlg;
+  dlg.node = Node("5.2.2.5");
+  ASSERT_NE(dlg.node, nullptr);
+  dlg.OnInitDialog();
+  ASSERT_TRUE(dlg.Debugger() && dlg.Debugger()->IsLoaded());
+  // The channel it runs on, in words beside the greyed buttons.
+  bool channelSaid = false;
+  for (QLabel* label : dlg.findChildren<QLabel*>())
+    channelSaid |= label->text() == ToQt("(выполняется на канале А)");
+  EXPECT_TRUE(channelSaid);
+  auto* commands = Control<QTreeWidget>(dlg, 1012);
+  for (int column = 1; column < commands->columnCount(); ++column)
+    EXPECT_LE(commands->header()->fontMetrics().horizontalAdvance(commands->headerItem()->text(column)),
+              commands->columnWidth(column))
+        << commands->headerItem()->text(column).toStdString();
+
+  auto* step = Control<QPushButton>(dlg, 1113);
+  auto* details = Control<QListWidget>(dlg, 1170);
+  int returned = -1;  // the first row whose command gave back more words than it was built with
+  for (int n = 0; n < 100 && returned < 0 && dlg.Debugger()->IsRunning(); ++n) {
+    const int row = dlg.CurrentRow();
+    step->click();
+    const kshared::CommandRecord* live = dlg.RecordAt(row);
+    ASSERT_NE(live, nullptr);
+    if (live->buff.Count() > dlg.Debugger()->Listing()[static_cast<std::size_t>(row)].buff.Count())
+      returned = row;
+  }
+  ASSERT_GE(returned, 0) << "no command of the test returned a word";
+  commands->setCurrentItem(commands->topLevelItem(returned));
+  dlg.ShowCommand(returned);
+  const kshared::CommandRecord& live = *dlg.RecordAt(returned);
+  QStringList words;
+  for (int j = 0; j < live.buff.Count(); ++j)
+    words << ToQt(platform::Format(" [%d] = 0x%4.4X", j, live.buff.Peek(j)));
+  QStringList shown;
+  for (int i = 0; i < details->count(); ++i) shown << details->item(i)->text();
+  ASSERT_GE(shown.size(), words.size());
+  EXPECT_EQ(shown.mid(shown.size() - words.size()), words);
+  EXPECT_TRUE(shown.contains(ToQt(platform::Format("     int:   %d", live.VALUE.Int))));
+
+  Control<QPushButton>(dlg, 1057)->click();  // the end: the program goes
+  dlg.ShowCommand(returned);
+  ASSERT_GT(details->count(), 0);
+  EXPECT_EQ(details->item(0)->text(), ToQt(platform::Format("СТРОКА # %4.4d", returned)));
+}
+
+// A declared variable is in the list once the declaration has been stepped past.
+TEST_F(DialogsTest, DebuggerListsAVariableOnceItsDeclarationHasRun) {
+  StartWindow();
+  DialDebug dlg;
+  dlg.node = Node("5.2.1.1.1");
+  ASSERT_NE(dlg.node, nullptr);
+  dlg.OnInitDialog();
+  ASSERT_TRUE(dlg.Debugger() && dlg.Debugger()->IsLoaded());
+  auto* commands = Control<QTreeWidget>(dlg, 1012);
+  int declaration = -1;
+  for (int i = 0; i < commands->topLevelItemCount() && declaration < 0; ++i)
+    if (commands->topLevelItem(i)->text(2) == QStringLiteral("VARIABLE_DECL") &&
+        commands->topLevelItem(i)->text(3) == QStringLiteral("SA"))
+      declaration = i;
+  ASSERT_GE(declaration, 0);
+  auto* variables = Control<QTreeWidget>(dlg, 1164);
+  auto* step = Control<QPushButton>(dlg, 1113);
+  auto findSa = [&]() -> QTreeWidgetItem* {
+    for (int i = 0; i < variables->topLevelItemCount(); ++i)
+      if (variables->topLevelItem(i)->text(2) == QStringLiteral("SA")) return variables->topLevelItem(i);
+    return nullptr;
+  };
+  while (dlg.CurrentRow() < declaration) {
+    step->click();
+    ASSERT_TRUE(dlg.Debugger()->IsRunning());
+  }
+  EXPECT_EQ(findSa(), nullptr) << "not before the declaration has run";
+  step->click();
+  QTreeWidgetItem* sa = findSa();
+  ASSERT_NE(sa, nullptr);
+  EXPECT_EQ(sa->text(1), QStringLiteral("INT"));
+  EXPECT_EQ(sa->text(3), QStringLiteral("1"));
 }
 
 }  // namespace

@@ -80,7 +80,8 @@ int ReloadBench(const std::string& benchFile) {
   }
   using Reload = int (*)(const char*);
   auto reload = module ? GetProc<Reload>(module, "KestrinBenchReload") : nullptr;
-  return reload ? reload(benchFile.c_str()) : -1;
+  // No name: the bench the program's start builds (KESTRIN_BENCH, bench.ini or the built-in).
+  return reload ? reload(benchFile.empty() ? nullptr : benchFile.c_str()) : -1;
 }
 
 std::vector<std::string> BenchProblems() {

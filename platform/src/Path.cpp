@@ -16,6 +16,7 @@
 #include <limits>
 #include <vector>
 
+#include "kplatform/SystemError.h"
 #include "kplatform/Text.h"
 
 namespace platform {
@@ -228,12 +229,14 @@ void RemoveStaleTemporaries(const std::string& native) {
 
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* why) {
   std::string native = NativePath(path);
-  // The reason in words, and errno left at the system's cause for whoever shows it.
-  auto fail = [&](const std::string& reason, int error) {
+  // errno is left at the cause, for a caller that tells causes apart by number.
+  auto fail = [&](int error, const std::string& reason) {
     if (why) *why = reason;
     errno = error;
     return false;
   };
+  // Named as written: a save through a link writes the file it leads to.
+  auto failWith = [&](int error) { return fail(error, WriteFailureText(native, error)); };
   struct stat old {};
   if (::lstat(native.c_str(), &old) == 0 && S_ISLNK(old.st_mode)) {
     // A project kept as a link is saved into the file the link leads to: the link stays, and
@@ -241,34 +244,27 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
     char* real = ::realpath(native.c_str(), nullptr);
     if (!real) {
       const int error = errno;
-      return fail("cannot save through the link " + native + ": " + std::strerror(error), error);
+      return fail(error, "ссылка " + native + " никуда не ведёт: " + SystemErrorText(error));
     }
     const std::string target = real;
     std::free(real);
     if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
-      return fail("cannot save through the link " + native + ": it leads to " + target +
-                      ", which is no regular file",
-                  EINVAL);
+      return fail(EINVAL, "ссылка " + native + " ведёт на " + target + ", это не обычный файл");
     native = target;
   }
   const bool replacing = ::stat(native.c_str(), &old) == 0;
   if (replacing) {
-    if (S_ISDIR(old.st_mode)) return fail("cannot replace " + native + ": it is a folder", EISDIR);
-    if (!S_ISREG(old.st_mode))
-      return fail("cannot replace " + native + ": it is no regular file", EINVAL);
+    if (S_ISDIR(old.st_mode)) return failWith(EISDIR);
+    if (!S_ISREG(old.st_mode)) return fail(EINVAL, "файл " + native + " не обычный файл");
     // A user marks a file read-only to keep it as it is; the rename would replace it anyway,
     // since only the folder's permissions govern a rename. Root passes access(), hence the bits.
     if ((old.st_mode & 0222) == 0 || ::access(native.c_str(), W_OK) != 0)
-      return fail("cannot replace " + native + ": the file is read-only", EACCES);
+      return fail(EACCES, "файл " + native + " только для чтения");
   }
   RemoveStaleTemporaries(native);
   std::string temporary;
   const int fd = CreateTemporaryBeside(native, &temporary);
-  if (fd < 0) {
-    const int error = errno;
-    return fail("cannot create a temporary file beside " + native + ": " + std::strerror(error),
-                error);
-  }
+  if (fd < 0) return failWith(errno);
   // The replacement keeps the permissions the user gave the file it replaces.
   const bool moded = !replacing || ::fchmod(fd, old.st_mode & 07777) == 0;
   const bool written = moded && WriteAll(fd, data);
@@ -278,12 +274,12 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
   if (!moded || !written || !synced || !closed) {
     const int cause = synced ? errno : error;
     ::unlink(temporary.c_str());
-    return fail("cannot write " + temporary + ": " + std::strerror(cause), cause);
+    return failWith(cause);
   }
   if (::rename(temporary.c_str(), native.c_str()) != 0) {
     const int renameError = errno;
     ::unlink(temporary.c_str());
-    return fail("cannot replace " + native + ": " + std::strerror(renameError), renameError);
+    return failWith(renameError);
   }
   SyncFolderOf(native);
   return true;

@@ -107,7 +107,7 @@ TEST_F(AtomicSave, SavingOntoALinkWritesTheFileItLeadsTo) {
     errno = 0;
     EXPECT_FALSE(WriteFileAtomic(link, "third", &why));
     EXPECT_EQ(errno, c.error) << "the system's cause stays for whoever shows it";
-    EXPECT_NE(why.find("cannot save through the link " + link), std::string::npos) << why;
+    EXPECT_EQ(why.rfind("ссылка " + link + " ", 0), 0u) << why;
     EXPECT_EQ(fs::read_symlink(link), c.to);
   }
   EXPECT_FALSE(fs::exists(Path("real/missing.xprj")));

@@ -176,7 +176,7 @@ TEST_F(FileTest, AtomicWriteKeepsPermissionsAndRefusesAReadOnlyFile) {
   // Read-only (0444): left as it is, with a reason that says so.
   fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   EXPECT_FALSE(WriteFileAtomic(file, "third", &why));
-  EXPECT_NE(why.find("read-only"), std::string::npos) << why;
+  EXPECT_NE(why.find(file + " только для чтения"), std::string::npos) << why;
   ASSERT_TRUE(ReadFile(file, &back));
   EXPECT_EQ(back, "second");
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask,

@@ -60,7 +60,7 @@ bool ToWindows1251(const std::string& text, std::string* converted, std::string*
   const bool utf8 = name == "utf-8" || name == "utf8" || (!declared && marked);
   if (!utf8) {
     if (declared && name != "windows-1251" && name != "cp1251" && name != "x-cp1251") {
-      if (why) *why = "encoding \"" + text.substr(start, length) + "\" is not supported (windows-1251 or UTF-8)";
+      if (why) *why = "кодировка \"" + text.substr(start, length) + "\" не поддерживается (только windows-1251 и UTF-8)";
       return false;
     }
     // The mark is no text of the document: the parser would stop at its first byte.

@@ -16,11 +16,35 @@
 
 namespace kxml {
 
+const char* ErrorText(int id) {
+  // Indexed by TinyXML's error id; the operator reads these, so they are ours, in Russian.
+  static const char* const kTexts[TiXmlBase::TIXML_ERROR_STRING_COUNT] = {
+      "ошибок нет",
+      "ошибка разбора XML",
+      "файл не открывается",
+      "ошибка в элементе",
+      "не читается имя элемента",
+      "не читается содержимое элемента",
+      "ошибка в атрибутах элемента (имя, знак \"=\" или значение в кавычках)",
+      "ошибка в пустом элементе (ожидалось \"/>\")",
+      "закрывающий тег отсутствует или не совпадает с открывающим",
+      "непонятная конструкция после \"<\"",
+      "незакрытый комментарий",
+      "ошибка в объявлении XML",
+      "документ пуст",
+      "нулевой байт в тексте",
+      "незакрытый раздел CDATA",
+      "документ нельзя вставить внутрь другого",
+  };
+  if (id < 0 || id >= TiXmlBase::TIXML_ERROR_STRING_COUNT) return "неизвестная ошибка разбора XML";
+  return kTexts[id];
+}
+
 namespace {
 bool Outcome(const TiXmlDocument& doc, std::string* why) {
   if (!doc.Error()) return true;
   if (why) {
-    *why = platform::Format("%s (row %d, column %d)", doc.ErrorDesc(), doc.ErrorRow(),
+    *why = platform::Format("%s (строка %d, столбец %d)", ErrorText(doc.ErrorId()), doc.ErrorRow(),
                             doc.ErrorCol());
   }
   return false;
@@ -29,6 +53,8 @@ bool Outcome(const TiXmlDocument& doc, std::string* why) {
 // TinyXML's parser, its destructor and every walk of a tree recurse once per level of nesting.
 // No document of ours nests anywhere near this deep; a tree deeper is refused.
 constexpr int kMaxNesting = 1000;
+constexpr const char* kTooDeep = "элементы вложены глубже 1000 уровней";
+constexpr const char* kTooDeepAsParsed = "элементы вложены глубже 1000 уровней (после разбора)";
 
 // How deep the elements of a parsed tree nest, walked without recursion.
 int NestingOf(const TiXmlNode& root) {
@@ -71,7 +97,7 @@ constexpr std::size_t kStackBase = std::size_t{1} << 20;
 bool Usable(const TiXmlDocument& doc, std::string* why) {
   if (!Outcome(doc, why)) return false;
   if (!doc.RootElement()) {
-    if (why) *why = "no root element";
+    if (why) *why = "в документе нет корневого элемента";
     return false;
   }
   return true;
@@ -145,7 +171,7 @@ bool Prepare(const std::string& original, std::string* text, std::string* why) {
   // The scan refuses deep texts at once; TinyXML would take time growing with the square of
   // the depth to build them (each level looks up its document through all levels above).
   if (NestingDepth(*text, kMaxNesting) > kMaxNesting) {
-    if (why) *why = "nested too deep";
+    if (why) *why = kTooDeep;
     return false;
   }
   return true;
@@ -166,12 +192,12 @@ namespace {
 // deep.
 bool Run(ParseJob& job, std::string* why) {
   if (!ParseWithRoomForEveryLevel(job)) {
-    if (why) *why = "too large to parse";
+    if (why) *why = "документ слишком велик для разбора";
     return false;
   }
   if (job.tooDeep) {
     // Worded apart from the scan's refusal: a text the scan let through is a fault of the scan.
-    if (why) *why = "nested too deep as parsed";
+    if (why) *why = kTooDeepAsParsed;
     return false;
   }
   return true;

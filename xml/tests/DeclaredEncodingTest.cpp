@@ -34,7 +34,7 @@ TEST(DeclaredEncodingTest, ReadsWindows1251AndUtf8AndRefusesOthers) {
        kCp1251, "Windows-1251", ""},
       {"byte-order mark alone", kMark + "<R n=\"" + kUtf8 + "\"/>", true, kCp1251, "", ""},
       {"KOI8-R", "<?xml version=\"1.0\" encoding=\"KOI8-R\"?><R n=\"x\"/>", false, "", "",
-       "encoding \"KOI8-R\" is not supported"},
+       "кодировка \"KOI8-R\" не поддерживается"},
       {"UTF-16", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><R/>", false, "", "", "\"UTF-16\""},
       {"byte-order mark, declared windows-1251",
        kMark + "<?xml version=\"1.0\" encoding=\"Windows-1251\"?><R n=\"" + kCp1251 + "\"/>", true,

@@ -1,7 +1,11 @@
 #include "kxml/Xml.h"
 
+#include "kplatform/Text.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -124,7 +128,7 @@ TEST(XmlTest, NestingBeyondTheLimitIsRefusedHoweverTheTextIsSpelled) {
       TiXmlDocument doc;
       std::string why;
       EXPECT_FALSE(kxml::Parse(doc, Nested(prologue, levels), &why)) << prologue << " " << levels;
-      EXPECT_EQ(why, "nested too deep") << prologue << " " << levels;
+      EXPECT_EQ(why, "элементы вложены глубже 1000 уровней") << prologue << " " << levels;
       EXPECT_EQ(doc.FirstChild(), nullptr) << "the refused tree is not kept";
     }
   }
@@ -134,7 +138,7 @@ TEST(XmlTest, NestingBeyondTheLimitIsRefusedHoweverTheTextIsSpelled) {
   TiXmlDocument doc;
   std::string why;
   EXPECT_FALSE(kxml::Parse(doc, unclosed, &why));
-  EXPECT_EQ(why, "nested too deep");
+  EXPECT_EQ(why, "элементы вложены глубже 1000 уровней");
 }
 
 // A UTF-8 file hides its nesting from a scan of its bytes as they stand: behind a byte-order
@@ -159,8 +163,9 @@ TEST(XmlTest, NestingHiddenByAUtf8SpellingIsRefusedBeforeTheParser) {
   };
   for (int levels : {10000, 100000}) {
     const Case cases[] = {
-        {"mark", mark + Nested("", levels), "nested too deep"},
-        {"mark and declaration", mark + Nested(declared, levels), "nested too deep"},
+        {"mark", mark + Nested("", levels), "элементы вложены глубже 1000 уровней"},
+        {"mark and declaration", mark + Nested(declared, levels),
+         "элементы вложены глубже 1000 уровней"},
         {"overlong, declared", overlong(declared, levels),
          "недопустимая последовательность UTF-8 в байте 41"},
         {"overlong, marked", overlong(mark, levels),
@@ -221,5 +226,41 @@ TEST(XmlTest, ParseAndReadHandsTheDocumentToTheReaderAndItsExceptionsToTheCaller
   EXPECT_FALSE(why.empty());
   EXPECT_FALSE(kxml::ParseAndRead("<!-- no root -->", &why, [&](const TiXmlDocument&) { called = true; }));
   EXPECT_FALSE(called);
-  EXPECT_EQ(why, "no root element");
+  EXPECT_EQ(why, "в документе нет корневого элемента");
+}
+
+// Each malformed document is told by TinyXML's error, in Russian, with where it lies.
+TEST(XmlTest, ParseErrorsAreToldInRussianWithRowAndColumn) {
+  struct Case {
+    const char* text;
+    int id;
+    int row, column;
+  } const cases[] = {
+      {"<A>\n  <B x=\"1\" y></B>\n</A>", TiXmlBase::TIXML_ERROR_READING_ATTRIBUTES, 2, 13},
+      {"<A>\n<B></A>", TiXmlBase::TIXML_ERROR_READING_END_TAG, 2, 4},
+      {"\n\n<A x='1' x='2'/>", TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, 3, 10},
+      {"<A>\n  <B/ >\n</A>", TiXmlBase::TIXML_ERROR_PARSING_EMPTY, 2, 6},
+      {"", TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TiXmlDocument doc;
+    std::string why;
+    ASSERT_FALSE(kxml::Parse(doc, c.text, &why));
+    EXPECT_EQ(doc.ErrorId(), c.id) << doc.ErrorDesc();
+    EXPECT_EQ(why, platform::Format("%s (строка %d, столбец %d)", kxml::ErrorText(c.id), c.row,
+                                    c.column));
+    EXPECT_EQ(why.find(doc.ErrorDesc()), std::string::npos) << "not TinyXML's English: " << why;
+  }
+  // One text per id, none English, and an id beyond the table still has one.
+  std::set<std::string> texts;
+  for (int id = 0; id < TiXmlBase::TIXML_ERROR_STRING_COUNT; ++id) {
+    const std::string text = kxml::ErrorText(id);
+    EXPECT_TRUE(texts.insert(text).second) << id;
+    // TinyXML's own texts are English words; ours hold no small Latin letter.
+    EXPECT_TRUE(std::none_of(text.begin(), text.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; }))
+        << id << ": " << text;
+  }
+  EXPECT_FALSE(std::string(kxml::ErrorText(TiXmlBase::TIXML_ERROR_STRING_COUNT)).empty());
+  EXPECT_FALSE(std::string(kxml::ErrorText(-1)).empty());
 }

@@ -22,9 +22,10 @@ class Project {
 
   // Reads the project file into this (freshly made) project; true, or throws `error`.
   bool Load(const std::string& path);
-  // Writes this project into the file at path; whether the file could be written. A file that
-  // cannot be prepared is thrown as `error`.
-  bool Save(const std::string& path);
+  // Writes this project into the file at path; whether the file could be written, the reason
+  // (the file or folder and the system's cause) in *why when not. A file that cannot be
+  // prepared is thrown as `error`.
+  bool Save(const std::string& path, std::string* why = nullptr);
 
   ExC error;
   std::string description;

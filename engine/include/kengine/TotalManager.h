@@ -23,7 +23,8 @@ class TotalManager {
   TotalManager& operator=(const TotalManager&) = delete;
 
   LoadCode LoadProject(const std::string& path);
-  bool SaveProject(const std::string& path);
+  // False without a project or when the file cannot be written (the reason in *why).
+  bool SaveProject(const std::string& path, std::string* why = nullptr);
   bool SetConsoleOutput(OperatorCallback output);
   void SetWorkFolder(const std::string& folder);
   std::string GetWorkFolder() const;

@@ -58,6 +58,7 @@ bool DeviceIoControl(HANDLE device, std::uint32_t code, const void* in, std::uin
 std::string BenchLibraryPath();
 // Rebuilds the bench from a bench file, the bench library attached first as opening a driver
 // attaches it: the boards the bench then holds, -1 without a bench library (tests, benchmarks).
+// An empty name rebuilds the bench as the program's start builds it.
 int ReloadBench(const std::string& benchFile);
 // What the attached bench did not understand in its file: one whole text per problem for the
 // operator (Windows-1251), naming the file and, where known, the line and the key, or saying

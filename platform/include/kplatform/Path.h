@@ -37,7 +37,8 @@ std::string FolderOf(std::string_view path);
 // Writes data to a temporary file beside path, then renames it over path, so a failed or
 // interrupted write never leaves a half-written file. The temporary file is new and the
 // program's own (never a stale file or a link found under its name); the replacement keeps the
-// replaced file's permission bits. A read-only file is not replaced. False with a reason.
+// replaced file's permission bits. A read-only file is not replaced. False with a reason in
+// Russian naming the file or its folder (WriteFailureText), errno then at the cause.
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* why);
 // The largest project, plan or settings file the program reads.
 inline constexpr std::size_t kMaxReadSize = std::size_t{256} << 20;

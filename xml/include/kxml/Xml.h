@@ -9,11 +9,11 @@
 
 namespace kxml {
 
-// Loads a file (path in the operating system's form or with "\"). False with a reason
-// (why the file did not read, "no root element", "nested too deep", UTF-8 that is not
-// well-formed, an encoding other than
-// windows-1251 or UTF-8, or TinyXML's description with row and column). A text declared (or
-// marked) UTF-8 is converted to Windows-1251 first, its declaration then naming Windows-1251.
+// Loads a file (path in the operating system's form or with "\"). False with a reason in
+// Russian, for the operator: why the file does not read (naming it), no root element, nesting
+// too deep, UTF-8 that is not well-formed, an encoding other than windows-1251 or UTF-8, or
+// TinyXML's error (ErrorText) with row and column. A text declared (or marked) UTF-8 is
+// converted to Windows-1251 first, its declaration then naming Windows-1251.
 bool LoadFile(TiXmlDocument& doc, const std::string& path, std::string* why);
 bool Parse(TiXmlDocument& doc, const std::string& text, std::string* why);
 // Parses as Parse does and hands the document to read on the thread that parsed it, which then
@@ -22,6 +22,9 @@ bool Parse(TiXmlDocument& doc, const std::string& text, std::string* why);
 // reason when the text does not parse; read is then not called.
 bool ParseAndRead(const std::string& text, std::string* why,
                   const std::function<void(const TiXmlDocument&)>& read);
+
+// The Russian text of a TinyXML error id (TiXmlDocument::ErrorId); any other id has a text too.
+const char* ErrorText(int id);
 
 // The document as TinyXML prints it to a file (four-blank indent, "\n" line ends), except that
 // the spaces of an element's text that the condensing reader would drop or merge (leading,
