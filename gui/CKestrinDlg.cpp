@@ -50,6 +50,7 @@
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
 #include "kplatform/WorkFolder.h"
+#include "kshared/DisplayCommands.h"
 #include "kshared/Truncation.h"
 
 using kgui::BenchProblemsText;
@@ -843,12 +844,12 @@ int CKestrinDlg::OperatorCallback(kshared::CommandRecord* record) {
   if (!record) return 1;
   const std::string name = theContext.manager->GetCurrentName();
   switch (record->Command() >> 24) {
-    case 1: {
+    case kshared::display::kOut: {
       const unsigned type = record->buff.At(0);
       gLastAnswer = MessageBox(name + "\n\n" + record->name + "     ", ChannelCaption(), type);
       return 1;
     }
-    case 7: {
+    case kshared::display::kIn: {
       struct Entry {
         float value = 0.0f;
         bool exclude = false;
@@ -876,7 +877,7 @@ int CKestrinDlg::OperatorCallback(kshared::CommandRecord* record) {
       record->buff.At(1) = entry.exclude ? 1 : 0;
       return entry.accepted ? 1 : 0;
     }
-    case 15: {
+    case kshared::display::kDebug: {
       record->buff.At(1);
       std::string line;
       switch (record->buff.At(1)) {
@@ -891,13 +892,13 @@ int CKestrinDlg::OperatorCallback(kshared::CommandRecord* record) {
       MessageBox(name + "\n\n" + record->dop_name + "\n" + line, "DEBUG :  " + ChannelCaption(), MB_OK);
       return 1;
     }
-    case 16:
+    case kshared::display::kCheckButtonPush:
       record->VALUE.Int = gLastAnswer;
       return 1;
-    case 20:
+    case kshared::display::kDescription:
       if (CKestrinDlg* window = theContext.mainWindow.load()) window->AppendEvent(record->name);
       return 1;
-    case 21: {
+    case kshared::display::kProgressInit: {
       const int range = record->VALUE.Int & 0xFFFF;
       GuiBridge::Call([range] {
         if (QProgressBar* bar = theContext.progress.load()) {
@@ -907,7 +908,7 @@ int CKestrinDlg::OperatorCallback(kshared::CommandRecord* record) {
       });
       return 1;
     }
-    case 22: {
+    case kshared::display::kProgressSet: {
       const int position = record->VALUE.Int;
       GuiBridge::Call([position] {
         if (QProgressBar* bar = theContext.progress.load()) {

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "ResultCompute.h"
-#include "kshared/TesterCommands.h"
 #include "kplatform/MessageBox.h"
+#include "kshared/TesterCommands.h"
 #include "zevl2/Frames.h"
 
 namespace devices {

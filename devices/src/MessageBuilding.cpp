@@ -6,9 +6,9 @@
 
 #include "ErrorInjection.h"
 #include "ResultCompute.h"
-#include "kshared/TesterCommands.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
+#include "kshared/TesterCommands.h"
 #include "zevl2/Errors.h"
 
 namespace devices {

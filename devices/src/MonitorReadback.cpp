@@ -7,8 +7,8 @@
 #include <string>
 
 #include "ResultCompute.h"
-#include "kshared/TesterCommands.h"
 #include "kplatform/Text.h"
+#include "kshared/TesterCommands.h"
 #include "zevl2/Access.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"

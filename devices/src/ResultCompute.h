@@ -49,7 +49,8 @@ class ResultCompute {
 
   // ---- Entry points of the groups that fill the rest of the command layer. Each group's
   // ---- inner work is reached through the calls below and nothing else.
-  // Message building and error injection: commands 5, 6, 31, 52, 60, 62.
+  // Message building and error injection: MESSAGE, MESSAGE_TERM, MESSAGE_DIRECT and the
+  // queued FLAGS, WORD_CHANGE and WORD_INJ_ERROR.
   bool MessageCommand(std::uint32_t code, CommandRecord& record);
   // The description of a MESSAGE record's bus message; null when it cannot be built.
   zevl2::MessageDescription* BuildMessageBuffer(zevl2::MessageDescription& out,
@@ -59,12 +60,13 @@ class ResultCompute {
   static std::uint8_t WordTypeMask(std::uint16_t wordType);
   // The queued flag, word-change and injection records, applied to currentMessage.
   void ApplyQueuedCommands();
-  // Monitor read-back: command 34 (the trace into the protocol log) and the built-in
-  // instructions "PULL_FROM_MONITOR", "PASTE_DATA_CH_A" and "PASTE_DATA_CH_B" of command 254.
+  // Monitor read-back: FIX_MONITOR_TRACE (the trace into the protocol log) and the built-in
+  // instructions "PULL_FROM_MONITOR", "PASTE_DATA_CH_A" and "PASTE_DATA_CH_B".
   bool MonitorCommand(std::uint32_t code, CommandRecord& record);
   // The random load run of the built-in instruction "code_7_1": 1 when the frame is empty.
   std::int32_t RandomLoadRun();
-  // Criteria: commands 40, 41, 42, 45 (while recording), 47, 48, 55, 56; the frame check.
+  // Criteria: GET_RESULT, the CRIT, ALTER_CC and CONFIG_CRIT brackets, AUTHO (while
+  // recording); the frame check.
   bool CriteriaCommand(std::uint32_t code, CommandRecord& record);
   void AddCriterion(const CommandRecord& record);
   // A group of criteria recorded for configuration g applies to a message of configuration m.
@@ -86,12 +88,12 @@ class ResultCompute {
   static std::string WordKindsText(std::int32_t kinds) { return WordKindNames(kinds); }
   static std::string ErrorFlagsText(std::int32_t flags) { return ErrorFlagNames(flags); }
   static std::string StatusBitsText(std::int32_t bits) { return StatusBitNames(bits); }
-  // Templates: commands 70 to 73; the monitor comparison.
+  // Templates: CRIT_TEMPL, TEMPLATE_WM, RECORDS, REC; the monitor comparison.
   bool TemplateCommand(std::uint32_t code, CommandRecord& record);
   bool CompareTemplates(bool write);
   // true when every template of the set matched the monitored words.
   bool CompareWithTemplateSet(const TemplateSet& set, std::vector<ResultEntry>& list);
-  // Results: commands 32 (next kept result) and 33 (merge).
+  // Results: the next kept result, and FINAL_REPORT's merge.
   bool ResultCommand(std::uint32_t code, CommandRecord& record);
   void MergeResults();
   const ResultEntry* NextResult();

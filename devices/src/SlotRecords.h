@@ -65,7 +65,7 @@ class MessageEntryTable {
   std::vector<MessageEntry> entries_;
 };
 
-// The values handed in by command 51 for the statement that follows.
+// The tagged values handed in for the statement that follows.
 class TaggedValueTable {
  public:
   void Add(TaggedValue value) { values_.push_back(std::move(value)); }

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "ResultCompute.h"
-#include "kshared/TesterCommands.h"
 #include "kplatform/Text.h"
+#include "kshared/TesterCommands.h"
 #include "zevl2/Access.h"
 
 namespace devices {

@@ -4,12 +4,14 @@
 
 #include "kengine/Configuration.h"
 #include "kengine/Processor.h"
+#include "kshared/ProcessorCommands.h"
 
 namespace kengine {
 
 namespace {
 
 using kshared::CommandRecord;
+namespace processor = kshared::processor;
 
 // Address codes of GET that stand for a configured address.
 constexpr int kOwnAddress = 170;
@@ -71,13 +73,13 @@ int RequestFlag(const Configuration& c, int item, int state) {
 bool Processor::ExecuteComparisonCommand(CommandRecord& r) {
   const int code = r.buff.Peek(0);
   switch (r.Word().Number()) {
-    case 35: {
+    case processor::kCompare: {
       const std::string result = variables_.MarkedName(1);
       variables_.SetInt(result, CompareVariables(code, variables_.Find(r.name), variables_.Find(r.dop_name)) ? 1 : 0);
       variables_.ClearMarked();
       return true;
     }
-    case 37: {
+    case processor::kCompareConst: {
       const Variable* v = variables_.Find(r.name);
       bool outcome = false;
       switch (v ? v->type : 0) {
@@ -106,8 +108,8 @@ bool Processor::ExecuteComparisonCommand(CommandRecord& r) {
   }
   const Configuration& c = *configuration_;
   switch (r.Word().Number()) {
-    case 22: variables_.SetInt(r.name, RequestFlag(c, r.buff.Peek(1), r.buff.Peek(2))); break;
-    case 23: {
+    case processor::kRequestFlag: variables_.SetInt(r.name, RequestFlag(c, r.buff.Peek(1), r.buff.Peek(2))); break;
+    case processor::kRequestNumber: {
       int value = 0;
       switch (r.buff.Peek(1)) {
         case 101: value = c.wrapReceiveSubaddress; break;
@@ -120,12 +122,12 @@ bool Processor::ExecuteComparisonCommand(CommandRecord& r) {
       variables_.SetInt(r.name, value);
       break;
     }
-    case 61: {
+    case processor::kGet: {
       const int value = code == kOwnAddress ? c.address : code == kSecondAddress ? c.address2 : code;
       variables_.SetInt(r.name, value);
       break;
     }
-    case 57: {
+    case processor::kRequestMessageExistence: {
       const int least = (code & 1) ? variables_.MarkedValue(1) : r.buff.Peek(3);
       int wordCount = 1;
       const int subaddress = c.FindLargestWordCount(r.buff.Peek(1), least, &wordCount, 1);

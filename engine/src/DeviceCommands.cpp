@@ -3,13 +3,16 @@
 #include "kengine/DeviceManager.h"
 #include "kengine/Processor.h"
 #include "kengine/Register.h"
+#include "kshared/ProcessorCommands.h"
 
 namespace kengine {
+
+namespace processor = kshared::processor;
 
 bool Processor::ExecuteDeviceCommand(kshared::CommandRecord& record) {
   DeviceManager& devices = Register::Instance().devices;
   switch (record.Word().Number()) {
-    case 66: {
+    case processor::kOpenDevice: {
       // The type without an instance, low half first.
       const std::uint32_t type = (static_cast<std::uint32_t>(record.buff.Peek(2)) << 16) | record.buff.Peek(1);
       const int instance = devices.OpenDeviceByType(type);
@@ -20,7 +23,7 @@ bool Processor::ExecuteDeviceCommand(kshared::CommandRecord& record) {
       variables_.Create(record.name, VariableType::Int, &code, 1);
       return true;
     }
-    case 67: {
+    case processor::kCloseDevice: {
       int code = 0;
       if (!variables_.GetInt(record.name, code)) return true;
       const auto raw = static_cast<std::uint32_t>(code);
@@ -28,7 +31,7 @@ bool Processor::ExecuteDeviceCommand(kshared::CommandRecord& record) {
       variables_.Delete(record.name);
       return true;
     }
-    case 68: {
+    case processor::kSelectHandle: {
       int code = 0;
       if (!variables_.GetInt(record.name, code)) {
         ReportError("Ошибочный хендл : " + record.name, 0, true);
@@ -37,7 +40,7 @@ bool Processor::ExecuteDeviceCommand(kshared::CommandRecord& record) {
       SetSelectedHandle(static_cast<std::uint32_t>(code));
       return true;
     }
-    case 69: return true;  // the end of a handle device block: the selection stays in force
+    case processor::kHandleBlockEnd: return true;  // the end of a handle device block: the selection stays in force
     default: return true;
   }
 }

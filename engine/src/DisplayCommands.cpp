@@ -11,6 +11,7 @@
 #include "kengine/Processor.h"
 #include "kengine/Register.h"
 #include "kplatform/Text.h"
+#include "kshared/DisplayCommands.h"
 
 namespace kengine {
 
@@ -231,22 +232,24 @@ void DisplayCommands::ButtonAnswer(CommandRecord& r) {
 }  // namespace
 
 bool Processor::ExecuteDisplayCommand(kshared::CommandRecord& record) {
+  namespace display = kshared::display;
   DisplayCommands commands(*this, measurement_, displayTexts_);
   switch (record.Word().Number()) {
-    case 7: commands.Entry(record); break;
-    case 8: commands.MeasurementBegin(record); break;
-    case 9: commands.MeasurementCheck(record); break;
-    // The description and unit these set are replaced by 8 and 9 before any use.
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 14: break;
-    case 15: commands.DebugValue(record); break;
-    case 16: commands.ButtonAnswer(record); break;
-    case 21:
-    case 22: commands.Progress(record); break;
-    default: commands.Pass(record); break;  // 1 message box, 20 console text and the rest
+    case display::kIn: commands.Entry(record); break;
+    case display::kMeasurementBegin: commands.MeasurementBegin(record); break;
+    case display::kMeasurementCheck: commands.MeasurementCheck(record); break;
+    // The description and unit these set are replaced by the measurement's records before
+    // any use.
+    case display::kDeviceReturn:
+    case display::kAddReport:
+    case display::kFinalReport:
+    case display::kReserved13:
+    case display::kReserved14: break;
+    case display::kDebug: commands.DebugValue(record); break;
+    case display::kCheckButtonPush: commands.ButtonAnswer(record); break;
+    case display::kProgressInit:
+    case display::kProgressSet: commands.Progress(record); break;
+    default: commands.Pass(record); break;  // the message box, the console text and the rest
   }
   return true;
 }

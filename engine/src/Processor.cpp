@@ -11,6 +11,7 @@
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 #include "kplatform/Time.h"
+#include "kshared/ProcessorCommands.h"
 #include "kshared/Truncation.h"
 
 namespace kengine {
@@ -220,7 +221,7 @@ bool Processor::CompareText(int code, const std::string& a, const std::string& b
 bool Processor::InsertVariable(kshared::CommandRecord& record) {
   kshared::CommandRecord r;
   const std::uint32_t word = (static_cast<std::uint32_t>(record.buff.At(0)) << 16) | record.buff.At(1);
-  r.command = (word & 0x00FFFFFFu) | (51u << 24);
+  r.command = (word & 0x00FFFFFFu) | (std::uint32_t{kshared::processor::kTaggedValue} << 24);
   r.name = record.name;
   r.buff.At(0) = record.buff.At(2);
   const int type = variables_.GetType(record.name);

@@ -5,10 +5,13 @@
 #include "kengine/Register.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
+#include "kshared/ProcessorCommands.h"
 
 namespace kengine {
 
 namespace {
+
+namespace processor = kshared::processor;
 
 Logbook& Journal() { return Register::Instance().journal; }
 
@@ -27,39 +30,61 @@ void Split(std::int32_t value, std::uint16_t& high, std::uint16_t& low) {
 bool Processor::ExecuteOwn(kshared::CommandRecord& record) {
   const std::uint32_t number = record.Word().Number();
   switch (number) {
-    case 1: return TestBegin(record);
-    case 2: return TestEnd();
-    case 3:
+    case processor::kTestBegin: return TestBegin(record);
+    case processor::kTestEnd: return TestEnd();
+    case processor::kStep:
       if (stepLogging_ && !record.name.empty()) Journal().Write(record.name);
       return true;
-    case 5: stepLogging_ = true; return true;
-    case 6: stepLogging_ = false; return true;
-    case 10: stepConfiguration_ = record.buff.At(0); return true;
-    case 16: return If(record);
-    case 18:
+    case processor::kStepLogOn: stepLogging_ = true; return true;
+    case processor::kStepLogOff: stepLogging_ = false; return true;
+    case processor::kStepConfiguration: stepConfiguration_ = record.buff.At(0); return true;
+    case processor::kIf: return If(record);
+    case processor::kBlockBegin:
       return !ReportError("Ошибка - начала блока операторов\nИнструкция незаконна!", 0, true);
-    case 19: program_.JumpToTarget(); return false;
-    case 21: return While(record);
-    case 32: return CycleUnder(record);
-    case 33: EndTest(); return false;
-    case 34: return true;
-    case 38: return Break();
-    case 40: return InsertVariable(record);
-    case 51: return StoreMarked(record);
-    case 55:
+    case processor::kBlockEnd: program_.JumpToTarget(); return false;
+    case processor::kWhile: return While(record);
+    case processor::kCycleUnder: return CycleUnder(record);
+    case processor::kStop: EndTest(); return false;
+    case processor::kElse: return true;
+    case processor::kBreak: return Break();
+    case processor::kInsertVariable: return InsertVariable(record);
+    case processor::kTaggedValue: return StoreMarked(record);
+    case processor::kExit:
       Journal().Write(record.name);
       EndTest();
       return false;
-    case kshared::kLoaderErrorNumber: return LoaderError(record);
-    case 24: case 25: case 26: case 28: case 29: case 30: case 31: case 50: case 52: case 53:
-    case 58: case 59: case 60: case 62: case 63: case 64:
+    case processor::kLoaderError: return LoaderError(record);
+    case processor::kVariableDecl:
+    case processor::kVariableOp:
+    case processor::kVariableOp2:
+    case processor::kRegister16FromVariable:
+    case processor::kVariableFromRegister16:
+    case processor::kRegister32FromVariable:
+    case processor::kVariableFromRegister32:
+    case processor::kArrayDecl:
+    case processor::kArraySet:
+    case processor::kArrayGet:
+    case processor::kFormatConst:
+    case processor::kLog:
+    case processor::kClearMarked:
+    case processor::kPragma:
+    case processor::kCast:
+    case processor::kRegister:
       return ExecuteVariableCommand(record);
-    case 22: case 23: case 35: case 37: case 57: case 61:
+    case processor::kRequestFlag:
+    case processor::kRequestNumber:
+    case processor::kCompare:
+    case processor::kCompareConst:
+    case processor::kRequestMessageExistence:
+    case processor::kGet:
       return ExecuteComparisonCommand(record);
-    case 54: return ExecuteSystemCommand(record);
-    case 56: return ExecuteTimerCommand(record);
-    case 65: return WriteResultNoise(record);
-    case 66: case 67: case 68: case 69: return ExecuteDeviceCommand(record);
+    case processor::kExecute: return ExecuteSystemCommand(record);
+    case processor::kTimer: return ExecuteTimerCommand(record);
+    case processor::kWriteResultNoise: return WriteResultNoise(record);
+    case processor::kOpenDevice:
+    case processor::kCloseDevice:
+    case processor::kSelectHandle:
+    case processor::kHandleBlockEnd: return ExecuteDeviceCommand(record);
     default: return true;  // numbers without a command do nothing
   }
 }

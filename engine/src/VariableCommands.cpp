@@ -8,12 +8,14 @@
 #include "kengine/Processor.h"
 #include "kengine/Register.h"
 #include "kplatform/Text.h"
+#include "kshared/ProcessorCommands.h"
 
 namespace kengine {
 
 namespace {
 
 using kshared::CommandRecord;
+namespace processor = kshared::processor;
 
 // Arrays beyond this many elements are refused: the count may come from a test variable, and
 // a count of two thousand million would take the whole memory.
@@ -297,32 +299,32 @@ void Processor::SeedRandom(std::uint32_t seed) { randomState_ = seed; }
 bool Processor::ExecuteVariableCommand(CommandRecord& record) {
   VariableCommands c(*this);
   switch (record.Word().Number()) {
-    case 24: c.Declare(record); break;
-    case 25: c.Operate(record); break;
-    case 26: c.OperateWith(record); break;
-    case 28: {
+    case processor::kVariableDecl: c.Declare(record); break;
+    case processor::kVariableOp: c.Operate(record); break;
+    case processor::kVariableOp2: c.OperateWith(record); break;
+    case processor::kRegister16FromVariable: {
       int v = 0;
       if (variables_.GetInt(record.name, v)) register16_ = static_cast<std::uint16_t>(v & 0xFFFF);
       break;
     }
-    case 29: variables_.SetInt(record.name, register16_); break;
-    case 30: {
+    case processor::kVariableFromRegister16: variables_.SetInt(record.name, register16_); break;
+    case processor::kRegister32FromVariable: {
       int v = 0;
       if (variables_.GetInt(record.name, v)) register32_ = v;
       break;
     }
-    case 31: variables_.SetInt(record.name, register32_); break;
-    case 50: c.DeclareArray(record); break;
-    case 52: c.SetElement(record); break;
-    case 53: c.GetElement(record); break;
-    case 58: c.Format(record); break;
-    case 59: c.Log(record); break;
-    case 60: variables_.ClearMarked(); break;
-    case 62:
+    case processor::kVariableFromRegister32: variables_.SetInt(record.name, register32_); break;
+    case processor::kArrayDecl: c.DeclareArray(record); break;
+    case processor::kArraySet: c.SetElement(record); break;
+    case processor::kArrayGet: c.GetElement(record); break;
+    case processor::kFormatConst: c.Format(record); break;
+    case processor::kLog: c.Log(record); break;
+    case processor::kClearMarked: variables_.ClearMarked(); break;
+    case processor::kPragma:
       if (record.buff.Peek(0) == 1) variables_.SetRedeclareCheck(record.buff.Peek(1) != 0);
       break;
-    case 63: c.Cast(record); break;
-    case 64:
+    case processor::kCast: c.Cast(record); break;
+    case processor::kRegister:
       if (record.buff.Peek(1) == 1 && record.buff.Peek(2) == 1) {
         for (std::uint16_t& word : dataRegister_) word = NextRandom(randomState_);
       }

@@ -5,10 +5,12 @@
 #include "Keywords.h"
 #include "StatementTable.h"
 #include "kplatform/Text.h"
+#include "kshared/ProcessorCommands.h"
 
 namespace quillor {
 
 using kshared::CommandRecord;
+namespace processor = kshared::processor;
 
 AnaliserRT::AnaliserRT() : scope_(std::make_shared<MacroScope>()) {}
 
@@ -103,8 +105,8 @@ void AnaliserRT::EmitInsertVariable(RecordList& list, std::string_view variable,
   CommandRecord record;
   record.buff.At(2) = static_cast<std::uint16_t>(1u << (index & 15u));
   record.name = std::string(variable);
-  record.SetCommand(PackCommand(kshared::PROCESSOR, 40));
-  const std::uint32_t forward = PackCommand(destination, 51);
+  record.SetCommand(PackCommand(kshared::PROCESSOR, processor::kInsertVariable));
+  const std::uint32_t forward = PackCommand(destination, processor::kTaggedValue);
   record.buff.At(0) = static_cast<std::uint16_t>(forward >> 16);
   record.buff.At(1) = static_cast<std::uint16_t>(forward & 0xFFFFu);
   record.tag = "insert variable";
@@ -115,7 +117,7 @@ bool AnaliserRT::EmitSelectHandle(std::string_view type, std::string_view handle
                                   RecordList& list) {
   if (type != "HANDLE" || handle.empty()) return false;
   CommandRecord record;
-  record.SetCommand(PackCommand(kshared::PROCESSOR, 68));
+  record.SetCommand(PackCommand(kshared::PROCESSOR, processor::kSelectHandle));
   record.name = std::string(handle);
   list.push_back(std::move(record));
   return true;
@@ -123,7 +125,7 @@ bool AnaliserRT::EmitSelectHandle(std::string_view type, std::string_view handle
 
 void AnaliserRT::EmitBlockEnd(RecordList& list) {
   CommandRecord record;
-  record.SetCommand(PackCommand(kshared::PROCESSOR, 19));
+  record.SetCommand(PackCommand(kshared::PROCESSOR, processor::kBlockEnd));
   list.push_back(std::move(record));
 }
 

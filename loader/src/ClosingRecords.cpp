@@ -1,6 +1,7 @@
 #include "ClosingRecords.h"
 
 #include "Keywords.h"
+#include "kshared/ProcessorCommands.h"
 #include "kshared/TesterCommands.h"
 
 namespace quillor::closing {
@@ -8,6 +9,7 @@ namespace quillor::closing {
 namespace {
 
 namespace tester = kshared::tester;
+namespace processor = kshared::processor;
 
 void ToTester(Statement& s, bool selectedHandle, std::uint32_t number) {
   s.Command(selectedHandle ? kshared::HANDLE : kshared::Tester, number);
@@ -50,7 +52,7 @@ void CloseDevice(Statement& s) {
   const bool listed = c == ValueClass::Keyword || c == ValueClass::KeywordList ||
                       c == ValueClass::Unrecognised;
   if (listed && p.FirstToken() == "HANDLE") {
-    s.Command(kshared::PROCESSOR, 69);
+    s.Command(kshared::PROCESSOR, processor::kHandleBlockEnd);
     s.Append();
   }
 }

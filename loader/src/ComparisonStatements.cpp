@@ -1,6 +1,7 @@
 #include "ComparisonStatements.h"
 
 #include "Keywords.h"
+#include "kshared/ProcessorCommands.h"
 #include "kshared/Truncation.h"
 
 namespace quillor::comparisons {
@@ -8,6 +9,7 @@ namespace quillor::comparisons {
 namespace {
 
 using kshared::PROCESSOR;
+namespace processor = kshared::processor;
 
 // Whether the decimal scans read a number at the start of the text (after blanks and a sign).
 bool StartsANumber(std::string_view text) {
@@ -35,7 +37,7 @@ void Compare(Statement& s) {
   }
   s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
   AnaliserRT::EmitInsertVariable(s.list, result, PROCESSOR, 0);
-  s.Command(PROCESSOR, 35);
+  s.Command(PROCESSOR, processor::kCompare);
   s.work.name = op1;
   s.work.dop_name = op2;
   s.Append();
@@ -90,7 +92,7 @@ void CompareConst(Statement& s) {
   s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
   s.Word(1, array);
   s.Word(2, 0);
-  s.Command(PROCESSOR, 37);
+  s.Command(PROCESSOR, processor::kCompareConst);
   s.work.name = op1;
   s.work.dop_name = result;
   s.Append();

@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include "Keywords.h"
+#include "kshared/DisplayCommands.h"
 #include "kxml/Xml.h"
 
 namespace quillor::console {
@@ -10,6 +11,7 @@ namespace quillor::console {
 namespace {
 
 using kshared::Display;
+namespace display = kshared::display;
 
 constexpr Keyword kDirection[] = {{"IN", 0}, {"OUT", 0}};
 // Message-box types and dialog answers travel as the operator interface's own codes.
@@ -34,7 +36,7 @@ void DisplayMessage(Statement& s) {
     return;
   }
   if (p.FirstToken() == "IN") {
-    s.Command(Display, 7);
+    s.Command(Display, display::kIn);
     s.work.name = description;
     s.work.dop_name = var;
     s.work.text3 = s.Attr("cancel");
@@ -42,7 +44,7 @@ void DisplayMessage(Statement& s) {
     s.Word(0, typeVar == "FLOAT" ? 2 : 1);
     s.Append();
   } else {
-    s.Command(Display, 1);
+    s.Command(Display, display::kOut);
     s.work.name = description;
     p.Load(kMessageBoxType);
     if (p.Parse(typeMess) != ValueClass::Keyword) {
@@ -54,7 +56,7 @@ void DisplayMessage(Statement& s) {
   }
   if (!varReturn.empty()) {
     // The rest of the working record stays that of the message or entry before it.
-    s.Command(Display, 10);
+    s.Command(Display, display::kDeviceReturn);
     s.work.name = varReturn;
     s.Append();
   }
@@ -132,13 +134,13 @@ void Handle(Statement& s) {
     record.VALUE.Int = real ? 0 : numbers::ScanDecimal(text);
   };
 
-  s.Command(Display, 8);
+  s.Command(Display, display::kMeasurementBegin);
   s.work.name = result;
   s.work.dop_name = unit;
   limits(min, s.work);
   s.Append();
 
-  s.Command(Display, 9);
+  s.Command(Display, display::kMeasurementCheck);
   s.work.name = description;
   s.work.dop_name = min;
   s.work.text3 = max;
@@ -147,7 +149,7 @@ void Handle(Statement& s) {
 }
 
 void Debug(Statement& s) {
-  s.Command(Display, 15);
+  s.Command(Display, display::kDebug);
   s.work.name = s.Attr("var");
   s.work.dop_name = s.Attr("description");
   s.Word(0, s.Attr("hex") == "YES" ? 1 : 0);
@@ -156,7 +158,7 @@ void Debug(Statement& s) {
 
 void Description(Statement& s) {
   if (s.Attr("on_display") != "YES") return;
-  s.Command(Display, 20);
+  s.Command(Display, display::kDescription);
   s.work.name = "Описание: " + kxml::TextOf(&s.element);
   s.Append();
 }
@@ -171,13 +173,13 @@ void CheckButtonPush(Statement& s) {
     s.AttributeError("value", value);
     return;
   }
-  s.Command(Display, 16);
+  s.Command(Display, display::kCheckButtonPush);
   s.work.name = var;
   s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
   s.Append();
 }
 
-void ProgressorInit(Statement& s) { Progress(s, "max", 21); }
-void ProgressorSet(Statement& s) { Progress(s, "value", 22); }
+void ProgressorInit(Statement& s) { Progress(s, "max", display::kProgressInit); }
+void ProgressorSet(Statement& s) { Progress(s, "value", display::kProgressSet); }
 
 }  // namespace quillor::console

@@ -3,8 +3,8 @@
 
 #include "Keywords.h"
 #include "MessageStatements.h"
-#include "kxml/Xml.h"
 #include "kshared/TesterCommands.h"
+#include "kxml/Xml.h"
 
 namespace quillor::messages {
 

@@ -2,8 +2,8 @@
 #include "MessageStatements.h"
 
 #include "Keywords.h"
-#include "kxml/Xml.h"
 #include "kshared/TesterCommands.h"
+#include "kxml/Xml.h"
 
 namespace quillor::messages {
 

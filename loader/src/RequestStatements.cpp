@@ -1,6 +1,7 @@
 #include "RequestStatements.h"
 
 #include "Keywords.h"
+#include "kshared/ProcessorCommands.h"
 #include "kshared/TesterCommands.h"
 
 namespace quillor::requests {
@@ -11,6 +12,7 @@ using kshared::HANDLE;
 using kshared::PROCESSOR;
 using kshared::Tester;
 namespace tester = kshared::tester;
+namespace processor = kshared::processor;
 
 constexpr Keyword kConfigItem[] = {
     {"ICDI", 1},     {"BROAD", 2},       {"DWA", 3},          {"COUP_TRANSF", 4},
@@ -58,7 +60,7 @@ void Request(Statement& s) {
   }
   const std::int32_t item = p.IntValue();
   const bool number = item >= kFirstNumberItem;
-  s.Command(PROCESSOR, number ? 23 : 22);
+  s.Command(PROCESSOR, number ? processor::kRequestNumber : processor::kRequestFlag);
   s.Word(1, static_cast<std::uint32_t>(item));
   if (!number) {
     p.Load(keywords::RequestIs);
@@ -92,7 +94,7 @@ void Get(Statement& s) {
       s.AttributeError("synonym", synonym);
       return;
   }
-  s.Command(PROCESSOR, 61);
+  s.Command(PROCESSOR, processor::kGet);
   s.work.name = var;
   s.Append();
 }
@@ -143,7 +145,7 @@ void RequestMessageExistance(Statement& s) {
   if (!ResultVariable(s, kElement, "var_sa", varSa, 2)) return;
   mask |= 4;
 
-  s.Command(PROCESSOR, 57);
+  s.Command(PROCESSOR, processor::kRequestMessageExistence);
   s.Word(0, mask);
   s.Word(1, static_cast<std::uint32_t>(type));
   s.Word(2, count == -1 ? 1 : 0);
@@ -156,7 +158,7 @@ void OpenDevice(Statement& s) {
   const std::string enable = s.Attr("enable");
   const std::string handle = s.Attr("handle");
   if (!s.Required("enable", enable) || !s.Required("handle", handle)) return;
-  s.Command(PROCESSOR, 66);
+  s.Command(PROCESSOR, processor::kOpenDevice);
   s.work.name = handle;
   s.work.dop_name = enable;
   for (int i = 0; i < 3; ++i) s.Word(i, 0);
@@ -176,7 +178,7 @@ void OpenDevice(Statement& s) {
 void CloseDevice(Statement& s) {
   const std::string handle = s.Attr("handle");
   if (!s.Required("handle", handle)) return;
-  s.Command(PROCESSOR, 67);
+  s.Command(PROCESSOR, processor::kCloseDevice);
   s.work.name = handle;
   s.Append();
 }

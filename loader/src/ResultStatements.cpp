@@ -1,6 +1,8 @@
 #include "ResultStatements.h"
 
 #include "Keywords.h"
+#include "kshared/DisplayCommands.h"
+#include "kshared/ProcessorCommands.h"
 #include "kshared/TesterCommands.h"
 
 namespace quillor::results {
@@ -12,6 +14,8 @@ using kshared::HANDLE;
 using kshared::PROCESSOR;
 using kshared::Tester;
 namespace tester = kshared::tester;
+namespace display = kshared::display;
+namespace processor = kshared::processor;
 
 constexpr Keyword kResultKind[] = {{"NUM_ERRORS", 1}, {"RESULT_OK", 2}, {"FIRST_STAT1", 3},
                                    {"FIRST_STAT2", 4}, {"WAS_NR", 5}};
@@ -130,7 +134,7 @@ void WriteResultNoise(Statement& s) {
   std::uint32_t mask = 0;
   if (!NoiseCount(s, "mess", mess, 0, mask)) return;
   if (!NoiseCount(s, "errors", errors, 1, mask)) return;
-  s.Command(PROCESSOR, 65);
+  s.Command(PROCESSOR, processor::kWriteResultNoise);
   s.Word(0, mask);
   s.Append();
 }
@@ -150,7 +154,7 @@ void AddReport(Statement& s) {
       s.Append();
       return;
     case ReportTarget::DisplaySide:
-      s.Command(Display, 11);
+      s.Command(Display, display::kAddReport);
       s.Append();
       return;
     case ReportTarget::Refused:
@@ -174,7 +178,7 @@ void FinalReport(Statement& s) {
       s.Append();
       return;
     case ReportTarget::DisplaySide:
-      s.Command(Display, 12);
+      s.Command(Display, display::kFinalReport);
       s.Append();
       return;
     case ReportTarget::Refused:

@@ -1,6 +1,8 @@
 #include "StructureStatements.h"
 
 #include "Keywords.h"
+#include "kshared/DisplayCommands.h"
+#include "kshared/ProcessorCommands.h"
 #include "kshared/TesterCommands.h"
 
 namespace quillor::structure {
@@ -12,6 +14,8 @@ using kshared::HANDLE;
 using kshared::PROCESSOR;
 using kshared::Tester;
 namespace tester = kshared::tester;
+namespace display = kshared::display;
+namespace processor = kshared::processor;
 
 constexpr Keyword kStepLogActive[] = {{"ON", 0}, {"OFF", 0}};
 constexpr Keyword kCountdown[] = {{"YES", 1}, {"NO", 0}};
@@ -37,7 +41,7 @@ void Undertest(Statement& s) {
   const std::string name = s.Attr("name");
   const std::string errors = s.Attr("errors");
 
-  s.Command(PROCESSOR, 1);
+  s.Command(PROCESSOR, processor::kTestBegin);
   s.work.name = guid;
   s.Append();
   s.Command(Tester, tester::kOpenProtocolLog);
@@ -59,9 +63,9 @@ void CloseUndertest(Statement& s) {
     s.Command(Tester, number);
     s.Append();
   }
-  s.Command(PROCESSOR, 2);
+  s.Command(PROCESSOR, processor::kTestEnd);
   s.Append();
-  s.Command(Display, 22);
+  s.Command(Display, display::kProgressSet);
   s.work.name.clear();
   s.work.VALUE.Int = 0;
   s.Append();
@@ -70,7 +74,7 @@ void CloseUndertest(Statement& s) {
 void Step(Statement& s) {
   s.analyser.currentGuid = s.Attr("GUID");
   const std::string name = s.Attr("name");
-  s.Command(PROCESSOR, 3);
+  s.Command(PROCESSOR, processor::kStep);
   s.work.name = name;
   s.Append();
 
@@ -81,7 +85,7 @@ void Step(Statement& s) {
   const bool listed = c == ValueClass::Keyword || c == ValueClass::KeywordList || c == ValueClass::Number;
   const std::int32_t mask = listed ? p.OrOfNames() : 0;
 
-  s.Command(PROCESSOR, 10);
+  s.Command(PROCESSOR, processor::kStepConfiguration);
   s.Word(0, static_cast<std::uint32_t>(mask));
   s.Append();
   s.Command(Tester, tester::kStepBegin);  // always the tester, never a handle
@@ -105,7 +109,7 @@ void StepLog(Statement& s) {
     return;
   }
   const std::string keyword = p.FirstToken();
-  s.Command(PROCESSOR, keyword == "ON" ? 5 : 6);
+  s.Command(PROCESSOR, keyword == "ON" ? processor::kStepLogOn : processor::kStepLogOff);
   s.work.name = keyword;
   s.Append();
 }
@@ -116,7 +120,7 @@ void If(Statement& s) {
   const std::string code = s.Attr("code");
   const std::string value = s.Attr("value");
 
-  s.Command(PROCESSOR, 16);
+  s.Command(PROCESSOR, processor::kIf);
   s.work.name = var;
   if (code.empty() || value.empty()) {
     s.Word(0, 0);
@@ -147,7 +151,7 @@ void If(Statement& s) {
 }
 
 void Else(Statement& s) {
-  s.Command(PROCESSOR, 34);
+  s.Command(PROCESSOR, processor::kElse);
   s.Append();
 }
 
@@ -168,7 +172,7 @@ void While(Statement& s) {
     s.AttributeError("var", var);
     return;
   }
-  s.Command(PROCESSOR, 21);
+  s.Command(PROCESSOR, processor::kWhile);
   s.Append();
 }
 
@@ -204,7 +208,7 @@ void CycleUnder(Statement& s) {
     }
   }
 
-  s.Command(PROCESSOR, 32);
+  s.Command(PROCESSOR, processor::kCycleUnder);
   s.work.name = var;
   s.Word(0, mask);
   s.WordsHighFirst(1, static_cast<std::uint32_t>(values[0]));
@@ -217,13 +221,13 @@ void CycleUnder(Statement& s) {
 void CloseBlock(Statement& s) { AnaliserRT::EmitBlockEnd(s.list); }
 
 void Break(Statement& s) {
-  s.Command(PROCESSOR, 38);
+  s.Command(PROCESSOR, processor::kBreak);
   s.work.name = "BREAK";
   s.Append();
 }
 
 void Exit(Statement& s) {
-  s.Command(PROCESSOR, 55);
+  s.Command(PROCESSOR, processor::kExit);
   s.work.name = s.Attr("name");
   s.Append();
 }
@@ -250,7 +254,7 @@ void Pragma(Statement& s) {
     }
     s.Word(1, static_cast<std::uint32_t>(p.IntValue()));
   }
-  s.Command(PROCESSOR, 62);
+  s.Command(PROCESSOR, processor::kPragma);
   s.work.name.clear();
   s.Append();
 }
@@ -264,7 +268,7 @@ void Execute(Statement& s) {
   ValueParser& p = s.Parser();
   p.Load(kExecuteOut);
   s.Word(0, p.Parse(out) == ValueClass::Keyword ? 1 : 0);
-  s.Command(PROCESSOR, 54);
+  s.Command(PROCESSOR, processor::kExecute);
   s.work.name = name + " " + param;  // the blank stands also when param is empty
   s.work.dop_name = result;
   s.Append();
@@ -291,7 +295,7 @@ void Timer(Statement& s) {
   p.Load(kTimerUnit);
   p.Parse(value);  // a variable or an empty value leaves the command number in the int result
   s.Word(2, static_cast<std::uint32_t>(p.IntValue()));
-  s.Command(PROCESSOR, 56);
+  s.Command(PROCESSOR, processor::kTimer);
   s.work.name = value;
   s.Append();
 }

@@ -1,6 +1,7 @@
 #include "TraceStatements.h"
 
 #include "Keywords.h"
+#include "kshared/ProcessorCommands.h"
 #include "kshared/TesterCommands.h"
 
 namespace quillor::traces {
@@ -11,6 +12,7 @@ using kshared::HANDLE;
 using kshared::PROCESSOR;
 using kshared::Tester;
 namespace tester = kshared::tester;
+namespace processor = kshared::processor;
 
 constexpr Keyword kReactMissing[] = {{"REACT_MISSING_ON", 1}, {"REACT_MISSING_OFF", 0}};
 
@@ -98,7 +100,7 @@ void SetFlags(Statement& s) {
     s.AttributeError("flags", flags);
     return;
   }
-  s.Command(PROCESSOR, 253);
+  s.Command(PROCESSOR, processor::kSetFlags);
   s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
   s.Append();
 }

@@ -1,12 +1,14 @@
 #include "VariableStatements.h"
 
 #include "Keywords.h"
+#include "kshared/ProcessorCommands.h"
 
 namespace quillor::variables {
 
 namespace {
 
 using kshared::PROCESSOR;
+namespace processor = kshared::processor;
 
 constexpr Keyword kRegData[] = {{"REG_DATA", 1}};
 constexpr Keyword kFillRandom[] = {{"FILL_RANDOM", 1}};
@@ -74,7 +76,7 @@ void VariableDecl(Statement& s) {
   const std::string var = s.Attr("var");
   const std::string value = s.Attr("value");
   if (!s.Required("var", var)) return;
-  s.Command(PROCESSOR, 24);
+  s.Command(PROCESSOR, processor::kVariableDecl);
   s.work.name = var;
 
   ValueParser& p = s.Parser();
@@ -130,7 +132,7 @@ void VariableOp(Statement& s) {
   const std::string op1 = s.Attr("op1");
   const std::string code = s.Attr("code");
   const std::string value = s.Attr("value");
-  s.Command(PROCESSOR, 25);
+  s.Command(PROCESSOR, processor::kVariableOp);
   s.work.name = op1;
   s.Word(0, 0);
   if (!s.Required("value", value)) return;
@@ -151,7 +153,7 @@ void VariableOp(Statement& s) {
 
 void VariableOp2(Statement& s) {
   const std::string code = s.Attr("code");
-  s.Command(PROCESSOR, 26);
+  s.Command(PROCESSOR, processor::kVariableOp2);
   s.work.name = s.Attr("op1");
   s.work.dop_name = s.Attr("op2");
   AppendOperation(s, code);
@@ -159,7 +161,7 @@ void VariableOp2(Statement& s) {
 
 void Cast(Statement& s) {
   const std::string op2 = s.Attr("op2");
-  s.Command(PROCESSOR, 63);
+  s.Command(PROCESSOR, processor::kCast);
   s.work.name = s.Attr("op1");
   s.Word(0, 0);
   ValueParser& p = s.Parser();
@@ -190,7 +192,7 @@ void FormatConst(Statement& s) {
   if (!s.Required("new", target) || !s.Required("var", var)) return;
   AnaliserRT::EmitInsertVariable(s.list, target, PROCESSOR, 0);
   AnaliserRT::EmitInsertVariable(s.list, var, PROCESSOR, 1);
-  s.Command(PROCESSOR, 58);
+  s.Command(PROCESSOR, processor::kFormatConst);
   s.work.name = prefix;
   s.work.dop_name = postfix;
   s.Append();
@@ -199,7 +201,7 @@ void FormatConst(Statement& s) {
 void Log(Statement& s) {
   const std::string var = s.Attr("var");
   if (!s.Required("var", var)) return;
-  s.Command(PROCESSOR, 59);
+  s.Command(PROCESSOR, processor::kLog);
   s.work.name = var;
   s.Append();
 }
@@ -207,7 +209,7 @@ void Log(Statement& s) {
 void Register(Statement& s) {
   const std::string name = s.Attr("name");
   const std::string option = s.Attr("option");
-  s.Command(PROCESSOR, 64);
+  s.Command(PROCESSOR, processor::kRegister);
   s.work.name.clear();
   s.Word(0, 0);
   ValueParser& p = s.Parser();
@@ -254,7 +256,7 @@ void ArrayDecl(Statement& s) {
       s.AttributeError("count", count);
       return;
   }
-  s.Command(PROCESSOR, 50);
+  s.Command(PROCESSOR, processor::kArrayDecl);
   s.work.name = name;
   s.Word(1, static_cast<std::uint32_t>(code));
   s.Word(2, static_cast<std::uint32_t>(elements));
@@ -271,7 +273,7 @@ void ArrayGet(Statement& s) {
     s.AttributeError("var", var);
     return;
   }
-  s.Command(PROCESSOR, 53);
+  s.Command(PROCESSOR, processor::kArrayGet);
   s.work.dop_name = var;
   s.Word(0, mask);
   s.Word(1, type);
@@ -301,7 +303,7 @@ void ArraySet(Statement& s) {
       s.AttributeError("value", value);
       return;
   }
-  s.Command(PROCESSOR, 52);
+  s.Command(PROCESSOR, processor::kArraySet);
   s.Word(0, mask);
   s.Word(1, type);
   s.Word(2, index);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kshared/CommandRecord.h"
+#include "kshared/ProcessorCommands.h"
 
 namespace kengine {
 
@@ -23,7 +24,14 @@ struct BlockEntry {
 class Order {
  public:
   // Block statements (processor command numbers).
-  enum : int { kIf = 16, kBlockEnd = 19, kWhile = 21, kCycleUnder = 32, kElse = 34, kBreak = 38 };
+  enum : int {
+    kIf = kshared::processor::kIf,
+    kBlockEnd = kshared::processor::kBlockEnd,
+    kWhile = kshared::processor::kWhile,
+    kCycleUnder = kshared::processor::kCycleUnder,
+    kElse = kshared::processor::kElse,
+    kBreak = kshared::processor::kBreak,
+  };
 
   // Frames and links the records; refused when already built or when no project is loaded.
   bool Build(const std::vector<kshared::CommandRecord>& records);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "kshared/DisplayCommands.h"
+#include "kshared/ProcessorCommands.h"
 #include "kshared/TesterCommands.h"
 
 namespace kshared {
@@ -80,13 +82,15 @@ class CommandWord {
 };
 
 // Words the engine builds itself.
-inline constexpr std::uint32_t kStopRecordWord = 0x2114010A;      // command 33 to PROCESSOR
+inline constexpr std::uint32_t kStopRecordWord =
+    CommandWord::Make(processor::kStop, PROCESSOR).Raw();
 inline constexpr std::uint32_t kAllTestersWord = 0x0014F101;      // every open tester
 inline constexpr std::uint32_t kChannelASelect = (tester::kSelectChannelA << 24) | kAllTestersWord;
 inline constexpr std::uint32_t kChannelBSelect = (tester::kSelectChannelB << 24) | kAllTestersWord;
-inline constexpr std::uint32_t kConsoleTextWord = 0x1414030A;     // command 20 to Display
+inline constexpr std::uint32_t kConsoleTextWord =
+    CommandWord::Make(display::kDescription, Display).Raw();
 inline constexpr std::uint32_t kStatusQueryNumber = tester::kStatusQuery;
-inline constexpr std::uint32_t kLoaderErrorNumber = 100;          // loader's error record
+inline constexpr std::uint32_t kLoaderErrorNumber = processor::kLoaderError;
 
 // Printable name of a destination, for tools and journals; "0xNNN" texts are the caller's.
 constexpr const char* DestinationName(std::uint32_t destination) {

@@ -80,7 +80,7 @@ void Write(const fs::path& path, const std::string& text) {
 class EndToEnd : public ::testing::Test {
  protected:
   void Prepare(const std::string& terminalExtra) {
-    folder_ = devices::testing::FreshEngineFolder("veskdevices-e2e", E2E_BIN_DIR);
+    folder_ = integration::FreshEngineFolder("veskdevices-e2e", E2E_BIN_DIR);
     Write(folder_ / "TOTAL/TESTPLANS/criteria.diz", kPlan);
     std::string project = Read(fs::path(E2E_DEMO_DIR) / "demo.xprj");
     const std::size_t from = project.find("<TREE_TESTS>");
@@ -92,11 +92,11 @@ class EndToEnd : public ::testing::Test {
     Write(folder_ / "bench.ini", "[board]\nkind = 3\nids = 0x5A17, 0x0152, 0x5A17, 0x10\n"
                                  "[terminal]\naddress = 1\n" + terminalExtra + "\n");
     ASSERT_GE(KestrinBenchReload((folder_ / "bench.ini").c_str()), 1);
-    ASSERT_NO_FATAL_FAILURE(devices::testing::StartEngine(folder_, manager_));
+    ASSERT_NO_FATAL_FAILURE(integration::StartEngine(folder_, manager_));
     ASSERT_EQ(manager_->LoadProject((folder_ / "criteria.xprj").string()),
               kengine::LoadCode::kLoaded);
   }
-  void TearDown() override { devices::testing::ResetEngine(manager_, folder_); }
+  void TearDown() override { integration::ResetEngine(manager_, folder_); }
   // Runs the test on channel A and saves the project; the saved file.
   std::string RunAndSave(kengine::NodeTree** node) {
     *node = Register::Instance().GetProject()->tree.FindById("CRIT-1");

@@ -74,11 +74,11 @@ void Undertests(kengine::NodeTree* node, std::vector<kengine::NodeTree*>& out) {
 class DemoPlan : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    folder_ = devices::testing::FreshEngineFolder("kestrin-demoplan", DEMO_BIN_DIR);
+    folder_ = integration::FreshEngineFolder("kestrin-demoplan", DEMO_BIN_DIR);
     fs::copy(fs::path(DEMO_SOURCE_DIR) / "TOTAL/TESTPLANS", folder_ / "TOTAL/TESTPLANS");
     fs::copy_file(fs::path(DEMO_SOURCE_DIR) / "demo.xprj", folder_ / "demo.xprj");
   }
-  void TearDown() override { devices::testing::ResetEngine(manager_, folder_); }
+  void TearDown() override { integration::ResetEngine(manager_, folder_); }
 
   fs::path folder_;
   std::unique_ptr<kengine::TotalManager> manager_;
@@ -95,7 +95,7 @@ TEST_P(DemoPlan, TestsFailExactlyAsTheBenchFileSays) {
   // The bench is the one its file says: every line of it understood.
   char problems[512] = {};
   EXPECT_EQ(KestrinBenchProblems(problems, sizeof problems), 0) << problems;
-  ASSERT_NO_FATAL_FAILURE(devices::testing::StartEngine(folder_, manager_));
+  ASSERT_NO_FATAL_FAILURE(integration::StartEngine(folder_, manager_));
   ASSERT_EQ(manager_->LoadProject((folder_ / "demo.xprj").string()), kengine::LoadCode::kLoaded);
   kengine::Project* project = Register::Instance().GetProject();
   std::vector<kengine::NodeTree*> tests;

@@ -13,7 +13,7 @@
 #include "kengine/Register.h"
 #include "kengine/TotalManager.h"
 
-namespace devices::testing {
+namespace integration {
 
 // A fresh folder "<name>-<pid>" under the temporary folder, with links to the loader and the
 // device library of binDir where the engine looks for them (TOTAL/LOADER, TOTAL/DEVLIB).
@@ -54,4 +54,4 @@ inline void ResetEngine(std::unique_ptr<kengine::TotalManager>& manager,
   std::filesystem::remove_all(folder, ignored);
 }
 
-}  // namespace devices::testing
+}  // namespace integration
