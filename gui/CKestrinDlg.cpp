@@ -34,6 +34,7 @@
 #include "DevicesControl.h"
 #include "DialParamRT.h"
 #include "Dialogs.h"
+#include "EventFeed.h"
 #include "EventList.h"
 #include "EventText.h"
 #include "FailureTexts.h"
@@ -214,6 +215,7 @@ void CKestrinDlg::BuildControls() {
   auto* eventsGroup = new QGroupBox(ToQt("Окно отображения событий"), this);
   auto* eventsLayout = new QVBoxLayout(eventsGroup);
   events_ = new kgui::EventList(eventsGroup);
+  feed_ = new kgui::EventFeed(events_, this);
   events_->setObjectName(QStringLiteral("id1047"));
   events_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   events_->setMinimumHeight(160);
@@ -823,12 +825,11 @@ void CKestrinDlg::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
 }
 
-void CKestrinDlg::AppendEvent(const std::string& text) {
-  const std::vector<std::string> rows = kgui::WrapEventText(text);
-  GuiBridge::Call([&] {
-    for (const std::string& row : rows) events_->AddRow(ToQt(row));
-    events_->ScrollToBottom();
-  });
+void CKestrinDlg::AppendEvent(const std::string& text) { feed_->Append(text); }
+
+kgui::EventList* CKestrinDlg::Events() const {
+  feed_->Flush();
+  return events_;
 }
 
 void CKestrinDlg::LogCallback(std::string line) {

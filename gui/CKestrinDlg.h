@@ -13,6 +13,7 @@
 class CTreeListCtrl;
 class ExeTests;
 namespace kgui {
+class EventFeed;
 class EventList;
 }  // namespace kgui
 namespace kengine {
@@ -66,7 +67,8 @@ class CKestrinDlg : public QDialog {
   // tells the operator why it ended.
   void OnPassesEnded();
 
-  // Adds a Windows-1251 text to the event window; any thread.
+  // Adds a Windows-1251 text to the event window; any thread, and never waits for the GUI
+  // thread (another thread's lines are shown in the next batch).
   void AppendEvent(const std::string& text);
   // The engine's journal listener and operator callback.
   static void LogCallback(std::string line);
@@ -75,7 +77,8 @@ class CKestrinDlg : public QDialog {
   bool RunActive() const { return exeTests_.load() != nullptr; }
   bool Modified() const { return modified_; }
   CTreeListCtrl* Tree() const { return tree_; }
-  kgui::EventList* Events() const { return events_; }
+  // The event list with every line that has come (GUI thread).
+  kgui::EventList* Events() const;
   // The folder the journal goes to: the engine's working folder, or the start-up folder.
   std::string JournalPath() const;
 
@@ -141,6 +144,7 @@ class CKestrinDlg : public QDialog {
   QRadioButton* modeAfter_;
   QRadioButton* modeSelected_;
   kgui::EventList* events_;
+  kgui::EventFeed* feed_;
   QLabel* stateIcon_;
   QLabel* date_;
   QLabel* clock_;

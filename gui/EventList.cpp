@@ -1,15 +1,19 @@
 #include "EventList.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 
 namespace kgui {
 
 namespace {
 constexpr int kMargin = 3;  // pixels left of every row
+// Characters up to the end of the Cyrillic block have a table entry.
+constexpr char16_t kTableChars = 0x0500;
 }  // namespace
 
 EventList::EventList(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -19,13 +23,40 @@ EventList::EventList(QWidget* parent) : QAbstractScrollArea(parent) {
   rowHeight_ = fontMetrics().height() + 1;
 }
 
-void EventList::AddRow(const QString& row) {
-  rows_.push_back(row);
-  widest_ = std::max(widest_, fontMetrics().horizontalAdvance(row));
+int EventList::WidthOf(const QString& row) {
+  if (advances_.empty()) advances_.assign(kTableChars, -1.0);
+  const QFontMetricsF metrics(font());
+  qreal width = 0.0;
+  for (const QChar c : row) {
+    const char16_t code = c.unicode();
+    // Text beyond the table may join or combine: the font shapes it as a whole.
+    if (code >= kTableChars || c.category() == QChar::Mark_NonSpacing) {
+      return fontMetrics().horizontalAdvance(row);
+    }
+    qreal& advance = advances_[code];
+    if (advance < 0.0) advance = metrics.horizontalAdvance(c);
+    width += advance;
+  }
+  return static_cast<int>(std::ceil(width));
+}
+
+void EventList::AddRow(const QString& row) { AddRows({row}); }
+
+void EventList::AddRows(const std::vector<QString>& rows) {
+  if (rows.empty()) return;
+  const int first = Count();
+  for (const QString& row : rows) {
+    rows_.push_back(row);
+    widest_ = std::max(widest_, WidthOf(row));
+  }
   UpdateScrollBars();
-  // Only the place of the new row needs painting; a scroll repaints what it moves anyway.
-  const int top = (Count() - 1) * rowHeight_ - verticalScrollBar()->value();
-  if (top < viewport()->height()) viewport()->update(0, top, viewport()->width(), rowHeight_);
+  // Only the place of the new rows needs painting; a scroll repaints what it moves anyway.
+  const int top = first * rowHeight_ - verticalScrollBar()->value();
+  if (top < viewport()->height()) {
+    const long long end = top + static_cast<long long>(rows.size()) * rowHeight_;
+    const int bottom = static_cast<int>(std::min<long long>(end, viewport()->height()));
+    viewport()->update(0, top, viewport()->width(), bottom - top);
+  }
 }
 
 QString EventList::Row(int index) const {
@@ -37,7 +68,8 @@ void EventList::ScrollToBottom() { verticalScrollBar()->setValue(verticalScrollB
 void EventList::MeasureAll() {
   rowHeight_ = fontMetrics().height() + 1;
   widest_ = 0;
-  for (const QString& row : rows_) widest_ = std::max(widest_, fontMetrics().horizontalAdvance(row));
+  advances_.clear();
+  for (const QString& row : rows_) widest_ = std::max(widest_, WidthOf(row));
   UpdateScrollBars();
   viewport()->update();
 }

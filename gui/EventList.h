@@ -16,6 +16,8 @@ class EventList : public QAbstractScrollArea {
   explicit EventList(QWidget* parent = nullptr);
 
   void AddRow(const QString& row);
+  // The rows in order, measured and placed together: one range update and one repaint.
+  void AddRows(const std::vector<QString>& rows);
   int Count() const { return static_cast<int>(rows_.size()); }
   // The row's text; an empty text for an index outside the list.
   QString Row(int index) const;
@@ -30,8 +32,13 @@ class EventList : public QAbstractScrollArea {
  private:
   void MeasureAll();
   void UpdateScrollBars();
+  // The row's width in pixels: from a table of character advances for the Latin and Cyrillic
+  // rows a run writes (shaping each of thousands of rows is the list's largest cost), through
+  // the font for any other text.
+  int WidthOf(const QString& row);
 
   std::vector<QString> rows_;
+  std::vector<qreal> advances_;  // by character code below kTableChars; < 0 not yet measured
   int widest_ = 0;     // pixels, the widest row so far
   int rowHeight_ = 0;  // pixels, every row
 };

@@ -54,9 +54,13 @@ bool UpdateRingWrite(UpdateRing* ring, const std::uint8_t* bytes, std::uint32_t 
   const std::uint32_t r = ring->readOffset.load(std::memory_order_acquire);
   const std::uint32_t free = w >= r ? r + kUpdateRingBytes - w - 1 : r - w - 1;
   if (length > free) return false;
-  const std::uint32_t first = std::min(length, kUpdateRingBytes - w);
-  std::memcpy(ring->data + w, bytes, first);
-  std::memcpy(ring->data, bytes + first, length - first);
+  if (length <= kUpdateRingBytes - w) {
+    std::memcpy(ring->data + w, bytes, length);
+  } else {
+    const std::uint32_t first = kUpdateRingBytes - w;
+    std::memcpy(ring->data + w, bytes, first);
+    std::memcpy(ring->data, bytes + first, length - first);
+  }
   ring->writeOffset.store((w + length) % kUpdateRingBytes, std::memory_order_release);
   return true;
 }
@@ -85,20 +89,41 @@ void UpdateRingConsume(UpdateRing* ring, std::uint32_t n) {
 
 namespace mirror {
 
+// The longest update packet (63 words) fits the scratch space a packet across the end needs.
+static_assert(sizeof(UpdateRing::scratch) >= 4 + 2 * 0x3F);
+
 bool DrainUpdateRing(HostMirror* m, bool all) {
   MirrorLockGuard guard(m->lock);
   UpdateRing* ring = m->updateRing;
   if (!ring) return false;
+  // Only this side moves the read offset, so it is kept here and published after each packet;
+  // the write offset is read again only when what was seen of it runs out.
+  std::uint32_t r = ring->readOffset.load(std::memory_order_relaxed);
+  std::uint32_t w = ring->writeOffset.load(std::memory_order_acquire);
+  const auto available = [&r, &w] { return w >= r ? w - r : w + kUpdateRingBytes - r; };
+  const auto enough = [&](std::uint32_t n) {
+    if (available() >= n) return true;
+    w = ring->writeOffset.load(std::memory_order_acquire);
+    return available() >= n;
+  };
   int batchStarts = 0;
   for (;;) {
-    if (Available(ring) < 2) return false;
-    const std::uint8_t* head = UpdateRingPeek(ring, 2);
-    const std::uint8_t byte1 = head[1];
+    if (!enough(2)) return false;
+    const std::uint8_t byte1 = ring->data[(r + 1) % kUpdateRingBytes];
     if ((byte1 & 0x80) && ++batchStarts == 2 && !all) return true;
     const auto length = static_cast<std::uint32_t>(UsbFrameLength(byte1));
-    if (Available(ring) < length) return false;
-    UsbApplyUpdate(m, UpdateRingPeek(ring, length), length);
-    UpdateRingConsume(ring, length);
+    if (!enough(length)) return false;
+    const std::uint8_t* packet = ring->data + r;
+    if (length > kUpdateRingBytes - r) {
+      // A packet across the ring's end is put together in one piece first.
+      const std::uint32_t first = kUpdateRingBytes - r;
+      std::memcpy(ring->scratch, ring->data + r, first);
+      std::memcpy(ring->scratch + first, ring->data, length - first);
+      packet = ring->scratch;
+    }
+    UsbApplyUpdate(m, packet, length);
+    r = (r + length) % kUpdateRingBytes;
+    ring->readOffset.store(r, std::memory_order_release);
   }
 }
 

@@ -221,6 +221,31 @@ TEST(UpdateRingTest, APacketThatDoesNotFitIsDroppedAndWrappedOnesArriveWhole) {
   FreeUpdateRing(ring);
 }
 
+// A drain applies packets that run across the ring's end, also one whose header is split.
+TEST(UpdateRingTest, PacketsAcrossTheEndOfTheRingAreAppliedWhole) {
+  for (const std::uint32_t before : {1u, 3u, 7u}) {
+    SCOPED_TRACE(before);
+    MirrorCopy c(4096, 1);
+    UpdateRing* ring = CreateUpdateRing();
+    ASSERT_NE(ring, nullptr);
+    c.Mirror()->updateRing = ring;
+    const std::vector<std::uint8_t> filler(kUpdateRingBytes - before, 0);
+    ASSERT_TRUE(UpdateRingWrite(ring, filler.data(), static_cast<std::uint32_t>(filler.size())));
+    UpdateRingConsume(ring, static_cast<std::uint32_t>(filler.size()));
+    const Bytes a = Packet(0x1010, {0x1111, 0x2222}, 0xC0), b = Packet(0x1012, {0x3333});
+    for (const Bytes* p : {&a, &b}) {
+      ASSERT_TRUE(UpdateRingWrite(ring, p->data(), static_cast<std::uint32_t>(p->size())));
+    }
+    EXPECT_FALSE(UsbPollUpdates(c.Mirror()));
+    EXPECT_EQ(c.Ram(0x10), 0x1111);
+    EXPECT_EQ(c.Ram(0x11), 0x2222);
+    EXPECT_EQ(c.Ram(0x12), 0x3333);
+    EXPECT_EQ(UpdateRingPeek(ring, 1), nullptr) << "everything was consumed";
+    c.Mirror()->updateRing = nullptr;
+    FreeUpdateRing(ring);
+  }
+}
+
 TEST(MirrorQueuesTest, HelpersWorkOnTheQueueLayout) {
   MirrorCopy c(4096, 1);
   HostMirror* m = c.Mirror();

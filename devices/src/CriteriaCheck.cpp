@@ -97,20 +97,20 @@ const std::string& ResultCompute::DisplayName(const std::string& messageName) {
   return at->second;
 }
 
+ResultCompute::KeepReadBacks::KeepReadBacks(ResultCompute* slot) : slot_(slot) {
+  slot_->readBackKept_ = true;
+  for (ReadBack& r : slot_->readBack_) r.element = -1;
+  slot_->aliasesKept_.clear();
+}
+
+ResultCompute::KeepReadBacks::~KeepReadBacks() {
+  slot_->readBackKept_ = false;
+  slot_->aliasesKept_.clear();
+}
+
 bool ResultCompute::CheckCriteria(bool write) {
   // The frame stays as it ran for the whole check: its read-backs may be kept meanwhile.
-  struct KeepReadBacks {
-    explicit KeepReadBacks(ResultCompute* slot) : slot_(slot) {
-      slot_->readBackKept_ = true;
-      for (ReadBack& r : slot_->readBack_) r.element = -1;
-      slot_->aliasesKept_.clear();
-    }
-    ~KeepReadBacks() {
-      slot_->readBackKept_ = false;
-      slot_->aliasesKept_.clear();
-    }
-    ResultCompute* slot_;
-  } keep(this);
+  const KeepReadBacks keep(this);
   scratchLog.Reopen();
   ResultIteration builder;
   builder.SetDescriber([this](std::int32_t element, std::size_t position, ResultIteration& into) {

@@ -167,7 +167,9 @@ bool ResultCompute::DescribeMessage(std::int32_t i, ResultIteration& builder, st
   // The entry at position j is the message's own when the caller walks the table.
   const bool atJ = j < messageTable.Size() && messageTable[j].number == i;
   const std::string& name = DisplayName(atJ ? messageTable[j].name : messageTable.NameById(i));
-  std::string line = "** № ";
+  std::string line;
+  line.reserve(160);  // the longest line of a status or data block, so that it grows once
+  line = "** № ";
   AppendDecimal(&line, static_cast<std::int32_t>(messageTotal + static_cast<std::int32_t>(j) + 1));
   line += " (";
   line += CommandWordTypeText(s.format);
@@ -241,6 +243,8 @@ bool ResultCompute::DescribeMessage(std::int32_t i, ResultIteration& builder, st
 
 void ResultCompute::WriteMessageTexts() {
   if (frame == nullptr || !protocolLog.IsOpen()) return;
+  // Nothing runs the frame while its messages are described, and many share a name.
+  const KeepReadBacks keep(this);
   ResultIteration builder;
   for (std::size_t j = 0; j < messageTable.Size(); ++j) {
     DescribeMessage(messageTable[j].number, builder, j);

@@ -178,6 +178,18 @@ class ResultCompute {
   };
   bool readBackKept_ = false;
   ReadBack readBack_[2];  // by the status-address-only form
+  // While one lives (a check, the report's description of the frame's messages) the frame
+  // stays as it ran: its read-backs and the messages' display names are kept.
+  class KeepReadBacks {
+   public:
+    explicit KeepReadBacks(ResultCompute* slot);
+    ~KeepReadBacks();
+    KeepReadBacks(const KeepReadBacks&) = delete;
+    KeepReadBacks& operator=(const KeepReadBacks&) = delete;
+
+   private:
+    ResultCompute* slot_;
+  };
   // The display names of a check's messages: the criteria do not change during it, and a
   // failing long frame names every message in its report.
   std::unordered_map<std::string, std::string> aliasesKept_;

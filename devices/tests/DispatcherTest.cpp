@@ -185,6 +185,21 @@ TEST_F(DispatcherTest, TestStartClearsWhatAStoppedTestLeft) {
   EXPECT_NE(Read("second.log").find("КАДР #0"), std::string::npos);
 }
 
+// The test's closing reset closes the logs even without their own closing records: a frame
+// report after it writes no frame header into the protocol log.
+TEST_F(DispatcherTest, TestEndResetClosesTheProtocolLog) {
+  CommandRecord open = Command(13);
+  open.name = "t";
+  open.dop_name = "end.log";
+  ASSERT_TRUE(Execute(open));
+  CommandRecord errors = Command(15);
+  errors.dop_name = "end-errors.log";
+  ASSERT_TRUE(Execute(errors));
+  ASSERT_TRUE(Execute(68));
+  EXPECT_FALSE(Execute(30)) << "nothing to check against";
+  EXPECT_EQ(Read("end.log").find("КАДР"), std::string::npos) << Read("end.log");
+}
+
 TEST_F(DispatcherTest, TestLogsAreHeadedEmptiedAndClosed) {
   std::filesystem::create_directories(workFolder + "/logs");
   std::ofstream(workFolder + "/logs/p.txt") << "old content\n";

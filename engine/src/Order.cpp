@@ -31,6 +31,19 @@ bool Order::Build(const std::vector<kshared::CommandRecord>& records) {
   frame.name = "Команда остановки процессора";
   records_.push_back(frame);
 
+  // The interpreter's own records name their variables: each name gets its slot now, once.
+  slots_.clear();
+  if (names_) {
+    slots_.assign(records_.size(), {kNoSlot, kNoSlot});
+    generation_ = names_->Generation();
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+      const kshared::CommandRecord& r = records_[i];
+      if (r.Word().Destination() != kshared::PROCESSOR) continue;
+      if (!r.name.empty()) slots_[i][0] = names_->SlotOf(r.name);
+      if (!r.dop_name.empty()) slots_[i][1] = names_->SlotOf(r.dop_name);
+    }
+  }
+
   count_ = static_cast<std::uint32_t>(records_.size());
   counter_ = 0;
   built_ = true;
@@ -39,6 +52,7 @@ bool Order::Build(const std::vector<kshared::CommandRecord>& records) {
 
 void Order::Clear() {
   records_.clear();
+  slots_.clear();
   built_ = false;
 }
 

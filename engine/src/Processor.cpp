@@ -26,6 +26,7 @@ std::int32_t Wrap(std::uint32_t value) { return static_cast<std::int32_t>(value)
 
 Processor::Processor() : randomState_(static_cast<std::uint32_t>(platform::Clock())) {
   variables_.SetRedeclareCheck(true);
+  program_.SetNameTable(&variables_);
 }
 
 Processor::~Processor() = default;
@@ -51,6 +52,8 @@ void Processor::Reset() {
   stopped_ = false;
   program_.Clear();
   variables_.Clear();
+  // No program holds slots now: the next one starts a fresh table.
+  variables_.ForgetNames();
 }
 
 void Processor::EndTest() {
@@ -224,14 +227,15 @@ bool Processor::InsertVariable(kshared::CommandRecord& record) {
   r.command = (word & 0x00FFFFFFu) | (std::uint32_t{kshared::processor::kTaggedValue} << 24);
   r.name = record.name;
   r.buff.At(0) = record.buff.At(2);
-  const int type = variables_.GetType(record.name);
+  const VarName name = NameOf(record);
+  const int type = variables_.GetType(name);
   r.buff.At(1) = static_cast<std::uint16_t>(type);
   std::uint32_t bits = 0;
   switch (type) {
-    case VariableType::Int: variables_.GetInt(record.name, r.VALUE.Int); bits = static_cast<std::uint32_t>(r.VALUE.Int); break;
-    case VariableType::Float: variables_.GetFloat(record.name, r.VALUE.Float); std::memcpy(&bits, &r.VALUE.Float, sizeof bits); break;
-    case VariableType::Long: variables_.GetLong(record.name, r.VALUE.Long); bits = static_cast<std::uint32_t>(r.VALUE.Long); break;
-    case VariableType::String: variables_.GetString(record.name, r.dop_name); break;
+    case VariableType::Int: variables_.GetInt(name, r.VALUE.Int); bits = static_cast<std::uint32_t>(r.VALUE.Int); break;
+    case VariableType::Float: variables_.GetFloat(name, r.VALUE.Float); std::memcpy(&bits, &r.VALUE.Float, sizeof bits); break;
+    case VariableType::Long: variables_.GetLong(name, r.VALUE.Long); bits = static_cast<std::uint32_t>(r.VALUE.Long); break;
+    case VariableType::String: variables_.GetString(name, r.dop_name); break;
     default:
       ReportError("Переменная " + record.name + " не определена. ", 0, true);
       return false;
@@ -243,7 +247,8 @@ bool Processor::InsertVariable(kshared::CommandRecord& record) {
   }
   if (r.Word().Destination() == kshared::HANDLE) SelectHandle(r);
   if (r.Word().Destination() == kshared::PROCESSOR) {
-    ExecuteOwn(r);
+    // Number 51 (the store of a marked variable): the made record keeps its original's slot.
+    StoreMarked(r, VarName{r.name, name.slot});
     return true;
   }
   Device* device = Register::Instance().devices.GetDevice(TypeDevice(r.command & 0x00FFFFFFu),
@@ -255,13 +260,13 @@ bool Processor::InsertVariable(kshared::CommandRecord& record) {
   return true;
 }
 
-bool Processor::StoreMarked(kshared::CommandRecord& record) {
+bool Processor::StoreMarked(kshared::CommandRecord& record, const VarName& name) {
   const auto bit = static_cast<std::int16_t>(record.buff.At(0));
   switch (record.buff.At(1)) {
-    case VariableType::Int: variables_.SetIntMarked(record.name, bit, record.VALUE.Int); break;
-    case VariableType::Float: variables_.SetFloatMarked(record.name, bit, record.VALUE.Float); break;
-    case VariableType::Long: variables_.SetLongMarked(record.name, bit, record.VALUE.Long); break;
-    case VariableType::String: variables_.SetStringMarked(record.name, bit, record.dop_name); break;
+    case VariableType::Int: variables_.SetIntMarked(name, bit, record.VALUE.Int); break;
+    case VariableType::Float: variables_.SetFloatMarked(name, bit, record.VALUE.Float); break;
+    case VariableType::Long: variables_.SetLongMarked(name, bit, record.VALUE.Long); break;
+    case VariableType::String: variables_.SetStringMarked(name, bit, record.dop_name); break;
     default: break;
   }
   return false;

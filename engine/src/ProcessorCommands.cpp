@@ -48,7 +48,7 @@ bool Processor::ExecuteOwn(kshared::CommandRecord& record) {
     case processor::kElse: return true;
     case processor::kBreak: return Break();
     case processor::kInsertVariable: return InsertVariable(record);
-    case processor::kTaggedValue: return StoreMarked(record);
+    case processor::kTaggedValue: return StoreMarked(record, NameOf(record));
     case processor::kExit:
       Journal().Write(record.name);
       EndTest();
@@ -113,14 +113,14 @@ bool Processor::TestEnd() {
 
 bool Processor::If(kshared::CommandRecord& record) {
   int v = 0;
-  if (!variables_.GetInt(record.name, v)) v = 0;
+  if (!variables_.GetInt(NameOf(record), v)) v = 0;
   bool condition = false;
   if (record.buff.At(0) == 0) {
     condition = v != 0;
   } else {
     int x = 0;
     if (record.buff.At(2) != 0) {
-      if (!variables_.GetInt(record.dop_name, x)) x = 0;
+      if (!variables_.GetInt(DopNameOf(record), x)) x = 0;
     } else {
       x = Join(record.buff.At(3), record.buff.At(4));
     }
@@ -133,9 +133,10 @@ bool Processor::If(kshared::CommandRecord& record) {
 
 bool Processor::While(kshared::CommandRecord& record) {
   int v = 0;
-  if (!variables_.GetInt(record.name, v)) {
+  const VarName name = NameOf(record);
+  if (!variables_.GetInt(name, v)) {
     // A loop on a constant names no variable; its constant is in word 0.
-    v = variables_.Find(record.name) ? 0 : record.buff.At(0);
+    v = variables_.Find(name) ? 0 : record.buff.At(0);
   }
   if (v != 0) return true;
   program_.JumpToTarget();
@@ -163,8 +164,9 @@ bool Processor::CycleUnder(kshared::CommandRecord& record) {
   }
   record.buff.At(0) = 0;
 
-  auto store = [this, &record](std::int32_t value) {
-    if (!variables_.SetInt(record.name, value)) {
+  const VarName name = NameOf(record);
+  auto store = [this, &record, &name](std::int32_t value) {
+    if (!variables_.SetInt(name, value)) {
       variables_.Create(record.name, VariableType::Int, &value, 1);
     }
   };
@@ -175,7 +177,7 @@ bool Processor::CycleUnder(kshared::CommandRecord& record) {
     return true;
   }
   int v = 0;
-  if (!variables_.GetInt(record.name, v)) v = 0;
+  if (!variables_.GetInt(name, v)) v = 0;
   // In 64 bits, so a step that would pass the int range ends the loop instead of wrapping.
   const std::int64_t next = down ? std::int64_t{v} - step : std::int64_t{v} + step;
   const bool over = down ? next < end : next > end;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "kplatform/Text.h"
 #include "kxml/Xml.h"
@@ -59,23 +60,43 @@ bool ParseDeviceCode(const char* text, std::uint32_t* code) {
 
 namespace {
 
-// The value whose name in the tree's own table is text, -1 when none: the file reads the
+// The names of values 1..last in one of the tree's own tables, made once.
+std::vector<std::string> NamesOf(std::string (*name)(int), int last) {
+  std::vector<std::string> names;
+  for (int value = 1; value <= last; ++value) names.push_back(name(value));
+  return names;
+}
+
+// The value whose name in the table is text (absent: ""), -1 when none: the file reads the
 // names it writes.
-int ValueNamed(const std::string& text, std::string (*name)(int), int last) {
-  for (int value = 1; value <= last; ++value) {
-    if (name(value) == text) return value;
+int ValueNamed(const char* text, const std::vector<std::string>& names) {
+  const std::string_view wanted = text ? text : "";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == wanted) return static_cast<int>(i) + 1;
   }
   return -1;
 }
 
-int KindOf(const std::string& text) {
-  return ValueNamed(text, &NodeTree::KindName, NodeTree::kExclude);
+int KindOf(const char* text) {
+  static const std::vector<std::string> names = NamesOf(&NodeTree::KindName, NodeTree::kExclude);
+  return ValueNamed(text, names);
 }
-int UnitKindOf(const std::string& text) {
-  return ValueNamed(text, &NodeTree::UnitKindName, NodeTree::kUser);
+int UnitKindOf(const char* text) {
+  static const std::vector<std::string> names = NamesOf(&NodeTree::UnitKindName, NodeTree::kUser);
+  return ValueNamed(text, names);
 }
-int LevelOf(const std::string& text) {
-  return ValueNamed(text, &NodeTree::LevelName, NodeTree::kStep);
+int LevelOf(const char* text) {
+  static const std::vector<std::string> names = NamesOf(&NodeTree::LevelName, NodeTree::kStep);
+  return ValueNamed(text, names);
+}
+
+// Assigns the attribute's text, or "" when it is absent.
+void Take(std::string& field, const char* text) {
+  if (text) {
+    field = text;
+  } else {
+    field.clear();
+  }
 }
 
 bool Flag(const char* text) {
@@ -113,35 +134,69 @@ void ReadItem(const TiXmlElement* e, ResultItem& item) {
   }
 }
 
+// The items of one channel, in order. An item starts from the one before it (the last of the
+// list before, at first): what its element leaves out, it keeps.
+void ReadItems(const TiXmlElement* e, const char* tag, std::vector<ResultItem>& items,
+               const ResultItem*& previous) {
+  std::size_t count = 0;
+  for (const TiXmlElement* item = e->FirstChildElement(tag); item; item = item->NextSiblingElement(tag)) {
+    ++count;
+  }
+  // Reserved whole: `previous` points into the list while it fills.
+  items.reserve(items.size() + count);
+  for (const TiXmlElement* item = e->FirstChildElement(tag); item; item = item->NextSiblingElement(tag)) {
+    ResultItem& read = items.emplace_back();
+    read.config = previous->config;
+    read.extraText = previous->extraText;
+    read.result = previous->result;
+    read.crit = previous->crit;
+    read.total = previous->total;
+    read.errors = previous->errors;
+    read.busy = previous->busy;
+    ReadItem(item, read);
+    previous = &read;
+  }
+}
+
 void ReadResult(const TiXmlElement* e, Result& result) {
+  // One pass over the attributes (a name appears once in an element).
+  const char* codes[4] = {};  // chA, chB, begin_chA, begin_chB
+  const char* textA = nullptr;
+  const char* textB = nullptr;
+  const char* initialTextA = nullptr;
+  const char* initialTextB = nullptr;
+  for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) {
+    const std::string_view name = a->Name();
+    const char* v = a->Value();
+    if (name == "chA") codes[0] = v;
+    else if (name == "chB") codes[1] = v;
+    else if (name == "begin_chA") codes[2] = v;
+    else if (name == "begin_chB") codes[3] = v;
+    else if (name == "str_A") textA = v;
+    else if (name == "str_B") textB = v;
+    else if (name == "begin_str_A") initialTextA = v;
+    else if (name == "begin_str_B") initialTextB = v;
+  }
   // One working text carries the four state codes; an absent one keeps the previous text,
   // and before the first it stands for "not run".
   std::string working = "?";
-  auto take = [&](const char* name) {
-    if (const char* value = e->Attribute(name)) working = value;
-    return Result::StateOfCode(working);
-  };
-  result.stateA = take("chA");
-  result.stateB = take("chB");
-  result.initialStateA = take("begin_chA");
-  result.initialStateB = take("begin_chB");
-  result.textA = kxml::AttributeOr(e, "str_A");
-  result.textB = kxml::AttributeOr(e, "str_B");
-  if (const char* text = e->Attribute("begin_str_A")) result.initialTextA = text;
-  if (const char* text = e->Attribute("begin_str_B")) result.initialTextB = text;
+  int* states[4] = {&result.stateA, &result.stateB, &result.initialStateA, &result.initialStateB};
+  for (int i = 0; i < 4; ++i) {
+    if (codes[i]) working = codes[i];
+    *states[i] = Result::StateOfCode(working);
+  }
+  Take(result.textA, textA);
+  Take(result.textB, textB);
+  if (initialTextA) result.initialTextA = initialTextA;
+  if (initialTextB) result.initialTextB = initialTextB;
   if (result.initialTextA.empty()) result.SetInitial(result.textA, true, result.stateA);
   if (result.initialTextB.empty()) result.SetInitial(result.textB, false, result.stateB);
 
-  for (const TiXmlElement* item = e->FirstChildElement("RES_A"); item;
-       item = item->NextSiblingElement("RES_A")) {
-    ReadItem(item, result.work);
-    result.itemsA.push_back(result.work);
-  }
-  for (const TiXmlElement* item = e->FirstChildElement("RES_B"); item;
-       item = item->NextSiblingElement("RES_B")) {
-    ReadItem(item, result.work);
-    result.itemsB.push_back(result.work);
-  }
+  const ResultItem* previous = &result.work;
+  ReadItems(e, "RES_A", result.itemsA, previous);
+  ReadItems(e, "RES_B", result.itemsB, previous);
+  // The working item ends as the last one read, as items are read into it.
+  if (previous != &result.work) result.work = *previous;
 }
 
 }  // namespace
@@ -160,16 +215,34 @@ namespace {
 
 void ReadNode(const TiXmlElement* e, NodeTree& node, ExC& error) {
   if (!e) return;
-  node.name = kxml::AttributeOr(e, "name");
-  node.fileName = kxml::AttributeOr(e, "filename");
-  node.kind = KindOf(kxml::AttributeOr(e, "type_of_test"));
-  const char* unitKind = e->Attribute("type_of_tm");
+  // One pass over the attributes (a name appears once in an element).
+  const char* name = nullptr;
+  const char* fileName = nullptr;
+  const char* kind = nullptr;
+  const char* unitKind = nullptr;
+  const char* execution = nullptr;
+  const char* level = nullptr;
+  const char* guid = nullptr;
+  for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) {
+    const std::string_view n = a->Name();
+    const char* v = a->Value();
+    if (n == "name") name = v;
+    else if (n == "filename") fileName = v;
+    else if (n == "type_of_test") kind = v;
+    else if (n == "type_of_tm") unitKind = v;
+    else if (n == "execution") execution = v;
+    else if (n == "type") level = v;
+    else if (n == "GUID") guid = v;
+  }
+  Take(node.name, name);
+  Take(node.fileName, fileName);
+  node.kind = KindOf(kind);
   if (!unitKind) ThrowMissing(e, "type_of_tm", error);
   node.unitKind = UnitKindOf(unitKind);
-  node.enabled = kxml::AttributeOr(e, "execution") == "yes";
-  node.level = LevelOf(kxml::AttributeOr(e, "type"));
+  node.enabled = execution && std::string_view(execution) == "yes";
+  node.level = LevelOf(level);
   if (node.level == NodeTree::kUndertest && !node.enabled) node.kind = NodeTree::kExclude;
-  node.guid = kxml::AttributeOr(e, "GUID");
+  Take(node.guid, guid);
 
   const TiXmlElement* result = e->FirstChildElement("RESULT");
   if (!result) {

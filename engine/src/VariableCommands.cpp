@@ -57,11 +57,11 @@ class VariableCommands {
   }
   // False, after the report that ends the test, when the index lies outside the array: a
   // test that reads or writes beyond its array has a fault the operator must see.
-  bool IndexInside(const std::string& name, int index) {
+  bool IndexInside(const VarName& name, int index) {
     const Variable* array = vars_.Find(name);
     if (!array || (index >= 0 && index <= array->highestIndex)) return true;
     vars_.ClearMarked();
-    p_.ReportError(platform::Format(" Индекс %d вне массива ", index) + name +
+    p_.ReportError(platform::Format(" Индекс %d вне массива ", index) + name.text +
                        platform::Format(" (элементов: %d)", array->highestIndex + 1),
                    0, true);
     return false;
@@ -85,7 +85,7 @@ void VariableCommands::Declare(const CommandRecord& r) {
 }
 
 void VariableCommands::Operate(const CommandRecord& r) {
-  Variable* v = vars_.Find(r.name);
+  Variable* v = vars_.Find(p_.NameOf(r));
   const int operation = r.buff.Peek(0);
   switch (v ? v->type : 0) {
     case VariableType::Int: {
@@ -110,8 +110,8 @@ void VariableCommands::Operate(const CommandRecord& r) {
 }
 
 void VariableCommands::OperateWith(const CommandRecord& r) {
-  Variable* v = vars_.Find(r.name);
-  const Variable* other = vars_.Find(r.dop_name);
+  Variable* v = vars_.Find(p_.NameOf(r));
+  const Variable* other = vars_.Find(p_.DopNameOf(r));
   const int type = v ? v->type : 0;
   // A second operand that is missing or of another type counts as 0 (the empty text).
   const bool readable = other && other->type == type;
@@ -162,8 +162,9 @@ void VariableCommands::SetElement(const CommandRecord& r) {
   int l = r.VALUE.Long;
   std::string text = r.dop_name;
   if (r.buff.Peek(0) & 4) {
-    const std::string source = vars_.MarkedName(4);
-    const Variable* v = vars_.Find(source);
+    const MarkedEntry* marked = vars_.MarkedWith(4);
+    const std::string source = marked ? marked->name : std::string();
+    const Variable* v = marked ? vars_.Find(VarName{marked->name, marked->slot}) : nullptr;
     switch (v ? v->type : 0) {
       case VariableType::Int: i = v->ints[0]; break;
       case VariableType::Float: f = v->floats[0]; break;
@@ -175,14 +176,15 @@ void VariableCommands::SetElement(const CommandRecord& r) {
         return;
     }
   }
-  if (!IndexInside(r.name, index)) return;
+  const VarName name = p_.NameOf(r);
+  if (!IndexInside(name, index)) return;
   const auto at = static_cast<unsigned>(index);
   // A write of another type than the array's is refused silently.
   switch (type) {
-    case VariableType::Int: vars_.SetInt(r.name, i, at); break;
-    case VariableType::Float: vars_.SetFloat(r.name, f, at); break;
-    case VariableType::Long: vars_.SetLong(r.name, l, at); break;
-    case VariableType::String: vars_.SetString(r.name, text, at); break;
+    case VariableType::Int: vars_.SetInt(name, i, at); break;
+    case VariableType::Float: vars_.SetFloat(name, f, at); break;
+    case VariableType::Long: vars_.SetLong(name, l, at); break;
+    case VariableType::String: vars_.SetString(name, text, at); break;
     default: break;
   }
   vars_.ClearMarked();
@@ -191,28 +193,30 @@ void VariableCommands::SetElement(const CommandRecord& r) {
 void VariableCommands::GetElement(const CommandRecord& r) {
   int type = 0, index = 0;
   Address(r, type, index);
-  if (!IndexInside(r.name, index)) return;
+  const VarName name = p_.NameOf(r);
+  const VarName target = p_.DopNameOf(r);
+  if (!IndexInside(name, index)) return;
   const auto at = static_cast<unsigned>(index);
   // An element that cannot be read (another type) leaves the target as it is.
   switch (type) {
     case VariableType::Int: {
       int v = 0;
-      if (vars_.GetInt(r.name, v, at)) vars_.SetInt(r.dop_name, v);
+      if (vars_.GetInt(name, v, at)) vars_.SetInt(target, v);
       break;
     }
     case VariableType::Float: {
       float v = 0.0f;
-      if (vars_.GetFloat(r.name, v, at)) vars_.SetFloat(r.dop_name, v);
+      if (vars_.GetFloat(name, v, at)) vars_.SetFloat(target, v);
       break;
     }
     case VariableType::Long: {
       int v = 0;
-      if (vars_.GetLong(r.name, v, at)) vars_.SetLong(r.dop_name, v);
+      if (vars_.GetLong(name, v, at)) vars_.SetLong(target, v);
       break;
     }
     case VariableType::String: {
       std::string v;
-      if (vars_.GetString(r.name, v, at)) vars_.SetString(r.dop_name, v);
+      if (vars_.GetString(name, v, at)) vars_.SetString(target, v);
       break;
     }
     default: break;
@@ -245,7 +249,7 @@ void VariableCommands::Format(const CommandRecord& r) {
 }
 
 void VariableCommands::Log(const CommandRecord& r) {
-  const Variable* v = vars_.Find(r.name);
+  const Variable* v = vars_.Find(p_.NameOf(r));
   if (!v || v->type != VariableType::String) {
     p_.ReportError("LOG: не найдена переменная типа STRING для записи в журнал!  ", 0, false);
     return;
@@ -254,14 +258,14 @@ void VariableCommands::Log(const CommandRecord& r) {
 }
 
 void VariableCommands::Cast(const CommandRecord& r) {
-  Variable* target = vars_.Find(r.name);
+  Variable* target = vars_.Find(p_.NameOf(r));
   if (!target) return;
   const bool fromVariable = r.buff.Peek(0) == 1;
   int sourceType = target->type;
   int i = 0, l = 0;
   float f = 0.0f;
   if (fromVariable) {
-    const Variable* s = vars_.Find(r.dop_name);
+    const Variable* s = vars_.Find(p_.DopNameOf(r));
     sourceType = s ? s->type : 0;
     switch (sourceType) {
       case VariableType::Int: i = s->ints[0]; break;
@@ -304,16 +308,16 @@ bool Processor::ExecuteVariableCommand(CommandRecord& record) {
     case processor::kVariableOp2: c.OperateWith(record); break;
     case processor::kRegister16FromVariable: {
       int v = 0;
-      if (variables_.GetInt(record.name, v)) register16_ = static_cast<std::uint16_t>(v & 0xFFFF);
+      if (variables_.GetInt(NameOf(record), v)) register16_ = static_cast<std::uint16_t>(v & 0xFFFF);
       break;
     }
-    case processor::kVariableFromRegister16: variables_.SetInt(record.name, register16_); break;
+    case processor::kVariableFromRegister16: variables_.SetInt(NameOf(record), register16_); break;
     case processor::kRegister32FromVariable: {
       int v = 0;
-      if (variables_.GetInt(record.name, v)) register32_ = v;
+      if (variables_.GetInt(NameOf(record), v)) register32_ = v;
       break;
     }
-    case processor::kVariableFromRegister32: variables_.SetInt(record.name, register32_); break;
+    case processor::kVariableFromRegister32: variables_.SetInt(NameOf(record), register32_); break;
     case processor::kArrayDecl: c.DeclareArray(record); break;
     case processor::kArraySet: c.SetElement(record); break;
     case processor::kArrayGet: c.GetElement(record); break;

@@ -1,5 +1,7 @@
 #include "kengine/VariableStore.h"
 
+#include <algorithm>
+
 #include "kplatform/Text.h"
 #include "kshared/Truncation.h"
 
@@ -22,6 +24,7 @@ bool VariableStore::Create(const std::string& name, int type, const void* initia
     return false;
   }
   if (Find(name)) return true;  // the existing variable keeps its type, size and values
+  const NameSlot slot = SlotOf(name);
   auto v = std::make_unique<Variable>();
   v->name = name;
   v->type = type;
@@ -36,6 +39,7 @@ bool VariableStore::Create(const std::string& name, int type, const void* initia
       break;
     default: return false;
   }
+  bySlot_[slot] = v.get();
   variables_.push_back(std::move(v));
   return true;
 }
@@ -43,6 +47,7 @@ bool VariableStore::Create(const std::string& name, int type, const void* initia
 bool VariableStore::Delete(const std::string& name) {
   for (auto it = variables_.begin(); it != variables_.end(); ++it) {
     if ((*it)->name == name) {
+      bySlot_[SlotOf(name)] = nullptr;
       variables_.erase(it);
       return true;
     }
@@ -54,18 +59,31 @@ bool VariableStore::Delete(const std::string& name) {
 void VariableStore::Clear() {
   variables_.clear();
   marked_.clear();
+  std::fill(bySlot_.begin(), bySlot_.end(), nullptr);
 }
 
-Variable* VariableStore::Find(const std::string& name) const {
-  for (const auto& v : variables_) {
-    if (v->name == name) return v.get();
-  }
-  return nullptr;
+NameSlot VariableStore::SlotOf(const std::string& name) {
+  const auto [it, added] = slots_.try_emplace(name, static_cast<NameSlot>(bySlot_.size()));
+  if (added) bySlot_.push_back(nullptr);
+  return it->second;
 }
 
-int VariableStore::GetType(const std::string& name) const {
+bool VariableStore::ForgetNames() {
+  if (!variables_.empty() || !marked_.empty()) return false;
+  slots_.clear();
+  bySlot_.clear();
+  ++generation_;
+  return true;
+}
+
+NameSlot VariableStore::LookUp(const std::string& name) const {
+  const auto it = slots_.find(name);
+  return it == slots_.end() ? kNoSlot : it->second;
+}
+
+int VariableStore::GetType(const VarName& name) const {
   if (const Variable* v = Find(name)) return v->type;
-  Report(platform::Format("Переменная \"%s\" не объявлена или удалена! ", name.c_str()));
+  Report(platform::Format("Переменная \"%s\" не объявлена или удалена! ", name.text.c_str()));
   return 0;
 }
 
@@ -85,40 +103,40 @@ int VariableStore::GetAsInt(const std::string& name) const {
   }
 }
 
-Variable* VariableStore::Element(const std::string& name, unsigned index, int type, bool quoted) const {
+Variable* VariableStore::Element(const VarName& name, unsigned index, int type, bool quoted) const {
   Variable* v = Find(name);
   if (!v || v->type != type || index > static_cast<unsigned>(v->highestIndex)) {
-    Report(NotFound(quoted, name));
+    Report(NotFound(quoted, name.text));
     return nullptr;
   }
   return v;
 }
 
-bool VariableStore::GetInt(const std::string& name, int& value, unsigned index) const {
+bool VariableStore::GetInt(const VarName& name, int& value, unsigned index) const {
   const Variable* v = Element(name, index, VariableType::Int, true);
   if (v) value = v->ints[index];
   return v != nullptr;
 }
 
-bool VariableStore::GetFloat(const std::string& name, float& value, unsigned index) const {
+bool VariableStore::GetFloat(const VarName& name, float& value, unsigned index) const {
   const Variable* v = Element(name, index, VariableType::Float, true);
   if (v) value = v->floats[index];
   return v != nullptr;
 }
 
-bool VariableStore::GetLong(const std::string& name, int& value, unsigned index) const {
+bool VariableStore::GetLong(const VarName& name, int& value, unsigned index) const {
   const Variable* v = Element(name, index, VariableType::Long, true);
   if (v) value = v->ints[index];
   return v != nullptr;
 }
 
-bool VariableStore::GetString(const std::string& name, std::string& value, unsigned index) const {
+bool VariableStore::GetString(const VarName& name, std::string& value, unsigned index) const {
   const Variable* v = Element(name, index, VariableType::String, true);
   if (v) value = v->strings[index];
   return v != nullptr;
 }
 
-bool VariableStore::SetInt(const std::string& name, int value, unsigned index) {
+bool VariableStore::SetInt(const VarName& name, int value, unsigned index) {
   Variable* v = Element(name, index, VariableType::Int, false);
   if (v) v->ints[index] = value;
   return v != nullptr;
@@ -128,19 +146,19 @@ bool VariableStore::SetBool(const std::string& name, bool value, unsigned index)
   return SetInt(name, value ? 1 : 0, index);
 }
 
-bool VariableStore::SetFloat(const std::string& name, float value, unsigned index) {
+bool VariableStore::SetFloat(const VarName& name, float value, unsigned index) {
   Variable* v = Element(name, index, VariableType::Float, false);
   if (v) v->floats[index] = value;
   return v != nullptr;
 }
 
-bool VariableStore::SetLong(const std::string& name, int value, unsigned index) {
+bool VariableStore::SetLong(const VarName& name, int value, unsigned index) {
   Variable* v = Element(name, index, VariableType::Long, false);
   if (v) v->ints[index] = value;
   return v != nullptr;
 }
 
-bool VariableStore::SetString(const std::string& name, const std::string& value, unsigned index) {
+bool VariableStore::SetString(const VarName& name, const std::string& value, unsigned index) {
   Variable* v = Element(name, index, VariableType::String, true);
   if (v) v->strings[index] = value;
   return v != nullptr;
@@ -151,42 +169,50 @@ bool VariableStore::SetShort(const std::string& name, std::int16_t, unsigned) {
   return false;
 }
 
-bool VariableStore::SetIntMarked(const std::string& name, std::int16_t bit, int value) {
+void VariableStore::Mark(const VarName& name, std::int16_t bit) {
+  marked_.push_back({bit, name.text, Resolved(name)});
+}
+
+bool VariableStore::SetIntMarked(const VarName& name, std::int16_t bit, int value) {
   if (!SetInt(name, value)) return false;
-  marked_.push_back({bit, name});
+  Mark(name, bit);
   return true;
 }
 
-bool VariableStore::SetFloatMarked(const std::string& name, std::int16_t bit, float value) {
+bool VariableStore::SetFloatMarked(const VarName& name, std::int16_t bit, float value) {
   if (!SetFloat(name, value)) return false;
-  marked_.push_back({bit, name});
+  Mark(name, bit);
   return true;
 }
 
-bool VariableStore::SetLongMarked(const std::string& name, std::int16_t bit, int value) {
+bool VariableStore::SetLongMarked(const VarName& name, std::int16_t bit, int value) {
   if (!SetLong(name, value)) return false;
-  marked_.push_back({bit, name});
+  Mark(name, bit);
   return true;
 }
 
-bool VariableStore::SetStringMarked(const std::string& name, std::int16_t bit,
-                                    const std::string& value) {
+bool VariableStore::SetStringMarked(const VarName& name, std::int16_t bit, const std::string& value) {
   if (!SetString(name, value)) return false;
-  marked_.push_back({bit, name});
+  Mark(name, bit);
   return true;
+}
+
+const MarkedEntry* VariableStore::MarkedWith(std::int16_t bit) const {
+  for (const auto& m : marked_) {
+    if (m.bit == bit) return &m;
+  }
+  return nullptr;
 }
 
 std::string VariableStore::MarkedName(std::int16_t bit) const {
-  for (const auto& m : marked_) {
-    if (m.bit == bit) return m.name;
-  }
-  return {};
+  const MarkedEntry* m = MarkedWith(bit);
+  return m ? m->name : std::string();
 }
 
 int VariableStore::MarkedValue(std::int16_t bit) const {
   int value = 0;
-  const std::string name = MarkedName(bit);
-  if (name.empty() || !GetInt(name, value)) return 0;
+  const MarkedEntry* m = MarkedWith(bit);
+  if (!m || m->name.empty() || !GetInt(VarName{m->name, m->slot}, value)) return 0;
   return value;
 }
 

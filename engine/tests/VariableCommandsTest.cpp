@@ -202,6 +202,34 @@ TEST_F(VariableCommandsTest, ScratchRegistersMoveValuesBetweenVariables) {
   EXPECT_EQ(Shown(), (Lines{"B=-65535", "B=1", "B=1"}));
 }
 
+// The program's names are resolved once, when it is built; the variables behind them come and
+// go as the program runs: a test begun again starts without them, and a name declared anew
+// (here with another type) is the new variable, also for a record that reads it by its
+// second name.
+TEST_F(VariableCommandsTest, NamesResolvedAtTheBuildFollowTheirVariablesThroughTheRun) {
+  const auto declare = [](const std::string& name, int type, int value) {
+    kshared::CommandRecord r = Record(24, kshared::PROCESSOR, name);
+    r.buff.At(0) = static_cast<std::uint16_t>(type);
+    r.VALUE.Int = value;
+    r.VALUE.Float = static_cast<float>(value) + 0.5f;
+    return r;
+  };
+  const auto operate = [](const std::string& name, const std::string& other) {
+    kshared::CommandRecord r = Record(26, kshared::PROCESSOR, name);
+    r.buff.At(0) = Operation::Plus;
+    r.dop_name = other;
+    return r;
+  };
+  const kshared::CommandRecord debugN = Record(15, kshared::Display, "N");
+  const kshared::CommandRecord debugM = Record(15, kshared::Display, "M");
+  Run({Record(1, kshared::PROCESSOR, "T1"), declare("M", VariableType::Int, 3),
+       declare("N", VariableType::Int, 4), operate("N", "M"), debugN, operate("M", "N"), debugM,
+       Record(2, kshared::PROCESSOR), Record(1, kshared::PROCESSOR, "T1"),
+       declare("N", VariableType::Float, 2), declare("M", VariableType::Float, 1), operate("N", "M"),
+       debugN, operate("M", "N"), debugM});
+  EXPECT_EQ(Shown(), (Lines{"N=7", "M=10", "N=4", "M=5.5"}));
+}
+
 // The data register takes the numbers of the C standard's example generator, the same on
 // every platform: for the seed 1 they begin 16838, 5758, 10113.
 TEST_F(VariableCommandsTest, RandomDataRegisterIsTheSameEverywhere) {

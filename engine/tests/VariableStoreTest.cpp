@@ -113,6 +113,56 @@ TEST(VariableStore, IterationFollowsCreationOrderAfterDelete) {
   EXPECT_TRUE(s.Marked().empty());
 }
 
+// A slot is given to a name, not to a variable: it reaches whichever variable of that name
+// exists now, and none once it is deleted or the store cleared.
+TEST(VariableStore, SlotsFollowTheVariableOfTheirName) {
+  VariableStore s;
+  const int seven = 7;
+  const float half = 0.5f;
+  const std::string name = "N";
+  const NameSlot slot = s.SlotOf(name);
+  const NameSlot other = s.SlotOf("M");
+  EXPECT_NE(slot, other);
+  EXPECT_EQ(s.SlotOf(name), slot);
+  EXPECT_EQ(s.Find(VarName{name, slot}), nullptr);
+
+  ASSERT_TRUE(s.Create("M", VariableType::Int, &seven, 1));
+  ASSERT_TRUE(s.Create(name, VariableType::Int, &seven, 2));
+  int v = 0;
+  EXPECT_TRUE(s.SetInt(VarName{name, slot}, 9, 1));
+  EXPECT_TRUE(s.GetInt(name, v, 1));
+  EXPECT_EQ(v, 9);
+  EXPECT_EQ(s.Find(VarName{name, slot}), s.Find(name));
+  EXPECT_EQ(s.Find(VarName{"M", other})->name, "M");
+
+  EXPECT_TRUE(s.Delete(name));
+  EXPECT_EQ(s.Find(VarName{name, slot}), nullptr);
+  ASSERT_TRUE(s.Create(name, VariableType::Float, &half, 1));
+  EXPECT_EQ(s.GetType(VarName{name, slot}), VariableType::Float);
+  float f = 0.0f;
+  EXPECT_TRUE(s.GetFloat(VarName{name, slot}, f));
+  EXPECT_EQ(f, 0.5f);
+
+  // A marked entry keeps the slot of its name.
+  EXPECT_TRUE(s.SetIntMarked(VarName{"M", other}, 2, 11));
+  ASSERT_NE(s.MarkedWith(2), nullptr);
+  EXPECT_EQ(s.MarkedWith(2)->slot, other);
+  EXPECT_EQ(s.MarkedValue(2), 11);
+
+  EXPECT_FALSE(s.ForgetNames()) << "variables hold slots";
+  s.Clear();
+  EXPECT_EQ(s.Find(VarName{name, slot}), nullptr);
+  EXPECT_EQ(s.Find(VarName{"M", other}), nullptr);
+  const std::uint32_t generation = s.Generation();
+  EXPECT_TRUE(s.ForgetNames());
+  EXPECT_NE(s.Generation(), generation);
+  EXPECT_EQ(s.Find(VarName{name, slot}), nullptr) << "the slot of the emptied table names nothing";
+  // Without a slot the name alone finds its variable.
+  ASSERT_TRUE(s.Create("M", VariableType::Int, &seven, 1));
+  EXPECT_EQ(s.Find(VarName{"M"})->name, "M");
+  EXPECT_EQ(s.GetAsInt("M"), 7);
+}
+
 }  // namespace
 
 }  // namespace kengine

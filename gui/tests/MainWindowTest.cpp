@@ -16,6 +16,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -35,6 +36,7 @@
 #include "ModalHook.h"
 #include "QtMessagePresenter.h"
 #include "kengine/Project.h"
+#include "kengine/Register.h"
 #include "kplatform/Path.h"
 #include "kshared/CommandWord.h"
 
@@ -88,6 +90,20 @@ class ScriptedRun : public kgui::ProjectOnlyRunControl {
         fill(record);
         return output_(&record);
       };
+      // A test that prints (the first run only): its lines go to the journal, or to the
+      // operator's output too.
+      const int lines = linesToPrint.exchange(0);
+      for (int i = 0; i < lines; ++i) {
+        if (i == holdAt) {
+          while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (alsoConsole && i % 2 == 1) {
+          send(20, [i](kshared::CommandRecord& r) { r.name = PrintedLine(i); });
+        } else {
+          kengine::Register::Instance().journal.Write(PrintedLine(i));
+        }
+        ++printed;
+      }
       send(20, [&](kshared::CommandRecord& r) { r.name = "Описание: " + node->name; });
       send(1, [](kshared::CommandRecord& r) {
         r.name = "Подать питание?";
@@ -114,6 +130,13 @@ class ScriptedRun : public kgui::ProjectOnlyRunControl {
     return kgui::RunAnswer::kDone;
   }
 
+  static std::string PrintedLine(int i) { return "Строка вывода теста " + std::to_string(i); }
+
+  std::atomic<int> linesToPrint{0};  // by the next run
+  std::atomic<bool> alsoConsole{true};
+  std::atomic<int> holdAt{-1};  // the line before which the printing waits for release
+  std::atomic<bool> release{false};
+  std::atomic<int> printed{0};
   std::atomic<bool> holdInA_{false};
   std::atomic<int> ticksHeld{0};
   std::atomic<int> runs{0};
@@ -317,6 +340,82 @@ TEST_F(MainWindowTest, RunOnBothChannelsAnswersQuestionsAndWritesTheVerdicts) {
   // The window after the run, as the operator sees it: its full size, with text on it.
   ExpectWholeTexts(*tree);
   kgui::testing::ExpectReadableShot(dlg, "kestrin-main-window.png", 1000, 720);
+}
+
+// The printed lines of the run, in the order the rows show them: from the first printed row
+// on, every row up to the first that is no printed line.
+static std::vector<std::string> PrintedRows(const QStringList& rows) {
+  std::vector<std::string> printed;
+  const int first = kgui::testing::FindRow(rows, "Строка вывода теста ");
+  for (int i = first; i >= 0 && i < rows.size(); ++i) {
+    const std::string row = kgui::FromQt(rows[i]);
+    if (row.rfind("Строка вывода теста ", 0) != 0) break;
+    printed.push_back(row);
+  }
+  return printed;
+}
+
+// A test printing 5,000 lines with the window showing: its worker never waits for the window
+// (here the GUI thread does not even run its events until the printing is done), and every
+// line, through the journal or the operator output, arrives in order.
+TEST_F(MainWindowTest, AllLinesOfAPrintingTestArriveInOrderWhileTheWorkerNeverWaits) {
+  constexpr int kLines = 5000;
+  WriteSettings("4", "demo.xprj");
+  CKestrinDlg dlg;
+  dlg.resize(1000, 720);
+  dlg.OnInitDialog();
+  dlg.show();
+  Select(dlg, "P-5.3");
+  run_->linesToPrint = kLines;
+  dlg.OnOK();
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (run_->printed < kLines && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_EQ(run_->printed, kLines) << "the worker waited for the GUI thread";
+  if (run_->printed < kLines) kgui::GuiBridge::SetClosing(true);  // release it, to end the test
+  PumpUntil([&] { return !dlg.RunActive(); });
+  ASSERT_FALSE(dlg.RunActive());
+  std::vector<std::string> expected;
+  for (int i = 0; i < kLines; ++i) expected.push_back(ScriptedRun::PrintedLine(i));
+  EXPECT_EQ(PrintedRows(Events(dlg)), expected);
+}
+
+// The window goes (the program closes) in the middle of the printing: the worker goes on to
+// its end without hanging, the journal keeps every line in order, and the window has shown
+// every line that came before it went, in order.
+TEST_F(MainWindowTest, ClosingTheWindowMidRunLosesNoLineAndHangsNoWorker) {
+  constexpr int kLines = 5000, kBeforeClosing = 2000;
+  WriteSettings("4", "demo.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  dlg.show();
+  Select(dlg, "P-5.3");
+  run_->linesToPrint = kLines;
+  run_->alsoConsole = false;
+  run_->holdAt = kBeforeClosing;
+  const std::size_t journalBefore = kengine::Register::Instance().journal.Size();
+  dlg.OnOK();
+  PumpUntil([&] { return run_->printed == kBeforeClosing; });
+  ASSERT_EQ(run_->printed, kBeforeClosing);
+  // What the window's exit does.
+  kgui::GuiBridge::SetClosing(true);
+  theContext.mainWindow = nullptr;
+  run_->release = true;
+  // Channel B may run after it (without printing): the first run's end is what counts.
+  PumpUntil([&] { return run_->runs >= 1; });
+  EXPECT_GE(run_->runs, 1) << "the worker hung";
+  EXPECT_EQ(run_->printed, kLines);
+  std::vector<std::string> journal;
+  const std::vector<kengine::LogEntry> entries = kengine::Register::Instance().journal.Entries();
+  for (std::size_t i = journalBefore; i < entries.size(); ++i)
+    if (entries[i].text.rfind("Строка вывода теста ", 0) == 0) journal.push_back(entries[i].text);
+  std::vector<std::string> expected;
+  for (int i = 0; i < kLines; ++i) expected.push_back(ScriptedRun::PrintedLine(i));
+  EXPECT_EQ(journal, expected);
+  const std::vector<std::string> shown = PrintedRows(Events(dlg));
+  ASSERT_GE(shown.size(), static_cast<std::size_t>(kBeforeClosing));
+  ASSERT_LE(shown.size(), expected.size());
+  EXPECT_TRUE(std::equal(shown.begin(), shown.end(), expected.begin()));
 }
 
 TEST_F(MainWindowTest, TreeColumnsFitTheirTextsAtTheDefaultSizeAndKeepTheirShares) {

@@ -3,10 +3,13 @@
 // ends to their jump targets.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
+#include "kengine/VariableStore.h"
 #include "kshared/CommandRecord.h"
 #include "kshared/ProcessorCommands.h"
 
@@ -33,8 +36,15 @@ class Order {
     kBreak = kshared::processor::kBreak,
   };
 
+  // The store whose table of names a build resolves the interpreter's records against (none:
+  // names are looked up as they are met).
+  void SetNameTable(VariableStore* store) { names_ = store; }
   // Frames and links the records; refused when already built or when no project is loaded.
   bool Build(const std::vector<kshared::CommandRecord>& records);
+  // The slot a build gave the record's name or its second name (dop_name); kNoSlot for a
+  // record that is not one of the program's.
+  NameSlot NameSlotOf(const kshared::CommandRecord& record) const { return SlotOf(record, 0); }
+  NameSlot DopNameSlotOf(const kshared::CommandRecord& record) const { return SlotOf(record, 1); }
   // Empties the records; counter, count and block table stay until the next build.
   void Clear();
   bool IsBuilt() const { return built_; }
@@ -64,6 +74,16 @@ class Order {
   // and first-pass check run at every pass.
   BlockEntry* BlockAt(std::uint32_t index);
   const BlockEntry* BlockAt(std::uint32_t index) const;
+  NameSlot SlotOf(const kshared::CommandRecord& record, int which) const {
+    // Only a record inside the program has slots; a record made for the moment has none.
+    const kshared::CommandRecord* first = records_.data();
+    const std::less<const kshared::CommandRecord*> before;
+    if (slots_.empty() || before(&record, first) || !before(&record, first + slots_.size()) ||
+        names_->Generation() != generation_) {
+      return kNoSlot;
+    }
+    return slots_[static_cast<std::size_t>(&record - first)][static_cast<std::size_t>(which)];
+  }
 
   bool built_ = false;
   std::uint32_t counter_ = 0;
@@ -73,6 +93,11 @@ class Order {
   // Record index -> position in blocks_ (-1 for records that are no block statement).
   std::vector<int> blockAt_;
   std::vector<kshared::CommandRecord> records_;
+  VariableStore* names_ = nullptr;
+  // Per record: the slots of name and dop_name (the interpreter's own records only).
+  // Filled only with a name table, and as long as records_; resolved in its generation_.
+  std::vector<std::array<NameSlot, 2>> slots_;
+  std::uint32_t generation_ = 0;
 };
 
 }  // namespace kengine

@@ -90,6 +90,13 @@ class Processor {
   const Timer& GetTimer(std::size_t index) const { return timers_.at(index); }
 
   Order& GetOrder() { return program_; }
+  // The record's variable names (name, dop_name) with the slots the program's build gave them.
+  VarName NameOf(const kshared::CommandRecord& record) const {
+    return {record.name, program_.NameSlotOf(record)};
+  }
+  VarName DopNameOf(const kshared::CommandRecord& record) const {
+    return {record.dop_name, program_.DopNameSlotOf(record)};
+  }
   VariableStore& Variables() { return variables_; }
   int Channel() const { return channel_; }
   bool OnChannelA() const { return channel_ == kChannelA; }
@@ -127,7 +134,7 @@ class Processor {
   bool Break();
   bool LoaderError(kshared::CommandRecord& record);
   bool InsertVariable(kshared::CommandRecord& record);
-  bool StoreMarked(kshared::CommandRecord& record);
+  bool StoreMarked(kshared::CommandRecord& record, const VarName& name);
   // Forwards a tester record to the device manager; a refusal is reported.
   void ForwardTester(kshared::CommandRecord& record);
   // The node of the current test, looked up in the project afresh (null when none).
