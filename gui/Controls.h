@@ -5,6 +5,7 @@
 #include <QBoxLayout>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QString>
 
@@ -18,6 +19,14 @@ template <typename Widget>
 Widget* Named(Widget* widget, int id) {
   widget->setObjectName(ControlName(id));
   return widget;
+}
+
+// A wrapping text label; named by its control id unless the id is 0 (a label nobody reads).
+inline QLabel* StaticText(QWidget* parent, int id, const char* caption) {
+  auto* label = new QLabel(ToQt(caption), parent);
+  if (id) label->setObjectName(ControlName(id));
+  label->setWordWrap(true);
+  return label;
 }
 
 // A push button with its control id and a Windows-1251 caption. Enter in a field presses only

@@ -3,7 +3,7 @@
 #include "AppContext.h"
 #include "AppSettings.h"
 #include "EngineRunControl.h"
-#include "KestrinApp.h"
+#include "CKestrinApp.h"
 
 CKestrinApp theApp;
 AppSettings theSettings;

@@ -1,3 +1,3 @@
-#include "KestrinApp.h"
+#include "CKestrinApp.h"
 
 int main(int argc, char** argv) { return theApp.Run(argc, argv); }

@@ -12,7 +12,7 @@
 #include "CKestrinDlg.h"
 #include "CTreeListCtrl.h"
 #include "Cp1251.h"
-#include "Dialogs.h"
+#include "Input.h"
 #include "ModalHook.h"
 #include "QtMessagePresenter.h"
 #include "kengine/NodeTree.h"

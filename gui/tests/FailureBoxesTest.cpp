@@ -15,7 +15,7 @@
 #include "AppSettings.h"
 #include "CKestrinDlg.h"
 #include "Cp1251.h"
-#include "Dialogs.h"
+#include "FailureProject.h"
 #include "GuiTestSupport.h"
 #include "RunControl.h"
 #include "ScratchMount.h"

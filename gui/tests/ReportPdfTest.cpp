@@ -28,7 +28,7 @@
 #include "CTreeListCtrl.h"
 #include "Cp1251.h"
 #include "DialParamRT.h"
-#include "Dialogs.h"
+#include "FailureProject.h"
 #include "EngineRunControl.h"
 #include "GuiBridge.h"
 #include "GuiTestSupport.h"

@@ -14,6 +14,8 @@
 #include <functional>
 #include <vector>
 
+#include "GlobalSA.h"
+#include "SelectSA.h"
 #include "CDialCW.h"
 #include "kengine/Configuration.h"
 #include "Controls.h"
@@ -24,7 +26,6 @@
 #include "ModalHook.h"
 #include "PageVL.h"
 #include "QtMessagePresenter.h"
-#include "SubaddressDialogs.h"
 
 namespace {
 

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "GlobalSA.h"
+#include "SelectSA.h"
 #include "AppContext.h"
 #include "CDialCW.h"
 #include "CDialMainSetup.h"
@@ -29,7 +31,6 @@
 #include "PageVL.h"
 #include "kengine/Project.h"
 #include "QtMessagePresenter.h"
-#include "SubaddressDialogs.h"
 #include "kplatform/Path.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "DialogsTestSupport.h"
 #include "GuiTestSupport.h"
 #include "QtTranslation.h"
-#include "StepDebuggerDlg.h"
+#include "DialDebug.h"
 #include "kengine/StepDebugger.h"
 
 namespace {

@@ -1,3 +1,5 @@
+#include "GlobalSA.h"
+#include "SelectSA.h"
 #include "PageVL.h"
 
 #include <QHBoxLayout>
@@ -10,7 +12,6 @@
 #include "Controls.h"
 #include "Cp1251.h"
 #include "ModalHook.h"
-#include "SubaddressDialogs.h"
 
 using kgui::Named;
 using kgui::ToQt;

@@ -1,4 +1,4 @@
-#include "StepDebuggerDlg.h"
+#include "DialDebug.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -19,10 +19,10 @@
 #include "AppContext.h"
 #include "Controls.h"
 #include "Cp1251.h"
-#include "Dialogs.h"
+#include "Input.h"
 #include "Icons.h"
 #include "ModalHook.h"
-#include "ResultsViewer.h"
+#include "DialResults.h"
 #include "kengine/NodeTree.h"
 #include "kengine/Project.h"
 #include "kengine/StepDebugger.h"

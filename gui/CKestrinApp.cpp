@@ -1,4 +1,4 @@
-#include "KestrinApp.h"
+#include "CKestrinApp.h"
 
 #include <QApplication>
 #include <cstdio>

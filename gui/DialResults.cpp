@@ -1,4 +1,4 @@
-#include "ResultsViewer.h"
+#include "DialResults.h"
 
 #include <QFileDialog>
 #include <QGridLayout>

@@ -1,5 +1,4 @@
-// The two small dialogs of the command-word grids: the 32 word counts of one subaddress
-// (SelectSA), and every subaddress at once (GlobalSA).
+// The word counts (1..32) of one subaddress that a command word may use, as check boxes.
 #pragma once
 
 #include <QDialog>
@@ -34,27 +33,4 @@ class SelectSA : public QDialog {
   std::array<bool, 33> flags_{};
   std::array<QCheckBox*, 33> boxes_{};  // by word count, 0 and 32 sharing the box "32"
   QTextEdit* label_;
-};
-
-class GlobalSA : public QDialog {
-  Q_OBJECT
- public:
-  // Per subaddress 1..30 (index 0..29): set every word count, clear every one, or leave it.
-  enum State : int { kSetAll = 0, kClearAll = 1, kLeave = 2 };
-
-  explicit GlobalSA(QWidget* parent = nullptr);
-
-  std::array<int, 30> states{};  // the caller sets them before showing; read after OK
-
-  int exec() override;  // the boxes show the states
-  void ShowStates();
-  void OnBnClickedSetAll();
-  void OnBnClickedReset();
-  void OnOK();
-
-  // The tri-state check box of subaddress 1..30.
-  static int BoxId(int subaddress);
-
- private:
-  std::array<QCheckBox*, 30> boxes_{};
 };

@@ -29,7 +29,6 @@
 #include "CTreeListCtrl.h"
 #include "Cp1251.h"
 #include "DProgrammSetup.h"
-#include "Dialogs.h"
 #include "DevicesControl.h"
 #include "EngineRunControl.h"
 #include "GuiBridge.h"
@@ -37,8 +36,8 @@
 #include "DialogsTestSupport.h"
 #include "ModalHook.h"
 #include "QtMessagePresenter.h"
-#include "ResultsViewer.h"
-#include "StepDebuggerDlg.h"
+#include "DialResults.h"
+#include "DialDebug.h"
 #include "kengine/Project.h"
 #include "kengine/StepDebugger.h"
 

@@ -1,0 +1,93 @@
+#include "Input.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <charconv>
+
+#include "Controls.h"
+#include "Cp1251.h"
+#include "kplatform/MessageBox.h"
+#include "kplatform/Text.h"
+
+using kgui::FromQt;
+using kgui::NamedButton;
+using kgui::StaticText;
+using kgui::ToQt;
+
+Input::Input(const std::string& channelCaption, const std::string& testName, QWidget* parent)
+    : QDialog(parent) {
+  setObjectName(QStringLiteral("Input"));
+  setWindowTitle(ToQt(channelCaption + ": введите данные"));
+  auto* layout = new QVBoxLayout(this);
+  auto* group = new QGroupBox(ToQt("Тест :"), this);
+  auto* groupLayout = new QVBoxLayout(group);
+  testStatic_ = StaticText(group, 1119, "");
+  testStatic_->setText(ToQt(testName));
+  groupLayout->addWidget(testStatic_);
+  layout->addWidget(group);
+  promptStatic_ = StaticText(this, 1071, "");
+  layout->addWidget(promptStatic_);
+  edit_ = new QLineEdit(this);
+  edit_->setObjectName(QStringLiteral("id1070"));
+  layout->addWidget(edit_);
+
+  auto* buttons = new QHBoxLayout;
+  auto* ok = NamedButton(this, 1, "Подтвердить");
+  ok->setDefault(true);
+  excludeButton_ = NamedButton(this, 1203, "Исключить измерение");
+  auto* cancel = NamedButton(this, 2, "Отмена теста");
+  buttons->addWidget(ok);
+  buttons->addWidget(excludeButton_);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+
+  connect(ok, &QPushButton::clicked, this, &Input::OnOK);
+  connect(excludeButton_, &QPushButton::clicked, this, &Input::OnExcludeMeasurement);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+int Input::exec() {
+  promptStatic_->setText(ToQt(prompt));
+  excludeButton_->setEnabled(allowExclude);
+  edit_->setFocus();
+  return QDialog::exec();
+}
+
+bool Input::ParseValue(std::string text, float* value, bool* empty) {
+  for (char& c : text)
+    if (c == ',') c = '.';
+  *empty = text.empty();
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c != '.' && (c < '0' || c > '9')) return false;
+  // The longest leading part that reads as a number: "1.2.3" is 1.2, "." is 0.
+  float parsed = 0.0f;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed,
+                                            std::chars_format::fixed);
+  (void)end;
+  *value = error == std::errc() ? parsed : 0.0f;
+  return true;
+}
+
+void Input::OnOK() {
+  const std::string text = FromQt(edit_->text());
+  bool empty = false;
+  float parsed = 0.0f;
+  if (!ParseValue(text, &parsed, &empty)) {
+    if (empty) return;
+    platform::MessageBox(platform::Format("Значение '%s' недействительно! ", text.c_str()),
+                         "Ошибка ввода", platform::MB_OK | platform::MB_ICONERROR);
+    return;
+  }
+  value = parsed;
+  accept();
+}
+
+void Input::OnExcludeMeasurement() {
+  exclude = true;
+  accept();
+}

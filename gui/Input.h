@@ -1,0 +1,36 @@
+// Value entry for a running test and the step debugger.
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class Input : public QDialog {
+  Q_OBJECT
+ public:
+  // channelCaption and testName are Windows-1251.
+  Input(const std::string& channelCaption, const std::string& testName, QWidget* parent = nullptr);
+
+  std::string prompt;        // Windows-1251
+  float value = 0.0f;
+  bool exclude = false;      // the operator chose "Исключить измерение"
+  bool allowExclude = false;
+
+  int exec() override;       // fills the controls from the members first
+
+  // The text read as a value: "," taken as ".", only digits and points allowed, the longest
+  // leading decimal number; false for an empty or invalid text.
+  static bool ParseValue(std::string text, float* value, bool* empty);
+
+ private:
+  void OnOK();
+  void OnExcludeMeasurement();
+
+  QLineEdit* edit_;
+  QLabel* promptStatic_;
+  QLabel* testStatic_;
+  QPushButton* excludeButton_;
+};
