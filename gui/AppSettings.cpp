@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "kplatform/Path.h"
+#include "kplatform/WorkFolder.h"
 
 namespace {
 
@@ -61,6 +62,8 @@ bool SettingsService::LoadSettingsFile(const std::string& path) const {
 }
 
 bool SettingsService::LoadSettingsFile(const std::string& path, AppSettings* into) const {
+  // No test's log or trace may overwrite the settings.
+  platform::MarkOwnFile(path);
   std::string file;
   if (!platform::ReadFile(path, &file)) return false;
   const std::string main = ReadSettingsValue(file, "VERSION", "Main");
@@ -125,6 +128,7 @@ bool SettingsService::SaveSettingsFile(const std::string& path, const AppSetting
 
 bool SettingsService::SaveSettingsFile(const std::string& path, const AppSettings& from,
                                        std::string* why) const {
+  platform::MarkOwnFile(path);
   // One line per key: a line break in a value would end it and start keys of its own.
   const std::pair<const char*, const std::string*> values[] = {
       {"Caption", &from.Caption}, {"GOST_name", &from.GOST_name},

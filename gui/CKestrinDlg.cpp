@@ -52,6 +52,7 @@
 #include "kplatform/MessageBox.h"
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
+#include "kplatform/WorkFolder.h"
 #include "kshared/DisplayCommands.h"
 #include "kshared/Truncation.h"
 #include "WidgetNames.h"
@@ -278,6 +279,8 @@ void CKestrinDlg::OnInitDialog() {
   }
   setWindowTitle(ToQt(theSettings.Caption));
   theContext.manager->SetWorkFolder(CurrentFolder());
+  // No test's log or trace may empty the journal.
+  platform::MarkOwnFile(JournalPath());
   theContext.mainWindow = this;
   theContext.progress = progress_;
   theContext.manager->SetJournalListener(&CKestrinDlg::LogCallback);

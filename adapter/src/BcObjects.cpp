@@ -6,6 +6,7 @@
 #include <new>
 
 #include "RamObjectCheck.h"
+#include "kshared/BusCommandWord.h"
 #include "zevl2/Models.h"
 
 namespace zevl2 {
@@ -106,9 +107,9 @@ std::int32_t DescribeBcBlock(std::uint16_t control, std::uint16_t cw1, std::uint
   BcBlockLayout l{};
   l.controlWord = control;
   l.commandWord = cw1;
-  const std::uint16_t k = static_cast<std::uint16_t>((cw1 & 31) == 0 ? 32 : cw1 & 31);
-  const bool transmit = (cw1 & 0x400) != 0;
-  const bool withData = (cw1 & 0x10) != 0;
+  const auto k = static_cast<std::uint16_t>(kshared::bus::CountOf(cw1));
+  const bool transmit = kshared::bus::TransmitBit(cw1);
+  const bool withData = kshared::bus::ModeCodeHasData(kshared::bus::ModeCodeOf(cw1));
   std::uint16_t len = 0;
   auto set = [&](std::uint16_t format, std::uint16_t n, std::uint16_t size, std::uint16_t cw2,
                  std::uint16_t data, std::uint16_t s1, std::uint16_t s2, std::uint16_t loop) {
@@ -264,7 +265,7 @@ std::uint16_t ReadBcMessageWord(RamBlock* block, std::uint8_t id) {
   switch (id) {
     case kBcWordControl: ClearLastError(); return head[0];
     case kBcWordCw1: ClearLastError(); return head[1];
-    case kBcWordCount: case kBcWordCount2: ClearLastError(); return head[1] & 31;
+    case kBcWordCount: case kBcWordCount2: ClearLastError(); return kshared::bus::CountFieldOf(head[1]);
     default: break;
   }
   BcBlockLayout l{};
@@ -298,7 +299,7 @@ std::int32_t WriteBcMessageWord(RamBlock* block, std::uint8_t id, std::uint16_t 
     case kBcWordCount:
     case kBcWordCount2:
       e = WriteRam(h, static_cast<std::uint16_t>(block->start + 1),
-                   static_cast<std::uint16_t>((head[1] & ~0x1F) | (value & 0x1F)));
+                   kshared::bus::WithCountField(head[1], value));
       break;
     default: {
       BcBlockLayout l{};

@@ -2,6 +2,7 @@
 // of the words it holds, transmits and expects.
 #include <cstring>
 
+#include "kshared/BusCommandWord.h"
 #include "zevl2/Errors.h"
 #include "zevl2/Frames.h"
 #include "zevl2/Models.h"
@@ -41,9 +42,11 @@ bool Valid(std::uint8_t format, std::uint8_t rtA, std::uint8_t saA, std::uint8_t
   return addressOk(rtA) && subaddressOk(saA) && count <= 32;
 }
 
+constexpr unsigned kBroadcast = kshared::bus::kBroadcastAddress;
+
 std::uint16_t Command(unsigned rt, bool transmit, unsigned sa, unsigned countOrMode) {
-  return static_cast<std::uint16_t>((rt & 31) << 11 | (transmit ? 0x400 : 0) | (sa & 31) << 5 |
-                                    (countOrMode & 31));
+  return kshared::bus::MakeCommandWord(static_cast<int>(rt), transmit, static_cast<int>(sa),
+                                       static_cast<int>(countOrMode));
 }
 
 }  // namespace
@@ -130,17 +133,17 @@ MessageDescription* InitMessageDescription(MessageDescription* d, std::uint8_t f
       d->dataCount = 1;
       break;
     case 6: d->commandWord1 = Command(rtA, true, saA, rtB); d->dataCount = 1; break;
-    case 9: d->commandWord1 = static_cast<std::uint16_t>(0xF800 | (saA & 31) << 5 | (count & 31)); break;
+    case 9: d->commandWord1 = Command(kBroadcast, false, saA, count); break;
     case 11:
-      d->commandWord1 = static_cast<std::uint16_t>(0xF800 | (saB & 31) << 5 | (count & 31));
+      d->commandWord1 = Command(kBroadcast, false, saB, count);
       d->commandWord2 = Command(rtA, true, saA, count);
       break;
     case 12:
-      d->commandWord1 = static_cast<std::uint16_t>(0xFC00 | (saA & 31) << 5 | (rtB & 31));
+      d->commandWord1 = Command(kBroadcast, true, saA, rtB);
       d->dataCount = 0;
       break;
     case 13:
-      d->commandWord1 = static_cast<std::uint16_t>(0xF800 | (saA & 31) << 5 | (rtB & 31));
+      d->commandWord1 = Command(kBroadcast, false, saA, rtB);
       d->dataWords[0] = saB;
       d->dataCount = 1;
       break;

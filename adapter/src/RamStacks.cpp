@@ -4,6 +4,7 @@
 // Entry positions are checked against the stack's size (4 x entry below size), so no entry
 // read or pointer move reaches the word after the stack.
 #include "RamObjectCheck.h"
+#include "kshared/BusCommandWord.h"
 #include "zevl2/BcObjects.h"
 #include "zevl2/Models.h"
 #include "zevl2/RtObjects.h"
@@ -198,19 +199,18 @@ std::int32_t FreeStackObject(void* stack) {
 void DecodeCommandWord(AdapterHandle* h, std::uint16_t options, std::uint16_t cw,
                        std::uint16_t* format, std::uint16_t* count, std::uint16_t* flags,
                        std::uint16_t* subaddress) {
-  const bool transmit = (cw & 0x400) != 0;
-  const unsigned rt = cw >> 11;
-  const unsigned sa = (cw >> 5) & 31;
-  const unsigned wc = cw & 31;
-  const bool broadcast = rt == 31 && !TestRegisterBits(h, BitCode(9, 0x80));
+  const bool transmit = kshared::bus::TransmitBit(cw);
+  const int sa = kshared::bus::SubaddressOf(cw);
+  // The board can be set to take address 31 and subaddress 31 as plain ones.
+  const bool broadcast = kshared::bus::IsBroadcast(cw) && !TestRegisterBits(h, BitCode(9, 0x80));
   const bool rtToRt = (options & 0x800) != 0;
   const bool modeCode = sa == 0 || (sa == 31 && !TestRegisterBits(h, BitCode(7, 0x0002)));
   std::uint16_t f = 0;
   std::uint16_t n = 0;
   if (!modeCode) {
     f = rtToRt ? (broadcast ? 11 : 3) : transmit ? 2 : (broadcast ? 9 : 1);
-    n = static_cast<std::uint16_t>(wc == 0 ? 32 : wc);
-  } else if (wc >= 16) {
+    n = static_cast<std::uint16_t>(kshared::bus::CountOf(cw));
+  } else if (kshared::bus::ModeCodeHasData(kshared::bus::ModeCodeOf(cw))) {
     f = transmit ? 6 : (broadcast ? 13 : 5);
     n = 1;
   } else {

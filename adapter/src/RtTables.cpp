@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "RamObjectCheck.h"
+#include "kshared/BusCommandWord.h"
 #include "zevl2/Models.h"
 #include "zevl2/RtObjects.h"
 
@@ -18,14 +19,17 @@ constexpr std::uint16_t kIllegalArea = 0x80;
 constexpr std::uint16_t kModeBitArea = 0x10;
 constexpr std::uint16_t kModeDataArea = 0x20;
 
-unsigned AddressOf(std::uint16_t cw) { return cw >> 11; }
-unsigned Own(std::uint16_t cw) { return AddressOf(cw) == 31 ? 0 : 1; }
-unsigned Transmit(std::uint16_t cw) { return (cw >> 10) & 1; }
-unsigned SubaddressOf(std::uint16_t cw) { return (cw >> 5) & 31; }
-unsigned CountField(std::uint16_t cw) { return cw & 31; }
+namespace bus = kshared::bus;
+
+// The tables index by these fields as numbers: own address 1, broadcast 0; transmit 1.
+unsigned Own(std::uint16_t cw) { return bus::IsBroadcast(cw) ? 0 : 1; }
+unsigned Transmit(std::uint16_t cw) { return bus::TransmitBit(cw) ? 1 : 0; }
+unsigned SubaddressOf(std::uint16_t cw) { return static_cast<unsigned>(bus::SubaddressOf(cw)); }
+unsigned CountField(std::uint16_t cw) { return static_cast<unsigned>(bus::CountFieldOf(cw)); }
 
 std::uint16_t Command(unsigned address, unsigned t, unsigned sa, unsigned wc) {
-  return static_cast<std::uint16_t>(address << 11 | t << 10 | sa << 5 | wc);
+  return bus::MakeCommandWord(static_cast<int>(address), t != 0, static_cast<int>(sa),
+                              static_cast<int>(wc));
 }
 
 // 0 when the handle is good and the table's service area is claimed.
@@ -100,7 +104,7 @@ CommandRange SectionRange(AdapterHandle* h, unsigned sa, unsigned section, Range
 std::uint16_t ModeDataWord(AdapterHandle* h, std::uint16_t cw) {
   std::uint16_t word = 0x110;
   if (Transmit(cw)) word = 0x120;
-  else if (AddressOf(cw) == 31 && TestRegisterBits(h, BitCode(2, 0x0001))) word = 0x130;
+  else if (bus::IsBroadcast(cw) && TestRegisterBits(h, BitCode(2, 0x0001))) word = 0x130;
   return static_cast<std::uint16_t>(word + (cw & 15) + RtBase(h));
 }
 

@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "MirrorInternal.h"
+#include "kshared/BusCommandWord.h"
 
 namespace zevl2 {
 
 using namespace mirror;
+namespace bus = kshared::bus;
 
 namespace {
 
@@ -119,14 +121,16 @@ void ApplyBcUpdate(HostMirror* m, const std::uint8_t* bytes, std::uint32_t lengt
   if (!InCopy(m, b + 1)) return;
   const std::uint16_t ctrl = m->cache[b];
   const std::uint16_t cw = m->cache[b + 1];
-  const std::uint32_t k = (cw & 0x1F) == 0 ? 32 : cw & 0x1F;
+  const auto k = static_cast<std::uint32_t>(bus::CountOf(cw));
   std::uint32_t c = 0;
   std::uint32_t o = 0;
   if (ctrl & 1) {
     c = (ctrl & 2) ? k + 1 : k + 2;
     o = 4;
   } else if (!(ctrl & 2)) {
-    const std::uint32_t t = ((ctrl & 4) ? 4 : 0) + ((cw & 0x400) ? 2 : 0) + ((cw & 0x10) ? 1 : 0);
+    // Mode or not, transmit or not, and (for a mode code) with a data word or not.
+    const std::uint32_t t = ((ctrl & 4) ? 4 : 0) + (bus::TransmitBit(cw) ? 2 : 0) +
+                            (bus::ModeCodeHasData(bus::ModeCodeOf(cw)) ? 1 : 0);
     switch (t) {
       case 0: case 1: c = 1; o = k + 3; break;
       case 2: case 3: c = k + 1; o = 3; break;
@@ -154,12 +158,12 @@ void ApplyRtUpdate(HostMirror* m, const std::uint8_t* bytes, std::uint32_t lengt
   const std::uint16_t size = CommandStackSize(m);
   const std::uint32_t e = StepInArea(sp, -4, size);
   const std::uint16_t cmd = p.Word(3);
-  const std::uint32_t sa = (cmd >> 5) & 0x1F;
+  const auto sa = static_cast<std::uint32_t>(bus::SubaddressOf(cmd));
   const std::uint32_t base = AreaB(m) ? 0x1C0 : 0x140;
   const std::uint16_t r2 = m->registerCache[2];
-  const bool broadcast = (r2 & 1) && (cmd & 0xF800) == 0xF800;
-  const bool transmit = (cmd & 0x400) != 0;
-  const bool subaddress = sa != 0 && sa != 31;
+  const bool broadcast = (r2 & 1) && bus::IsBroadcast(cmd);
+  const bool transmit = bus::TransmitBit(cmd);
+  const bool subaddress = !bus::IsModeCommand(cmd);
   std::uint32_t lookupWord = 0;
   bool haveLookup = false;
   bool alternates = false;

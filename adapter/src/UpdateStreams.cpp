@@ -6,6 +6,7 @@
 #include <new>
 
 #include "MirrorInternal.h"
+#include "kshared/BusCommandWord.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
 #include "zevl2/RamPools.h"
@@ -15,6 +16,7 @@
 namespace zevl2 {
 
 using namespace mirror;
+namespace bus = kshared::bus;
 
 // ---------------------------------------------------------------------------------------------
 // Ring
@@ -313,32 +315,30 @@ std::int32_t ResyncMirrorObject(void* object) {
     const std::uint16_t bsw = CopyWord(m, e);
     const std::uint16_t dbp = CopyWord(m, e + 2);
     const std::uint16_t cw = CopyWord(m, e + 3);
-    std::uint32_t n = cw & 0x1F;
-    if (n == 0) n = 32;
+    const auto n = static_cast<std::uint32_t>(bus::CountOf(cw));
     if (!(bsw & 0x0400)) {
       if (b->tag == kBcStackTag) {
         const std::uint32_t block = cw;
         const std::uint16_t ctrl = CopyWord(m, block);
         const std::uint16_t bcw = CopyWord(m, block + 1);
-        std::uint32_t bn = bcw & 0x1F;
-        if (bn == 0) bn = 32;
-        const std::uint32_t sa = (bcw >> 5) & 0x1F;
+        const auto bn = static_cast<std::uint32_t>(bus::CountOf(bcw));
         if (ctrl & 1) QueueStretch(m, block + 3, bn + 3);
-        else if (sa == 0 || sa == 31) QueueStretch(m, block + 2, (bcw & 0x1F) > 15 ? 3 : 2);
-        else if (bcw & 0x400) QueueStretch(m, block + 2, bn + 3);
+        else if (bus::IsModeCommand(bcw))
+          QueueStretch(m, block + 2, bus::ModeCodeHasData(bus::ModeCodeOf(bcw)) ? 3 : 2);
+        else if (bus::TransmitBit(bcw)) QueueStretch(m, block + 2, bn + 3);
         else QueueStretch(m, block + 2 + bn, 3);
       } else if (b->tag == kRtStackTag) {
-        const std::uint32_t sa = (cw >> 5) & 0x1F;
-        const bool modeCode = sa == 0 || sa == 31;
+        const auto sa = static_cast<std::uint32_t>(bus::SubaddressOf(cw));
+        const bool modeCode = bus::IsModeCommand(cw);
         if (bsw & 0x0080) {
           // The data lie in the subaddress's circular buffer, whose size the subaddress
           // control word gives for the message's direction; they run on past its end at its
           // start.
           const std::uint32_t base = areaB ? 0x1C0 : 0x140;
-          const bool broadcast = (m->registerCache[2] & 1) && (cw & 0xF800) == 0xF800;
+          const bool broadcast = (m->registerCache[2] & 1) && bus::IsBroadcast(cw);
           const std::uint16_t ctl = CopyWord(m, base + 0x60 + sa);
           const std::uint32_t code =
-              (cw & 0x400) ? (ctl >> 10) & 7 : broadcast ? ctl & 7 : (ctl >> 5) & 7;
+              bus::TransmitBit(cw) ? (ctl >> 10) & 7 : broadcast ? ctl & 7 : (ctl >> 5) & 7;
           const std::uint32_t ring = code ? 128u << (code - 1) : 0;
           const std::uint32_t ringStart = ring ? dbp - dbp % ring : dbp;
           const std::uint32_t ahead = ring ? std::min(n, ringStart + ring - dbp) : n;
@@ -347,7 +347,7 @@ std::int32_t ResyncMirrorObject(void* object) {
         } else if (bsw & 0x0800) {
           QueueStretch(m, dbp, n + 1);
         } else if (modeCode) {
-          if ((cw & 0x1F) > 15) QueueStretch(m, dbp, 1);
+          if (bus::ModeCodeHasData(bus::ModeCodeOf(cw))) QueueStretch(m, dbp, 1);
         } else {
           QueueStretch(m, dbp, n);
         }

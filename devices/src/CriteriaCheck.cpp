@@ -7,9 +7,12 @@
 
 #include "ResultCompute.h"
 #include "kplatform/Text.h"
+#include "kshared/BusCommandWord.h"
 #include "zevl2/Frames.h"
 
 namespace devices {
+
+namespace bus = kshared::bus;
 
 namespace {
 
@@ -29,8 +32,6 @@ constexpr std::int32_t kNoGap = 0x0800;
 // Status-word bits.
 constexpr std::uint16_t kStatusBusy = 0x008;
 constexpr std::uint16_t kStatusServiceRequest = 0x100;
-constexpr std::uint16_t kStatusFlagBits = 0x07FF;
-constexpr std::uint16_t kAddressBits = 0xF800;
 
 // Evaluation codes of a word.
 constexpr std::uint16_t kBadForm = 2;
@@ -51,12 +52,12 @@ bool ForeignStatus(std::uint16_t code, std::uint16_t received, std::uint16_t ref
       code == kNotEvaluated) {
     return false;
   }
-  return (received & kAddressBits) != (reference & kAddressBits);
+  return bus::StatusAddressOf(received) != bus::StatusAddressOf(reference);
 }
 
 std::string CommandWordId(std::uint16_t w) {
-  return platform::Format("%d-%s-%d-%d", w >> 11, (w & 0x400) ? "T" : "R", (w >> 5) & 0x1F,
-                          w & 0x1F);
+  return platform::Format("%d-%s-%d-%d", bus::AddressOf(w), bus::TransmitBit(w) ? "T" : "R",
+                          bus::SubaddressOf(w), bus::CountFieldOf(w));
 }
 
 // "-" not evaluated, "ОО" no answer, "ОФПП" bad form, else address and flags.
@@ -66,7 +67,7 @@ std::string StatusWordId(std::uint16_t code, std::uint16_t w, bool* formatted) {
   if (code == kMissing) return "ОО";
   if (code == kBadForm) return "ОФПП";
   *formatted = true;
-  return platform::Format("%d-%3.3X", w >> 11, w & kStatusFlagBits);
+  return platform::Format("%d-%3.3X", bus::StatusAddressOf(w), bus::StatusFlagsOf(w));
 }
 
 }  // namespace
@@ -286,7 +287,7 @@ std::int32_t ResultCompute::CheckDataWords(std::int32_t number, std::int32_t fla
 std::int32_t ResultCompute::CheckWordFlags(std::uint16_t code, std::uint16_t word,
                                            std::int32_t flags, bool& hit, std::int32_t excluded) {
   if (flags & kNone) return 1;
-  std::uint16_t w = word & kStatusFlagBits;
+  auto w = static_cast<std::uint16_t>(bus::StatusFlagsOf(word));
   const std::uint16_t raw = w;
   std::uint16_t mask = 0;
   if (flags & kBcr) mask |= 0x010;

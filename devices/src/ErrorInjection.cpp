@@ -62,6 +62,8 @@ std::uint8_t ToggledBit(std::uint16_t kind) {
 // that set the word's dead time instead.
 bool ChangedValue(std::uint16_t kind, std::uint16_t w, std::uint16_t value,
                   std::uint16_t& changed) {
+  // Not through the shared field functions: an injected field takes the test's value as it
+  // stands, not cut to the field's width (only the flag bits are), so a fault may set any bits.
   switch (kind) {
     case kValue:
       changed = value;

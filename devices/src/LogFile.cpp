@@ -1,23 +1,24 @@
 #include "LogFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
+#include <string_view>
 
 #include "kplatform/MessageBox.h"
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
 #include "kplatform/Time.h"
+#include "kplatform/WorkFolder.h"
 
 namespace devices {
 
-const std::string& WorkFolder() {
-  static const std::string folder = platform::CurrentFolder();
-  return folder;
-}
+std::string WorkFolder() { return platform::WorkFolderPath(); }
 
 namespace {
 
@@ -40,77 +41,94 @@ bool NamesAProgramFile(const std::string& path) {
     }
     if (same) return true;
   }
-  // An existing file that is not plain data (a folder, a device, a program) is no log either.
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  if (!std::filesystem::exists(status)) return false;
-  using std::filesystem::perms;
-  return !std::filesystem::is_regular_file(status) ||
-         (status.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) !=
-             perms::none;
+  return false;
+}
+
+// The operator's words for a refusal; nullptr for the system's own errors, which are not told.
+const char* RefusalText(platform::BelowOutcome outcome) {
+  using platform::BelowOutcome;
+  switch (outcome) {
+    case BelowOutcome::Outside: return "указывает за пределы рабочей папки";
+    case BelowOutcome::ThroughLink: return "ведёт через ссылку";
+    case BelowOutcome::NotRegular: return "не обычный файл";
+    case BelowOutcome::ProgramFile: return "принадлежит файлу, который читает программа";
+    case BelowOutcome::OwnFile: return "принадлежит собственному файлу программы";
+    case BelowOutcome::Opened:
+    case BelowOutcome::Failed: break;
+  }
+  return nullptr;
 }
 
 }  // namespace
 
-bool LogFile::Open(const std::string& name, std::uint8_t readMode) {
+bool LogFile::Open(const std::string& name, std::uint8_t readMode, bool programsOwn) {
   if (!fileName_.empty()) Close();
-  std::string joined;
-  std::string resolved;
-  std::string why;
-  // A relative name is confined by its text first; a full path (the engine builds the test's
-  // log paths from the working folder) only by where it leads. Either way the place its links
-  // really lead must lie inside the working folder.
-  const bool full = !name.empty() && (name.front() == '/' || name.front() == '\\');
-  if (full) {
-    joined = platform::NativePath(name);
-  } else if (!platform::ConfinedJoin(WorkFolder(), name, &joined, &why)) {
-    joined.clear();
-  }
-  if (joined.empty() || !platform::ResolveInside(WorkFolder(), joined, &resolved, &why)) {
+  using platform::BelowOutcome;
+  auto refuse = [&](BelowOutcome outcome) {
     // An empty name is how a test says it keeps no such log: no box for that.
-    if (!name.empty()) TellNotOpened(name, "указывает за пределы рабочей папки");
+    if (const char* text = RefusalText(outcome); text && !name.empty()) TellNotOpened(name, text);
     return false;
-  }
-  if (readMode == 0 && NamesAProgramFile(resolved)) {
-    TellNotOpened(name, "принадлежит файлу, который читает программа");
-    return false;
-  }
-  if (readMode == 0) platform::EnsureFolder(platform::FolderOf(resolved));
-  path_ = resolved;
-  if (!OpenResolved(readMode == 0 ? std::ios::out | std::ios::app : std::ios::in)) {
+  };
+  std::string relative;
+  if (!platform::WorkFolderRelative(name, &relative, nullptr)) return refuse(BelowOutcome::Outside);
+  if (NamesAProgramFile(relative)) return refuse(BelowOutcome::ProgramFile);
+  BelowOutcome outcome = BelowOutcome::Failed;
+  const int folder = platform::OpenFolderOf(relative, readMode == 0, &outcome);
+  if (folder < 0) return refuse(outcome);
+  const auto slash = relative.rfind('/');
+  folder_ = folder;
+  base_ = slash == std::string::npos ? relative : relative.substr(slash + 1);
+  path_ = WorkFolder() + "/" + relative;
+  programsOwn_ = programsOwn;
+  if (!OpenInFolder(readMode != 0, false)) {
+    outcome = last_;
+    ::close(folder_);
+    folder_ = -1;
     path_.clear();
-    return false;
+    return refuse(outcome);
   }
   fileName_ = name;
   readMode_ = readMode;
   return true;
 }
 
-bool LogFile::OpenResolved(std::ios::openmode mode) {
-  stream_.clear();
-  stream_.open(path_, mode);
+bool LogFile::OpenInFolder(bool forReading, bool truncate) {
+  failed_ = false;
+  const int flags =
+      forReading ? (truncate ? O_WRONLY | O_CREAT : O_RDONLY) : O_WRONLY | O_APPEND | O_CREAT;
   struct stat found {};
-  const bool known = stream_.is_open() && ::stat(path_.c_str(), &found) == 0;
+  fd_ = platform::OpenFileIn(folder_, base_, path_, flags, truncate, programsOwn_, &last_, &found);
+  const bool known = fd_ >= 0;
   device_ = known ? static_cast<std::uint64_t>(found.st_dev) : 0;
   inode_ = known ? static_cast<std::uint64_t>(found.st_ino) : 0;
-  return stream_.is_open();
+  return fd_ >= 0;
 }
 
-bool LogFile::StillOwnAndEmpty() {
-  if (readMode_ != 0 || inode_ == 0 || !stream_.good()) return false;
-  stream_.flush();  // nothing of ours may wait in the buffer
+bool LogFile::StillOwnAndEmpty() const {
+  if (readMode_ != 0 || inode_ == 0 || failed_) return false;
   struct stat found {};
-  return stream_.good() && ::stat(path_.c_str(), &found) == 0 && S_ISREG(found.st_mode) &&
-         static_cast<std::uint64_t>(found.st_dev) == device_ &&
+  return ::fstatat(folder_, base_.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(found.st_mode) && static_cast<std::uint64_t>(found.st_dev) == device_ &&
          static_cast<std::uint64_t>(found.st_ino) == inode_ && found.st_size == 0;
 }
 
 bool LogFile::Reopen() {
   if (!IsOpen()) return false;
   if (StillOwnAndEmpty()) return true;
-  stream_.close();
-  if (OpenResolved(std::ios::out | std::ios::trunc)) stream_.close();
-  if (!OpenResolved(readMode_ == 0 ? std::ios::out | std::ios::app : std::ios::in)) {
+  ::close(fd_);
+  fd_ = -1;
+  bool opened = false;
+  if (readMode_ == 0) {
+    // Appending: the file opened as before, checked, then emptied; the log writes on into it.
+    opened = OpenInFolder(false, true);
+  } else if (OpenInFolder(true, true)) {
+    ::close(fd_);
+    opened = OpenInFolder(true, false);
+  }
+  if (!opened) {
+    ::close(folder_);
+    folder_ = -1;
+    fd_ = -1;
     fileName_.clear();
     path_.clear();
     readMode_ = 1;
@@ -122,24 +140,34 @@ bool LogFile::Close() {
   if (!IsOpen()) return false;
   fileName_.clear();
   path_.clear();
+  base_.clear();
   readMode_ = 1;
   device_ = inode_ = 0;
-  stream_.close();
-  stream_.clear();
+  failed_ = false;
+  ::close(fd_);
+  fd_ = -1;
+  if (folder_ >= 0) ::close(folder_);
+  folder_ = -1;
   return true;
 }
 
-bool LogFile::WriteLine(const std::string& text) {
-  if (!stream_.is_open() || stream_.fail()) return false;
-  stream_ << text << '\n';
-  stream_.flush();
-  return !stream_.fail();
+bool LogFile::WriteText(const std::string& text) {
+  if (fd_ < 0 || failed_ || readMode_ != 0) return false;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(fd_, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      return false;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
-void LogFile::WriteTimeStamp() {
-  if (!stream_.is_open() || stream_.fail()) return;
-  stream_ << platform::AscTimeNow() << '\n';
-  stream_.flush();
-}
+bool LogFile::WriteLine(const std::string& text) { return WriteText(text + '\n'); }
+
+void LogFile::WriteTimeStamp() { WriteText(platform::AscTimeNow() + '\n'); }
 
 }  // namespace devices

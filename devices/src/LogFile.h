@@ -2,14 +2,15 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <string>
+
+#include "kplatform/WorkFolder.h"
 
 namespace devices {
 
 // The library's working folder: the current folder when the library was loaded. Every file
 // name that a record brings is confined to it.
-const std::string& WorkFolder();
+std::string WorkFolder();
 
 class LogFile {
  public:
@@ -19,16 +20,18 @@ class LogFile {
   LogFile& operator=(const LogFile&) = delete;
 
   // readMode 0 appends (creating the file and its folder), otherwise reads an existing file.
-  // A name that leads out of the working folder (after its links are followed) is refused: the
-  // log stays closed and the operator is told once, in a box. A full path inside the working
-  // folder is taken, as is a relative name that stays inside it.
-  bool Open(const std::string& name, std::uint8_t readMode);
+  // A relative name that stays inside the working folder is taken, as is a full path inside
+  // it. Refused, the log closed and the operator told once in a box: a name that leads out of
+  // it or through a link, a file that is no plain data file, a file the program reads (a
+  // project, settings, plan, library or program) and the program's own files (the journal,
+  // the project, the scratch file ...) unless programsOwn (the scratch file's own log).
+  bool Open(const std::string& name, std::uint8_t readMode, bool programsOwn = false);
   // Empties the open file and opens it again as it was. An appending log whose file is still
   // the one it opened and still empty (the scratch file, emptied before every criteria set)
   // is left as it stands: closing and opening it again would give the same.
   bool Reopen();
   bool Close();
-  bool IsOpen() const { return !fileName_.empty() && stream_.is_open(); }
+  bool IsOpen() const { return !fileName_.empty() && fd_ >= 0; }
   // The text and a line end, flushed; nothing and false on a closed or failed log.
   bool WriteLine(const std::string& text);
   // The local date and time as asctime writes it, then an empty line.
@@ -39,15 +42,22 @@ class LogFile {
   std::uint8_t ReadMode() const { return readMode_; }
 
  private:
-  bool OpenResolved(std::ios::openmode mode);
-  // The file at the path is the one the stream opened, and it holds nothing.
-  bool StillOwnAndEmpty();
+  // Opens base_ in folder_ for the mode (emptied after the checks when truncate).
+  bool OpenInFolder(bool forReading, bool truncate);
+  // The file at the path is the one the log opened, and it holds nothing.
+  bool StillOwnAndEmpty() const;
+  bool WriteText(const std::string& text);
 
-  std::fstream stream_;
+  int fd_ = -1;
+  int folder_ = -1;   // the log's folder, opened once: emptying the log looks up no path again
+  std::string base_;  // the file's name in it
+  bool failed_ = false;
+  bool programsOwn_ = false;
+  platform::BelowOutcome last_ = platform::BelowOutcome::Failed;  // of the last open
   std::string fileName_;
   std::string path_;
   std::uint8_t readMode_ = 1;
-  // Which file the stream opened: the device and inode found at the path just after it.
+  // Which file the log opened.
   std::uint64_t device_ = 0;
   std::uint64_t inode_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "ResultCompute.h"
+#include "kshared/BusCommandWord.h"
 #include "zevl2/Frames.h"
 
 namespace devices {
@@ -91,13 +92,12 @@ void AppendDecimal(std::string* text, long long v) {
 }
 
 void AppendModeCodeText(std::string* text, std::uint16_t w, bool commandForm, bool injected) {
-  const int address = w >> 11;
+  const int address = kshared::bus::AddressOf(w);
   if (commandForm) {
-    const int transmit = (w >> 10) & 1;
-    const int subaddress = (w >> 5) & 31;
-    int d = w & 31;
-    const bool modeCode = subaddress == 0 || subaddress == 31;
-    if (!modeCode && d == 0) d = 32;
+    const int transmit = kshared::bus::TransmitBit(w) ? 1 : 0;
+    const int subaddress = kshared::bus::SubaddressOf(w);
+    const bool modeCode = kshared::bus::IsModeCommand(w);
+    const int d = modeCode ? kshared::bus::ModeCodeOf(w) : kshared::bus::CountOf(w);
     *text += " (";
     AppendDecimal(text, address);
     *text += '-';
@@ -112,7 +112,7 @@ void AppendModeCodeText(std::string* text, std::uint16_t w, bool commandForm, bo
       *text += ModeCommandName(d, transmit);
     }
   } else {
-    const int v = w & 0x07FF;
+    const int v = kshared::bus::StatusFlagsOf(w);
     *text += " (";
     AppendDecimal(text, address);
     *text += '-';

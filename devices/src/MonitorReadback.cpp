@@ -8,6 +8,7 @@
 
 #include "ResultCompute.h"
 #include "kplatform/Text.h"
+#include "kshared/BusCommandWord.h"
 #include "kshared/TesterCommands.h"
 #include "zevl2/Access.h"
 #include "zevl2/Core.h"
@@ -151,9 +152,9 @@ std::int32_t ResultCompute::RandomLoadRun() {
   zevl2::FrameMessage* first = frame != nullptr ? zevl2::GetFrameElement(frame, 0) : nullptr;
   if (first == nullptr) return 1;
   const std::uint16_t cw = zevl2::GetMessageWord(first, 33);
-  const auto address = static_cast<std::uint8_t>(cw >> 11);
-  const auto subaddress = static_cast<std::uint8_t>((cw >> 5) & 0x1F);
-  const std::uint8_t count = (cw & 0x1F) == 0 ? 32 : static_cast<std::uint8_t>(cw & 0x1F);
+  const auto address = static_cast<std::uint8_t>(kshared::bus::AddressOf(cw));
+  const auto subaddress = static_cast<std::uint8_t>(kshared::bus::SubaddressOf(cw));
+  const auto count = static_cast<std::uint8_t>(kshared::bus::CountOf(cw));
   if (currentMessage != nullptr) zevl2::DestroyMessage(currentMessage);
   currentMessage = nullptr;
   zevl2::DestroyFrame(frame);

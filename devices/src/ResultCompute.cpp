@@ -2,6 +2,7 @@
 
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
+#include "kplatform/WorkFolder.h"
 #include "zevl2/Access.h"
 #include "zevl2/Errors.h"
 #include "zevl2/Models.h"
@@ -9,8 +10,10 @@
 namespace devices {
 
 ResultCompute::ResultCompute() {
-  // Every slot appends to the one scratch file of the working folder.
-  scratchLog.Open("temp.temp", 0);
+  // Every slot appends to the one scratch file of the working folder, which no test's log or
+  // trace may name.
+  platform::MarkOwnFile(WorkFolder() + "/temp.temp");
+  scratchLog.Open("temp.temp", 0, true);
 }
 
 bool ResultCompute::Open(zevl2::AdapterHandle* handle, zevl2::FrameList* frameList,

@@ -7,12 +7,19 @@
 #include "SlotTable.h"
 
 #include "kplatform/MessageBox.h"
+#include "kplatform/WorkFolder.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
 
 namespace devices {
 
 namespace {
+
+// The library's working folder is the current folder as it is loaded: taken before the slots
+// below open their scratch files in it.
+struct WorkFolderAtLoad {
+  WorkFolderAtLoad() { platform::OpenWorkFolder(); }
+} workFolderAtLoad;
 
 ResultCompute theDeviceSlots[kSlotCount];
 std::int32_t savedError = 0;

@@ -9,7 +9,9 @@
 #include "DeviceLibrary.h"
 #include "kbench/Bench.h"
 #include "kplatform/MessageBox.h"
+#include "kplatform/Process.h"
 #include "kplatform/Time.h"
+#include "kplatform/WorkFolder.h"
 
 namespace devices::testing {
 namespace {
@@ -353,7 +355,8 @@ TEST_F(DispatcherTest, LogNamesOfTheProgramsFilesAndLinksLeadingOutAreRefused) {
   EXPECT_FALSE(fs::exists(workFolder + "/new.Xprj"));
   fs::remove_all(outside);
 
-  // A log inside the folder, reached through a link that stays inside, is written.
+  // A link is not followed even where it stays inside: the file opened is the one the name
+  // names, or none, so a link swapped in between a check and the open leads nowhere else.
   fs::create_directories(workFolder + "/logs");
   fs::create_symlink(workFolder + "/logs", workFolder + "/current");
   boxes_.Clear();
@@ -361,8 +364,79 @@ TEST_F(DispatcherTest, LogNamesOfTheProgramsFilesAndLinksLeadingOutAreRefused) {
   open.name = "t";
   open.dop_name = "current/trace.txt";
   ASSERT_TRUE(Execute(open));
-  EXPECT_EQ(boxes_.Count(), 0u);
-  EXPECT_NE(Read("logs/trace.txt").find("t\n"), std::string::npos);
+  EXPECT_EQ(boxes_.Count(), 1u);
+  EXPECT_FALSE(fs::exists(workFolder + "/logs/trace.txt"));
+}
+
+// The program's own files are refused to a test's logs and traces by name, however spelled
+// and whatever their extension, and by being the same file under another name; nothing of
+// them is lost.
+TEST_F(DispatcherTest, TheProgramsOwnFilesAreNoLogOrTrace) {
+  namespace fs = std::filesystem;
+  const std::string kept = "kept as it was";
+  std::ofstream(workFolder + "/Logger.txt") << kept;
+  std::ofstream(workFolder + "/project.txt") << kept;
+  platform::MarkOwnFile(workFolder + "/Logger.txt");
+  platform::MarkOwnFile("project.txt");  // relative to the current folder, the working one
+  fs::create_hard_link(workFolder + "/Logger.txt", workFolder + "/journal-copy.txt");
+  std::ofstream(workFolder + "/temp.temp") << kept;
+  for (const std::string& name :
+       {std::string("Logger.txt"), std::string("LOGGER.TXT"), std::string("sub/../Logger.txt"),
+        workFolder + "/Logger.txt", std::string("journal-copy.txt"), std::string("project.txt"),
+        std::string("temp.temp"), std::string(".\\temp.temp")}) {
+    SCOPED_TRACE(name);
+    for (int code : {13, 15, 252}) {
+      boxes_.Clear();
+      CommandRecord open = Command(code);
+      open.name = code == 252 ? name : "t";
+      open.dop_name = name;
+      open.buff.At(0) = code == 252 ? 0xBBBB : 0;
+      ASSERT_TRUE(Execute(open));
+      ASSERT_EQ(boxes_.Count(), 1u) << code;
+      EXPECT_NE(boxes_.Shown()[0].text.find("собственному файлу программы"), std::string::npos)
+          << boxes_.Shown()[0].text;
+    }
+  }
+  EXPECT_EQ(Read("Logger.txt"), kept);
+  EXPECT_EQ(Read("project.txt"), kept);
+  EXPECT_EQ(Read("temp.temp"), kept);
+  EXPECT_FALSE(fs::exists(workFolder + "/sub"));
+}
+
+// A program the plan runs while the slot's logs are open inherits none of them: beyond its
+// standard three, no descriptor of the command interpreter it runs in leads to a file of the
+// working folder but the listing it writes itself. (What the process running the tests was
+// handed by its own parent may be there too: pipes, /dev/null.)
+TEST_F(DispatcherTest, AProgramRunMeanwhileInheritsNoFileOfOurs) {
+  for (int code : {13, 15}) {
+    CommandRecord open = Command(code);
+    open.name = "t";
+    open.dop_name = code == 13 ? "protocol.txt" : "errors.txt";
+    ASSERT_TRUE(Execute(open));
+  }
+  CommandRecord trace = Command(252);
+  trace.buff.At(0) = 0xBBBB;
+  trace.name = "trace.txt";
+  ASSERT_TRUE(Execute(trace));
+  ASSERT_TRUE(std::filesystem::exists(workFolder + "/protocol.txt"));
+  ASSERT_TRUE(std::filesystem::exists(workFolder + "/errors.txt"));
+  ASSERT_TRUE(std::filesystem::exists(workFolder + "/trace.txt"));
+  // Each descriptor of the interpreter and what it leads to.
+  const std::string listing = workFolder + "/descriptors";
+  const platform::CommandOutcome outcome = platform::RunCommandLine(
+      "cd /proc/$$/fd && for f in *; do echo \"$f $(readlink $f)\"; done > '" + listing + "'",
+      nullptr);
+  ASSERT_EQ(outcome.status, 0);
+  std::ifstream in(listing);
+  std::string number, target;
+  int lines = 0;
+  while (in >> number >> target) {
+    ++lines;
+    SCOPED_TRACE(number + " " + target);
+    if (number == "0" || number == "1" || number == "2") continue;
+    EXPECT_TRUE(target == listing || target.rfind(workFolder + "/", 0) != 0);
+  }
+  EXPECT_GE(lines, 3);
 }
 
 TEST_F(DispatcherTest, RecordIsWrittenBackOnNormalEndsOnly) {

@@ -10,6 +10,8 @@
 #include <functional>
 #include <sstream>
 
+#include "kplatform/WorkFolder.h"
+
 namespace devices {
 namespace {
 
@@ -25,12 +27,17 @@ std::string Read(const fs::path& path) {
 class LogFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::path(WorkFolder()) / ("logfile-test-" + std::to_string(::getpid()));
+    // A working folder of its own, as a library loaded there takes it.
+    folder_ = fs::temp_directory_path() / ("logfile-test-" + std::to_string(::getpid()));
     fs::create_directories(folder_);
+    ASSERT_EQ(::chdir(folder_.c_str()), 0);
+    platform::OpenWorkFolder();
+    ASSERT_EQ(WorkFolder(), folder_.string());
     path_ = folder_ / "log.txt";
   }
   void TearDown() override {
     log_.Close();
+    EXPECT_EQ(::chdir("/"), 0);
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
   }
@@ -82,6 +89,34 @@ TEST_F(LogFileTest, ReopenEmptiesTheFileAndTheLogWritesOnIntoIt) {
     }
   }
   EXPECT_FALSE(log_.Reopen()) << "a closed log";
+}
+
+// A folder walked once is not walked again while its name leads to it; once a link or another
+// folder stands in its place, the name is walked anew: through the link it is refused, and
+// the new folder is the one written.
+TEST_F(LogFileTest, AFolderWalkedBeforeIsTakenOnlyWhileItIsStillTheSame) {
+  const fs::path outside =
+      fs::temp_directory_path() / ("logfile-outside-" + std::to_string(::getpid()));
+  fs::create_directories(outside);
+  ASSERT_TRUE(log_.Open("sub/a.txt", 0));
+  ASSERT_TRUE(log_.WriteLine("first"));
+  ASSERT_TRUE(log_.Open("sub/b.txt", 0)) << "again in the folder walked";
+  ASSERT_TRUE(log_.WriteLine("second"));
+  log_.Close();
+  EXPECT_EQ(Read(folder_ / "sub/a.txt"), "first\n");
+  EXPECT_EQ(Read(folder_ / "sub/b.txt"), "second\n");
+  fs::rename(folder_ / "sub", folder_ / "sub-old");
+  fs::create_directory_symlink(outside, folder_ / "sub");
+  EXPECT_FALSE(log_.Open("sub/a.txt", 0));
+  EXPECT_FALSE(fs::exists(outside / "a.txt"));
+  fs::remove(folder_ / "sub");
+  fs::create_directories(folder_ / "sub");
+  ASSERT_TRUE(log_.Open("sub/a.txt", 0));
+  ASSERT_TRUE(log_.WriteLine("new"));
+  log_.Close();
+  EXPECT_EQ(Read(folder_ / "sub/a.txt"), "new\n");
+  EXPECT_EQ(Read(folder_ / "sub-old/a.txt"), "first\n");
+  fs::remove_all(outside);
 }
 
 // A log open for reading is emptied too, and reads its file from the start again.

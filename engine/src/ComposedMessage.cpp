@@ -1,14 +1,17 @@
 #include "kengine/ComposedMessage.h"
 
 #include "kengine/Configuration.h"
+#include "kshared/BusCommandWord.h"
 
 namespace kengine {
 
 namespace {
 
-// The fields go in as they stand: a code the end record has not resolved yet (own address,
-// automatic subaddress, least or greatest count) is not cut to its field, so a test that
-// copies the word sees it.
+namespace bus = kshared::bus;
+
+// The fields go in as they stand, not through bus::MakeCommandWord, which cuts each to its
+// width: a code the end record has not resolved yet (own address, automatic subaddress, least
+// or greatest count) is not cut to its field, so a test that copies the word sees it.
 std::uint16_t CommandWord(std::int32_t address, bool transmit, std::int32_t subaddress,
                           std::int32_t count) {
   const auto bits = (static_cast<std::uint32_t>(address) << 11) |
@@ -36,16 +39,16 @@ void ComposedMessage::SetWord(int selector, std::uint16_t word) {
   switch (selector) {
     case 0: subaddress2 = word; return;
     case MessageWord::Command1:
-      address1 = word >> 11;
-      subaddress1 = (word >> 5) & 0x1F;
-      wordCount = word & 0x1F;
-      transmitBit = (word >> 10) & 1;
+      address1 = bus::AddressOf(word);
+      subaddress1 = static_cast<std::uint16_t>(bus::SubaddressOf(word));
+      wordCount = static_cast<std::uint16_t>(bus::CountFieldOf(word));
+      transmitBit = bus::TransmitBit(word);
       if (direct) directCommand1 = word;
       return;
     case MessageWord::Command2:
-      address2 = word >> 11;
-      subaddress2 = (word >> 5) & 0x1F;
-      wordCount = word & 0x1F;
+      address2 = bus::AddressOf(word);
+      subaddress2 = static_cast<std::uint16_t>(bus::SubaddressOf(word));
+      wordCount = static_cast<std::uint16_t>(bus::CountFieldOf(word));
       if (direct) directCommand2 = word;
       return;
     case MessageWord::Status1:

@@ -2,7 +2,11 @@
 
 #include <cstring>
 
+#include "kshared/BusCommandWord.h"
+
 namespace kengine {
+
+namespace bus = kshared::bus;
 
 namespace {
 
@@ -234,17 +238,17 @@ int Configuration::FindSmallestWordCount(int kind, int largestWordCount, int* wo
 }
 
 bool Configuration::IsOwnAddress(int a) const {
-  return a == address || (a == 31 && broadcastReception);
+  return a == address || (a == bus::kBroadcastAddress && broadcastReception);
 }
 
 bool Configuration::IsCommandLegal(int a, int subaddress, bool transmitBit,
                                    int wordCountOrCode) const {
-  const bool broadcast = a == 31;
+  const bool broadcast = a == bus::kBroadcastAddress;
   if (DataSubaddress(subaddress)) {
     if (wordCountOrCode < 0 || wordCountOrCode > 32) return false;
     return GetWordCount(transmitBit, broadcast, subaddress, wordCountOrCode) != 0;
   }
-  if (subaddress == 0 || subaddress == 31) {
+  if (bus::IsModeSubaddress(subaddress)) {
     return GetModeCode(wordCountOrCode, broadcast, subaddress == 0, transmitBit) == kImplemented;
   }
   return false;
@@ -257,7 +261,7 @@ unsigned Configuration::Own(int a) const {
 int Configuration::ModeCodeKind(int a, int subaddress, bool transmitBit, int code,
                                 unsigned* classWord) const {
   using namespace MessageClass;
-  const bool broadcast = a == 31;
+  const bool broadcast = a == bus::kBroadcastAddress;
   unsigned c = MODECODE | Own(a) | (broadcast ? BROADCAST : NONBROADCAST);
   int kind = MessageKind::EXTENDED;
   if (code >= 0 && code <= 8) {
@@ -283,12 +287,12 @@ int Configuration::ModeCodeKind(int a, int subaddress, bool transmitBit, int cod
 int Configuration::MessageKindOf(int a, int subaddress, bool transmitBit, int wordCountOrCode,
                                  unsigned* classWord) const {
   using namespace MessageClass;
-  if (subaddress == 0 || subaddress == 31) {
+  if (bus::IsModeSubaddress(subaddress)) {
     return ModeCodeKind(a, subaddress, transmitBit, wordCountOrCode, classWord);
   }
   unsigned c = 0;
   int kind = 0;
-  if (a == 31) {
+  if (a == bus::kBroadcastAddress) {
     c = BROADCAST | NONMODECODE;
     if (transmitBit) {
       // A broadcast transmit command has no legal form.

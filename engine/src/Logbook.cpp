@@ -71,7 +71,8 @@ bool Logbook::Save(const std::string& path, bool append, std::string* error) con
     if (error) *error = platform::Format("%s : %s", native.c_str(), WriteErrorText(code).c_str());
     return false;
   };
-  std::FILE* f = std::fopen(native.c_str(), append ? "a" : "w");
+  // Close-on-exec: no program run later inherits the journal.
+  std::FILE* f = std::fopen(native.c_str(), append ? "ae" : "we");
   if (!f) return fail(errno);
   for (const auto& e : entries) {
     if (e.where.empty() && e.code == 0) {

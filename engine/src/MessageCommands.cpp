@@ -7,6 +7,7 @@
 #include "kengine/Project.h"
 #include "kengine/Register.h"
 #include "kplatform/Text.h"
+#include "kshared/BusCommandWord.h"
 #include "kshared/TesterCommands.h"
 
 namespace kengine {
@@ -222,6 +223,8 @@ void Processor::SendMessage(const kshared::CommandRecord& record) {
     case MessageKind::RTtoRT_BROAD: s1 = s2 = m.address2; break;
     default: break;
   }
+  // The expected status words carry the address as it stands, not cut to its field (like the
+  // composed command words), so a test that copies one sees what it gave.
   if (m.status1Auto) m.status1 = static_cast<std::uint16_t>(s1 << 11);
   if (m.status2Auto) m.status2 = static_cast<std::uint16_t>(s2 << 11);
 
@@ -314,7 +317,7 @@ void Processor::StartAutoMessage(kshared::CommandRecord& record) {
   m.wordCount = (w.Peek(4) & 0xFF) & 0x1F;
   m.address2 = 0;
   m.subaddress2 = 0;
-  m.status1 = m.status2 = static_cast<std::uint16_t>(m.address1 << 11);
+  m.status1 = m.status2 = static_cast<std::uint16_t>(m.address1 << 11);  // uncut, as above
   m.role = w.Peek(7);
   m.onCurrentChannel = (w.Peek(5) & 1) == 0;
   m.status1Auto = m.status2Auto = true;
@@ -341,7 +344,8 @@ void Processor::DirectWord(const kshared::CommandRecord& record) {
   s &= 0x1F;
   c &= 0x1F;
   ComposedMessage& m = message_;
-  const auto command = static_cast<std::uint16_t>((a << 11) | (t << 10) | (s << 5) | c);
+  const auto command = kshared::bus::MakeCommandWord(a, t != 0, s, c);
+  // The flags go in as the record gives them, not cut to their bits.
   const auto status = static_cast<std::uint16_t>((a << 11) | b);
   switch (w.Peek(1)) {
     case 1: m.directCommand1 = command; break;

@@ -9,6 +9,7 @@
 #include "kplatform/Path.h"
 #include "kplatform/SystemError.h"
 #include "kplatform/Text.h"
+#include "kplatform/WorkFolder.h"
 #include "kxml/Writer.h"
 #include "kxml/Xml.h"
 
@@ -306,11 +307,16 @@ std::string OutsideOfTheProject(const TiXmlDocument& doc) {
 
 bool Project::Load(const std::string& path) {
   filePath = path;
+  // No test's log or trace may overwrite the project.
+  platform::MarkOwnFile(path);
   std::string text;
   // The cause, for the operator: no such file, a folder given in its place, no permission.
   const std::string problem = platform::FileReadProblem(path);
   if (!problem.empty()) error.Throw("Файл документа: " + path + " не загружен! (" + problem + ")", 0);
-  if (!platform::ReadFile(path, &text)) error.Throw("Файл документа: " + path + " не загружен! ", 0);
+  // The read itself refuses what is no regular file or too large, whatever came in between.
+  std::string unread;
+  if (!platform::ReadFile(path, &text, &unread))
+    error.Throw("Файл документа: " + path + " не загружен! (" + unread + ")", 0);
   // The reason goes with the text: an encoding we do not read is told by its name.
   std::string why;
   const bool parsed = kxml::ParseAndRead(text, &why, [this](const TiXmlDocument& doc) {
@@ -325,6 +331,7 @@ bool Project::Load(const std::string& path) {
 // elements (kept from the load) goes through TinyXML, so a save neither reads the file it
 // replaces nor builds the tree's elements.
 bool Project::Save(const std::string& path, std::string* why) {
+  platform::MarkOwnFile(path);
   TiXmlDocument doc;
   error.SetMessage("Ошибка при сохранении в файл - " + path);
   TiXmlElement* root = nullptr;

@@ -1,6 +1,7 @@
 // The project file: the fixture loads to the expected model, saves and reloads to the same
 // model, saves byte-identically twice, and bad files give the reader's error texts.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "ProjectFileTree.h"
 #include "kengine/Project.h"
 #include "kengine/Register.h"
+#include "kplatform/Path.h"
 #include "kplatform/Text.h"
 #include "kxml/Xml.h"
 
@@ -545,6 +547,59 @@ TEST_F(ProjectFile, UnreadableFilesAreReportedAndNeverCrash) {
   for (int i = 0; i < 100000; ++i) deep += "</NODE>";
   deep += text.substr(text.find("</TREE_TESTS>"));
   EXPECT_EQ(LoadError(deep).rfind("Файл документа: ", 0), 0u);
+}
+
+// Files that are no project are refused at once with the reason, never waited on or read
+// without end: a FIFO (opening it would wait for a writer), /dev/zero behind a link (it never
+// ends), a file past the size bound; and a tree hidden from the depth check by a UTF-8 spelling.
+TEST_F(ProjectFile, SpecialHugeAndHostileFilesAreRefusedWithTheirReason) {
+  const std::string fifo = Path("fifo.xprj");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string zero = Path("zero.xprj");
+  fs::create_symlink("/dev/zero", zero);
+  const std::string huge = Path("huge.xprj");
+  Spit(huge, Slurp(kFixture));
+  fs::resize_file(huge, platform::kMaxReadSize + 1);
+  const std::string text = Slurp(kFixture);
+  const std::size_t inTree = text.find("<TREE_TESTS>") + 12;
+  auto marked = [&](int levels) {
+    std::string deep = "\xEF\xBB\xBF" + text.substr(0, inTree);
+    for (int i = 0; i < levels; ++i) deep += "<NODE>";
+    return deep + text.substr(inTree);
+  };
+  const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  const std::string deepMarked = Path("marked.xprj");
+  const std::string deepOverlong = Path("overlong.xprj");
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  for (int levels : {10000, 100000}) {
+    Spit(deepMarked, marked(levels));
+    // The fixture's own Windows-1251 text is no UTF-8: the overlong levels stand alone.
+    std::string overlong = utf8 + "<FILE_PROJECT><TREE_TESTS>";
+    for (int i = 0; i < levels; ++i) overlong += "\xC0\xBCNODE>";
+    Spit(deepOverlong, overlong);
+    const Case cases[] = {
+        {fifo, "это не обычный файл (устройство, канал или сокет)"},
+        {zero, "это не обычный файл (устройство, канал или сокет)"},
+        {huge, "Файл " + huge + " слишком велик: 268435457 байт, допустимо не более 268435456"},
+        {deepMarked, "элементы вложены глубже 1000 уровней"},
+        {deepOverlong,
+         "недопустимая последовательность UTF-8 в байте " + std::to_string(utf8.size() + 26)},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.path + " " + std::to_string(levels));
+      Project p;
+      try {
+        p.Load(c.path);
+        ADD_FAILURE() << "loaded";
+      } catch (const ExC& e) {
+        EXPECT_EQ(e.Message(), "Файл документа: " + c.path + " не загружен! (" + c.reason + ")");
+      }
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo)) << "nothing lost";
 }
 
 TEST_F(ProjectFile, NestingCheckSkipsCommentsCdataAndQuotedValues) {

@@ -24,6 +24,11 @@ struct StatementEntry;
 // vector would copy every record and its texts again), and handed-out pointers stay put.
 using RecordList = std::deque<kshared::CommandRecord>;
 
+// Macros that load others multiply what a small file produces; one translation produces at
+// most this many records and bytes (far above any real test plan's).
+inline constexpr std::size_t kMaxTranslationRecords = 1000000;
+inline constexpr std::size_t kMaxTranslationBytes = std::size_t{1} << 30;
+
 // What the analysers of one translation share: the folder tree that macro files must stay in,
 // and the macros being loaded right now (to refuse a macro that loads itself).
 struct MacroScope {
@@ -34,6 +39,13 @@ struct MacroScope {
   // loaded; null for a file that could not be read or parsed. Keyed by the resolved path.
   std::map<std::string, std::shared_ptr<const TiXmlDocument>> files;
   std::size_t filesRead = 0;
+  // What the translation has produced, counted as macros are loaded: records and their bytes.
+  std::size_t maxRecords = kMaxTranslationRecords;
+  std::size_t maxBytes = kMaxTranslationBytes;
+  std::size_t counted = 0;  // records of the list counted so far
+  std::size_t bytes = 0;
+  std::size_t outermostStart = 0;  // the list's size when the outermost macro load began
+  bool overflowed = false;
 };
 
 // LOAD_MACRO nesting beyond this depth is refused with an error record.

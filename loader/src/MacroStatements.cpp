@@ -7,6 +7,7 @@
 #include "AnalysCommand.h"
 #include "DocumentCache.h"
 #include "kplatform/Path.h"
+#include "kplatform/Text.h"
 
 namespace quillor::macros {
 
@@ -57,6 +58,30 @@ std::shared_ptr<const TiXmlDocument> MacroFile(MacroScope& scope, const std::str
   return parsed;
 }
 
+std::size_t RecordBytes(const kshared::CommandRecord& r) {
+  return sizeof r + r.name.capacity() + r.dop_name.capacity() + r.text3.capacity() +
+         r.tag.capacity();
+}
+
+// Counts what the list gained since the last look; past the translation's bound, what the
+// outermost macro load produced is dropped and freed, an error naming the macro file stands in
+// its place, and no further macro loads. True while within the bound.
+bool WithinBound(Statement& s, MacroScope& scope, const std::string& name,
+                 const std::string& file) {
+  if (scope.overflowed) return false;
+  for (; scope.counted < s.list.size(); ++scope.counted)
+    scope.bytes += RecordBytes(s.list[scope.counted]);
+  if (s.list.size() <= scope.maxRecords && scope.bytes <= scope.maxBytes) return true;
+  scope.overflowed = true;
+  s.list.resize(std::min(scope.outermostStart, s.list.size()));
+  s.list.shrink_to_fit();
+  AnaliserRT::EmitError(
+      s.list, platform::Format("Макрос %s из файла %s даёт слишком много записей: "
+                               "допустимо не более %zu записей и %zu байт",
+                               name.c_str(), file.c_str(), scope.maxRecords, scope.maxBytes));
+  return false;
+}
+
 }  // namespace
 
 void LoadMacro(Statement& s) {
@@ -85,6 +110,8 @@ void LoadMacro(Statement& s) {
     return;
   }
 
+  if (scope.active.empty()) scope.outermostStart = s.list.size();
+  if (!WithinBound(s, scope, name, file)) return;
   if (scope.loads >= kMaxMacroLoads) {
     AnaliserRT::EmitError(s.list, "Слишком много загрузок макросов - " + name + "из файла - " + file);
     return;
@@ -100,6 +127,7 @@ void LoadMacro(Statement& s) {
     if (!macro) return s.AttributeError("name", name);
     ActiveMacro active(scope, std::move(key));
     nested.Walk(s.list, *macro);
+    WithinBound(s, scope, name, file);
   } catch (...) {
     // Whatever the macro appended before the failure stays; the test goes on after it.
     AnaliserRT::EmitError(s.list,

@@ -1,6 +1,8 @@
 // The library as the program sees it: loaded at run time, reached through its five exports.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "CommandsSet.h"
@@ -165,6 +167,31 @@ TEST(CommandsSetNestingTest, FileNestedTooDeepIsRefused) {
     CommandsSet set;
     EXPECT_EQ(set.Find("ID", folder.Write("deep.diz", text)), c.found) << c.depth;
   }
+  // Deep behind a UTF-8 spelling the depth check must see through: a byte-order mark, and "<"
+  // written as the overlong C0 BC; and a FIFO in place of the file, which is never waited on.
+  struct Hidden {
+    const char* label;
+    std::string head;
+    std::string open;
+  };
+  const Hidden hidden[] = {
+      {"byte-order mark", "\xEF\xBB\xBF", "<IF var=\"v\">"},
+      {"overlong", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "\xC0\xBCIF var=\"v\">"},
+  };
+  for (const Hidden& h : hidden) {
+    for (int levels : {10000, 100000}) {
+      std::string text = h.head + head;
+      for (int i = 0; i < levels; ++i) text += h.open;
+      text += tail;
+      CommandsSet set;
+      EXPECT_FALSE(set.Find("ID", folder.Write("hidden.diz", text))) << h.label << " " << levels;
+    }
+  }
+  const std::string fifo = folder.Write("fifo.diz", "");
+  std::remove(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  CommandsSet set;
+  EXPECT_FALSE(set.Find("ID", fifo));
   EXPECT_EQ(boxes.Count(), 0u);
 }
 

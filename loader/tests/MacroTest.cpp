@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "AnaliserRT.h"
@@ -142,6 +143,66 @@ TEST_F(MacroTest, EachMacroFileIsReadOncePerTranslation) {
   EXPECT_EQ(list[65].name, AnaliserRT::AttributeErrorText("LOAD_MACRO", "file", "none.xml"));
   EXPECT_EQ(list[66].name, list[65].name);
   EXPECT_EQ(filesRead, 2u);
+}
+
+// A small file whose macros load each other ten times over produces 1000 BREAKs; past the
+// translation's bound on records or on bytes, what the outermost load produced is dropped and
+// one error naming the macro file stands in its place, the test's own records kept around it.
+TEST_F(MacroTest, WhatMacrosProduceIsBoundedInRecordsAndBytes) {
+  std::string lib = "<LIB>";
+  for (int i = 0; i < 2; ++i) {
+    std::string body;
+    for (int k = 0; k < 10; ++k)
+      body += "<LOAD_MACRO file=\"x.xml\" name=\"X" + std::to_string(i + 1) + "\"/>";
+    lib += "<MACRO name=\"X" + std::to_string(i) + "\">" + body + "</MACRO>";
+  }
+  lib += "<MACRO name=\"X2\">" + std::string(10 * 8, ' ') + "</MACRO>";
+  std::string tenBreaks;
+  for (int k = 0; k < 10; ++k) tenBreaks += "<BREAK/>";
+  lib.replace(lib.find(std::string(80, ' ')), 80, tenBreaks);
+  folder_.Write("plan/x.xml", lib + "</LIB>");
+  const std::string path = folder_.Write(
+      "plan/t.diz", WrapTest(R"(<EXIT name="before"/><LOAD_MACRO file="x.xml" name="X0"/>)"
+                             R"(<LOAD_MACRO file="x.xml" name="X2"/><EXIT name="after"/>)"));
+  const std::size_t recordBytes = sizeof(kshared::CommandRecord);
+  const std::string refusal =
+      "Макрос X2 из файла x.xml даёт слишком много записей: допустимо не более ";
+  struct Case {
+    const char* label;
+    std::size_t records;
+    std::size_t bytes;
+    std::size_t breaks;  // BREAKs kept, of 1000 from the first load and 10 from the second
+    bool refused;
+  };
+  const Case cases[] = {
+      {"within both", 2000, 4000 * recordBytes, 1010, false},
+      {"past the records", 999, 4000 * recordBytes, 0, true},
+      {"past the bytes", 2000, 500 * recordBytes, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CommandsSet set;
+    ASSERT_TRUE(
+        set.Find("G", path, [&](AnaliserRT& analyser, RecordList& list, const TiXmlElement& test) {
+          analyser.Scope().maxRecords = c.records;
+          analyser.Scope().maxBytes = c.bytes;
+          analyser.Walk(list, test);
+        }));
+    const RecordList list = Body(set.Records());
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.front().name, "before");
+    EXPECT_EQ(list.back().name, "after");
+    const auto breaks =
+        std::count_if(list.begin(), list.end(),
+                      [](const kshared::CommandRecord& r) { return r.name == "BREAK"; });
+    EXPECT_EQ(static_cast<std::size_t>(breaks), c.breaks);
+    const auto errors = std::count_if(
+        list.begin(), list.end(),
+        [&](const kshared::CommandRecord& r) { return r.name.rfind(refusal, 0) == 0; });
+    EXPECT_EQ(errors, c.refused ? 1 : 0);
+    // The second load, of the ten BREAKs alone, is refused too once the bound was passed.
+    EXPECT_EQ(list.size(), c.refused ? 3u : 1002u + 10u);
+  }
 }
 
 TEST_F(MacroTest, ALinkInTheTreeLeadingOutOfItIsRefused) {

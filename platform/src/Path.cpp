@@ -1,17 +1,23 @@
 #include "kplatform/Path.h"
 
-#include "kplatform/SystemError.h"
-
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <vector>
+
+#include "kplatform/SystemError.h"
+#include "kplatform/Text.h"
 
 namespace platform {
 
@@ -138,6 +144,12 @@ std::string FolderOf(std::string_view path) {
 
 namespace {
 
+// The folder that holds a native path, as open() takes it.
+std::string FolderPathOf(const std::string& native) {
+  const auto slash = native.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+}
+
 // Creates a temporary file of its own beside native: O_EXCL so that a stale file or a link
 // planted under the name is never reused or written through; mode 0666 so the umask applies
 // as for any new file. -1 with errno set when no name could be had.
@@ -169,36 +181,87 @@ bool WriteAll(int fd, std::string_view data) {
 // The rename is durable only once the folder's entry is on disk too; failure here loses
 // nothing that the rename has not already made visible, so it is not reported.
 void SyncFolderOf(const std::string& native) {
-  const auto slash = native.rfind('/');
-  const std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : native.substr(0, slash);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = ::open(FolderPathOf(native).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
 }
 
+// A temporary of ours that its process left behind when it was killed: "<name>.tmp~PID-N"
+// whose process is gone. Our own process's are in use (another thread's save).
+bool StaleTemporary(const char* entry) {
+  const char* mark = std::strstr(entry, ".tmp~");
+  if (!mark || mark == entry) return false;
+  for (const char* next = std::strstr(mark + 1, ".tmp~"); next;
+       next = std::strstr(next + 1, ".tmp~"))
+    mark = next;
+  const char* at = mark + 5;
+  long long pid = 0;
+  const char* digits = at;
+  while (*at >= '0' && *at <= '9' && at - digits < 10) pid = pid * 10 + (*at++ - '0');
+  if (at == digits || *at != '-') return false;
+  const char* counter = ++at;
+  while (*at >= '0' && *at <= '9') ++at;
+  if (at == counter || *at != '\0') return false;
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == ::getpid()) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Interrupted saves left their temporaries: removed before the next save into the folder.
+void RemoveStaleTemporaries(const std::string& native) {
+  const int folder = ::open(FolderPathOf(native).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  DIR* listing = ::fdopendir(folder);
+  if (!listing) {
+    ::close(folder);
+    return;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!StaleTemporary(entry->d_name)) continue;
+    struct stat st {};
+    if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      ::unlinkat(folder, entry->d_name, 0);
+  }
+  ::closedir(listing);
+}
+
 }  // namespace
 
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* why) {
-  const std::string native = NativePath(path);
+  std::string native = NativePath(path);
   // errno is left at the cause, for a caller that tells causes apart by number.
   auto fail = [&](int error, const std::string& reason) {
     if (why) *why = reason;
     errno = error;
     return false;
   };
-  auto failWith = [&](int error) { return fail(error, WriteFailureText(path, error)); };
+  // Named as written: a save through a link writes the file it leads to.
+  auto failWith = [&](int error) { return fail(error, WriteFailureText(native, error)); };
   struct stat old {};
+  if (::lstat(native.c_str(), &old) == 0 && S_ISLNK(old.st_mode)) {
+    // A project kept as a link is saved into the file the link leads to: the link stays, and
+    // the file keeps its place and permissions.
+    char* real = ::realpath(native.c_str(), nullptr);
+    if (!real) {
+      const int error = errno;
+      return fail(error, "ссылка " + native + " никуда не ведёт: " + SystemErrorText(error));
+    }
+    const std::string target = real;
+    std::free(real);
+    if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
+      return fail(EINVAL, "ссылка " + native + " ведёт на " + target + ", это не обычный файл");
+    native = target;
+  }
   const bool replacing = ::stat(native.c_str(), &old) == 0;
   if (replacing) {
     if (S_ISDIR(old.st_mode)) return failWith(EISDIR);
+    if (!S_ISREG(old.st_mode)) return fail(EINVAL, "файл " + native + " не обычный файл");
     // A user marks a file read-only to keep it as it is; the rename would replace it anyway,
     // since only the folder's permissions govern a rename. Root passes access(), hence the bits.
     if ((old.st_mode & 0222) == 0 || ::access(native.c_str(), W_OK) != 0)
       return fail(EACCES, "файл " + native + " только для чтения");
   }
+  RemoveStaleTemporaries(native);
   std::string temporary;
   const int fd = CreateTemporaryBeside(native, &temporary);
   if (fd < 0) return failWith(errno);
@@ -222,25 +285,63 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
   return true;
 }
 
-bool ReadFile(const std::string& path, std::string* data) {
-  const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  // Into a string of the file's size at once (test files are read before every test); a file
-  // that grows meanwhile is read on to its end, and a read that fails keeps what came before.
-  struct stat st {};
-  std::string text;
-  text.resize(::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1
-                                                       : 4096);
-  std::size_t used = 0;
-  for (;;) {
-    if (used == text.size()) text.resize(2 * text.size());
-    const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    used += static_cast<std::size_t>(n);
+std::string KindOfFile(unsigned mode) {
+  if (S_ISDIR(mode)) return "папка";
+  if (S_ISFIFO(mode)) return "канал";
+  if (S_ISCHR(mode)) return "символьное устройство";
+  if (S_ISBLK(mode)) return "блочное устройство";
+  if (S_ISSOCK(mode)) return "сокет";
+  if (S_ISLNK(mode)) return "ссылка";
+  return "особый файл";
+}
+
+bool ReadFile(const std::string& path, std::string* data, std::string* why, std::size_t limit) {
+  const std::string native = NativePath(path);
+  auto fail = [&](const std::string& reason) {
+    if (why) *why = "Файл " + native + " " + reason;
+    return false;
+  };
+  // Without blocking: a FIFO under the name would wait for a writer that never comes.
+  const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    const int error = errno;
+    return fail(error == ENOENT || error == ENOTDIR ? std::string("не найден")
+                : error == EACCES ? std::string("не читается: нет прав на чтение")
+                                  : std::string("не читается: ") + std::strerror(error));
   }
-  ::close(fd);
-  text.resize(used);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail(std::string("не читается: ") + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return fail("не обычный файл (" + KindOfFile(st.st_mode) + ")");
+  if (static_cast<unsigned long long>(st.st_size) > limit) {
+    return fail(Format("слишком велик: %lld байт, допустимо не более %zu",
+                       static_cast<long long>(st.st_size), limit));
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // Into a string of the file's size and one byte more at once (test files are read before
+  // every test), so the end shows in the next read; a file that grows meanwhile is read on, up
+  // to the limit and no further.
+  std::string text;
+  text.resize(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t have = 0;
+  for (;;) {
+    if (have == text.size()) {
+      if (text.size() > limit) return fail(Format("слишком велик: более %zu байт", limit));
+      text.resize(std::min(2 * text.size(), limit + 1));
+    }
+    const ssize_t n = ::read(fd, text.data() + have, text.size() - have);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(std::string("не читается: ") + std::strerror(errno));
+    }
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  text.resize(have);
   *data = std::move(text);
   return true;
 }

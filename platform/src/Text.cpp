@@ -71,31 +71,79 @@ std::string Cp1251ToUtf8(std::string_view cp1251) {
   return out;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at utf8[i] and its code point; 0 when the bytes
+// there are no such sequence: a stray or impossible byte, a sequence cut short, one written
+// longer than needed (C0 BC would spell "<"), a surrogate or a code point past U+10FFFF.
+std::size_t DecodeOne(std::string_view utf8, std::size_t i, std::uint32_t* cp) {
+  const auto b = static_cast<unsigned char>(utf8[i]);
+  std::size_t len = 0;
+  std::uint32_t least = 0;
+  if (b < 0x80) {
+    *cp = b;
+    return 1;
+  }
+  if ((b & 0xE0) == 0xC0) {
+    *cp = b & 0x1Fu;
+    len = 2;
+    least = 0x80;
+  } else if ((b & 0xF0) == 0xE0) {
+    *cp = b & 0x0Fu;
+    len = 3;
+    least = 0x800;
+  } else if ((b & 0xF8) == 0xF0) {
+    *cp = b & 0x07u;
+    len = 4;
+    least = 0x10000;
+  } else
+    return 0;
+  if (i + len > utf8.size()) return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto c = static_cast<unsigned char>(utf8[i + k]);
+    if ((c & 0xC0) != 0x80) return 0;
+    *cp = (*cp << 6) | (c & 0x3Fu);
+  }
+  if (*cp < least || *cp > 0x10FFFF || (*cp >= 0xD800 && *cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+}  // namespace
+
 std::string Utf8ToCp1251(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
     std::uint32_t cp = 0;
-    std::size_t len = 0;
-    if (b < 0x80) { cp = b; len = 1; }
-    else if ((b & 0xE0) == 0xC0) { cp = b & 0x1F; len = 2; }
-    else if ((b & 0xF0) == 0xE0) { cp = b & 0x0F; len = 3; }
-    else if ((b & 0xF8) == 0xF0) { cp = b & 0x07; len = 4; }
-    else { out += '?'; ++i; continue; }
-    if (i + len > utf8.size()) { out += '?'; break; }
-    bool valid = true;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto c = static_cast<unsigned char>(utf8[i + k]);
-      if ((c & 0xC0) != 0x80) { valid = false; break; }
-      cp = (cp << 6) | (c & 0x3F);
+    const std::size_t len = DecodeOne(utf8, i, &cp);
+    if (len == 0) {
+      out += '?';
+      ++i;
+      continue;
     }
-    if (!valid) { out += '?'; ++i; continue; }
     out += ToCp1251(cp);
     i += len;
   }
   return out;
+}
+
+bool StrictUtf8ToCp1251(std::string_view utf8, std::string* cp1251, std::size_t* badOffset) {
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    std::uint32_t cp = 0;
+    const std::size_t len = DecodeOne(utf8, i, &cp);
+    if (len == 0) {
+      if (badOffset) *badOffset = i;
+      return false;
+    }
+    out += ToCp1251(cp);
+    i += len;
+  }
+  *cp1251 = std::move(out);
+  return true;
 }
 
 std::string Format(const char* format, ...) {

@@ -26,6 +26,42 @@ TEST(TextTest, Utf8WithoutCp1251FormOrBrokenBecomesQuestionMarks) {
   EXPECT_EQ(Utf8ToCp1251("\xE4\xB8\xAD"), "?");      // a CJK character
   EXPECT_EQ(Utf8ToCp1251("a\xFF" "b"), "a?b");       // not UTF-8
   EXPECT_EQ(Utf8ToCp1251("a\xD0"), "a?");            // truncated sequence
+  EXPECT_EQ(Utf8ToCp1251("\xC0\xBC"), "??");         // "<" spelled overlong is no "<"
+}
+
+// A text that must be UTF-8 is refused at its first bad byte, whatever makes it bad.
+TEST(TextTest, StrictUtf8RefusesEverySequenceThatIsNotWellFormed) {
+  struct Case {
+    const char* label;
+    std::string text;
+    std::size_t bad;  // npos: well-formed
+  };
+  const std::size_t ok = std::string::npos;
+  const Case cases[] = {
+      {"Cyrillic and ASCII", "a\xD0\xA2\xD1\x8F", ok},
+      {"four bytes, the highest code point", "\xF4\x8F\xBF\xBF", ok},
+      {"overlong two bytes", "ab\xC0\xBC", 2},
+      {"overlong three bytes", "\xE0\x80\xBC", 0},
+      {"overlong four bytes", "x\xF0\x80\x80\xBC", 1},
+      {"stray continuation", "\x80", 0},
+      {"cut short", "ab\xD0", 2},
+      {"bad continuation", "\xD0\x41", 0},
+      {"surrogate", "\xED\xB0\x80", 0},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", 0},
+      {"impossible byte", "a\xFF", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string out = "untouched";
+    std::size_t bad = 12345;
+    EXPECT_EQ(StrictUtf8ToCp1251(c.text, &out, &bad), c.bad == ok);
+    if (c.bad == ok) {
+      EXPECT_EQ(out, Utf8ToCp1251(c.text));
+    } else {
+      EXPECT_EQ(bad, c.bad);
+      EXPECT_EQ(out, "untouched");
+    }
+  }
 }
 
 TEST(TextTest, FormatIsBoundedTo511Characters) {

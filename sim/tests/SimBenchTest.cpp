@@ -4,11 +4,12 @@
 #include <atomic>
 #include <chrono>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "driver/SimDriver.h"
@@ -384,6 +385,23 @@ TEST(BenchProblems, NameTheFileTheLineAndTheProblem) {
   EXPECT_EQ(KestrinBenchReload(nullptr), 0);
   EXPECT_EQ(Bench::Instance().Problems(),
             std::vector<std::string>{"Файл стенда " + path + ".absent не открыт: нет такого файла"});
+  // One that is no file to read (a FIFO would block the start, /dev/zero never end) says why.
+  const std::string fifo = path + ".fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string zero = path + ".zero";
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  struct Special {
+    std::string path;
+    std::string kind;
+  };
+  for (const Special& s : {Special{fifo, "канал"}, Special{zero, "символьное устройство"}}) {
+    ::setenv("KESTRIN_BENCH", s.path.c_str(), 1);
+    EXPECT_EQ(KestrinBenchReload(nullptr), 0);
+    EXPECT_EQ(Bench::Instance().Problems(),
+              std::vector<std::string>{"Файл стенда " + s.path + " не открыт: не обычный файл (" +
+                                       s.kind + ")"});
+    std::remove(s.path.c_str());
+  }
   ::unsetenv("KESTRIN_BENCH");
   std::remove(path.c_str());
   KestrinBenchReload(nullptr);

@@ -63,13 +63,21 @@ bool ToWindows1251(const std::string& text, std::string* converted, std::string*
       if (why) *why = "кодировка \"" + text.substr(start, length) + "\" не поддерживается (только windows-1251 и UTF-8)";
       return false;
     }
-    *converted = text;
+    // The mark is no text of the document: the parser would stop at its first byte.
+    *converted = text.substr(body);
     return true;
   }
-  // The declaration is ASCII: renamed before the conversion, at the same place.
-  std::string renamed = declared ? text.substr(body, start - body) + "Windows-1251" + text.substr(start + length)
-                                 : text.substr(body);
-  *converted = platform::Utf8ToCp1251(renamed);
+  // Every byte is checked: a lenient decoder would turn an overlong C0 BC into "<" that no
+  // check before the parser saw.
+  std::size_t bad = 0;
+  if (!platform::StrictUtf8ToCp1251(std::string_view(text).substr(body), converted, &bad)) {
+    if (why)
+      *why = platform::Format("недопустимая последовательность UTF-8 в байте %zu", bad + body);
+    return false;
+  }
+  // The declaration is ASCII, so it stands at the same place after the conversion: renamed
+  // there to what a save of it writes.
+  if (declared) converted->replace(start - body, length, "Windows-1251");
   return true;
 }
 

@@ -54,6 +54,7 @@ bool Outcome(const TiXmlDocument& doc, std::string* why) {
 // No document of ours nests anywhere near this deep; a tree deeper is refused.
 constexpr int kMaxNesting = 1000;
 constexpr const char* kTooDeep = "элементы вложены глубже 1000 уровней";
+constexpr const char* kTooDeepAsParsed = "элементы вложены глубже 1000 уровней (после разбора)";
 
 // How deep the elements of a parsed tree nest, walked without recursion.
 int NestingOf(const TiXmlNode& root) {
@@ -163,15 +164,17 @@ bool ParseWithRoomForEveryLevel(ParseJob& job) {
   return true;
 }
 
-// The checks before a parse: depth by the scan, and the text in Windows-1251.
+// The checks before a parse: the text in Windows-1251, then its depth by the scan, on the very
+// bytes TinyXML will read (a byte-order mark or a UTF-8 spelling hides nothing from it).
 bool Prepare(const std::string& original, std::string* text, std::string* why) {
+  if (!detail::ToWindows1251(original, text, why)) return false;
   // The scan refuses deep texts at once; TinyXML would take time growing with the square of
   // the depth to build them (each level looks up its document through all levels above).
-  if (NestingDepth(original, kMaxNesting) > kMaxNesting) {
+  if (NestingDepth(*text, kMaxNesting) > kMaxNesting) {
     if (why) *why = kTooDeep;
     return false;
   }
-  return detail::ToWindows1251(original, text, why);
+  return true;
 }
 
 }  // namespace
@@ -179,10 +182,7 @@ bool Prepare(const std::string& original, std::string* text, std::string* why) {
 bool LoadFile(TiXmlDocument& doc, const std::string& path, std::string* why) {
   // Read the bytes ourselves: TinyXML's own file loading knows nothing of "\" paths.
   std::string text;
-  if (!platform::ReadFile(path, &text)) {
-    if (why) *why = "файл не найден или не читается";
-    return false;
-  }
+  if (!platform::ReadFile(path, &text, why)) return false;
   return Parse(doc, text, why);
 }
 
@@ -196,7 +196,8 @@ bool Run(ParseJob& job, std::string* why) {
     return false;
   }
   if (job.tooDeep) {
-    if (why) *why = kTooDeep;
+    // Worded apart from the scan's refusal: a text the scan let through is a fault of the scan.
+    if (why) *why = kTooDeepAsParsed;
     return false;
   }
   return true;

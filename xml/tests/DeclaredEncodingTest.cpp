@@ -23,18 +23,31 @@ TEST(DeclaredEncodingTest, ReadsWindows1251AndUtf8AndRefusesOthers) {
     std::string why;         // a part of the reason when refused
   };
   const Case cases[] = {
-      {"declared windows-1251", "<?xml version=\"1.0\" encoding=\"Windows-1251\"?><R n=\"" + kCp1251 + "\"/>",
-       true, kCp1251, "Windows-1251", ""},
+      {"declared windows-1251",
+       "<?xml version=\"1.0\" encoding=\"Windows-1251\"?><R n=\"" + kCp1251 + "\"/>", true, kCp1251,
+       "Windows-1251", ""},
       {"no declaration", "<R n=\"" + kCp1251 + "\"/>", true, kCp1251, "", ""},
-      {"declared UTF-8", "<?xml version='1.0' encoding='UTF-8' ?>\n<R n=\"" + kUtf8 + "\"/>", true, kCp1251,
-       "Windows-1251", ""},
+      {"declared UTF-8", "<?xml version='1.0' encoding='UTF-8' ?>\n<R n=\"" + kUtf8 + "\"/>", true,
+       kCp1251, "Windows-1251", ""},
       {"byte-order mark, declared utf-8",
-       kMark + "<?xml version=\"1.0\" encoding = \"utf-8\"?><R n=\"" + kUtf8 + "\"/>", true, kCp1251,
-       "Windows-1251", ""},
+       kMark + "<?xml version=\"1.0\" encoding = \"utf-8\"?><R n=\"" + kUtf8 + "\"/>", true,
+       kCp1251, "Windows-1251", ""},
       {"byte-order mark alone", kMark + "<R n=\"" + kUtf8 + "\"/>", true, kCp1251, "", ""},
       {"KOI8-R", "<?xml version=\"1.0\" encoding=\"KOI8-R\"?><R n=\"x\"/>", false, "", "",
        "кодировка \"KOI8-R\" не поддерживается"},
       {"UTF-16", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><R/>", false, "", "", "\"UTF-16\""},
+      {"byte-order mark, declared windows-1251",
+       kMark + "<?xml version=\"1.0\" encoding=\"Windows-1251\"?><R n=\"" + kCp1251 + "\"/>", true,
+       kCp1251, "Windows-1251", ""},
+      // Not UTF-8: the reason names the offset of the first bad byte in the file.
+      {"overlong \"<\"", "<?xml version='1.0' encoding='UTF-8'?><R n=\"\xC0\xBC\"/>", false, "", "",
+       "UTF-8 в байте 44"},
+      {"overlong after a mark", kMark + "<R n=\"a\xE0\x80\xBC\"/>", false, "", "",
+       "UTF-8 в байте 10"},
+      {"stray continuation byte", kMark + "<R n=\"\x80\"/>", false, "", "", "UTF-8 в байте 9"},
+      {"sequence cut short", kMark + "<R n=\"\xD0\"/>", false, "", "", "UTF-8 в байте 9"},
+      {"surrogate", kMark + "<R n=\"\xED\xA0\x80\"/>", false, "", "", "UTF-8 в байте 9"},
+      {"past U+10FFFF", kMark + "<R n=\"\xF4\x90\x80\x80\"/>", false, "", "", "UTF-8 в байте 9"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

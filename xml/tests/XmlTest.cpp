@@ -102,7 +102,7 @@ TEST(XmlTest, TruncatedAndMissingFilesAreErrorsNotCrashes) {
     EXPECT_FALSE(why.empty());
   }
   EXPECT_FALSE(kxml::LoadFile(doc, "/nonexistent/x.xprj", &why));
-  EXPECT_EQ(why, "файл не найден или не читается");
+  EXPECT_EQ(why, "Файл /nonexistent/x.xprj не найден");
 }
 
 // Nested elements behind a prologue that a naive scan of the text misreads.
@@ -139,6 +139,49 @@ TEST(XmlTest, NestingBeyondTheLimitIsRefusedHoweverTheTextIsSpelled) {
   std::string why;
   EXPECT_FALSE(kxml::Parse(doc, unclosed, &why));
   EXPECT_EQ(why, "элементы вложены глубже 1000 уровней");
+}
+
+// A UTF-8 file hides its nesting from a scan of its bytes as they stand: behind a byte-order
+// mark, or with "<" spelled as the overlong C0 BC that a lenient decoder would make "<". Both
+// are refused before the parser, by the reason of the check before it: the depth scan of the
+// converted text, or the UTF-8 check.
+TEST(XmlTest, NestingHiddenByAUtf8SpellingIsRefusedBeforeTheParser) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string declared = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  auto overlong = [](const std::string& head, int levels) {
+    std::string text = head + "<r>";
+    for (int i = 0; i < levels; ++i)
+      text +=
+          "\xC0\xBC"
+          "a>";
+    return text + "</r>";
+  };
+  struct Case {
+    const char* label;
+    std::string text;
+    const char* why;
+  };
+  for (int levels : {10000, 100000}) {
+    const Case cases[] = {
+        {"mark", mark + Nested("", levels), "элементы вложены глубже 1000 уровней"},
+        {"mark and declaration", mark + Nested(declared, levels),
+         "элементы вложены глубже 1000 уровней"},
+        {"overlong, declared", overlong(declared, levels),
+         "недопустимая последовательность UTF-8 в байте 41"},
+        {"overlong, marked", overlong(mark, levels),
+         "недопустимая последовательность UTF-8 в байте 6"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.label) + " " + std::to_string(levels));
+      TiXmlDocument doc;
+      std::string why;
+      EXPECT_FALSE(kxml::Parse(doc, c.text, &why));
+      EXPECT_EQ(why, c.why);
+      EXPECT_EQ(doc.FirstChild(), nullptr);
+      EXPECT_FALSE(kxml::ParseAndRead(c.text, &why, [](const TiXmlDocument&) {}));
+      EXPECT_EQ(why, c.why);
+    }
+  }
 }
 
 TEST(XmlTest, NestingUpToTheLimitLoads) {

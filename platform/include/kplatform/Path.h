@@ -1,6 +1,7 @@
 // Paths as the program joins them ("\" or "//"), and the files that hold the user's work.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -39,7 +40,13 @@ std::string FolderOf(std::string_view path);
 // replaced file's permission bits. A read-only file is not replaced. False with a reason in
 // Russian naming the file or its folder (WriteFailureText), errno then at the cause.
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* why);
-bool ReadFile(const std::string& path, std::string* data);
+// The largest project, plan or settings file the program reads.
+inline constexpr std::size_t kMaxReadSize = std::size_t{256} << 20;
+// The whole of a regular file, opened without waiting (a FIFO would block for good) and
+// refused when it is anything else (a FIFO, a device such as /dev/zero, a folder) or larger
+// than limit. False with the reason, naming the file, in *why.
+bool ReadFile(const std::string& path, std::string* data, std::string* why = nullptr,
+              std::size_t limit = kMaxReadSize);
 
 std::string CurrentFolder();
 

@@ -13,6 +13,9 @@ inline constexpr std::size_t kFormatLimit = 511;
 std::string Cp1251ToUtf8(std::string_view cp1251);
 // Characters that Windows-1251 lacks become '?'; invalid UTF-8 bytes too.
 std::string Utf8ToCp1251(std::string_view utf8);
+// The same for a text that must be well-formed UTF-8: false at the first byte that is not (an
+// overlong spelling, a stray byte, a cut sequence), its offset in *badOffset.
+bool StrictUtf8ToCp1251(std::string_view utf8, std::string* cp1251, std::size_t* badOffset);
 
 // printf into a string of at most kFormatLimit characters. The format must be a literal of
 // ours: outside text goes in as an argument ("%s"), never as the format.

@@ -1,6 +1,7 @@
-// The 16-bit command word on the bus: its fields, taken apart and put together in one place for
-// the adapter's terminal tables, the device library's message texts, the engine's composed
-// messages and the simulated stations. (The record's 32-bit command word is RecordWord.h.)
+// The 16-bit command and status words on the bus: their fields, taken apart and put together in
+// one place for the adapter's terminal tables, the device library's message texts, the engine's
+// composed messages and the simulated stations. (The record's 32-bit command word is
+// RecordCommandWord.h.)
 #pragma once
 
 #include <cstdint>
@@ -22,12 +23,30 @@ constexpr int CountOf(std::uint16_t cw) { return CountFieldOf(cw) == 0 ? 32 : Co
 constexpr bool IsModeSubaddress(int subaddress) { return subaddress == 0 || subaddress == 31; }
 constexpr bool IsModeCommand(std::uint16_t cw) { return IsModeSubaddress(SubaddressOf(cw)); }
 constexpr int ModeCodeOf(std::uint16_t cw) { return CountFieldOf(cw); }
+// Mode codes 16 to 31 come with one data word, 0 to 15 with none.
+constexpr bool ModeCodeHasData(int modeCode) { return (modeCode & 16) != 0; }
 constexpr bool IsBroadcast(std::uint16_t cw) { return AddressOf(cw) == kBroadcastAddress; }
+
+// A status word names its terminal in the same bits as a command word; its flags fill the rest.
+inline constexpr std::uint16_t kStatusFlagBits = 0x07FF;
+constexpr int StatusAddressOf(std::uint16_t sw) { return AddressOf(sw); }
+constexpr int StatusFlagsOf(std::uint16_t sw) { return sw & kStatusFlagBits; }
 
 // The word of the fields, each cut to its width.
 constexpr std::uint16_t MakeCommandWord(int address, bool transmit, int subaddress, int count) {
   return static_cast<std::uint16_t>(((address & 31) << 11) | (transmit ? 0x400 : 0) |
                                     ((subaddress & 31) << 5) | (count & 31));
 }
+// The word with its word-count field replaced, the count cut to its width.
+constexpr std::uint16_t WithCountField(std::uint16_t cw, int count) {
+  return static_cast<std::uint16_t>((cw & ~31) | (count & 31));
+}
+
+static_assert(MakeCommandWord(5, true, 3, 0) == 0x2C60);
+static_assert(AddressOf(0x2C60) == 5 && TransmitBit(0x2C60) && SubaddressOf(0x2C60) == 3);
+static_assert(CountFieldOf(0x2C60) == 0 && CountOf(0x2C60) == 32 && CountOf(0x2C61) == 1);
+static_assert(IsModeCommand(0xFBF2) && IsBroadcast(0xFBF2) && ModeCodeOf(0xFBF2) == 18);
+static_assert(!IsModeCommand(0x0821) && WithCountField(0x083F, 33) == 0x0821);
+static_assert(StatusAddressOf(0x2C12) == 5 && StatusFlagsOf(0x2C12) == 0x412);
 
 }  // namespace kshared::bus

@@ -81,8 +81,9 @@ struct BenchFile {
 };
 
 BenchFile ParseBenchText(const std::string& text);
-// Nothing when the file cannot be read.
-std::optional<BenchFile> ReadBenchFile(const std::string& path);
+// Nothing when the file does not read (a special file or one over the size bound among them),
+// the reason then in *why.
+std::optional<BenchFile> ReadBenchFile(const std::string& path, std::string* why = nullptr);
 
 // Numbers as the bench file writes them: decimal, or hexadecimal with 0x. Nothing when the text
 // is no number or does not fit.

@@ -1,5 +1,7 @@
 #include "kbench/Bench.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -242,13 +244,20 @@ BenchConfig LoadBenchConfig() {
     path = "bench.ini";
   }
   if (path.empty()) return DefaultBenchConfig();
-  if (auto file = ReadBenchFile(path)) return BenchConfigFromFile(std::move(*file));
+  std::string why;
+  if (auto file = ReadBenchFile(path, &why)) return BenchConfigFromFile(std::move(*file));
   // A named file that cannot be read leaves a bench without boards, not a silent default.
   BenchConfig config;
   config.source = path;
-  config.problems.push_back({0, "", platform::FileExists(path)
-                                        ? "не открыт: файл есть, но не читается"
-                                        : "не открыт: нет такого файла"});
+  // The reader's reason names the file as the problem's own prefix does: its cause alone.
+  const std::string named = "Файл " + platform::NativePath(path) + " ";
+  const std::string cause = why.rfind(named, 0) == 0 ? why.substr(named.size()) : std::string();
+  struct stat st {};
+  const bool present = ::stat(platform::NativePath(path).c_str(), &st) == 0;
+  config.problems.push_back({0, "",
+                             !present ? std::string("не открыт: нет такого файла")
+                             : cause.empty() ? std::string("не открыт: файл есть, но не читается")
+                                             : "не открыт: " + cause});
   return config;
 }
 

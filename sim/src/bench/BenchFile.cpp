@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "kplatform/Path.h"
+#include "kplatform/WorkFolder.h"
 
 namespace kbench {
 
@@ -133,9 +134,11 @@ BenchFile ParseBenchText(const std::string& text) {
   return file;
 }
 
-std::optional<BenchFile> ReadBenchFile(const std::string& path) {
+std::optional<BenchFile> ReadBenchFile(const std::string& path, std::string* why) {
+  // No test's log or trace may overwrite the bench file.
+  platform::MarkOwnFile(path);
   std::string text;
-  if (!platform::ReadFile(path, &text)) return std::nullopt;
+  if (!platform::ReadFile(path, &text, why)) return std::nullopt;
   BenchFile file = ParseBenchText(text);
   file.path = path;
   return file;

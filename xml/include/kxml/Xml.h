@@ -10,10 +10,10 @@
 namespace kxml {
 
 // Loads a file (path in the operating system's form or with "\"). False with a reason in
-// Russian, for the operator: the file unreadable, no root element, nesting too deep, an
-// encoding other than windows-1251 or UTF-8, or TinyXML's error (ErrorText) with row and
-// column. A text declared (or marked) UTF-8 is converted to Windows-1251 first, its declaration
-// then naming Windows-1251.
+// Russian, for the operator: why the file does not read (naming it), no root element, nesting
+// too deep, UTF-8 that is not well-formed, an encoding other than windows-1251 or UTF-8, or
+// TinyXML's error (ErrorText) with row and column. A text declared (or marked) UTF-8 is
+// converted to Windows-1251 first, its declaration then naming Windows-1251.
 bool LoadFile(TiXmlDocument& doc, const std::string& path, std::string* why);
 bool Parse(TiXmlDocument& doc, const std::string& text, std::string* why);
 // Parses as Parse does and hands the document to read on the thread that parsed it, which then
