@@ -63,11 +63,35 @@ inline constexpr int kModified = 1056;
 }  // namespace prj_param
 
 namespace dut_params {
+inline constexpr int kName = 1115;
+inline constexpr int kMaker = 1071;
+inline constexpr int kChip = 1072;
+inline constexpr int kTransceiver = 1074;
 inline constexpr int kPerson = 1118;
 inline constexpr int kAddPerson = 1116;
 inline constexpr int kRemovePerson = 1117;
 inline constexpr int kPeople = 1012;
 }  // namespace dut_params
+
+namespace data_set {
+inline constexpr int kStart = 1073;
+inline constexpr int kStep = 1074;
+inline constexpr int kAscending = 1063;
+inline constexpr int kDescending = 1018;
+inline constexpr int kRandom = 1019;
+inline constexpr int kOne = 1064;
+}  // namespace data_set
+
+namespace select_sa {
+inline constexpr int kLabel = 1070;
+inline constexpr int kSetAll = 1138;
+inline constexpr int kClearAll = 1113;
+}  // namespace select_sa
+
+namespace global_sa {
+inline constexpr int kSetAll = 1180;
+inline constexpr int kClearAll = 1179;
+}  // namespace global_sa
 
 namespace debug {
 inline constexpr int kTestName = 1174;

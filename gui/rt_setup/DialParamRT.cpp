@@ -31,10 +31,10 @@ DialParamRT::DialParamRT(QWidget* parent) : QDialog(parent) {
     unit->addWidget(edit, r, 1);
     return edit;
   };
-  name_ = row(0, "Наименование :", 1115);
-  maker_ = row(1, "Изготовитель :", 1071);
-  chip_ = row(2, "Контроллер МКПД  :", 1072);
-  transceiver_ = row(3, "Приемо-перед. у-во :", 1074);
+  name_ = row(0, "Наименование :", kgui::names::dut_params::kName);
+  maker_ = row(1, "Изготовитель :", kgui::names::dut_params::kMaker);
+  chip_ = row(2, "Контроллер МКПД  :", kgui::names::dut_params::kChip);
+  transceiver_ = row(3, "Приемо-перед. у-во :", kgui::names::dut_params::kTransceiver);
   layout->addLayout(unit);
 
   auto* people = new QGroupBox(ToQt("Сведения о персонале проводящем испытания : "), this);
