@@ -1,6 +1,7 @@
 // Frames and their elements: messages, control entries and word tables, and the words, control
 // codes and overlays of a message.
 #include <cstring>
+#include <ranges>
 #include <vector>
 
 #include "zevl2/Core.h"
@@ -152,9 +153,9 @@ std::int32_t DestroyFrame(FrameList* frame) {
     if (e == nullptr) return SetErrorCode(kErrNoElement);
     elements.push_back(e);
   }
-  for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-    (*it)->tag = 0;
-    FreeBlock(*it);
+  for (auto& element : std::ranges::reverse_view(elements)) {
+    element->tag = 0;
+    FreeBlock(element);
   }
   frame->tag = 0;
   FreeBlock(frame);

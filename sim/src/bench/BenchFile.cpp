@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <ranges>
 
 #include "kplatform/Path.h"
 #include "kplatform/WorkFolder.h"
@@ -27,8 +28,8 @@ std::string Lower(std::string text) {
 }  // namespace
 
 const BenchEntry* BenchSection::FindEntry(const std::string& key) const {
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    if (it->key == key) return &*it;
+  for (const auto& entry : std::ranges::reverse_view(entries)) {
+    if (entry.key == key) return &entry;
   }
   return nullptr;
 }
