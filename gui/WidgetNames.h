@@ -39,6 +39,35 @@ inline constexpr int kTree = 112;
 inline constexpr int kTreeMenu = 185;
 }  // namespace main_window
 
+namespace devices {
+inline constexpr int kList = 1046;
+inline constexpr int kProperties = 1004;
+inline constexpr int kRefresh = 1037;
+inline constexpr int kActivate = 1036;
+inline constexpr int kReset = 1112;
+inline constexpr int kExit = kOk;
+}  // namespace devices
+
+namespace device_properties {
+inline constexpr int kText = 1163;
+inline constexpr int kLibraries = 1065;
+}  // namespace device_properties
+
+namespace program_setup {
+inline constexpr int kFolder = 1070;
+inline constexpr int kChosen = 1142;     // load the chosen project
+inline constexpr int kSelected = 1045;   // its file
+inline constexpr int kBrowse = 1112;
+inline constexpr int kByDefault = 1009;  // load the default project
+inline constexpr int kDefault = 1143;    // its file
+}  // namespace program_setup
+
+namespace about {
+inline constexpr int kBuild = 1066;
+inline constexpr int kSite = 1162;
+inline constexpr int kClose = kOk;
+}  // namespace about
+
 namespace input {
 inline constexpr int kTest = 1119;
 inline constexpr int kPrompt = 1071;
