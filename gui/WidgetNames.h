@@ -102,6 +102,47 @@ inline constexpr int kRemovePerson = 1117;
 inline constexpr int kPeople = 1012;
 }  // namespace dut_params
 
+namespace rt_setup {
+inline constexpr int kPages = 1064;  // the tabs
+}  // namespace rt_setup
+
+namespace main_page {
+inline constexpr int kAddress = 1013;
+inline constexpr int kTransformer = 1008;
+inline constexpr int kDirect = 1009;
+inline constexpr int kIllegalCheck = 1072;
+inline constexpr int kBroadcast = 1007;
+inline constexpr int kBroadcastValid = 1154;
+inline constexpr int kWrapAround = 1014;
+inline constexpr int kWrapReceive = 1015;
+inline constexpr int kWrapTransmit = 1032;
+inline constexpr int kMessageError = 1017;
+inline constexpr int kServiceRequest = 1019;
+inline constexpr int kBroadcastReceived = 1020;
+inline constexpr int kBusy = 1021;
+inline constexpr int kSubsystemFault = 1022;
+inline constexpr int kBusControl = 1023;
+inline constexpr int kTerminalFault = 1024;
+inline constexpr int kSelfTest = 1199;
+inline constexpr int kRtRtAddress = 1016;
+inline constexpr int kRtRtTransmit = 1033;
+inline constexpr int kRtRtReceive = 1034;
+inline constexpr int kDataWords = 1068;
+inline constexpr int kEditUnit = 1112;
+inline constexpr int kDescription = 1012;
+}  // namespace main_page
+
+namespace mode_codes {
+inline constexpr int kNonBroadcast = 1159;
+inline constexpr int kBroadcast = 1009;
+inline constexpr int kList = 1157;
+}  // namespace mode_codes
+
+namespace subaddresses {
+inline constexpr int kList = 1012;
+inline constexpr int kAllSubaddresses = 1112;
+}  // namespace subaddresses
+
 namespace data_set {
 inline constexpr int kStart = 1073;
 inline constexpr int kStep = 1074;

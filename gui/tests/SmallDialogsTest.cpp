@@ -254,8 +254,10 @@ TEST_F(DialogsTest, FailureProjectAnswersByItsButtonsAndEscapeCancels) {
   struct Case {
     int button;  // 0: Escape
     int answer;
-  } const cases[] = {{1, FailureProject::kDemo}, {1200, FailureProject::kPrint},
-                     {2, FailureProject::kCancel}, {0, FailureProject::kCancel}};
+  } const cases[] = {{names::failure_project::kDemo, FailureProject::kDemo},
+                     {names::failure_project::kPrint, FailureProject::kPrint},
+                     {names::failure_project::kCancel, FailureProject::kCancel},
+                     {0, FailureProject::kCancel}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
     FailureProject dlg;
