@@ -40,7 +40,7 @@
 #include "kengine/Project.h"
 #include "kengine/Register.h"
 #include "kplatform/Path.h"
-#include "kshared/CommandWord.h"
+#include "kshared/RecordCommandWord.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "board/RtEngine.h"
 
-#include "kbench/CommandWord.h"
+#include "kbench/StatusAndModeCodes.h"
 
 namespace kbench {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "kbench/CommandWord.h"
+#include "kbench/StatusAndModeCodes.h"
 
 namespace kbench {
 
