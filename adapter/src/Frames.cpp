@@ -1,7 +1,6 @@
 // Frames and their elements: messages, control entries and word tables, and the words, control
 // codes and overlays of a message.
 #include <cstring>
-#include <ranges>
 #include <vector>
 
 #include "zevl2/Core.h"
@@ -153,9 +152,11 @@ std::int32_t DestroyFrame(FrameList* frame) {
     if (e == nullptr) return SetErrorCode(kErrNoElement);
     elements.push_back(e);
   }
-  for (auto& element : std::ranges::reverse_view(elements)) {
-    element->tag = 0;
-    FreeBlock(element);
+  // Newest first. (clang 14 cannot take libstdc++ 12's reverse_view, which the analysis uses.)
+  // NOLINTNEXTLINE(modernize-loop-convert)
+  for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+    (*it)->tag = 0;
+    FreeBlock(*it);
   }
   frame->tag = 0;
   FreeBlock(frame);

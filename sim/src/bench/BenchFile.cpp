@@ -3,7 +3,6 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
-#include <ranges>
 
 #include "kplatform/Path.h"
 #include "kplatform/WorkFolder.h"
@@ -28,8 +27,10 @@ std::string Lower(std::string text) {
 }  // namespace
 
 const BenchEntry* BenchSection::FindEntry(const std::string& key) const {
-  for (const auto& entry : std::ranges::reverse_view(entries)) {
-    if (entry.key == key) return &entry;
+  // The last entry of a key wins. (clang 14 cannot take libstdc++ 12's reverse_view.)
+  // NOLINTNEXTLINE(modernize-loop-convert)
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    if (it->key == key) return &*it;
   }
   return nullptr;
 }
