@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CheckRecords.h"
@@ -44,8 +46,13 @@ bool AnySetPasses(const std::vector<ResultSet>& sets);
 
 class ResultIteration {
  public:
-  void AppendLine(const std::string& text) {
+  void AppendLine(std::string_view text) {
     pendingText_ += text;
+    pendingText_ += '\n';
+  }
+  // A line made of pieces, without a text of its own first.
+  void AppendLine(std::initializer_list<std::string_view> pieces) {
+    for (const std::string_view piece : pieces) pendingText_ += piece;
     pendingText_ += '\n';
   }
   // The lines collected since the last hand-over become the text of the criterion tried.
