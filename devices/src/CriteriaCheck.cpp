@@ -76,12 +76,20 @@ std::int32_t ResultCompute::ReadMessageResult(std::int32_t i, zevl2::MessageDesc
                                               zevl2::MessageDescription& r,
                                               zevl2::MessageDescription& x,
                                               std::uint8_t addressOnly) {
-  ReadBack& kept = readBack_[addressOnly != 0 ? 1 : 0];
-  if (!readBackKept_ || kept.element != i) {
+  std::vector<ReadBack>& byElement = readBack_[addressOnly != 0 ? 1 : 0];
+  // A frame holds a few hundred elements at most; one beyond any frame is not kept.
+  constexpr std::int32_t kMostKept = 1 << 16;
+  const bool keep = readBackKept_ && i >= 0 && i < kMostKept;
+  if (keep && static_cast<std::size_t>(i) >= byElement.size()) {
+    byElement.resize(static_cast<std::size_t>(i) + 1);
+  }
+  ReadBack single;
+  ReadBack& kept = keep ? byElement[static_cast<std::size_t>(i)] : single;
+  if (kept.element != i) {
     kept.status = kept.received = kept.reference = zevl2::MessageDescription{};
     kept.result = zevl2::GetMessageResult(frame, i, &kept.status, &kept.received, &kept.reference,
                                           addressOnly);
-    kept.element = readBackKept_ ? i : -1;
+    kept.element = keep ? i : -1;
   }
   s = kept.status;
   r = kept.received;
@@ -99,13 +107,16 @@ const std::string& ResultCompute::DisplayName(const std::string& messageName) {
 }
 
 ResultCompute::KeepReadBacks::KeepReadBacks(ResultCompute* slot) : slot_(slot) {
+  if (slot_->keepDepth_++ > 0) return;
   slot_->readBackKept_ = true;
-  for (ReadBack& r : slot_->readBack_) r.element = -1;
+  for (std::vector<ReadBack>& kept : slot_->readBack_) kept.clear();
   slot_->aliasesKept_.clear();
 }
 
 ResultCompute::KeepReadBacks::~KeepReadBacks() {
+  if (--slot_->keepDepth_ > 0) return;
   slot_->readBackKept_ = false;
+  for (std::vector<ReadBack>& kept : slot_->readBack_) kept.clear();
   slot_->aliasesKept_.clear();
 }
 
@@ -181,8 +192,10 @@ bool ResultCompute::CheckCriteria(bool write) {
       e.busyReplies = busy ? 1 : 0;
       e.resultCode = result;
       e.expectedFlags = tried != nullptr ? tried->expectedFlags : 0;
+      // The words' codes these texts tell (missing, bad form, not evaluated) are the same in
+      // both forms: the judged read-back serves.
       zevl2::MessageDescription status{}, received{}, reference{};
-      ReadMessageResult(m.number, status, received, reference, 1);
+      ReadMessageResult(m.number, status, received, reference, 0);
       e.commandText = MessageIdText(reference, status, received, true);
       e.replyText = MessageIdText(reference, status, received, false);
       local.push_back(std::move(e));
