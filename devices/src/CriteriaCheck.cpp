@@ -1,6 +1,7 @@
 // The frame's check against the recorded criteria after a run: each message's response words
 // judged by the flags, data and exclusions of its criteria, counted into result entries, and a
 // failure report for the error log when no alternative set holds.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -72,25 +73,31 @@ std::string StatusWordId(std::uint16_t code, std::uint16_t w, bool* formatted) {
 
 }  // namespace
 
-std::int32_t ResultCompute::ReadMessageResult(std::int32_t i, zevl2::MessageDescription& s,
-                                              zevl2::MessageDescription& r,
-                                              zevl2::MessageDescription& x,
-                                              std::uint8_t addressOnly) {
+const ResultCompute::ReadBack& ResultCompute::ReadBackOf(std::int32_t i,
+                                                         std::uint8_t addressOnly) {
   std::vector<ReadBack>& byElement = readBack_[addressOnly != 0 ? 1 : 0];
   // A frame holds a few hundred elements at most; one beyond any frame is not kept.
   constexpr std::int32_t kMostKept = 1 << 16;
   const bool keep = readBackKept_ && i >= 0 && i < kMostKept;
   if (keep && static_cast<std::size_t>(i) >= byElement.size()) {
-    byElement.resize(static_cast<std::size_t>(i) + 1);
+    const std::int32_t size = frame != nullptr ? zevl2::GetFrameSize(frame) : 0;
+    byElement.resize(static_cast<std::size_t>(std::clamp(size, i + 1, kMostKept)));
   }
-  ReadBack single;
-  ReadBack& kept = keep ? byElement[static_cast<std::size_t>(i)] : single;
-  if (kept.element != i) {
+  ReadBack& kept = keep ? byElement[static_cast<std::size_t>(i)] : unkept_;
+  if (!keep || kept.element != i) {
     kept.status = kept.received = kept.reference = zevl2::MessageDescription{};
     kept.result = zevl2::GetMessageResult(frame, i, &kept.status, &kept.received, &kept.reference,
                                           addressOnly);
     kept.element = keep ? i : -1;
   }
+  return kept;
+}
+
+std::int32_t ResultCompute::ReadMessageResult(std::int32_t i, zevl2::MessageDescription& s,
+                                              zevl2::MessageDescription& r,
+                                              zevl2::MessageDescription& x,
+                                              std::uint8_t addressOnly) {
+  const ReadBack& kept = ReadBackOf(i, addressOnly);
   s = kept.status;
   r = kept.received;
   x = kept.reference;
@@ -109,14 +116,16 @@ const std::string& ResultCompute::DisplayName(const std::string& messageName) {
 ResultCompute::KeepReadBacks::KeepReadBacks(ResultCompute* slot) : slot_(slot) {
   if (slot_->keepDepth_++ > 0) return;
   slot_->readBackKept_ = true;
-  for (std::vector<ReadBack>& kept : slot_->readBack_) kept.clear();
+  // The room stays for the next frame; only what it held is forgotten.
+  for (std::vector<ReadBack>& kept : slot_->readBack_) {
+    for (ReadBack& r : kept) r.element = -1;
+  }
   slot_->aliasesKept_.clear();
 }
 
 ResultCompute::KeepReadBacks::~KeepReadBacks() {
   if (--slot_->keepDepth_ > 0) return;
   slot_->readBackKept_ = false;
-  for (std::vector<ReadBack>& kept : slot_->readBack_) kept.clear();
   slot_->aliasesKept_.clear();
 }
 
@@ -130,8 +139,11 @@ bool ResultCompute::CheckCriteria(bool write) {
   });
   std::int32_t errors = 0;
   std::vector<ResultEntry> local;
+  bool justEmptied = true;
   for (const CriteriaSet& set : criteriaSets) {
-    scratchLog.Reopen();
+    // The first set finds the scratch file emptied just above.
+    if (!justEmptied) scratchLog.Reopen();
+    justEmptied = false;
     local.clear();
     // Each group's first entry of a name, and where each name and configuration is counted:
     // a long frame is looked up, not searched.
@@ -194,10 +206,9 @@ bool ResultCompute::CheckCriteria(bool write) {
       e.expectedFlags = tried != nullptr ? tried->expectedFlags : 0;
       // The words' codes these texts tell (missing, bad form, not evaluated) are the same in
       // both forms: the judged read-back serves.
-      zevl2::MessageDescription status{}, received{}, reference{};
-      ReadMessageResult(m.number, status, received, reference, 0);
-      e.commandText = MessageIdText(reference, status, received, true);
-      e.replyText = MessageIdText(reference, status, received, false);
+      const ReadBack& back = ReadBackOf(m.number, 0);
+      e.commandText = MessageIdText(back.reference, back.status, back.received, true);
+      e.replyText = MessageIdText(back.reference, back.status, back.received, false);
       local.push_back(std::move(e));
     }
     errors = 0;
@@ -216,10 +227,14 @@ std::int32_t ResultCompute::CheckDataWords(std::int32_t number, std::int32_t fla
                                            std::int32_t kinds, ResultIteration& builder,
                                            std::int32_t value, std::int32_t excluded) {
   if (flags & kNone) return 1;
-  zevl2::MessageDescription s{}, r{}, x{};
   // A message that cannot be read back (no frame any more) has no response to pass anything.
   const bool readable = frame != nullptr && zevl2::GetFrameElement(frame, number) != nullptr;
-  const std::int32_t answer = readable ? ReadMessageResult(number, s, r, x, 0) : 0;
+  static const ReadBack kNothing{};
+  const ReadBack& back = readable ? ReadBackOf(number, 0) : kNothing;
+  const zevl2::MessageDescription& s = back.status;
+  const zevl2::MessageDescription& r = back.received;
+  const zevl2::MessageDescription& x = back.reference;
+  const std::int32_t answer = readable ? back.result : 0;
 
   std::int32_t wordsOk = 1;
   bool hit = false;
@@ -342,8 +357,10 @@ std::int32_t ResultCompute::CheckWordFlags(std::uint16_t code, std::uint16_t wor
 
 bool ResultCompute::ReadReplyStatus(std::int32_t number, std::int32_t kinds) {
   if (frame == nullptr || zevl2::GetFrameElement(frame, number) == nullptr) return false;
-  zevl2::MessageDescription s{}, r{}, x{};
-  if (ReadMessageResult(number, s, r, x, 0) == kNoResponse) return false;
+  const ReadBack& back = ReadBackOf(number, 0);
+  if (back.result == kNoResponse) return false;
+  const zevl2::MessageDescription& s = back.status;
+  const zevl2::MessageDescription& r = back.received;
   std::uint16_t code, word;
   if (kinds & zevl2::kWordSw1) {
     code = s.statusWord1;

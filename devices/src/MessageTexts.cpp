@@ -185,10 +185,12 @@ std::string ModeCodeText(std::uint16_t w, bool commandForm, bool injected) {
 
 bool ResultCompute::DescribeMessage(std::int32_t i, ResultIteration& builder, std::size_t j) {
   if (frame == nullptr) return false;
-  zevl2::MessageDescription s{}, r{}, x{};
   // Only the codes the two forms share are told here (missing, broken gap, bad form): the
   // read-back the check judged serves.
-  ReadMessageResult(i, s, r, x, 0);
+  const ReadBack& back = ReadBackOf(i, 0);
+  const zevl2::MessageDescription& s = back.status;
+  const zevl2::MessageDescription& r = back.received;
+  const zevl2::MessageDescription& x = back.reference;
   if (s.format == kTerminalCommandFormat) return false;
   // The entry at position j is the message's own when the caller walks the table.
   const bool atJ = j < messageTable.Size() && messageTable[j].number == i;

@@ -177,9 +177,12 @@ class ResultCompute {
     std::int32_t result = 0;
     zevl2::MessageDescription status{}, received{}, reference{};
   };
+  // The read-back itself, valid until the next one: the kept one or a fresh one.
+  const ReadBack& ReadBackOf(std::int32_t i, std::uint8_t addressOnly);
   bool readBackKept_ = false;
   int keepDepth_ = 0;
   std::vector<ReadBack> readBack_[2];  // by the status-address-only form, then by element
+  ReadBack unkept_;
   // While one lives (a check, the report's description of the frame's messages, or both) the
   // frame stays as it ran: its read-backs and the messages' display names are kept. An inner
   // one keeps what the outer one has kept.
