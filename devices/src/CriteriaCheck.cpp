@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "ResultCompute.h"
@@ -45,6 +46,19 @@ constexpr std::int32_t kNoResponse = 81;
 constexpr std::int32_t kWordFollows = 82;
 
 const std::string kAsterisks69(69, '*');
+
+// A message's name and configuration: what its results are counted under.
+struct CountedKey {
+  std::string_view name;
+  std::uint16_t configuration;
+  bool operator==(const CountedKey&) const = default;
+};
+
+struct CountedKeyHash {
+  std::size_t operator()(const CountedKey& k) const {
+    return std::hash<std::string_view>{}(k.name) ^ (std::size_t{k.configuration} << 1);
+  }
+};
 
 // A received status word whose address is not the one the message expects: the word of some
 // other terminal, whatever flags it shows.
@@ -139,6 +153,7 @@ bool ResultCompute::CheckCriteria(bool write) {
   });
   std::int32_t errors = 0;
   std::vector<ResultEntry> local;
+  std::vector<std::unordered_map<std::string_view, const CriteriaEntry*>> entries;
   bool justEmptied = true;
   for (const CriteriaSet& set : criteriaSets) {
     // The first set finds the scratch file emptied just above.
@@ -147,11 +162,16 @@ bool ResultCompute::CheckCriteria(bool write) {
     local.clear();
     // Each group's first entry of a name, and where each name and configuration is counted:
     // a long frame is looked up, not searched.
-    std::vector<std::unordered_map<std::string, const CriteriaEntry*>> entries(set.groups.size());
+    // The names stand in the criteria and the message table, neither of which changes during
+    // the check: the maps look them up in place.
+    entries.resize(set.groups.size());
     for (std::size_t g = 0; g < set.groups.size(); ++g) {
+      entries[g].clear();
+      entries[g].reserve(set.groups[g].entries.size());
       for (const CriteriaEntry& e : set.groups[g].entries) entries[g].emplace(e.messageName, &e);
     }
-    std::unordered_map<std::string, std::size_t> counted;
+    std::unordered_map<CountedKey, std::size_t, CountedKeyHash> counted;
+    counted.reserve(messageTable.Size());
     for (std::size_t j = 0; j < messageTable.Size(); ++j) {
       const MessageEntry& m = messageTable[j];
       const CriteriaEntry* entry = nullptr;
@@ -181,11 +201,7 @@ bool ResultCompute::CheckCriteria(bool write) {
       const std::int32_t kinds = tried != nullptr ? tried->wordKinds : 0;
       const bool busy = ReadReplyStatus(m.number, kinds);
 
-      std::string key = m.name;
-      key += '\0';
-      key += static_cast<char>(m.configuration >> 8);
-      key += static_cast<char>(m.configuration & 0xFF);
-      const auto [at, fresh] = counted.emplace(std::move(key), local.size());
+      const auto [at, fresh] = counted.emplace(CountedKey{m.name, m.configuration}, local.size());
       if (!fresh) {
         ResultEntry* merged = &local[at->second];
         merged->checks += 1;
