@@ -82,14 +82,23 @@ class Line {
     std::memcpy(data_ + size_, piece.data(), n);
     size_ += n;
   }
+  // A literal: its length is known here, and the copy is a few moves.
+  template <std::size_t N>
+  void Add(const char (&literal)[N]) {
+    Add(std::string_view(literal, N - 1));
+  }
   void Add(char c) {
     if (size_ < kCapacity) data_[size_++] = c;
   }
   // "%4.4X" of a word, without the cost of formatting each of a long frame's data words.
   void Hex4(std::uint16_t w) {
-    const char digits[4] = {kDigits[w >> 12], kDigits[(w >> 8) & 0xF], kDigits[(w >> 4) & 0xF],
-                            kDigits[w & 0xF]};
-    Add(std::string_view(digits, 4));
+    if (kCapacity - size_ < 4) return;
+    char* to = data_ + size_;
+    to[0] = kDigits[w >> 12];
+    to[1] = kDigits[(w >> 8) & 0xF];
+    to[2] = kDigits[(w >> 4) & 0xF];
+    to[3] = kDigits[w & 0xF];
+    size_ += 4;
   }
   // "%3.3X" of the eleven flag bits of a status word.
   void Hex3(std::uint16_t v) {
@@ -97,7 +106,17 @@ class Line {
     Add(std::string_view(digits, 3));
   }
   // "%d": a failing long frame describes every message, and formatting dominated the report.
+  // Most numbers are a word's field, below 100.
   void Decimal(long long v) {
+    if (v >= 0 && v < 10) {
+      Add(static_cast<char>('0' + v));
+      return;
+    }
+    if (v >= 10 && v < 100) {
+      Add(static_cast<char>('0' + v / 10));
+      Add(static_cast<char>('0' + v % 10));
+      return;
+    }
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
     Add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
