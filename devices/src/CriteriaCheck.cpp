@@ -160,6 +160,7 @@ bool ResultCompute::CheckCriteria(bool write) {
     if (!justEmptied) scratchLog.Reopen();
     justEmptied = false;
     local.clear();
+    builder.Reserve(messageTable.Size(), 0);
     // Each group's first entry of a name, and where each name and configuration is counted:
     // a long frame is looked up, not searched.
     // The names stand in the criteria and the message table, neither of which changes during

@@ -290,6 +290,9 @@ void ResultCompute::WriteMessageTexts() {
   // Nothing runs the frame while its messages are described, and many share a name.
   const KeepReadBacks keep(this);
   ResultIteration builder;
+  // A message takes a few lines, a long one a few more: the text grows once or not at all.
+  constexpr std::size_t kBytesPerMessage = 256;
+  builder.Reserve(0, messageTable.Size() * kBytesPerMessage);
   for (std::size_t j = 0; j < messageTable.Size(); ++j) {
     DescribeMessage(messageTable[j].number, builder, j);
   }

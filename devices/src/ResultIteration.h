@@ -70,6 +70,11 @@ class ResultIteration {
       std::function<void(std::int32_t element, std::size_t position, ResultIteration& into)>;
   void SetDescriber(Describer describe) { describe_ = std::move(describe); }
   void AddMessage(const std::string& name);
+  // Room for the messages of the set in work and for the text to come, taken at once.
+  void Reserve(std::size_t messages, std::size_t textBytes) {
+    alternativeInWork_.reserve(messages);
+    pendingText_.reserve(textBytes);
+  }
   // The set just checked failed: its messages are kept as a failed alternative.
   void NextAlternative();
   void FlushText();
