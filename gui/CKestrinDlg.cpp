@@ -1,24 +1,22 @@
+// The main window: its controls, the start-up, the run buttons and the run's course, the clock
+// and status texts, and a running test's requests to the operator. The project file and the
+// journal are CKestrinDlgProject.cpp's.
 #include "CKestrinDlg.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <ctime>
 
@@ -28,7 +26,6 @@
 #include "CTreeListCtrl.h"
 #include "Controls.h"
 #include "Cp1251.h"
-#include "FileDialogs.h"
 #include "DProgrammSetup.h"
 #include "DRTSetup.h"
 #include "DevicesControl.h"
@@ -36,7 +33,6 @@
 #include "EventFeed.h"
 #include "FailureProject.h"
 #include "Input.h"
-#include "PrjParam.h"
 #include "EventList.h"
 #include "EventText.h"
 #include "FailureTexts.h"
@@ -55,16 +51,17 @@
 #include "kplatform/WorkFolder.h"
 #include "kshared/DisplayCommands.h"
 #include "kshared/Truncation.h"
+#include "WidgetNames.h"
 
 using kgui::BenchProblemsText;
-using kgui::FromQt;
 using kgui::LoadFailureText;
-using kgui::SaveFailureText;
 using kgui::SettingsFailure;
 using kgui::GuiBridge;
+using kgui::ControlName;
 using kgui::NamedButton;
 using kgui::ToQt;
 using namespace platform;
+namespace names = kgui::names;
 
 namespace {
 
@@ -91,8 +88,6 @@ std::string DurationText(std::int64_t elapsed) {
                 static_cast<int>((elapsed / 60) % 60), static_cast<int>(elapsed % 60));
 }
 
-QString ProjectFilter() { return ToQt(" (*.xprj)") + QStringLiteral(";;All files (*.*)"); }
-
 }  // namespace
 
 CKestrinDlg::CKestrinDlg(QWidget* parent) : QDialog(parent), startFolder_(CurrentFolder()) {
@@ -115,21 +110,21 @@ void CKestrinDlg::BuildControls() {
   auto* projectGroup = new QGroupBox(ToQt("Проект"), this);
   auto* projectLayout = new QGridLayout(projectGroup);
   project_ = new QTextEdit(projectGroup);
-  project_->setObjectName(QStringLiteral("id1003"));
+  project_->setObjectName(ControlName(names::main_window::kProject));
   project_->setReadOnly(true);
   project_->setMaximumHeight(70);
   projectLayout->addWidget(project_, 0, 0, 1, 5);
-  load_ = NamedButton(projectGroup, 1029, "Загрузить");
-  save_ = NamedButton(projectGroup, 1030, "Сохранить");
+  load_ = NamedButton(projectGroup, names::main_window::kLoad, "Загрузить");
+  save_ = NamedButton(projectGroup, names::main_window::kSave, "Сохранить");
   projectLayout->addWidget(load_, 1, 0);
   projectLayout->addWidget(save_, 1, 1);
   layout->addWidget(projectGroup, 0, 0);
 
   auto* setupGroup = new QGroupBox(ToQt("Настройки"), this);
   auto* setupLayout = new QVBoxLayout(setupGroup);
-  projectFile_ = NamedButton(setupGroup, 1028, "Файл проекта");
-  dut_ = NamedButton(setupGroup, 1005, "ТМ");
-  devices_ = NamedButton(setupGroup, 1006, "Устройства");
+  projectFile_ = NamedButton(setupGroup, names::main_window::kProjectFile, "Файл проекта");
+  dut_ = NamedButton(setupGroup, names::main_window::kDut, "ТМ");
+  devices_ = NamedButton(setupGroup, names::main_window::kDevices, "Устройства");
   setupLayout->addWidget(projectFile_);
   setupLayout->addWidget(dut_);
   setupLayout->addWidget(devices_);
@@ -143,13 +138,13 @@ void CKestrinDlg::BuildControls() {
   auto* control = new QGroupBox(ToQt("Управление"), this);
   auto* controlLayout = new QGridLayout(control);
   controlLayout->addWidget(new QLabel(ToQt("Запуск тестов : "), control), 0, 0, 1, 3);
-  start_ = NamedButton(control, 1, "Запуск");
+  start_ = NamedButton(control, names::main_window::kStart, "Запуск");
   start_->setDefault(true);
   start_->setIcon(QIcon(kgui::RunStateIcon(kgui::RunIcon::Running)));
-  pause_ = NamedButton(control, 1056, "");
+  pause_ = NamedButton(control, names::main_window::kPause, "");
   pause_->setCheckable(true);
   pause_->setIcon(QIcon(kgui::RunStateIcon(kgui::RunIcon::Paused)));
-  stop_ = NamedButton(control, 1057, "Stop");
+  stop_ = NamedButton(control, names::main_window::kStop, "Stop");
   stop_->setIcon(QIcon(kgui::RunStateIcon(kgui::RunIcon::Idle)));
   controlLayout->addWidget(new QLabel(ToQt("Старт"), control), 1, 0);
   controlLayout->addWidget(new QLabel(ToQt("Пауза"), control), 1, 1);
@@ -159,17 +154,17 @@ void CKestrinDlg::BuildControls() {
   controlLayout->addWidget(stop_, 2, 2);
   controlLayout->addWidget(new QLabel(ToQt("Канал :"), control), 3, 0);
   checkA_ = new QCheckBox(ToQt("А"), control);
-  checkA_->setObjectName(QStringLiteral("id1031"));
+  checkA_->setObjectName(ControlName(names::main_window::kChannelA));
   checkB_ = new QCheckBox(ToQt("Б"), control);
-  checkB_->setObjectName(QStringLiteral("id1032"));
+  checkB_->setObjectName(ControlName(names::main_window::kChannelB));
   controlLayout->addWidget(checkA_, 3, 1);
   controlLayout->addWidget(checkB_, 3, 2);
   modeAll_ = new QRadioButton(ToQt("Всех"), control);
-  modeAll_->setObjectName(QStringLiteral("id1033"));
+  modeAll_->setObjectName(ControlName(names::main_window::kModeAll));
   modeAfter_ = new QRadioButton(ToQt("Всех после выделенного"), control);
-  modeAfter_->setObjectName(QStringLiteral("id1009"));
+  modeAfter_->setObjectName(ControlName(names::main_window::kModeAfter));
   modeSelected_ = new QRadioButton(ToQt("Только выделенного"), control);
-  modeSelected_->setObjectName(QStringLiteral("id1010"));
+  modeSelected_->setObjectName(ControlName(names::main_window::kModeSelected));
   // Only the selected node's run exists.
   modeAll_->setEnabled(false);
   modeAfter_->setEnabled(false);
@@ -177,14 +172,14 @@ void CKestrinDlg::BuildControls() {
   controlLayout->addWidget(modeAfter_, 5, 0, 1, 3);
   controlLayout->addWidget(modeSelected_, 6, 0, 1, 3);
   stateIcon_ = new QLabel(control);
-  stateIcon_->setObjectName(QStringLiteral("id1141"));
+  stateIcon_->setObjectName(ControlName(names::main_window::kStateIcon));
   stateIcon_->setPixmap(kgui::RunStateIcon(kgui::RunIcon::Idle));
   controlLayout->addWidget(stateIcon_, 7, 0);
   date_ = new QLabel(ToQt("Дата:"), control);
-  date_->setObjectName(QStringLiteral("id1156"));
+  date_->setObjectName(ControlName(names::main_window::kDate));
   controlLayout->addWidget(date_, 7, 1, 1, 2);
   clock_ = new QLabel(ToQt("00:00:00"), control);
-  clock_->setObjectName(QStringLiteral("id1161"));
+  clock_->setObjectName(ControlName(names::main_window::kClock));
   QFont clockFont(QStringLiteral("Courier"));
   clockFont.setPixelSize(20);
   clockFont.setBold(true);
@@ -194,22 +189,22 @@ void CKestrinDlg::BuildControls() {
   controlLayout->addWidget(clock_, 8, 0, 1, 3);
   controlLayout->addWidget(new QLabel(ToQt("от запуска : "), control), 9, 0);
   elapsedText_ = new QLabel(ToQt("Static"), control);
-  elapsedText_->setObjectName(QStringLiteral("id1202"));
+  elapsedText_->setObjectName(ControlName(names::main_window::kElapsed));
   controlLayout->addWidget(elapsedText_, 9, 1, 1, 2);
   progress_ = new QProgressBar(control);
-  progress_->setObjectName(QStringLiteral("id1178"));
+  progress_->setObjectName(ControlName(names::main_window::kProgress));
   progress_->setTextVisible(false);
   controlLayout->addWidget(progress_, 10, 0, 1, 3);
   controlLayout->addWidget(new QLabel(ToQt("Отчёт о тестировании : "), control), 11, 0, 1, 3);
-  print_ = NamedButton(control, 1039, "Печать");
+  print_ = NamedButton(control, names::main_window::kPrint, "Печать");
   controlLayout->addWidget(print_, 12, 0, 1, 2);
-  auto* preview = NamedButton(control, 1158, "Просмотр");
+  auto* preview = NamedButton(control, names::main_window::kPreview, "Просмотр");
   preview->setEnabled(false);
   preview->hide();
-  auto* help = NamedButton(control, 57670, "&Справка");
+  auto* help = NamedButton(control, names::main_window::kHelp, "&Справка");
   help->setEnabled(false);
   help->hide();
-  exit_ = NamedButton(control, 2, "Выход");
+  exit_ = NamedButton(control, names::main_window::kExit, "Выход");
   controlLayout->addWidget(exit_, 13, 0, 1, 3);
   controlLayout->setRowStretch(14, 1);
   layout->addWidget(control, 1, 1, 2, 1);
@@ -218,7 +213,7 @@ void CKestrinDlg::BuildControls() {
   auto* eventsLayout = new QVBoxLayout(eventsGroup);
   events_ = new kgui::EventList(eventsGroup);
   feed_ = new kgui::EventFeed(events_, this);
-  events_->setObjectName(QStringLiteral("id1047"));
+  events_->setObjectName(ControlName(names::main_window::kEvents));
   events_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   events_->setMinimumHeight(160);
   eventsLayout->addWidget(events_);
@@ -239,7 +234,7 @@ void CKestrinDlg::BuildControls() {
   connect(tree_, &CTreeListCtrl::resultsRequested, this, &CKestrinDlg::OnResults);
   // The window's own menu (a right click outside the tree) holds the about box.
   auto* about = new QAction(ToQt("О программе ..."), this);
-  about->setObjectName(QStringLiteral("id16"));
+  about->setObjectName(ControlName(names::main_window::kAbout));
   connect(about, &QAction::triggered, this, &CKestrinDlg::OnAbout);
   addAction(about);
   setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -318,102 +313,6 @@ void CKestrinDlg::OnInitDialog() {
     MessageBox("Сбой загрузки/инициализации.\nПроверьте наличие всех файлов и перезапустите программу.",
                "Ошибка!", MB_OK | MB_ICONERROR);
   }
-}
-
-void CKestrinDlg::ShowLoaded(const std::string& path) {
-  projectPath_ = path;
-  UpdateData(false);
-  ShowProjectInfo(path);
-  FillTree();
-  LogDevices();
-  UpdateData(false);
-}
-
-std::string CKestrinDlg::GetLoadStatusText(kgui::LoadCode code) {
-  using kgui::LoadCode;
-  switch (code) {
-    case LoadCode::kLoaded: return "Проект успешно загружен!";
-    case LoadCode::kProjectFailed:
-      return "Файл отсутствует, поврежден или произошла неустранимая ошибка при разборе файла проекта!";
-    case LoadCode::kProcessorFailed: return "Ошибка инициализации модуля процессора!";
-    case LoadCode::kDevicesFailed:
-      return "Обязательные устройства не найдены или заняты (одно или несколько).";
-    case LoadCode::kLoaderFailed: return "Ошибка инициализации модуля загрузки тестов!";
-    case LoadCode::kException: return "Выброшено исключение (для детализации см. файл журнала).";
-    default: return "неопределённый возврат";
-  }
-}
-
-bool CKestrinDlg::LoadProject(const std::string& path) {
-  if (RunActive()) return false;
-  // Nothing of the current project is given up unasked, nor for a file that is no project:
-  // the document is read on its own first, and on failure the current project stays as it is.
-  if (theContext.manager->GetProject()) {
-    if (modified_ && !OfferSave("Загрузить другой проект без сохранения?")) return false;
-    if (!theContext.manager->ReadsAsProject(path)) {
-      MessageBox(LoadFailureText(GetLoadStatusText(kgui::LoadCode::kProjectFailed), path), "Ошибка",
-                 MB_OK | MB_ICONERROR);
-      return false;
-    }
-  }
-  // The file the current project is in now (saved just above, or as loaded), to start it again.
-  const std::string previous = theContext.manager->GetProject() ? projectPath_ : std::string();
-  const kgui::LoadCode code = theContext.manager->LoadProject(path);
-  ShowBenchProblems();
-  if (code != kgui::LoadCode::kLoaded) {
-    // The new project failed after the current one was closed (its loader, its devices): the
-    // current one starts again from its file, so the operator goes on where he was.
-    if (!previous.empty() && theContext.manager->LoadProject(previous) == kgui::LoadCode::kLoaded) {
-      modified_ = false;
-      FillTree();
-      ShowProjectInfo(previous);
-      AppendEvent(" - Прежний проект загружен снова из файла " + previous);
-    } else {
-      tree_->DeleteAllRows();
-      projectText_ = "Проект не загружен";
-      projectPath_.clear();
-      UpdateData(false);
-    }
-    MessageBox(LoadFailureText(GetLoadStatusText(code), path), "Ошибка", MB_OK | MB_ICONERROR);
-    return false;
-  }
-  theSettings.Default = path;
-  projectPath_ = path;
-  modified_ = false;  // the new project has no changes of this session yet
-  UpdateData(false);
-  FillTree();
-  ShowProjectInfo(path);
-  LogDevices();
-  UpdateData(false);
-  return true;
-}
-
-void CKestrinDlg::ShowProjectInfo(const std::string& path) {
-  kengine::Project* project = theContext.manager->GetProject();
-  if (!project) return;
-  theContext.dut = DutParams{project->deviceName, project->deviceMaker, project->chip,
-                             project->trd, project->persons};
-  theSettings.ProjectName = project->name;
-  theSettings.ProjectDate = project->date;
-  theSettings.ProjectDescription = project->description;
-  projectText_ = FormatN(8192, "Имя проекта : %s. (Дата создания : %s) \r\nФайл : %s\r\nДоп. информация : %s",
-                         project->name.c_str(), project->date.c_str(), path.c_str(),
-                         project->description.c_str());
-  UpdateData(false);
-  AppendEvent(FormatN(8192, " - Проект \"%s\" загружен", project->name.c_str()));
-}
-
-void CKestrinDlg::FillTree() {
-  tree_->DeleteAllRows();
-  if (kengine::Project* project = theContext.manager->GetProject()) {
-    InsertNodeRecursive(&project->tree, 0);
-  }
-}
-
-void CKestrinDlg::InsertNodeRecursive(kengine::NodeTree* node, int depth) {
-  if (node->level == kengine::NodeTree::kStep) return;
-  tree_->AddNode(node->name, depth, node);
-  for (kengine::NodeTree& child : node->children) InsertNodeRecursive(&child, depth + 1);
 }
 
 void CKestrinDlg::LogDevices() {
@@ -627,31 +526,6 @@ void CKestrinDlg::OnStop() {
   progress_->setValue(0);
 }
 
-void CKestrinDlg::OnLoadProject() {
-  QFileDialog dialog(this, ToQt("Загрузить файл проекта"), QString(), ProjectFilter());
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  kgui::MakeRussian(dialog);
-  if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  LoadProject(FromQt(dialog.selectedFiles().front()));
-}
-
-void CKestrinDlg::OnSaveProject() {
-  if (!theContext.manager->GetProject()) return;
-  QFileDialog dialog(this, ToQt("Сохранить файл проекта"), QString(), ProjectFilter());
-  kgui::MakeRussian(dialog);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix(QStringLiteral("xprj"));
-  if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  const std::string path = FromQt(dialog.selectedFiles().front());
-  std::string why;
-  if (!SaveTo(path, &why)) {
-    MessageBox(SaveFailureText(path, why), "Ошибка", MB_OK | MB_ICONERROR);
-    return;
-  }
-  modified_ = false;  // what there was to keep is in the file now
-  projectPath_ = FromQt(dialog.selectedFiles().front());
-}
-
 void CKestrinDlg::OnPrint() {
   if (RunActive()) return;
   kengine::Project* project = theContext.manager->GetProject();
@@ -698,57 +572,6 @@ void CKestrinDlg::OnDutSetup() {
   UpdateData(false);
 }
 
-std::string CKestrinDlg::JournalPath() const {
-  // Never outside the working folder: without one (the settings failed) the start-up folder
-  // is the folder the program works in.
-  std::string folder = theContext.manager->GetWorkFolder();
-  if (folder.empty()) folder = startFolder_;
-  return JoinBackslash({folder, "Logger.txt"});
-}
-
-bool CKestrinDlg::OfferSave(const char* goOnUnsaved) {
-  kengine::Project* project = theContext.manager->GetProject();
-  if (!project) return true;
-  const int answer = MessageBox("Были сделаны изменения в конфигурации. Сохранить?   ", "Внимание",
-                                MB_YESNOCANCEL | MB_ICONWARNING);
-  if (answer == IDCANCEL) return false;
-  if (answer != IDYES) return true;
-  PrjParam params(this);
-  params.name = project->name;
-  params.description = project->description;
-  params.date = project->date;
-  params.dateModification = project->modificationDate;
-  if (kgui::ExecModal(params) != QDialog::Accepted) return false;
-  project->name = params.name;
-  project->description = params.description;
-  project->date = params.date;
-  project->modificationDate = params.dateModification;
-  QFileDialog dialog(this, ToQt("Сохранить файл проекта как"), QString(), ProjectFilter());
-  kgui::MakeRussian(dialog);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix(QStringLiteral("xprj"));
-  if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  const std::string path = FromQt(dialog.selectedFiles().front());
-  std::string why;
-  if (SaveTo(path, &why)) {
-    modified_ = false;
-    projectPath_ = FromQt(dialog.selectedFiles().front());
-    return true;
-  }
-  // The results would be lost: say so, and let the operator stay.
-  return MessageBox(SaveFailureText(path, why) + "\n\n" + goOnUnsaved, "Ошибка",
-                    MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2) == IDYES;
-}
-
-bool CKestrinDlg::SaveTo(const std::string& path, std::string* why) {
-  try {
-    return theContext.manager->SaveProject(path, why);
-  } catch (const std::exception&) {
-    why->clear();  // the document could not be prepared: no cause of the file system's
-    return false;
-  }
-}
-
 void CKestrinDlg::ShowBenchProblems() {
   // The bench is attached when the first device opens; until then there is nothing to tell.
   if (benchProblemsShown_) return;
@@ -767,18 +590,6 @@ bool CKestrinDlg::RefuseRunOnFaultyBench() {
   // Every test would pass on defaults the operator never described.
   MessageBox(BenchProblemsText(problems, true), "Предупреждение", MB_OK | MB_ICONWARNING);
   return true;
-}
-
-void CKestrinDlg::SaveJournal(bool closing) {
-  std::string error;
-  if (theContext.manager->SaveJournal(JournalPath(), true, &error) || journalWarned_) return;
-  journalWarned_ = true;
-  const std::string text = "(!) Журнал не записан в файл " + error;
-  // At exit the event window is about to go: the operator is told in a box instead.
-  if (closing)
-    MessageBox(text, "Внимание", MB_OK | MB_ICONWARNING);
-  else
-    AppendEvent(text);
 }
 
 void CKestrinDlg::OnCancel() {
@@ -806,25 +617,6 @@ void CKestrinDlg::closeEvent(QCloseEvent* event) {
   }
   event->ignore();
   OnCancel();
-}
-
-void CKestrinDlg::OnDropFiles(const std::vector<std::string>& paths) {
-  if (paths.empty()) return;
-  std::string first = paths.front();
-  if (first.size() > 1024) first.resize(1024);
-  LoadProject(first);
-}
-
-void CKestrinDlg::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
-
-void CKestrinDlg::dropEvent(QDropEvent* event) {
-  std::vector<std::string> paths;
-  for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile()) paths.push_back(FromQt(url.toLocalFile()));
-  OnDropFiles(paths);
-  event->acceptProposedAction();
 }
 
 void CKestrinDlg::AppendEvent(const std::string& text) { feed_->Append(text); }

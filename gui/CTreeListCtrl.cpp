@@ -15,6 +15,8 @@
 #include "kengine/NodeTree.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
+#include "Controls.h"
+#include "WidgetNames.h"
 
 using kgui::ToQt;
 
@@ -49,7 +51,7 @@ std::string ChannelText(const kengine::NodeTree& node, bool channel) {
 }  // namespace
 
 CTreeListCtrl::CTreeListCtrl(QWidget* parent) : QTreeWidget(parent) {
-  setObjectName(QStringLiteral("id112"));
+  setObjectName(kgui::ControlName(kgui::names::main_window::kTree));
   setColumnCount(4);
   setHeaderLabels({ToQt("Наименование теста"), ToQt("Канал А"), ToQt("Канал Б"),
                    ToQt("Результат")});
@@ -70,7 +72,7 @@ CTreeListCtrl::CTreeListCtrl(QWidget* parent) : QTreeWidget(parent) {
 
 void CTreeListCtrl::BuildMenu() {
   menu_ = new QMenu(this);
-  menu_->setObjectName(QStringLiteral("id185"));
+  menu_->setObjectName(kgui::ControlName(kgui::names::main_window::kTreeMenu));
   auto add = [this](QMenu* menu, int id, const char* caption, std::function<void(int)> action) {
     QAction* act = menu->addAction(ToQt(caption));
     act->setObjectName(QStringLiteral("id%1").arg(id));

@@ -29,6 +29,8 @@
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 #include "kshared/Truncation.h"
+#include "WidgetNames.h"
+#include "WidgetNames.h"
 
 using kgui::NamedButton;
 using kgui::ToQt;
@@ -126,11 +128,11 @@ void DialDebug::BuildControls() {
   auto* layout = new QGridLayout(this);
   auto* heading = new QHBoxLayout;
   heading->addWidget(Label(this, "ТЕСТ:"));
-  testName_ = kgui::Named(new QLabel(this), 1174);
+  testName_ = kgui::Named(new QLabel(this), kgui::names::debug::kTestName);
   heading->addWidget(testName_, 1);
   heading->addWidget(Label(this, "ОТЛАДКА:"));
-  channelA_ = kgui::Named(new QRadioButton(ToQt("канал А"), this), 1177);
-  channelB_ = kgui::Named(new QRadioButton(ToQt("канал Б"), this), 1178);
+  channelA_ = kgui::Named(new QRadioButton(ToQt("канал А"), this), kgui::names::debug::kChannelA);
+  channelB_ = kgui::Named(new QRadioButton(ToQt("канал Б"), this), kgui::names::debug::kChannelB);
   // They show the channel the test runs on; choosing one changes nothing.
   channelA_->setEnabled(false);
   channelB_->setEnabled(false);
@@ -139,12 +141,12 @@ void DialDebug::BuildControls() {
   // The buttons are greyed (display only): the channel is also said in words.
   channelText_ = new QLabel(this);
   heading->addWidget(channelText_);
-  stateIcon_ = kgui::Named(new QLabel(this), 1173);
+  stateIcon_ = kgui::Named(new QLabel(this), kgui::names::debug::kStateIcon);
   heading->addWidget(stateIcon_);
   layout->addLayout(heading, 0, 0, 1, 2);
 
   layout->addWidget(Label(this, "Набор команд теста : "), 1, 0);
-  commands_ = ReportList(this, 1012,
+  commands_ = ReportList(this, kgui::names::debug::kCommands,
                          {{"", 20}, {"#", 40}, {"Тэг", 90}, {"Имя", 200}, {"Устройство", 70},
                           {"№ команды", 40}, {"Дополнительно", 350}});
   commands_->setMinimumSize(620, 300);
@@ -153,7 +155,7 @@ void DialDebug::BuildControls() {
 
   auto* side = new QVBoxLayout;
   side->addWidget(Label(this, "Параметры команды:"));
-  details_ = kgui::Named(new QListWidget(this), 1170);
+  details_ = kgui::Named(new QListWidget(this), kgui::names::debug::kDetails);
   details_->setMinimumWidth(320);
   side->addWidget(details_, 1);
   layout->addLayout(side, 2, 1);
@@ -161,30 +163,30 @@ void DialDebug::BuildControls() {
   auto* lower = new QHBoxLayout;
   auto* variablesBox = new QVBoxLayout;
   variablesBox->addWidget(Label(this, "Переменные :"));
-  variables_ = ReportList(this, 1164, {{"Кэш", 20}, {"Тип", 50}, {"Имя", 150}, {"Значение", 65}});
+  variables_ = ReportList(this, kgui::names::debug::kVariables, {{"Кэш", 20}, {"Тип", 50}, {"Имя", 150}, {"Значение", 65}});
   variables_->setMinimumHeight(140);
   variablesBox->addWidget(variables_);
   lower->addLayout(variablesBox, 2);
   auto* consoleBox = new QVBoxLayout;
   consoleBox->addWidget(Label(this, "Консоль (вывод):"));
-  console_ = kgui::Named(new QListWidget(this), 1165);
+  console_ = kgui::Named(new QListWidget(this), kgui::names::debug::kConsole);
   consoleBox->addWidget(console_);
   lower->addLayout(consoleBox, 1);
   layout->addLayout(lower, 3, 0, 1, 2);
 
   auto* buttons = new QHBoxLayout;
-  run_ = NamedButton(this, 1112, "Запуск (F5)");
-  step_ = NamedButton(this, 1113, "Шаг (F10)");
-  auto* breakpoint = NamedButton(this, 1114, "ТО (F9)");
-  auto* stop = NamedButton(this, 1057, "Останов");
-  auto* results = NamedButton(this, 1167, "Результаты");
-  hexBox_ = kgui::Named(new QCheckBox(QStringLiteral("HEX"), this), 1076);
-  auto* processor = NamedButton(this, 1168, "Processor");
+  run_ = NamedButton(this, kgui::names::debug::kRun, "Запуск (F5)");
+  step_ = NamedButton(this, kgui::names::debug::kStep, "Шаг (F10)");
+  auto* breakpoint = NamedButton(this, kgui::names::debug::kBreakpoint, "ТО (F9)");
+  auto* stop = NamedButton(this, kgui::names::debug::kStop, "Останов");
+  auto* results = NamedButton(this, kgui::names::debug::kResults, "Результаты");
+  hexBox_ = kgui::Named(new QCheckBox(QStringLiteral("HEX"), this), kgui::names::debug::kHex);
+  auto* processor = NamedButton(this, kgui::names::debug::kProcessor, "Processor");
   processor->setEnabled(false);
   processor->hide();
-  auto* properties = NamedButton(this, 1169, "Свойства");
+  auto* properties = NamedButton(this, kgui::names::debug::kProperties, "Свойства");
   properties->setEnabled(false);
-  auto* exit = NamedButton(this, 1, "Выйти");
+  auto* exit = NamedButton(this, kgui::names::debug::kExit, "Выйти");
   exit->setDefault(true);
   for (QWidget* w : std::initializer_list<QWidget*>{run_, step_, breakpoint, stop, results, hexBox_,
                                                     properties, exit})

@@ -15,6 +15,7 @@
 #include "kengine/Result.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Path.h"
+#include "WidgetNames.h"
 
 using kgui::FromQt;
 using kgui::NamedButton;
@@ -36,17 +37,17 @@ DialResults::DialResults(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("DialResults"));
   setWindowTitle(ToQt("Результаты теста(ов)"));
   auto* layout = new QGridLayout(this);
-  list_ = kgui::Named(new QListWidget(this), 1012);
+  list_ = kgui::Named(new QListWidget(this), kgui::names::results::kList);
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   list_->setMinimumSize(640, 360);
   layout->addWidget(list_, 0, 0, 1, 4);
-  auto* save = NamedButton(this, 1112, "Сохранить");
-  channelA_ = kgui::Named(new QRadioButton(ToQt("Канал А"), this), 1198);
-  channelB_ = kgui::Named(new QRadioButton(ToQt("Канал Б"), this), 1197);
+  auto* save = NamedButton(this, kgui::names::results::kSave, "Сохранить");
+  channelA_ = kgui::Named(new QRadioButton(ToQt("Канал А"), this), kgui::names::results::kChannelA);
+  channelB_ = kgui::Named(new QRadioButton(ToQt("Канал Б"), this), kgui::names::results::kChannelB);
   channelA_->setChecked(true);
-  auto* close = NamedButton(this, 1, "Закрыть");
+  auto* close = NamedButton(this, kgui::names::results::kClose, "Закрыть");
   close->setDefault(true);
   layout->addWidget(save, 1, 0);
   layout->addWidget(channelA_, 1, 1);

@@ -6,6 +6,7 @@
 
 #include "Controls.h"
 #include "Cp1251.h"
+#include "WidgetNames.h"
 
 using kgui::NamedButton;
 using kgui::StaticText;
@@ -17,23 +18,23 @@ FailureProject::FailureProject(QWidget* parent) : QDialog(parent) {
   auto* layout = new QGridLayout(this);
   layout->addWidget(StaticText(this, 0, "Активный проект не может быть загружен по следующей причине : "),
                     0, 0, 1, 2);
-  reason_ = StaticText(this, 1201, "");
+  reason_ = StaticText(this, kgui::names::failure_project::kReason, "");
   layout->addWidget(reason_, 1, 0, 1, 2);
   layout->addWidget(StaticText(this, 0,
                            "  Для вывода на печать отчёта активного проекта нажмите кнопку "
                            "\"Печать\" (печать возможна при условии отсутствия сбоев при загрузке "
                            "результатов проекта)."),
                     2, 0);
-  auto* print = NamedButton(this, 1200, "Печать");
+  auto* print = NamedButton(this, kgui::names::failure_project::kPrint, "Печать");
   layout->addWidget(print, 2, 1);
   layout->addWidget(
       StaticText(this, 0, "Для загрузки демонстрационного проекта нажмите кнопку \"ДЕМО\"."), 3, 0);
-  auto* demo = NamedButton(this, 1, "ДЕМО");
+  auto* demo = NamedButton(this, kgui::names::failure_project::kDemo, "ДЕМО");
   demo->setDefault(true);
   layout->addWidget(demo, 3, 1);
   layout->addWidget(StaticText(this, 0, "Чтобы отменить все действия - нажмите кнопку \"Отмена\"."),
                     4, 0);
-  auto* cancel = NamedButton(this, 2, "Отмена");
+  auto* cancel = NamedButton(this, kgui::names::failure_project::kCancel, "Отмена");
   layout->addWidget(cancel, 4, 1);
   connect(demo, &QPushButton::clicked, this, [this] { done(kDemo); });
   connect(print, &QPushButton::clicked, this, [this] { done(kPrint); });

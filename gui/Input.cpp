@@ -12,6 +12,7 @@
 #include "Cp1251.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
+#include "WidgetNames.h"
 
 using kgui::FromQt;
 using kgui::NamedButton;
@@ -25,21 +26,21 @@ Input::Input(const std::string& channelCaption, const std::string& testName, QWi
   auto* layout = new QVBoxLayout(this);
   auto* group = new QGroupBox(ToQt("Тест :"), this);
   auto* groupLayout = new QVBoxLayout(group);
-  testStatic_ = StaticText(group, 1119, "");
+  testStatic_ = StaticText(group, kgui::names::input::kTest, "");
   testStatic_->setText(ToQt(testName));
   groupLayout->addWidget(testStatic_);
   layout->addWidget(group);
-  promptStatic_ = StaticText(this, 1071, "");
+  promptStatic_ = StaticText(this, kgui::names::input::kPrompt, "");
   layout->addWidget(promptStatic_);
   edit_ = new QLineEdit(this);
-  edit_->setObjectName(QStringLiteral("id1070"));
+  edit_->setObjectName(kgui::ControlName(kgui::names::input::kValue));
   layout->addWidget(edit_);
 
   auto* buttons = new QHBoxLayout;
-  auto* ok = NamedButton(this, 1, "Подтвердить");
+  auto* ok = NamedButton(this, kgui::names::input::kConfirm, "Подтвердить");
   ok->setDefault(true);
-  excludeButton_ = NamedButton(this, 1203, "Исключить измерение");
-  auto* cancel = NamedButton(this, 2, "Отмена теста");
+  excludeButton_ = NamedButton(this, kgui::names::input::kExclude, "Исключить измерение");
+  auto* cancel = NamedButton(this, kgui::names::input::kCancelTest, "Отмена теста");
   buttons->addWidget(ok);
   buttons->addWidget(excludeButton_);
   buttons->addWidget(cancel);

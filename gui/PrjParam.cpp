@@ -11,6 +11,7 @@
 #include "Controls.h"
 #include "Cp1251.h"
 #include "kplatform/Text.h"
+#include "WidgetNames.h"
 
 using kgui::FromQt;
 using kgui::NamedButton;
@@ -23,27 +24,27 @@ PrjParam::PrjParam(QWidget* parent) : QDialog(parent) {
   auto* layout = new QGridLayout(this);
   layout->addWidget(StaticText(this, 0, "Имя проекта :"), 0, 0, 1, 2);
   name_ = new QLineEdit(this);
-  name_->setObjectName(QStringLiteral("id1140"));
+  name_->setObjectName(kgui::ControlName(kgui::names::prj_param::kName));
   layout->addWidget(name_, 1, 0, 1, 2);
   layout->addWidget(StaticText(this, 0, "Дополнительная информация :"), 2, 0, 1, 2);
   description_ = new QPlainTextEdit(this);
-  description_->setObjectName(QStringLiteral("id1071"));
+  description_->setObjectName(kgui::ControlName(kgui::names::prj_param::kDescription));
   layout->addWidget(description_, 3, 0, 1, 2);
   layout->addWidget(StaticText(this, 0, "Дата создания проекта :"), 4, 0);
   created_ = new QDateEdit(this);
-  created_->setObjectName(QStringLiteral("id1055"));
+  created_->setObjectName(kgui::ControlName(kgui::names::prj_param::kCreated));
   created_->setCalendarPopup(true);
   created_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
   layout->addWidget(created_, 4, 1);
   layout->addWidget(StaticText(this, 0, "Последняя модификация:"), 5, 0);
   modified_ = new QDateEdit(this);
-  modified_->setObjectName(QStringLiteral("id1056"));
+  modified_->setObjectName(kgui::ControlName(kgui::names::prj_param::kModified));
   modified_->setCalendarPopup(true);
   modified_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
   layout->addWidget(modified_, 5, 1);
-  auto* ok = NamedButton(this, 1, "Применить");
+  auto* ok = NamedButton(this, kgui::names::kOk, "Применить");
   ok->setDefault(true);
-  auto* cancel = NamedButton(this, 2, "Отменить сохранение");
+  auto* cancel = NamedButton(this, kgui::names::kCancel, "Отменить сохранение");
   layout->addWidget(ok, 6, 0);
   layout->addWidget(cancel, 6, 1);
   connect(ok, &QPushButton::clicked, this, &PrjParam::OnOK);

@@ -12,6 +12,7 @@
 #include "Cp1251.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
+#include "WidgetNames.h"
 
 using kgui::AddConfirmRow;
 using kgui::FromQt;
@@ -90,17 +91,17 @@ DataSet::DataSet(QWidget* parent) : QDialog(parent) {
   auto* fill = new QGroupBox(ToQt("Установить"), this);
   auto* fillLayout = new QGridLayout(fill);
   fillLayout->addWidget(new QLabel(ToQt("От :"), fill), 0, 0);
-  start_ = Named(new QLineEdit(QStringLiteral("0"), fill), 1073);
+  start_ = Named(new QLineEdit(QStringLiteral("0"), fill), kgui::names::data_set::kStart);
   UpperCaseAsTyped(start_);
   fillLayout->addWidget(start_, 0, 1);
   fillLayout->addWidget(new QLabel(ToQt("С шагом :"), fill), 1, 0);
-  step_ = Named(new QLineEdit(QStringLiteral("1"), fill), 1074);
+  step_ = Named(new QLineEdit(QStringLiteral("1"), fill), kgui::names::data_set::kStep);
   UpperCaseAsTyped(step_);
   fillLayout->addWidget(step_, 1, 1);
-  auto* ascending = NamedButton(fill, 1063, "В порядке возрастания");
-  auto* descending = NamedButton(fill, 1018, "В порядке убывания");
-  auto* random = NamedButton(fill, 1019, "Случайные значения");
-  auto* one = NamedButton(fill, 1064, "Одно значение");
+  auto* ascending = NamedButton(fill, kgui::names::data_set::kAscending, "В порядке возрастания");
+  auto* descending = NamedButton(fill, kgui::names::data_set::kDescending, "В порядке убывания");
+  auto* random = NamedButton(fill, kgui::names::data_set::kRandom, "Случайные значения");
+  auto* one = NamedButton(fill, kgui::names::data_set::kOne, "Одно значение");
   fillLayout->addWidget(ascending, 0, 2);
   fillLayout->addWidget(descending, 1, 2);
   fillLayout->addWidget(random, 0, 3);

@@ -10,6 +10,7 @@
 
 #include "Controls.h"
 #include "Cp1251.h"
+#include "WidgetNames.h"
 
 using kgui::AddConfirmRow;
 using kgui::FromQt;
@@ -30,21 +31,21 @@ DialParamRT::DialParamRT(QWidget* parent) : QDialog(parent) {
     unit->addWidget(edit, r, 1);
     return edit;
   };
-  name_ = row(0, "Наименование :", 1115);
-  maker_ = row(1, "Изготовитель :", 1071);
-  chip_ = row(2, "Контроллер МКПД  :", 1072);
-  transceiver_ = row(3, "Приемо-перед. у-во :", 1074);
+  name_ = row(0, "Наименование :", kgui::names::dut_params::kName);
+  maker_ = row(1, "Изготовитель :", kgui::names::dut_params::kMaker);
+  chip_ = row(2, "Контроллер МКПД  :", kgui::names::dut_params::kChip);
+  transceiver_ = row(3, "Приемо-перед. у-во :", kgui::names::dut_params::kTransceiver);
   layout->addLayout(unit);
 
   auto* people = new QGroupBox(ToQt("Сведения о персонале проводящем испытания : "), this);
   auto* peopleLayout = new QGridLayout(people);
   peopleLayout->addWidget(new QLabel(ToQt("Фамилия, инициалы :"), people), 0, 0);
-  person_ = Named(new QLineEdit(people), 1118);
+  person_ = Named(new QLineEdit(people), kgui::names::dut_params::kPerson);
   peopleLayout->addWidget(person_, 0, 1);
-  auto* add = NamedButton(people, 1116, "Добавить");
-  auto* remove = NamedButton(people, 1117, "Удалить");
+  auto* add = NamedButton(people, kgui::names::dut_params::kAddPerson, "Добавить");
+  auto* remove = NamedButton(people, kgui::names::dut_params::kRemovePerson, "Удалить");
   peopleLayout->addWidget(add, 0, 2);
-  list_ = Named(new QListWidget(people), 1012);
+  list_ = Named(new QListWidget(people), kgui::names::dut_params::kPeople);
   list_->setSortingEnabled(true);  // the people stay in alphabetical order
   peopleLayout->addWidget(list_, 1, 0, 2, 2);
   peopleLayout->addWidget(remove, 1, 2, Qt::AlignTop);

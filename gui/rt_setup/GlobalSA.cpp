@@ -9,6 +9,7 @@
 
 #include "Controls.h"
 #include "Cp1251.h"
+#include "WidgetNames.h"
 
 using kgui::Named;
 using kgui::NamedButton;
@@ -40,8 +41,8 @@ GlobalSA::GlobalSA(QWidget* parent) : QDialog(parent) {
   layout->addLayout(grid);
   auto* all = new QGroupBox(ToQt("Все подадреса :"), this);
   auto* allLayout = new QHBoxLayout(all);
-  auto* set = NamedButton(all, 1180, "Установить");
-  auto* reset = NamedButton(all, 1179, "Сбросить");
+  auto* set = NamedButton(all, kgui::names::global_sa::kSetAll, "Установить");
+  auto* reset = NamedButton(all, kgui::names::global_sa::kClearAll, "Сбросить");
   allLayout->addWidget(set);
   allLayout->addWidget(reset);
   layout->addWidget(all);

@@ -11,6 +11,7 @@
 #include "Controls.h"
 #include "Cp1251.h"
 #include "kplatform/Text.h"
+#include "WidgetNames.h"
 
 using kgui::Named;
 using kgui::NamedButton;
@@ -28,7 +29,7 @@ int SelectSA::BoxId(int wordCount) {
 SelectSA::SelectSA(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("SelectSA"));
   auto* layout = new QVBoxLayout(this);
-  label_ = Named(new QTextEdit(this), 1070);
+  label_ = Named(new QTextEdit(this), kgui::names::select_sa::kLabel);
   label_->setReadOnly(true);
   label_->setMaximumHeight(44);
   label_->setFrameShape(QFrame::NoFrame);
@@ -43,8 +44,8 @@ SelectSA::SelectSA(QWidget* parent) : QDialog(parent) {
   layout->addLayout(grid);
   auto* all = new QGroupBox(ToQt(" Все флаги "), this);
   auto* allLayout = new QHBoxLayout(all);
-  auto* set = NamedButton(all, 1138, "Установить");
-  auto* clear = NamedButton(all, 1113, "Сбросить");
+  auto* set = NamedButton(all, kgui::names::select_sa::kSetAll, "Установить");
+  auto* clear = NamedButton(all, kgui::names::select_sa::kClearAll, "Сбросить");
   allLayout->addWidget(set);
   allLayout->addWidget(clear);
   layout->addWidget(all);

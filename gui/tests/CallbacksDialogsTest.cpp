@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "AppContext.h"
+#include "GuiTestSupport.h"
 #include "CKestrinDlg.h"
 #include "CTreeListCtrl.h"
 #include "Cp1251.h"
@@ -18,6 +19,9 @@
 #include "kengine/NodeTree.h"
 
 namespace {
+
+using kgui::testing::Find;
+namespace names = kgui::names;
 
 using kgui::ToQt;
 
@@ -49,7 +53,7 @@ class CallbackTest : public testing::Test {
   void SetUp() override {
     kgui::InstallQtMessagePresenter();
     theContext.mainWindow = &window_;
-    theContext.progress = window_.findChild<QProgressBar*>(QStringLiteral("id1178"));
+    theContext.progress = Find<QProgressBar>(window_, names::main_window::kProgress);
   }
   void TearDown() override {
     kgui::SetModalHook(nullptr);
@@ -85,10 +89,10 @@ TEST_F(CallbackTest, ValueEntryWritesValueIntAndTheExcludeWord) {
       auto* input = qobject_cast<Input*>(dialog);
       ASSERT_NE(input, nullptr);
       shown_ = input->windowTitle();
-      if (!c.typed) return input->findChild<QPushButton*>(QStringLiteral("id1203"))->click();
-      if (!*c.typed) return input->findChild<QPushButton*>(QStringLiteral("id2"))->click();
-      input->findChild<QLineEdit*>(QStringLiteral("id1070"))->setText(ToQt(c.typed));
-      input->findChild<QPushButton*>(QStringLiteral("id1"))->click();
+      if (!c.typed) return Find<QPushButton>(*input, names::input::kExclude)->click();
+      if (!*c.typed) return Find<QPushButton>(*input, names::input::kCancelTest)->click();
+      Find<QLineEdit>(*input, names::input::kValue)->setText(ToQt(c.typed));
+      Find<QPushButton>(*input, names::input::kConfirm)->click();
     });
     kshared::CommandRecord record = Request(7);
     record.name = "Напряжение, В";
@@ -111,12 +115,12 @@ TEST_F(CallbackTest, InvalidValueKeepsTheEntryOpenWithItsBox) {
       return box->accept();
     }
     auto* input = qobject_cast<Input*>(dialog);
-    EXPECT_FALSE(input->findChild<QPushButton*>(QStringLiteral("id1203"))->isEnabled());
-    input->findChild<QLineEdit*>(QStringLiteral("id1070"))->setText(QStringLiteral("1e3"));
-    input->findChild<QPushButton*>(QStringLiteral("id1"))->click();
+    EXPECT_FALSE(Find<QPushButton>(*input, names::input::kExclude)->isEnabled());
+    Find<QLineEdit>(*input, names::input::kValue)->setText(QStringLiteral("1e3"));
+    Find<QPushButton>(*input, names::input::kConfirm)->click();
     EXPECT_TRUE(input->isVisible());
-    input->findChild<QLineEdit*>(QStringLiteral("id1070"))->setText(QStringLiteral("3"));
-    input->findChild<QPushButton*>(QStringLiteral("id1"))->click();
+    Find<QLineEdit>(*input, names::input::kValue)->setText(QStringLiteral("3"));
+    Find<QPushButton>(*input, names::input::kConfirm)->click();
   });
   kshared::CommandRecord record = Request(7);
   EXPECT_EQ(CKestrinDlg::OperatorCallback(&record), 1);
@@ -160,7 +164,7 @@ TEST_F(CallbackTest, MessageAnswerDebugLineAndProgress) {
     EXPECT_EQ(shown_, ToQt(std::string("DEBUG :  канал А|\n\nпояснение\n") + c.line));
   }
 
-  auto* bar = window_.findChild<QProgressBar*>(QStringLiteral("id1178"));
+  auto* bar = Find<QProgressBar>(window_, names::main_window::kProgress);
   kshared::CommandRecord range = Request(21);
   range.VALUE.Int = 0x10064;  // only the low 16 bits count
   CKestrinDlg::OperatorCallback(&range);

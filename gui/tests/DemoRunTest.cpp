@@ -40,6 +40,8 @@
 
 namespace {
 
+namespace names = kgui::names;
+
 namespace fs = std::filesystem;
 using kgui::ToQt;
 
@@ -61,7 +63,7 @@ class DemoRunTest : public testing::Test {
         return failure->done(failureChoice_);
       }
       if (auto* params = qobject_cast<PrjParam*>(dialog))
-        return params->findChild<QPushButton*>(QStringLiteral("id1"))->click();
+        return kgui::testing::Find<QPushButton>(*params, names::kOk)->click();
       if (auto* files = qobject_cast<QFileDialog*>(dialog); files && !savePaths_.isEmpty()) {
         files->selectFile(savePaths_.takeFirst());
         return static_cast<QDialog*>(files)->accept();  // the file dialog's own checks run
@@ -352,7 +354,7 @@ TEST_F(DemoRunTest, RunOnBothChannelsOnTheSimulatedBench) {
   EXPECT_EQ(total, stop + 1) << Dump(rows);
   EXPECT_NE(Find(rows, "Описание: Три шага; ход выполнения отображается на индикаторе"), -1);
   EXPECT_NE(Find(rows, "Работа с оператором"), -1);  // the group's heading
-  EXPECT_EQ(dlg.findChild<QProgressBar*>(QStringLiteral("id1178"))->maximum(), 3);
+  EXPECT_EQ(kgui::testing::Find<QProgressBar>(dlg, names::main_window::kProgress)->maximum(), 3);
 
   // The measured count of steps is within its limits on both channels.
   CTreeListCtrl* tree = dlg.Tree();
@@ -403,7 +405,7 @@ TEST_F(DemoRunTest, RunOnBothChannelsOnTheSimulatedBench) {
   for (const QString& event : rows) EXPECT_FALSE(event.contains(ToQt("не реализована"))) << Dump(rows);
 
   dlg.OnTimer();
-  EXPECT_TRUE(dlg.findChild<QPushButton*>(QStringLiteral("id1029"))->isEnabled());
+  EXPECT_TRUE(kgui::testing::Find<QPushButton>(dlg, names::main_window::kLoad)->isEnabled());
   // Nothing failed, so nothing was journaled as an error (groups have no test to build).
   EXPECT_EQ(Find(rows, "Ошибка в модуле"), -1) << Dump(rows);
   questionButtons.sort();

@@ -46,6 +46,8 @@
 
 namespace {
 
+namespace names = kgui::names;
+
 namespace fs = std::filesystem;
 using kgui::ToQt;
 using kgui::testing::Control;
@@ -66,26 +68,26 @@ TEST_F(DialogsTest, DebuggerStepsThroughTheFirstDemoTestWithItsOwnCallback) {
   ASSERT_TRUE(dlg.Debugger()->IsLoaded()) << boxes_.join(QStringLiteral("\n")).toStdString();
   EXPECT_EQ(dlg.windowTitle(), ToQt("Отладка теста: Готовность стенда"));
   // The node debugged and its channel, not the last run's.
-  EXPECT_EQ(Control<QLabel>(dlg, 1174)->text(), ToQt("Готовность стенда"));
-  EXPECT_TRUE(Control<QRadioButton>(dlg, 1177)->isChecked());
+  EXPECT_EQ(Control<QLabel>(dlg, names::debug::kTestName)->text(), ToQt("Готовность стенда"));
+  EXPECT_TRUE(Control<QRadioButton>(dlg, names::debug::kChannelA)->isChecked());
 
-  auto* commands = Control<QTreeWidget>(dlg, 1012);
+  auto* commands = Control<QTreeWidget>(dlg, names::debug::kCommands);
   const int count = static_cast<int>(dlg.Debugger()->Count());
   ASSERT_EQ(commands->topLevelItemCount(), count);
   ASSERT_GT(count, 3);
   EXPECT_EQ(commands->topLevelItem(1)->text(1), QStringLiteral("0001"));
   EXPECT_EQ(commands->topLevelItem(count - 1)->text(1),
             QStringLiteral("%1").arg(count - 1, 4, 10, QLatin1Char('0')));
-  EXPECT_EQ(Control<QTreeWidget>(dlg, 1164)->topLevelItemCount(), 0);  // until the first step
+  EXPECT_EQ(Control<QTreeWidget>(dlg, names::debug::kVariables)->topLevelItemCount(), 0);  // until the first step
 
-  auto* step = Control<QPushButton>(dlg, 1113);
+  auto* step = Control<QPushButton>(dlg, names::debug::kStep);
   std::vector<int> rows;
   while (dlg.Debugger()->IsRunning() && rows.size() < 50) {
     step->click();
     rows.push_back(dlg.CurrentRow());
     if (dlg.Debugger()->IsRunning()) {
       EXPECT_TRUE(dlg.IsCurrentRow(dlg.CurrentRow())) << dlg.CurrentRow();
-      EXPECT_EQ(Control<QListWidget>(dlg, 1170)->item(0)->text(),
+      EXPECT_EQ(Control<QListWidget>(dlg, names::debug::kDetails)->item(0)->text(),
                 ToQt("СТРОКА # ") + QStringLiteral("%1").arg(dlg.CurrentRow(), 4, 10, QLatin1Char('0')));
     }
   }
@@ -108,7 +110,7 @@ TEST_F(DialogsTest, DebuggerBreakpointsMarkRowsAndARunStopsOnThem) {
   dlg.node = Node("DEMO-3");
   dlg.OnInitDialog();
   ASSERT_TRUE(dlg.Debugger() && dlg.Debugger()->IsLoaded());
-  auto* commands = Control<QTreeWidget>(dlg, 1012);
+  auto* commands = Control<QTreeWidget>(dlg, names::debug::kCommands);
   const int count = commands->topLevelItemCount();
   ASSERT_GT(count, 6);
 
@@ -135,19 +137,19 @@ TEST_F(DialogsTest, DebuggerBreakpointsMarkRowsAndARunStopsOnThem) {
   EXPECT_EQ(dlg.RowImage(4), DialDebug::kBreakpointCurrent);
 
   // The loop variable as the interpreter holds it, decimal and then hexadecimal.
-  auto* variables = Control<QTreeWidget>(dlg, 1164);
+  auto* variables = Control<QTreeWidget>(dlg, names::debug::kVariables);
   auto stepNo = [&] {
     const auto found = variables->findItems(QStringLiteral("STEP_NO"), Qt::MatchExactly, 2);
     return found.size() == 1 ? found[0] : nullptr;
   };
-  for (int i = 0; i < count && !stepNo(); ++i) Control<QPushButton>(dlg, 1113)->click();
+  for (int i = 0; i < count && !stepNo(); ++i) Control<QPushButton>(dlg, names::debug::kStep)->click();
   ASSERT_NE(stepNo(), nullptr);
   EXPECT_EQ(stepNo()->text(1), QStringLiteral("INT"));
   const QString decimal = stepNo()->text(3);
   bool number = false;
   decimal.toInt(&number);
   EXPECT_TRUE(number) << decimal.toStdString();
-  Control<QCheckBox>(dlg, 1076)->click();
+  Control<QCheckBox>(dlg, names::debug::kHex)->click();
   EXPECT_TRUE(dlg.Hexadecimal());
   ASSERT_NE(stepNo(), nullptr);
   EXPECT_EQ(stepNo()->text(3), QStringLiteral("0x") + QString::number(decimal.toInt(), 16));
@@ -155,7 +157,7 @@ TEST_F(DialogsTest, DebuggerBreakpointsMarkRowsAndARunStopsOnThem) {
   kgui::testing::ExpectReadableShot(dlg, "StepDebuggerDlg.png", 1000, 600);
 
   // No breakpoint further on: the run goes to the stop record without executing it.
-  Control<QPushButton>(dlg, 1112)->click();
+  Control<QPushButton>(dlg, names::debug::kRun)->click();
   EXPECT_EQ(dlg.CurrentRow(), count - 1);
   EXPECT_TRUE(dlg.Debugger()->IsRunning());
   EXPECT_EQ(dlg.RowImage(count - 1), DialDebug::kCurrent);
@@ -166,10 +168,10 @@ TEST_F(DialogsTest, DebuggerBreakpointsMarkRowsAndARunStopsOnThem) {
     if (auto* results = qobject_cast<DialResults*>(d)) shownNode = results->node;
     d->reject();
   };
-  Control<QPushButton>(dlg, 1167)->click();
+  Control<QPushButton>(dlg, names::debug::kResults)->click();
   EXPECT_EQ(shownNode, dlg.node);
 
-  Control<QPushButton>(dlg, 1057)->click();  // "Останов"
+  Control<QPushButton>(dlg, names::debug::kStop)->click();  // "Останов"
   EXPECT_FALSE(dlg.Debugger()->IsRunning());
   EXPECT_EQ(dlg.RowImage(count - 1), DialDebug::kNoMark);
 }
@@ -282,12 +284,12 @@ TEST_F(DialogsTest, ANodeThatCannotBuildIsReportedAndLeavesAnEmptyDebugger) {
   dlg.OnInitDialog();
   EXPECT_TRUE(boxes_.contains(ToQt("Kestrin | Узел не может загрузиться! ")))
       << boxes_.join(QStringLiteral("\n")).toStdString();
-  EXPECT_EQ(Control<QTreeWidget>(dlg, 1012)->topLevelItemCount(), 0);
-  Control<QPushButton>(dlg, 1113)->click();
-  Control<QPushButton>(dlg, 1112)->click();
+  EXPECT_EQ(Control<QTreeWidget>(dlg, names::debug::kCommands)->topLevelItemCount(), 0);
+  Control<QPushButton>(dlg, names::debug::kStep)->click();
+  Control<QPushButton>(dlg, names::debug::kRun)->click();
   EXPECT_EQ(dlg.CurrentRow(), 0);
-  EXPECT_EQ(Control<QListWidget>(dlg, 1170)->count(), 0);
-  EXPECT_EQ(Control<QTreeWidget>(dlg, 1164)->topLevelItemCount(), 0);
+  EXPECT_EQ(Control<QListWidget>(dlg, names::debug::kDetails)->count(), 0);
+  EXPECT_EQ(Control<QTreeWidget>(dlg, names::debug::kVariables)->topLevelItemCount(), 0);
 }
 
 }  // namespace
@@ -308,14 +310,14 @@ TEST_F(DialogsTest, DebuggerDetailsShowTheWordsACommandReturned) {
   for (QLabel* label : dlg.findChildren<QLabel*>())
     channelSaid |= label->text() == ToQt("(выполняется на канале А)");
   EXPECT_TRUE(channelSaid);
-  auto* commands = Control<QTreeWidget>(dlg, 1012);
+  auto* commands = Control<QTreeWidget>(dlg, names::debug::kCommands);
   for (int column = 1; column < commands->columnCount(); ++column)
     EXPECT_LE(commands->header()->fontMetrics().horizontalAdvance(commands->headerItem()->text(column)),
               commands->columnWidth(column))
         << commands->headerItem()->text(column).toStdString();
 
-  auto* step = Control<QPushButton>(dlg, 1113);
-  auto* details = Control<QListWidget>(dlg, 1170);
+  auto* step = Control<QPushButton>(dlg, names::debug::kStep);
+  auto* details = Control<QListWidget>(dlg, names::debug::kDetails);
   int returned = -1;  // the first row whose command gave back more words than it was built with
   for (int n = 0; n < 100 && returned < 0 && dlg.Debugger()->IsRunning(); ++n) {
     const int row = dlg.CurrentRow();
@@ -338,7 +340,7 @@ TEST_F(DialogsTest, DebuggerDetailsShowTheWordsACommandReturned) {
   EXPECT_EQ(shown.mid(shown.size() - words.size()), words);
   EXPECT_TRUE(shown.contains(ToQt(platform::Format("     int:   %d", live.VALUE.Int))));
 
-  Control<QPushButton>(dlg, 1057)->click();  // the end: the program goes
+  Control<QPushButton>(dlg, names::debug::kStop)->click();  // the end: the program goes
   dlg.ShowCommand(returned);
   ASSERT_GT(details->count(), 0);
   EXPECT_EQ(details->item(0)->text(), ToQt(platform::Format("СТРОКА # %4.4d", returned)));
@@ -352,15 +354,15 @@ TEST_F(DialogsTest, DebuggerListsAVariableOnceItsDeclarationHasRun) {
   ASSERT_NE(dlg.node, nullptr);
   dlg.OnInitDialog();
   ASSERT_TRUE(dlg.Debugger() && dlg.Debugger()->IsLoaded());
-  auto* commands = Control<QTreeWidget>(dlg, 1012);
+  auto* commands = Control<QTreeWidget>(dlg, names::debug::kCommands);
   int declaration = -1;
   for (int i = 0; i < commands->topLevelItemCount() && declaration < 0; ++i)
     if (commands->topLevelItem(i)->text(2) == QStringLiteral("VARIABLE_DECL") &&
         commands->topLevelItem(i)->text(3) == QStringLiteral("SA"))
       declaration = i;
   ASSERT_GE(declaration, 0);
-  auto* variables = Control<QTreeWidget>(dlg, 1164);
-  auto* step = Control<QPushButton>(dlg, 1113);
+  auto* variables = Control<QTreeWidget>(dlg, names::debug::kVariables);
+  auto* step = Control<QPushButton>(dlg, names::debug::kStep);
   auto findSa = [&]() -> QTreeWidgetItem* {
     for (int i = 0; i < variables->topLevelItemCount(); ++i)
       if (variables->topLevelItem(i)->text(2) == QStringLiteral("SA")) return variables->topLevelItem(i);

@@ -44,6 +44,8 @@
 
 namespace {
 
+namespace names = kgui::names;
+
 namespace fs = std::filesystem;
 using kgui::ToQt;
 using kgui::testing::Control;
@@ -110,7 +112,7 @@ TEST_F(DialogsTest, ResultsViewerSavesTheChannelsLinesAsTheExpectedFile) {
   DialResults dlg;
   dlg.node = &node;
   dlg.OnBnClickedChannel();  // as at initialisation: channel A
-  auto* list = Control<QListWidget>(dlg, 1012);
+  auto* list = Control<QListWidget>(dlg, names::results::kList);
   EXPECT_EQ(list->count(), static_cast<int>(dlg.Lines().size()));
 
   QString startFolder;
@@ -122,7 +124,7 @@ TEST_F(DialogsTest, ResultsViewerSavesTheChannelsLinesAsTheExpectedFile) {
     files->selectFile(QString::fromStdString(saved.string()));
     static_cast<QDialog*>(files)->accept();
   };
-  Control<QPushButton>(dlg, 1112)->click();
+  Control<QPushButton>(dlg, names::results::kSave)->click();
   EXPECT_EQ(startFolder.toStdString(), fs::canonical(folder_).string());
   const std::string expected = ReadBytes(fs::path(KGUI_TEST_DATA_DIR) / "results-channel-a.txt");
   ASSERT_FALSE(expected.empty());
@@ -133,7 +135,7 @@ TEST_F(DialogsTest, ResultsViewerSavesTheChannelsLinesAsTheExpectedFile) {
   EXPECT_EQ(files, 1);
 
   // Channel B: its own items only, numbering from 1 in every node.
-  Control<QRadioButton>(dlg, 1197)->click();
+  Control<QRadioButton>(dlg, names::results::kChannelB)->click();
   const std::vector<std::string>& b = dlg.Lines();
   ASSERT_GE(b.size(), 10u);
   EXPECT_EQ(b[1], "Результат - канал Б :      = НОРМА =");
@@ -143,7 +145,7 @@ TEST_F(DialogsTest, ResultsViewerSavesTheChannelsLinesAsTheExpectedFile) {
   // Both of the child's items on B, measured ones.
   EXPECT_EQ(std::count_if(b.begin(), b.end(), [](const std::string& l) { return l.rfind("     диапазон:", 0) == 0; }), 2);
   dlg.resize(700, 420);
-  Control<QRadioButton>(dlg, 1198)->click();
+  Control<QRadioButton>(dlg, names::results::kChannelA)->click();
   kgui::testing::ExpectReadableShot(dlg, "DialResults.png", 600, 350);
 }
 
@@ -162,7 +164,7 @@ TEST_F(DialogsTest, ResultsViewerSaysWhenTheFileCannotBeWritten) {
     files->selectFile(QString::fromStdString((folder_ / "kept" / "old.txt").string()));
     static_cast<QDialog*>(files)->accept();
   };
-  Control<QPushButton>(dlg, 1112)->click();
+  Control<QPushButton>(dlg, names::results::kSave)->click();
   ASSERT_EQ(boxes_.size(), 1);
   EXPECT_TRUE(boxes_[0].startsWith(ToQt("Ошибка | Нельзя сохранить файл!"))) << boxes_[0].toStdString();
   EXPECT_EQ(ReadBytes(folder_ / "kept" / "old.txt"), "old results\n");  // a read-only file is kept

@@ -55,9 +55,7 @@ inline std::string ReadBytes(const fs::path& path) {
 
 template <typename W>
 inline W* Control(QWidget& dialog, int id) {
-  W* widget = dialog.findChild<W*>(QStringLiteral("id%1").arg(id));
-  EXPECT_NE(widget, nullptr) << "no control " << id;
-  return widget;
+  return Find<W>(dialog, id);
 }
 
 // The demo working folder copied afresh, the engine behind the window, the demo project loaded
@@ -92,7 +90,7 @@ class DialogsTest : public ::testing::Test {
 
   // The window's own start button (its dialogs have buttons of id 1 too).
   QPushButton* StartButton() const {
-    for (QPushButton* b : window_->findChildren<QPushButton*>(QStringLiteral("id1")))
+    for (QPushButton* b : window_->findChildren<QPushButton*>(ControlName(names::main_window::kStart)))
       if (b->window() == window_.get()) return b;
     ADD_FAILURE() << "no start button";
     return nullptr;

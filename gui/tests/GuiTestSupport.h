@@ -29,6 +29,8 @@
 #include "kplatform/DeviceIo.h"
 #include "kplatform/Path.h"
 #include "ModalHook.h"
+#include "Controls.h"
+#include "WidgetNames.h"
 #include "QtMessagePresenter.h"
 #include "RunControl.h"
 
@@ -44,6 +46,26 @@ inline std::filesystem::path FreshFolder(const std::string& prefix) {
   return folder;
 }
 
+
+// The widget of this type and object name among the parent's children. A missing one fails the
+// test with the name looked for and answers a hidden stand-in of the parent's own, so the test
+// reports the rest of what it checks instead of the binary dying on a null.
+template <typename T>
+T* Find(const QWidget& parent, const QString& name) {
+  if (T* widget = parent.findChild<T*>(name)) return widget;
+  ADD_FAILURE() << "no widget named " << name.toStdString() << " in "
+                << parent.objectName().toStdString();
+  auto* standIn = new T(const_cast<QWidget*>(&parent));
+  standIn->setObjectName(QStringLiteral("missing ") + name);
+  standIn->hide();
+  return standIn;
+}
+
+// The same by control id (see WidgetNames.h).
+template <typename T>
+T* Find(const QWidget& parent, int id) {
+  return Find<T>(parent, ControlName(id));
+}
 
 // The demo working folder copied afresh into a folder of the test's own, which becomes current.
 inline std::filesystem::path EnterDemoCopy(const std::string& prefix) {

@@ -1,5 +1,6 @@
 // The main window end to end on a scripted run controller: start-up from a settings file, the
 // tree, a run on both channels with operator questions, pause, stop, drop and exit.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -39,9 +40,12 @@
 #include "kengine/Project.h"
 #include "kengine/Register.h"
 #include "kplatform/Path.h"
-#include "kshared/CommandWord.h"
+#include "kshared/RecordCommandWord.h"
 
 namespace {
+
+using kgui::testing::Find;
+namespace names = kgui::names;
 
 namespace fs = std::filesystem;
 using kgui::ToQt;
@@ -249,16 +253,35 @@ TEST_F(MainWindowTest, StartUpLoadsTheProjectIntoTheWindowAndTheTree) {
   EXPECT_EQ(tree->topLevelItemCount(), 9);
   EXPECT_EQ(tree->topLevelItem(3)->text(0), ToQt("Протокольные испытания"));
   EXPECT_EQ(tree->topLevelItem(4)->text(1), ToQt("Сбой"));
-  EXPECT_TRUE(dlg.findChild<QWidget*>(QStringLiteral("id1003"))
+  EXPECT_TRUE(Find<QWidget>(dlg, names::main_window::kProject)
                   ->property("plainText").toString().startsWith(ToQt("Имя проекта : Проверка ОУ")));
   const QStringList rows = Events(dlg);
   EXPECT_TRUE(Has(rows, " - Проект \"Проверка ОУ изделия «Волна»\" загружен"));
   EXPECT_TRUE(Has(rows, std::string(94, '-').c_str()));
-  for (int id : {1, 1056, 1057, 2, 1029, 1030, 1028, 1005, 1006, 1039, 1003, 1031, 1032, 1033,
-                 1009, 1010, 1047, 1141, 1156, 1161, 1202, 1178, 112, 57670, 1158})
-    EXPECT_NE(dlg.findChild<QWidget*>(QStringLiteral("id%1").arg(id)), nullptr) << id;
-  EXPECT_TRUE(dlg.findChild<QPushButton*>(QStringLiteral("id1"))->isEnabled());
-  EXPECT_FALSE(dlg.findChild<QPushButton*>(QStringLiteral("id1057"))->isEnabled());
+  namespace mw = names::main_window;
+  for (int id : {mw::kStart, mw::kPause, mw::kStop, mw::kExit, mw::kLoad, mw::kSave, mw::kProjectFile,
+                 mw::kDut, mw::kDevices, mw::kPrint, mw::kProject, mw::kChannelA, mw::kChannelB,
+                 mw::kModeAll, mw::kModeAfter, mw::kModeSelected, mw::kEvents, mw::kStateIcon,
+                 mw::kDate, mw::kClock, mw::kElapsed, mw::kProgress, mw::kTree, mw::kHelp, mw::kPreview})
+    EXPECT_NE(dlg.findChild<QWidget*>(kgui::ControlName(id)), nullptr) << id;
+  EXPECT_TRUE(Find<QPushButton>(dlg, names::main_window::kStart)->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(dlg, names::main_window::kStop)->isEnabled());
+}
+
+// A widget looked up and missing fails the test with the name looked for, and the test goes on
+// with a stand-in instead of the binary dying on a null; a present one is the one found.
+TEST(WidgetLookup, AMissingWidgetFailsWithItsNameAndThePresentOneIsFound) {
+  EXPECT_NONFATAL_FAILURE(
+      {
+        QWidget window;
+        window.setObjectName(QStringLiteral("window"));
+        kgui::testing::Find<QPushButton>(window, 4242)->click();
+      },
+      "no widget named id4242 in window");
+  QWidget window;
+  auto* ok = new QPushButton(&window);
+  ok->setObjectName(kgui::ControlName(names::kOk));
+  EXPECT_EQ(Find<QPushButton>(window, names::kOk), ok);
 }
 
 TEST_F(MainWindowTest, WrongSettingsVersionShowsTheBoxAndLeavesTheTreeEmpty) {
@@ -313,8 +336,8 @@ TEST_F(MainWindowTest, RunOnBothChannelsAnswersQuestionsAndWritesTheVerdicts) {
   Select(dlg, "G-PROTOCOL");
   dlg.OnOK();
   // The project's buttons go off with Start, not a tick later.
-  EXPECT_FALSE(dlg.findChild<QPushButton*>(QStringLiteral("id1029"))->isEnabled());
-  EXPECT_FALSE(dlg.findChild<QPushButton*>(QStringLiteral("id1"))->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(dlg, names::main_window::kLoad)->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(dlg, names::main_window::kStart)->isEnabled());
   PumpUntil([&] { return !dlg.RunActive(); });
   ASSERT_FALSE(dlg.RunActive());
   // P-5.2 and P-5.2.1 and P-5.3 on A and B; P-5.2.2 is disabled.
@@ -334,10 +357,10 @@ TEST_F(MainWindowTest, RunOnBothChannelsAnswersQuestionsAndWritesTheVerdicts) {
   EXPECT_EQ(tree->topLevelItem(7)->text(0), ToQt("Недопустимые команды"));
   EXPECT_EQ(tree->topLevelItem(7)->text(1), ToQt("Норма"));
   EXPECT_EQ(tree->topLevelItem(7)->text(2), ToQt("Норма"));
-  EXPECT_TRUE(dlg.findChild<QPushButton*>(QStringLiteral("id1"))->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(dlg, names::main_window::kStart)->isEnabled());
   EXPECT_TRUE(dlg.Modified());
   dlg.OnTimer();
-  EXPECT_TRUE(dlg.findChild<QPushButton*>(QStringLiteral("id1029"))->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(dlg, names::main_window::kLoad)->isEnabled());
   // The window after the run, as the operator sees it: its full size, with text on it.
   ExpectWholeTexts(*tree);
   kgui::testing::ExpectReadableShot(dlg, "kestrin-main-window.png", 1000, 720);
@@ -507,7 +530,7 @@ TEST_F(MainWindowTest, LoadingOverUnsavedVerdictsAsksAndDoesWhatTheAnswerSays) {
         return box->button(answer) ? box->button(answer)->click() : box->reject();
       }
       if (auto* params = qobject_cast<PrjParam*>(dialog))
-        return params->findChild<QPushButton*>(QStringLiteral("id1"))->click();
+        return Find<QPushButton>(*params, names::kOk)->click();
       if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
         files->selectFile(QString::fromStdString(saved.string()));
         return static_cast<QDialog*>(files)->accept();
@@ -627,15 +650,15 @@ TEST_F(MainWindowTest, TheDateTheClockAndTheElapsedTimeKeepTheirFormats) {
   WriteSettings("4", "demo.xprj");
   CKestrinDlg dlg;
   const auto text = [&](int id) {
-    return dlg.findChild<QLabel*>(QStringLiteral("id%1").arg(id))->text();
+    return Find<QLabel>(dlg, id)->text();
   };
   std::time_t before = std::time(nullptr);
   dlg.OnInitDialog();
-  EXPECT_TRUE(dates(before, std::time(nullptr)).contains(text(1156))) << text(1156).toStdString();
+  EXPECT_TRUE(dates(before, std::time(nullptr)).contains(text(names::main_window::kDate))) << text(names::main_window::kDate).toStdString();
   before = std::time(nullptr);
   dlg.OnTimer();
-  EXPECT_TRUE(clocks(before, std::time(nullptr)).contains(text(1161))) << text(1161).toStdString();
-  EXPECT_EQ(text(1202), ToQt("  -     -     - "));
+  EXPECT_TRUE(clocks(before, std::time(nullptr)).contains(text(names::main_window::kClock))) << text(names::main_window::kClock).toStdString();
+  EXPECT_EQ(text(names::main_window::kElapsed), ToQt("  -     -     - "));
 
   Select(dlg, "P-5.3");
   run_->holdInA_ = true;
@@ -647,15 +670,15 @@ TEST_F(MainWindowTest, TheDateTheClockAndTheElapsedTimeKeepTheirFormats) {
   for (std::time_t t = 0; t <= std::time(nullptr) - started; ++t)
     elapsed << twoDigits(static_cast<int>(t / 3600 % 24), static_cast<int>(t / 60 % 60),
                          static_cast<int>(t % 60));
-  EXPECT_TRUE(elapsed.contains(text(1202))) << text(1202).toStdString();
+  EXPECT_TRUE(elapsed.contains(text(names::main_window::kElapsed))) << text(names::main_window::kElapsed).toStdString();
   dlg.OnPause();
   dlg.OnTimer();
-  EXPECT_EQ(text(1202), QStringLiteral("PAUSE"));
+  EXPECT_EQ(text(names::main_window::kElapsed), QStringLiteral("PAUSE"));
   dlg.OnPause();
   run_->holdInA_ = false;
   PumpUntil([&] { return !dlg.RunActive(); });
   dlg.OnTimer();
-  EXPECT_EQ(text(1202), ToQt("  -     -     - "));
+  EXPECT_EQ(text(names::main_window::kElapsed), ToQt("  -     -     - "));
 }
 
 // The properties box of a group and of a test: the node's name in the caption; its kind, file

@@ -40,6 +40,9 @@
 
 namespace {
 
+using kgui::testing::Find;
+namespace names = kgui::names;
+
 namespace fs = std::filesystem;
 using kgui::ToQt;
 
@@ -63,9 +66,9 @@ class ReportPdfTest : public testing::Test {
         return kgui::testing::AnswerBox(*box);
       }
       if (auto* params = qobject_cast<DialParamRT*>(dialog)) {
-        params->findChild<QLineEdit*>(QStringLiteral("id1118"))->setText(ToQt("Новиков И.И."));
-        params->findChild<QPushButton*>(QStringLiteral("id1116"))->click();
-        return params->findChild<QPushButton*>(QStringLiteral("id1"))->click();
+        Find<QLineEdit>(*params, names::dut_params::kPerson)->setText(ToQt("Новиков И.И."));
+        Find<QPushButton>(*params, names::dut_params::kAddPerson)->click();
+        return Find<QPushButton>(*params, names::kOk)->click();
       }
       if (auto* failure = qobject_cast<FailureProject*>(dialog))
         return failure->done(FailureProject::kPrint);
@@ -136,7 +139,7 @@ TEST_F(ReportPdfTest, TheDemoProjectsReportAfterARun) {
   // With the unit's data incomplete the operator is asked first and completes it in the
   // project (a person added here); the print dialog comes either way, and cancelling it
   // prints nothing.
-  auto* print = dlg.findChild<QPushButton*>(QStringLiteral("id1039"));
+  auto* print = Find<QPushButton>(dlg, names::main_window::kPrint);
   ASSERT_NE(print, nullptr);
   ASSERT_TRUE(print->isEnabled());
   const DutParams complete = theContext.dut;
@@ -296,7 +299,7 @@ TEST_F(ReportPdfTest, AStoppedTestShowsNoVerdictFromTheStoppedRun) {
   boxes_.clear();
   pdf_ = QString::fromStdString((folder_ / "stopped.pdf").string());
   QFile::remove(pdf_);
-  dlg.findChild<QPushButton*>(QStringLiteral("id1039"))->click();
+  Find<QPushButton>(dlg, names::main_window::kPrint)->click();
   ASSERT_TRUE(QFile::exists(pdf_));
   const QString text =
       RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf_, QStringLiteral("-")});
@@ -357,7 +360,7 @@ TEST_F(ReportPdfTest, TheProtocolPlansVerdictsReachTheTitleTheGroupsAndTheTests)
     boxes_.clear();
     pdf_ = QString::fromStdString((folder_ / "protocol.pdf").string());
     QFile::remove(pdf_);
-    dlg.findChild<QPushButton*>(QStringLiteral("id1039"))->click();
+    Find<QPushButton>(dlg, names::main_window::kPrint)->click();
     ASSERT_TRUE(QFile::exists(pdf_));
     const QString text =
         RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf_, QStringLiteral("-")});

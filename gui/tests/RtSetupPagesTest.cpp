@@ -29,14 +29,13 @@
 
 namespace {
 
-using kgui::ControlName;
+namespace names = kgui::names;
+
 using kgui::ToQt;
 
 template <typename T>
 T* Control(const QWidget& parent, int id) {
-  T* control = parent.findChild<T*>(ControlName(id));
-  EXPECT_NE(control, nullptr) << "no control " << id;
-  return control;
+  return kgui::testing::Find<T>(parent, id);
 }
 
 void Click(const QWidget& parent, int id) { Control<QPushButton>(parent, id)->click(); }
@@ -103,8 +102,8 @@ TEST_F(PagesTest, DataSetFillsWrapAroundSixteenBits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);
     DataSet data;
-    Control<QLineEdit>(data, 1073)->setText(QString::fromLatin1(c.start));
-    Control<QLineEdit>(data, 1074)->setText(QString::fromLatin1(c.step));
+    Control<QLineEdit>(data, names::data_set::kStart)->setText(QString::fromLatin1(c.start));
+    Control<QLineEdit>(data, names::data_set::kStep)->setText(QString::fromLatin1(c.step));
     Click(data, c.button);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Cell(data, i + 1), QString::fromLatin1(c.first[i]));
     EXPECT_EQ(Cell(data, 32), QString::fromLatin1(c.last));
@@ -113,8 +112,8 @@ TEST_F(PagesTest, DataSetFillsWrapAroundSixteenBits) {
 
   // Random words: the start seeds the C generator, so the same start repeats them.
   DataSet data;
-  Control<QLineEdit>(data, 1073)->setText(QStringLiteral("1F"));
-  Click(data, 1019);
+  Control<QLineEdit>(data, names::data_set::kStart)->setText(QStringLiteral("1F"));
+  Click(data, names::data_set::kRandom);
   std::srand(0x1F);
   for (int cell = 1; cell <= 32; ++cell)
     EXPECT_EQ(Cell(data, cell),
@@ -139,8 +138,8 @@ TEST_F(PagesTest, DataSetRefusesBadTextsNamingTheField) {
     boxes_.clear();
     DataSet data;
     Control<QLineEdit>(data, DataSet::CellId(5))->setText(QStringLiteral("BEEF"));
-    Control<QLineEdit>(data, 1073)->setText(QString::fromLatin1(c.start));
-    Control<QLineEdit>(data, 1074)->setText(QString::fromLatin1(c.step));
+    Control<QLineEdit>(data, names::data_set::kStart)->setText(QString::fromLatin1(c.start));
+    Control<QLineEdit>(data, names::data_set::kStep)->setText(QString::fromLatin1(c.step));
     Click(data, c.button);
     ASSERT_EQ(boxes_.size(), 1);
     EXPECT_EQ(boxes_.front(), ToQt(std::string("Ошибка | ") + c.message));
@@ -154,12 +153,12 @@ TEST_F(PagesTest, DataSetRefusesBadTextsNamingTheField) {
   onDialog_ = [&](QDialog*) {
     Control<QLineEdit>(data, DataSet::CellId(17))->clear();
     Control<QLineEdit>(data, DataSet::CellId(20))->setText(QStringLiteral("XYZ"));
-    Click(data, 1);
+    Click(data, names::kOk);
     EXPECT_TRUE(data.isVisible());
     Control<QLineEdit>(data, DataSet::CellId(17))->setText(QStringLiteral("17"));
-    Click(data, 1);
+    Click(data, names::kOk);
     Control<QLineEdit>(data, DataSet::CellId(20))->setText(QStringLiteral("20"));
-    Click(data, 1);
+    Click(data, names::kOk);
   };
   EXPECT_EQ(kgui::ExecModal(data), QDialog::Accepted);
   ASSERT_EQ(boxes_.size(), 2);
@@ -174,7 +173,7 @@ TEST_F(PagesTest, DataSetRefusesBadTextsNamingTheField) {
   cancelled.result.fill(0x2222);
   onDialog_ = [&](QDialog*) {
     Control<QLineEdit>(cancelled, DataSet::CellId(1))->setText(QStringLiteral("0"));
-    Click(cancelled, 2);
+    Click(cancelled, names::kCancel);
   };
   EXPECT_EQ(kgui::ExecModal(cancelled), QDialog::Rejected);
   EXPECT_EQ(cancelled.result[0], 0x2222);
@@ -185,18 +184,18 @@ TEST_F(PagesTest, UnitDescriptionKeepsThePeopleSortedAndIgnoresEmptyAddsAndDelet
   params.personnel = {"Сидоров С.С.", "Борисов Б.Б."};
   params.name = "Изделие";
   onDialog_ = [&](QDialog*) {
-    auto* list = Control<QListWidget>(params, 1012);
-    EXPECT_EQ(Control<QLineEdit>(params, 1115)->text(), ToQt("Изделие"));
-    Click(params, 1116);  // empty person: nothing added
-    Click(params, 1117);  // nothing selected: nothing deleted
+    auto* list = Control<QListWidget>(params, names::dut_params::kPeople);
+    EXPECT_EQ(Control<QLineEdit>(params, names::dut_params::kName)->text(), ToQt("Изделие"));
+    Click(params, names::dut_params::kAddPerson);  // empty person: nothing added
+    Click(params, names::dut_params::kRemovePerson);  // nothing selected: nothing deleted
     EXPECT_EQ(list->count(), 2);
-    Control<QLineEdit>(params, 1118)->setText(ToQt("Александров А.А."));
-    Click(params, 1116);
-    EXPECT_EQ(Control<QLineEdit>(params, 1118)->text(), ToQt("Александров А.А."));
+    Control<QLineEdit>(params, names::dut_params::kPerson)->setText(ToQt("Александров А.А."));
+    Click(params, names::dut_params::kAddPerson);
+    EXPECT_EQ(Control<QLineEdit>(params, names::dut_params::kPerson)->text(), ToQt("Александров А.А."));
     list->setCurrentRow(2);  // Сидоров
-    Click(params, 1117);
-    Control<QLineEdit>(params, 1074)->setText(ToQt("ППУ-1"));
-    Click(params, 1);
+    Click(params, names::dut_params::kRemovePerson);
+    Control<QLineEdit>(params, names::dut_params::kTransceiver)->setText(ToQt("ППУ-1"));
+    Click(params, names::kOk);
   };
   ASSERT_EQ(kgui::ExecModal(params), QDialog::Accepted);
   EXPECT_EQ(params.personnel, (std::vector<std::string>{"Александров А.А.", "Борисов Б.Б."}));
@@ -221,7 +220,7 @@ TEST_F(PagesTest, AllSubaddressesShowsEachRowsStateAndSetsOrClearsWholeRows) {
     EXPECT_EQ(Control<QCheckBox>(*dialog, GlobalSA::BoxId(2))->checkState(), Qt::Unchecked);
     EXPECT_EQ(Control<QCheckBox>(*dialog, GlobalSA::BoxId(3))->checkState(), Qt::PartiallyChecked);
     EXPECT_EQ(Control<QCheckBox>(*dialog, GlobalSA::BoxId(30))->checkState(), Qt::Unchecked);
-    Click(*dialog, 1);
+    Click(*dialog, names::kOk);
   };
   Click(page, 1112);
   EXPECT_TRUE(page.GetPermitted(1, 16));
@@ -232,7 +231,7 @@ TEST_F(PagesTest, AllSubaddressesShowsEachRowsStateAndSetsOrClearsWholeRows) {
   onDialog_ = [](QDialog* dialog) {
     Control<QCheckBox>(*dialog, GlobalSA::BoxId(1))->setCheckState(Qt::Unchecked);
     Control<QCheckBox>(*dialog, GlobalSA::BoxId(2))->setCheckState(Qt::Checked);
-    Click(*dialog, 1);
+    Click(*dialog, names::kOk);
   };
   Click(page, 1112);
   for (int wc = 1; wc <= 32; ++wc) {
@@ -253,12 +252,12 @@ TEST_F(PagesTest, DoubleClickEditsOnlyTheSelectedRow) {
   page.List()->selectRow(5);
   onDialog_ = [](QDialog* dialog) {
     EXPECT_EQ(dialog->windowTitle(), ToQt("Подадрес 6 :"));
-    auto* box32 = Control<QCheckBox>(*dialog, 1076);
+    auto* box32 = Control<QCheckBox>(*dialog, SelectSA::BoxId(32));
     EXPECT_TRUE(box32->isChecked());
     EXPECT_EQ(box32->text(), QStringLiteral("32"));
-    Click(*dialog, 1138);  // all
+    Click(*dialog, names::select_sa::kSetAll);  // all
     Control<QCheckBox>(*dialog, SelectSA::BoxId(9))->click();
-    Click(*dialog, 1);
+    Click(*dialog, names::kOk);
   };
   page.List()->cellDoubleClicked(5, 0);
   EXPECT_EQ(dialogs_, 1);
@@ -266,8 +265,8 @@ TEST_F(PagesTest, DoubleClickEditsOnlyTheSelectedRow) {
   EXPECT_FALSE(page.GetPermitted(5, 1));
 
   onDialog_ = [](QDialog* dialog) {
-    Click(*dialog, 1113);  // clear all, then cancel
-    Click(*dialog, 2);
+    Click(*dialog, names::select_sa::kClearAll);  // clear all, then cancel
+    Click(*dialog, names::kCancel);
   };
   page.List()->cellDoubleClicked(5, 0);
   EXPECT_TRUE(page.GetPermitted(6, 1));
@@ -277,7 +276,7 @@ TEST_F(PagesTest, SelectSAWordCountZeroIsTheBox32) {
   SelectSA select;
   select.SetFlag(0, true);
   EXPECT_TRUE(select.Flag(32));
-  EXPECT_TRUE(Control<QCheckBox>(select, 1076)->isChecked());
+  EXPECT_TRUE(Control<QCheckBox>(select, SelectSA::BoxId(32))->isChecked());
   select.SetFlag(32, false);
   EXPECT_FALSE(select.Flag(0));
   // The boxes' control ids are those the word counts name, every one different.

@@ -35,15 +35,14 @@
 
 namespace {
 
+namespace names = kgui::names;
+
 namespace fs = std::filesystem;
-using kgui::ControlName;
 using kgui::ToQt;
 
 template <typename T>
 T* Control(const QWidget& parent, int id) {
-  T* control = parent.findChild<T*>(ControlName(id));
-  EXPECT_NE(control, nullptr) << "no control " << id << " in " << parent.objectName().toStdString();
-  return control;
+  return kgui::testing::Find<T>(parent, id);
 }
 
 std::string Bytes(const fs::path& path) {
@@ -111,10 +110,10 @@ class RtSetupTest : public testing::Test {
     Control<QComboBox>(main, 1034)->setCurrentIndex(9);
 
     onData_ = [](DataSet& data) {
-      Control<QLineEdit>(data, 1073)->setText(QStringLiteral("FFFF"));
-      Control<QLineEdit>(data, 1074)->setText(QStringLiteral("1"));
-      Click(data, 1063);
-      Click(data, 1);
+      Control<QLineEdit>(data, names::data_set::kStart)->setText(QStringLiteral("FFFF"));
+      Control<QLineEdit>(data, names::data_set::kStep)->setText(QStringLiteral("1"));
+      Click(data, names::data_set::kAscending);
+      Click(data, names::kOk);
     };
     Click(main, 1068);
 
@@ -124,8 +123,8 @@ class RtSetupTest : public testing::Test {
     onSelect_ = [](SelectSA& select) {
       EXPECT_EQ(select.windowTitle(), ToQt("Подадрес 5 :"));
       Control<QCheckBox>(select, SelectSA::BoxId(3))->click();
-      Control<QCheckBox>(select, 1076)->click();
-      Click(select, 1);
+      Control<QCheckBox>(select, SelectSA::BoxId(32))->click();
+      Click(select, names::kOk);
     };
     receive.List()->cellDoubleClicked(4, 3);
 
@@ -207,13 +206,13 @@ TEST_F(RtSetupTest, CancelAndClosingLeaveTheProjectFileByteIdentical) {
     onSetup_ = [&](DRTSetup& setup) {
       ChangeEveryPage(setup);
       onGlobal_ = [](GlobalSA& global) {
-        Click(global, 1179);
-        Click(global, 1);
+        Click(global, names::global_sa::kClearAll);
+        Click(global, names::kOk);
       };
       Click(setup.Grid(DRTSetup::kTransmit), 1112);
       onParams_ = [](DialParamRT& params) {
-        Control<QLineEdit>(params, 1115)->setText(ToQt("Другое изделие"));
-        Click(params, 1);
+        Control<QLineEdit>(params, names::dut_params::kName)->setText(ToQt("Другое изделие"));
+        Click(params, names::kOk);
       };
       Click(setup.MainPage(), 1112);
       // A refused OK on the way changes nothing either.
@@ -253,8 +252,8 @@ TEST_F(RtSetupTest, OkIsRefusedWithoutANonBroadcastReceiveOrTransmitCommandWord)
     boxes_.clear();
     DRTSetup setup(*project_, description_);
     onGlobal_ = [](GlobalSA& global) {
-      Click(global, 1179);
-      Click(global, 1);
+      Click(global, names::global_sa::kClearAll);
+      Click(global, names::kOk);
     };
     Click(setup.Grid(c.clearedTab), 1112);
     for (int sa = 1; sa <= 30; ++sa) EXPECT_FALSE(setup.Grid(c.clearedTab).GetPermitted(sa, 1));
@@ -373,11 +372,11 @@ TEST_F(RtSetupTest, TheUnitDescriptionGoesIntoTheProjectAndTheApplicationOnlyAtO
   EXPECT_EQ(list->item(4)->text(), ToQt(" ---  "));
   onParams_ = [list](DialParamRT& params) {
     EXPECT_TRUE(list->isHidden());  // out of the way while the description is edited
-    Control<QLineEdit>(params, 1115)->setText(ToQt("Блок БЦВМ-2"));
-    Control<QLineEdit>(params, 1072)->setText(ToQt("1895ВА1Т"));
-    Control<QLineEdit>(params, 1118)->setText(ToQt("Андреев А.А."));
-    Click(params, 1116);
-    Click(params, 1);
+    Control<QLineEdit>(params, names::dut_params::kName)->setText(ToQt("Блок БЦВМ-2"));
+    Control<QLineEdit>(params, names::dut_params::kChip)->setText(ToQt("1895ВА1Т"));
+    Control<QLineEdit>(params, names::dut_params::kPerson)->setText(ToQt("Андреев А.А."));
+    Click(params, names::dut_params::kAddPerson);
+    Click(params, names::kOk);
   };
   Click(setup.MainPage(), 1112);
   EXPECT_FALSE(list->isHidden());
@@ -406,24 +405,24 @@ TEST_F(RtSetupTest, EveryPageAndDialogReadsRightOnScreen) {
     // The small dialogs each page opens.
     onData_ = [](DataSet& data) {
       ExpectReadableShot(data, "rtsetup-data-words.png", 300, 250);
-      Click(data, 2);
+      Click(data, names::kCancel);
     };
     Click(setup.MainPage(), 1068);
     onParams_ = [](DialParamRT& params) {
       ExpectReadableShot(params, "rtsetup-unit-description.png", 300, 250);
-      Click(params, 2);
+      Click(params, names::kCancel);
     };
     Click(setup.MainPage(), 1112);
     PageVL& grid = setup.Grid(DRTSetup::kReceive);
     onSelect_ = [](SelectSA& select) {
       ExpectReadableShot(select, "rtsetup-subaddress.png", 300, 150);
-      Click(select, 2);
+      Click(select, names::kCancel);
     };
     grid.List()->selectRow(0);
     grid.List()->cellDoubleClicked(0, 1);
     onGlobal_ = [](GlobalSA& global) {
       ExpectReadableShot(global, "rtsetup-all-subaddresses.png", 250, 150);
-      Click(global, 2);
+      Click(global, names::kCancel);
     };
     Click(grid, 1112);
     Click(setup, 2);
@@ -475,8 +474,8 @@ TEST_F(DutButtonTest, OkMarksTheProjectChangedAndExitAsksToSave) {
     ++shown;
     Control<QComboBox>(setup.MainPage(), 1013)->setCurrentIndex(9);
     onParams_ = [](DialParamRT& params) {
-      Control<QLineEdit>(params, 1071)->setText(ToQt("Завод N 2"));
-      Click(params, 1);
+      Control<QLineEdit>(params, names::dut_params::kMaker)->setText(ToQt("Завод N 2"));
+      Click(params, names::kOk);
     };
     Click(setup.MainPage(), 1112);
     Click(setup, 1);

@@ -30,6 +30,9 @@
 
 namespace {
 
+using kgui::testing::Find;
+namespace names = kgui::names;
+
 using kgui::ToQt;
 using kgui::testing::DialogsTest;
 
@@ -199,16 +202,16 @@ TEST_F(RussianScreensTest, TheAboutBoxAndTheStepDebuggerReadRussianAndWhole) {
   ASSERT_TRUE(debug.Debugger() && debug.Debugger()->IsLoaded());
   debug.resize(1200, 720);
   debug.show();
-  auto* step = debug.findChild<QPushButton*>(QStringLiteral("id1113"));
+  auto* step = Find<QPushButton>(debug, names::debug::kStep);
   for (int n = 0; n < 21; ++n) step->click();
   QCoreApplication::processEvents();
   // Every heading of the command list fits its column.
-  auto* commands = debug.findChild<QTreeWidget*>(QStringLiteral("id1012"));
+  auto* commands = Find<QTreeWidget>(debug, names::debug::kCommands);
   for (int column = 1; column < commands->columnCount(); ++column)
     EXPECT_LE(commands->header()->fontMetrics().horizontalAdvance(commands->headerItem()->text(column)),
               commands->columnWidth(column));
   kgui::testing::ExpectReadableShot(debug, "kestrin-debugger.png", 900, 500);
-  debug.findChild<QPushButton*>(QStringLiteral("id1057"))->click();
+  Find<QPushButton>(debug, names::debug::kStop)->click();
 }
 
 }  // namespace

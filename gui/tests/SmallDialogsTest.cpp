@@ -51,6 +51,8 @@ namespace {
 namespace fs = std::filesystem;
 using kgui::ToQt;
 using kgui::testing::Control;
+using kgui::testing::Find;
+namespace names = kgui::names;
 using kgui::testing::DialogsTest;
 using kgui::testing::ReadBytes;
 
@@ -142,7 +144,7 @@ TEST_F(DialogsTest, ProgrammeSetupWritesTheSettingsAndTheNextStartUpLoadsTheChos
     Control<QPushButton>(*d, 1)->click();
     EXPECT_EQ(d->result(), QDialog::Accepted);
   };
-  window_->findChild<QPushButton*>(QStringLiteral("id1028"))->click();
+  Find<QPushButton>(*window_, names::main_window::kProjectFile)->click();
   EXPECT_EQ(shownFolder.toStdString(), fs::current_path().string());
   EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join(QStringLiteral("\n")).toStdString();
   const std::string written = ReadBytes(folder_ / kSettingsFileName);
@@ -158,8 +160,8 @@ TEST_F(DialogsTest, ProgrammeSetupWritesTheSettingsAndTheNextStartUpLoadsTheChos
   theSettings = AppSettings{};
   StartWindow();
   EXPECT_TRUE(theSettings.LoadCurrent);
-  EXPECT_TRUE(window_->findChild<QTextEdit*>(QStringLiteral("id1003"))->toPlainText().contains(QStringLiteral("chosen.xprj")))
-      << window_->findChild<QTextEdit*>(QStringLiteral("id1003"))->toPlainText().toStdString();
+  EXPECT_TRUE(Find<QTextEdit>(*window_, names::main_window::kProject)->toPlainText().contains(QStringLiteral("chosen.xprj")))
+      << Find<QTextEdit>(*window_, names::main_window::kProject)->toPlainText().toStdString();
 }
 
 TEST_F(DialogsTest, ProgrammeSetupRefusesAMissingProjectAndKeepsTheFile) {
@@ -375,9 +377,9 @@ TEST_F(DialogsTest, MainWindowButtonsOpenTheirDialogs) {
     opened << d->objectName();
     d->reject();
   };
-  window_->findChild<QPushButton*>(QStringLiteral("id1006"))->click();
+  Find<QPushButton>(*window_, names::main_window::kDevices)->click();
   for (QAction* action : window_->actions())
-    if (action->objectName() == QStringLiteral("id16")) action->trigger();
+    if (action->objectName() == kgui::ControlName(names::main_window::kAbout)) action->trigger();
   window_->Tree()->OnExpandAll(0);
   for (int item = 0; item < window_->Tree()->topLevelItemCount(); ++item) {
     const auto& row = window_->Tree()->Rows().Row(window_->Tree()->Rows().RowOfItem(item));

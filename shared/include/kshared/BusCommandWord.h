@@ -31,6 +31,10 @@ constexpr bool IsBroadcast(std::uint16_t cw) { return AddressOf(cw) == kBroadcas
 inline constexpr std::uint16_t kStatusFlagBits = 0x07FF;
 constexpr int StatusAddressOf(std::uint16_t sw) { return AddressOf(sw); }
 constexpr int StatusFlagsOf(std::uint16_t sw) { return sw & kStatusFlagBits; }
+// A terminal's status word, the address and the flags each cut to its width.
+constexpr std::uint16_t MakeStatusWord(int address, int flags) {
+  return static_cast<std::uint16_t>(((address & 31) << 11) | (flags & kStatusFlagBits));
+}
 
 // The word of the fields, each cut to its width.
 constexpr std::uint16_t MakeCommandWord(int address, bool transmit, int subaddress, int count) {
@@ -48,5 +52,6 @@ static_assert(CountFieldOf(0x2C60) == 0 && CountOf(0x2C60) == 32 && CountOf(0x2C
 static_assert(IsModeCommand(0xFBF2) && IsBroadcast(0xFBF2) && ModeCodeOf(0xFBF2) == 18);
 static_assert(!IsModeCommand(0x0821) && WithCountField(0x083F, 33) == 0x0821);
 static_assert(StatusAddressOf(0x2C12) == 5 && StatusFlagsOf(0x2C12) == 0x412);
+static_assert(MakeStatusWord(37, 0xFC12) == 0x2C12);
 
 }  // namespace kshared::bus

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "kshared/CommandWord.h"
+#include "kshared/RecordCommandWord.h"
 
 namespace kshared {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "kbench/BusStation.h"
-#include "kbench/CommandWord.h"
 #include "kbench/BusWord.h"
+#include "kbench/StatusAndModeCodes.h"
 #include "kbench/TerminalConfig.h"
 
 namespace kbench {

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "kshared/BusCommandWord.h"
+
 namespace kbench {
 
 using wire::BusWord;
 using wire::Sync;
 using wire::Tick;
+namespace bus = kshared::bus;
 
 namespace {
 
@@ -39,9 +42,9 @@ struct Layout {
 };
 
 Layout Decode(std::uint16_t control, std::uint16_t cw1) {
-  const int k = (cw1 & 31) == 0 ? 32 : cw1 & 31;
-  const bool transmit = (cw1 & 0x400) != 0;
-  const bool withData = (cw1 & 0x10) != 0;
+  const int k = bus::CountOf(cw1);
+  const bool transmit = bus::TransmitBit(cw1);
+  const bool withData = bus::ModeCodeHasData(bus::ModeCodeOf(cw1));
   Layout l;
   auto set = [&l](int f, int n, int cw2, int data, int s1, int s2, int loop) {
     l.format = f, l.count = n, l.cw2 = cw2, l.data = data, l.status1 = s1, l.status2 = s2, l.loop = loop;
@@ -182,7 +185,7 @@ Tick BcEngine::Message(std::uint32_t entry, Tick start) {
   if (expected > 0 && answer.empty()) status |= kNoResponseBit;
   else if (static_cast<int>(answer.size()) != expected) status |= kWordCount;
   // Position of each answer word in the block, and whether it is a status word.
-  const std::uint16_t address = static_cast<std::uint16_t>(cw1 >> 11);
+  const int address = bus::AddressOf(cw1);
   for (int i = 0; i < got; ++i) {
     const BusWord& w = answer[i];
     const bool isStatus = i == 0 || (l.format == 3 && i == expected - 1);
@@ -190,12 +193,11 @@ Tick BcEngine::Message(std::uint32_t entry, Tick start) {
     if (!w.Valid()) status |= kInvalidWord;
     if ((w.sync == Sync::Command) != isStatus) status |= kWrongSync;
     if (isStatus) {
-      const std::uint16_t from = l.format == 3 || l.format == 11
-                                     ? static_cast<std::uint16_t>(board_.ReadRam(block + l.cw2) >> 11)
-                                     : address;
-      const std::uint16_t expectedAddress = (l.format == 3 && i == expected - 1) ? address : from;
-      if ((w.value >> 11) != expectedAddress) status |= kFormatError;
-      if (w.value & 0x07FF) status |= kStatusSet;
+      const int from =
+          l.format == 3 || l.format == 11 ? bus::AddressOf(board_.ReadRam(block + l.cw2)) : address;
+      const int expectedAddress = (l.format == 3 && i == expected - 1) ? address : from;
+      if (bus::StatusAddressOf(w.value) != expectedAddress) status |= kFormatError;
+      if (bus::StatusFlagsOf(w.value)) status |= kStatusSet;
     }
     if (index) board_.WriteRam(block + index, w.value);
   }

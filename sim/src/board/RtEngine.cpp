@@ -1,6 +1,6 @@
 #include "board/RtEngine.h"
 
-#include "kbench/CommandWord.h"
+#include "kbench/StatusAndModeCodes.h"
 
 namespace kbench {
 
@@ -33,7 +33,7 @@ constexpr unsigned kSectionShift[3] = {5, 10, 0};
 
 RtEngine::RtEngine(BoardModel& board, std::shared_ptr<BusLine> line, int address)
     : board_(board), line_(std::move(line)), address_(address & 31), source_(line_->NewSource()) {
-  lastStatus_ = static_cast<std::uint16_t>(address_ << 11);
+  lastStatus_ = MakeStatusWord(address_, 0);
   line_->AddStation(this);
 }
 
@@ -42,8 +42,7 @@ RtEngine::~RtEngine() { line_->RemoveStation(this); }
 bool RtEngine::Online() const { return (board_.ReadRegister(1) & 0xC000) == 0x8000; }
 
 std::uint16_t RtEngine::Status() const {
-  return static_cast<std::uint16_t>(address_ << 11 | (me_ ? kME : 0) | (bcr_ ? kBCR : 0) |
-                                    (msg_.busy ? kBusy : 0));
+  return MakeStatusWord(address_, (me_ ? kME : 0) | (bcr_ ? kBCR : 0) | (msg_.busy ? kBusy : 0));
 }
 
 std::uint32_t RtEngine::Data(std::uint32_t i) const {
@@ -98,7 +97,8 @@ void RtEngine::Begin(const BusWord& w, std::vector<Outgoing>& out) {
   msg_.channel = w.channel;
   msg_.lastEnd = w.end;
   msg_.transmit = TransmitBit(cw);
-  msg_.broadcast = AddressOf(cw) == kBroadcastAddress && !(board_.ReadRegister(9) & 0x80);
+  // The board can be set to take address 31 and subaddress 31 as plain ones.
+  msg_.broadcast = IsBroadcast(cw) && !(board_.ReadRegister(9) & 0x80);
   msg_.mode = sa == 0 || (sa == 31 && !(r7 & 0x0002));
   const unsigned own = msg_.broadcast ? 0 : 1;
   const unsigned bc = 1 - own;
@@ -112,9 +112,9 @@ void RtEngine::Begin(const BusWord& w, std::vector<Outgoing>& out) {
     const std::uint16_t bits = board_.ReadRam(0x240u + 4 * bc + 2 * tx + (sa >> 4));
     msg_.busy = (bits >> (sa & 15)) & 1;
   }
-  const int code = cw & 31;
+  const int code = ModeCodeOf(cw);
   if (msg_.mode) {
-    const bool withData = code >= 16;
+    const bool withData = ModeCodeHasData(code);
     if (withData) {
       const std::uint32_t base = msg_.transmit ? 0x120 : (msg_.broadcast && (r2 & 1)) ? 0x130 : 0x110;
       msg_.pointer = base + (code & 15);
@@ -187,7 +187,7 @@ void RtEngine::Abandon(std::uint16_t why) {
 void RtEngine::Finish(Tick end, std::vector<Outgoing>& out) {
   phase_ = Phase::Idle;
   const std::uint16_t cw = msg_.command;
-  const int code = cw & 31;
+  const int code = ModeCodeOf(cw);
   const bool moves = !msg_.illegal && !msg_.busy;
   const bool keepsStatus = msg_.mode && !msg_.illegal && (code == kTransmitStatus || code == kTransmitLastCommand);
   std::vector<std::uint16_t> data;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "kbench/CommandWord.h"
+#include "kbench/StatusAndModeCodes.h"
 
 namespace kbench {
 
@@ -32,7 +32,7 @@ RemoteTerminal::RemoteTerminal(TerminalConfig config, int source)
 void RemoteTerminal::Reset() {
   phase_ = Phase::Idle;
   msg_ = Message{};
-  lastStatus_ = static_cast<std::uint16_t>(config_.address << 11);
+  lastStatus_ = MakeStatusWord(config_.address, 0);
   lastCommand_ = 0;
   taken_ = Taken{};
   OnClockRestart();
@@ -88,7 +88,7 @@ void RemoteTerminal::OnWord(const BusWord& w, std::vector<Outgoing>& out) {
   }
   const int wordSubaddress = SubaddressOf(w.value);
   const bool invalidTaken = config_.answerInvalidCommand && w.sync == Sync::Command &&
-                            Faulty(wordSubaddress, IsModeCode(wordSubaddress), w.channel);
+                            Faulty(wordSubaddress, IsModeSubaddress(wordSubaddress), w.channel);
   if (!w.Valid() && !invalidTaken) {
     // An invalid word is not answered; inside a message to this terminal it spoils the message.
     if (phase_ != Phase::Idle) Abandon();
@@ -151,7 +151,7 @@ void RemoteTerminal::Command(const BusWord& w, const Heard& before, std::vector<
     return;
   }
   const int sa = SubaddressOf(w.value);
-  const bool mode = IsModeCode(sa);
+  const bool mode = IsModeSubaddress(sa);
   if (GapTooShort(w, before, sa, mode)) return;  // still busy after its answer: the command is missed
   if (phase_ != Phase::Idle) {
     const bool ignored = config_.ignoreSupersede && Faulty(msg_.subaddress, msg_.modeCode, msg_.channel);
@@ -160,7 +160,7 @@ void RemoteTerminal::Command(const BusWord& w, const Heard& before, std::vector<
   }
 
   const bool transmit = TransmitBit(w.value);
-  const int code = w.value & 31;
+  const int code = ModeCodeOf(w.value);
   const bool keepsStatus = mode && (code == kTransmitStatus || code == kTransmitLastCommand);
   if (!keepsStatus) {
     me_ = false;
@@ -176,7 +176,7 @@ void RemoteTerminal::Command(const BusWord& w, const Heard& before, std::vector<
 
   if (mode) {
     msg_.legal = ModeLegal(code, transmit, msg_.broadcast);
-    if (!transmit && code >= 16) {  // a data word follows
+    if (!transmit && ModeCodeHasData(code)) {  // a data word follows
       msg_.expected = 1;
       phase_ = Phase::Data;
       return;
@@ -225,8 +225,7 @@ void RemoteTerminal::Abandon() {
 }
 
 std::uint16_t RemoteTerminal::FormStatus(bool faulty) {
-  std::uint16_t s = static_cast<std::uint16_t>(config_.address << 11);
-  s |= config_.statusFlags & 0x07FF;
+  std::uint16_t s = MakeStatusWord(config_.address, config_.statusFlags);
   if (inhibitTerminalFlag_) s &= static_cast<std::uint16_t>(~kTerminalFlag);
   if (me_) s |= kME;
   if (bcr_) s |= kBCR;
@@ -238,7 +237,7 @@ void RemoteTerminal::Finish(Tick end, std::vector<Outgoing>& out) {
   phase_ = Phase::Idle;
   const std::uint16_t cw = msg_.command;
   const bool transmit = TransmitBit(cw);
-  const int code = cw & 31;
+  const int code = ModeCodeOf(cw);
   const bool faulty = Faulty(msg_.subaddress, msg_.modeCode, msg_.channel);
   taken_ = Taken{};
   taken_.open = true;
@@ -310,7 +309,7 @@ void RemoteTerminal::Answer(Tick after, int channel, std::uint16_t status,
   if (config_.otherChannel && faulty) channel = 1 - channel;
   if (shutDown_[channel]) return;
   if (config_.wrongAddress >= 0 && faulty)
-    status = static_cast<std::uint16_t>((status & 0x07FF) | config_.wrongAddress << 11);
+    status = MakeStatusWord(config_.wrongAddress, StatusFlagsOf(status));
   if (faulty) status = static_cast<std::uint16_t>((status | config_.stuckSet) & ~config_.stuckClear);
   // Response time runs from the middle of the last parity bit to the middle of the sync.
   const Tick dead = std::max<Tick>(0, MicrosecondsToTicks(config_.responseUs - 2.0));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kshared/BusCommandWord.h"
+
 namespace kbench {
 
 using wire::BusWord;
@@ -254,8 +256,8 @@ void ProtocolTester::Observe(const BusWord& w) {
   if (testerCommand) {
     // A command word starts a message; the second command word of a terminal-to-terminal
     // transfer belongs to the message of the first.
-    const bool modeCode = ((w.value >> 5) & 31) == 0 || ((w.value >> 5) & 31) == 31;
-    const bool broadcast = (w.value >> 11) == 31;
+    const bool modeCode = kshared::bus::IsModeCommand(w.value);
+    const bool broadcast = kshared::bus::IsBroadcast(w.value);
     if (lastWasTesterCommand_[c]) {
       broadcastMessage_[c] = broadcastMessage_[c] || broadcast;
     } else {

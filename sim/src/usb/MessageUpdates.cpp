@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include "kshared/BusCommandWord.h"
+
 namespace kbench::usb {
 
 namespace {
+
+namespace bus = kshared::bus;
 
 constexpr std::uint8_t kSync = 0xA5;
 constexpr std::uint8_t kUpdate = 0x40;
@@ -40,7 +44,7 @@ class Builder {
   std::uint8_t n_ = 0;
 };
 
-std::uint32_t WordCount(std::uint16_t cw) { return (cw & 0x1F) == 0 ? 32 : cw & 0x1F; }
+std::uint32_t WordCount(std::uint16_t cw) { return static_cast<std::uint32_t>(bus::CountOf(cw)); }
 
 // The bus controller tells the words it received: where in the block they went follows from
 // the block's control word and command word.
@@ -57,7 +61,8 @@ MessageUpdate BcUpdate(const BoardModel& board, std::uint32_t entry, std::uint16
     c = (ctrl & 2) ? k + 1 : k + 2;
     o = 4;
   } else if (!(ctrl & 2)) {
-    const bool mode = (ctrl & 4) != 0, transmit = (cw & 0x400) != 0, data = (cw & 0x10) != 0;
+    const bool mode = (ctrl & 4) != 0, transmit = bus::TransmitBit(cw);
+    const bool data = bus::ModeCodeHasData(bus::ModeCodeOf(cw));
     if (!mode) {
       c = transmit ? k + 1 : 1;
       o = transmit ? 3 : k + 3;
@@ -78,10 +83,10 @@ MessageUpdate BcUpdate(const BoardModel& board, std::uint32_t entry, std::uint16
 MessageUpdate RtUpdate(const BoardModel& board, std::uint32_t entry, std::uint16_t sp) {
   const std::uint16_t r1 = board.ReadRegister(1), r2 = board.ReadRegister(2);
   const std::uint16_t cw = board.ReadRam(entry + 3);
-  const std::uint32_t sa = (cw >> 5) & 0x1F;
-  const bool modeCode = sa == 0 || sa == 31;
-  const bool transmit = (cw & 0x400) != 0;
-  const bool broadcast = (r2 & 1) && (cw & 0xF800) == 0xF800;
+  const auto sa = static_cast<std::uint32_t>(bus::SubaddressOf(cw));
+  const bool modeCode = bus::IsModeCommand(cw);
+  const bool transmit = bus::TransmitBit(cw);
+  const bool broadcast = (r2 & 1) && bus::IsBroadcast(cw);
   const bool lookupForm = (r2 & 2) && !modeCode;
   Builder b(board, static_cast<std::uint16_t>((lookupForm ? kRtMessageWithLookup : kRtMessage) |
                                               (sp & 0x1FFF)));
@@ -105,7 +110,8 @@ MessageUpdate RtUpdate(const BoardModel& board, std::uint32_t entry, std::uint16
     if (code) ring = 128u << (code - 1);
   }
   std::uint32_t count = 0;
-  if (!transmit) count = modeCode ? ((cw & 0x1F) > 15 ? 1 : 0) : WordCount(cw);
+  if (!transmit && modeCode) count = bus::ModeCodeHasData(bus::ModeCodeOf(cw)) ? 1 : 0;
+  else if (!transmit) count = WordCount(cw);
   std::uint32_t at = board.ReadRam(entry + 2);
   for (std::uint32_t i = 0; i < count; ++i) {
     b.Ram(at);

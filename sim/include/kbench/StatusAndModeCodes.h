@@ -1,20 +1,28 @@
-// The fields of a command word, the status bits and the mode codes as the simulated stations
-// read and form them: the remote-terminal model and a board playing a remote terminal.
+// The status bits and the mode codes as the simulated stations read and form them: the
+// remote-terminal model and a board playing a remote terminal. The command word's fields are
+// the shared ones, brought in here so the stations name them all from one place.
 #pragma once
 
 #include <cstdint>
 
+#include "kshared/BusCommandWord.h"
+
 namespace kbench::command {
 
-inline constexpr int kBroadcastAddress = 31;
-
-constexpr int AddressOf(std::uint16_t cw) { return cw >> 11; }
-constexpr bool TransmitBit(std::uint16_t cw) { return (cw & 0x400) != 0; }
-constexpr int SubaddressOf(std::uint16_t cw) { return (cw >> 5) & 31; }
-// Subaddresses 0 and 31 carry a mode code in the word-count field.
-constexpr bool IsModeCode(int subaddress) { return subaddress == 0 || subaddress == 31; }
-// The word count, 0 standing for 32.
-constexpr int CountOf(std::uint16_t cw) { return (cw & 31) == 0 ? 32 : cw & 31; }
+using kshared::bus::AddressOf;
+using kshared::bus::CountFieldOf;
+using kshared::bus::CountOf;
+using kshared::bus::IsBroadcast;
+using kshared::bus::IsModeCommand;
+using kshared::bus::IsModeSubaddress;
+using kshared::bus::kBroadcastAddress;
+using kshared::bus::MakeStatusWord;
+using kshared::bus::ModeCodeHasData;
+using kshared::bus::ModeCodeOf;
+using kshared::bus::StatusAddressOf;
+using kshared::bus::StatusFlagsOf;
+using kshared::bus::SubaddressOf;
+using kshared::bus::TransmitBit;
 
 // Status word bits.
 inline constexpr std::uint16_t kME = 0x400;

@@ -1,4 +1,5 @@
-// Command words and device type codes: the bit fields every record and device carries.
+// The record's 32-bit command word and the device type codes: the bit fields every record and
+// device carries. (The 16-bit command word on the bus is BusCommandWord.h.)
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,124 @@
+// The control ids that name the widgets the windows build and the tests reach. A widget's object
+// name is "id" + its control id (kgui::ControlName); each dialog numbers its own controls, so an
+// id repeats across dialogs and every dialog has a namespace of its own here.
+#pragma once
+
+namespace kgui::names {
+
+// Every settings dialog's closing row: the confirming button and the one that rejects.
+inline constexpr int kOk = 1;
+inline constexpr int kCancel = 2;
+
+namespace main_window {
+inline constexpr int kProject = 1003;       // the loaded project's name and description
+inline constexpr int kLoad = 1029;
+inline constexpr int kSave = 1030;
+inline constexpr int kProjectFile = 1028;   // the program's settings
+inline constexpr int kDut = 1005;           // the terminal's configuration
+inline constexpr int kDevices = 1006;
+inline constexpr int kStart = kOk;
+inline constexpr int kPause = 1056;
+inline constexpr int kStop = 1057;
+inline constexpr int kChannelA = 1031;
+inline constexpr int kChannelB = 1032;
+inline constexpr int kModeAll = 1033;
+inline constexpr int kModeAfter = 1009;
+inline constexpr int kModeSelected = 1010;
+inline constexpr int kStateIcon = 1141;
+inline constexpr int kDate = 1156;
+inline constexpr int kClock = 1161;
+inline constexpr int kElapsed = 1202;
+inline constexpr int kProgress = 1178;
+inline constexpr int kPrint = 1039;
+inline constexpr int kPreview = 1158;
+inline constexpr int kHelp = 57670;
+inline constexpr int kExit = kCancel;
+inline constexpr int kEvents = 1047;
+inline constexpr int kAbout = 16;           // the action of the window's own menu
+inline constexpr int kTree = 112;
+inline constexpr int kTreeMenu = 185;
+}  // namespace main_window
+
+namespace input {
+inline constexpr int kTest = 1119;
+inline constexpr int kPrompt = 1071;
+inline constexpr int kValue = 1070;
+inline constexpr int kConfirm = kOk;
+inline constexpr int kExclude = 1203;
+inline constexpr int kCancelTest = kCancel;
+}  // namespace input
+
+namespace failure_project {
+inline constexpr int kReason = 1201;
+inline constexpr int kPrint = 1200;
+inline constexpr int kDemo = kOk;
+inline constexpr int kCancel = names::kCancel;
+}  // namespace failure_project
+
+namespace prj_param {
+inline constexpr int kName = 1140;
+inline constexpr int kDescription = 1071;
+inline constexpr int kCreated = 1055;
+inline constexpr int kModified = 1056;
+}  // namespace prj_param
+
+namespace dut_params {
+inline constexpr int kName = 1115;
+inline constexpr int kMaker = 1071;
+inline constexpr int kChip = 1072;
+inline constexpr int kTransceiver = 1074;
+inline constexpr int kPerson = 1118;
+inline constexpr int kAddPerson = 1116;
+inline constexpr int kRemovePerson = 1117;
+inline constexpr int kPeople = 1012;
+}  // namespace dut_params
+
+namespace data_set {
+inline constexpr int kStart = 1073;
+inline constexpr int kStep = 1074;
+inline constexpr int kAscending = 1063;
+inline constexpr int kDescending = 1018;
+inline constexpr int kRandom = 1019;
+inline constexpr int kOne = 1064;
+}  // namespace data_set
+
+namespace select_sa {
+inline constexpr int kLabel = 1070;
+inline constexpr int kSetAll = 1138;
+inline constexpr int kClearAll = 1113;
+}  // namespace select_sa
+
+namespace global_sa {
+inline constexpr int kSetAll = 1180;
+inline constexpr int kClearAll = 1179;
+}  // namespace global_sa
+
+namespace debug {
+inline constexpr int kTestName = 1174;
+inline constexpr int kChannelA = 1177;
+inline constexpr int kChannelB = 1178;
+inline constexpr int kStateIcon = 1173;
+inline constexpr int kCommands = 1012;
+inline constexpr int kDetails = 1170;
+inline constexpr int kVariables = 1164;
+inline constexpr int kConsole = 1165;
+inline constexpr int kRun = 1112;
+inline constexpr int kStep = 1113;
+inline constexpr int kBreakpoint = 1114;
+inline constexpr int kStop = 1057;
+inline constexpr int kResults = 1167;
+inline constexpr int kHex = 1076;
+inline constexpr int kProcessor = 1168;
+inline constexpr int kProperties = 1169;
+inline constexpr int kExit = kOk;
+}  // namespace debug
+
+namespace results {
+inline constexpr int kList = 1012;
+inline constexpr int kSave = 1112;
+inline constexpr int kChannelA = 1198;
+inline constexpr int kChannelB = 1197;
+inline constexpr int kClose = kOk;
+}  // namespace results
+
+}  // namespace kgui::names
