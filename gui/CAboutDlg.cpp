@@ -13,6 +13,7 @@
 #include "Icons.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
+#include "WidgetNames.h"
 
 using kgui::NamedButton;
 using kgui::ToQt;
@@ -82,10 +83,10 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), buildLine(BuildLine()) 
       this);
   description->setWordWrap(true);
   layout->addWidget(description, 2, 0, 1, 2);
-  auto* build = kgui::Named(new QLabel(ToQt(buildLine), this), 1066);
+  auto* build = kgui::Named(new QLabel(ToQt(buildLine), this), kgui::names::about::kBuild);
   layout->addWidget(build, 3, 0, 1, 2);
-  auto* site = NamedButton(this, 1162, "Перейти на сайт");
-  auto* close = NamedButton(this, 1, "Закрыть");
+  auto* site = NamedButton(this, kgui::names::about::kSite, "Перейти на сайт");
+  auto* close = NamedButton(this, kgui::names::about::kClose, "Закрыть");
   close->setDefault(true);
   layout->addWidget(site, 4, 0);
   layout->addWidget(close, 4, 1, Qt::AlignRight);

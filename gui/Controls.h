@@ -1,5 +1,6 @@
 // Every control of the operator interface is found by the name made from its control id
-// ("id" + number), so tests and scripted answers reach a control the way its dialog knows it.
+// ("id" + number; the ids are named in WidgetNames.h), so tests and scripted answers reach a
+// control the way its dialog knows it.
 #pragma once
 
 #include <QBoxLayout>
@@ -10,6 +11,7 @@
 #include <QString>
 
 #include "Cp1251.h"
+#include "WidgetNames.h"
 
 namespace kgui {
 
@@ -42,9 +44,9 @@ inline QPushButton* NamedButton(QWidget* parent, int id, const char* caption) {
 // confirming button for the dialog to connect to its own handler.
 inline QPushButton* AddConfirmRow(QDialog* dialog, QBoxLayout* layout, const char* caption) {
   auto* buttons = new QHBoxLayout;
-  auto* confirm = NamedButton(dialog, 1, caption);
+  auto* confirm = NamedButton(dialog, names::kOk, caption);
   confirm->setDefault(true);
-  auto* cancel = NamedButton(dialog, 2, "Отмена");
+  auto* cancel = NamedButton(dialog, names::kCancel, "Отмена");
   buttons->addStretch(1);
   buttons->addWidget(confirm);
   buttons->addWidget(cancel);

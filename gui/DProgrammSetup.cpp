@@ -15,6 +15,7 @@
 #include "ModalHook.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Path.h"
+#include "WidgetNames.h"
 
 using kgui::AddConfirmRow;
 using kgui::FromQt;
@@ -27,18 +28,18 @@ DProgrammSetup::DProgrammSetup(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   auto* folderGroup = new QGroupBox(ToQt("Текущая папка : "), this);
   auto* folderLayout = new QVBoxLayout(folderGroup);
-  folder_ = kgui::Named(new QLineEdit(folderGroup), 1070);
+  folder_ = kgui::Named(new QLineEdit(folderGroup), kgui::names::program_setup::kFolder);
   folder_->setReadOnly(true);
   folderLayout->addWidget(folder_);
   layout->addWidget(folderGroup);
 
   auto* group = new QGroupBox(ToQt("Автозагрузка проекта"), this);
   auto* grid = new QGridLayout(group);
-  chosen_ = kgui::Named(new QRadioButton(ToQt("Выбранный проект :"), group), 1142);
-  selected_ = kgui::Named(new QLineEdit(group), 1045);
-  auto* browse = NamedButton(group, 1112, "...");
-  byDefault_ = kgui::Named(new QRadioButton(ToQt("Проект по умолчанию : "), group), 1009);
-  default_ = kgui::Named(new QLineEdit(group), 1143);
+  chosen_ = kgui::Named(new QRadioButton(ToQt("Выбранный проект :"), group), kgui::names::program_setup::kChosen);
+  selected_ = kgui::Named(new QLineEdit(group), kgui::names::program_setup::kSelected);
+  auto* browse = NamedButton(group, kgui::names::program_setup::kBrowse, "...");
+  byDefault_ = kgui::Named(new QRadioButton(ToQt("Проект по умолчанию : "), group), kgui::names::program_setup::kByDefault);
+  default_ = kgui::Named(new QLineEdit(group), kgui::names::program_setup::kDefault);
   default_->setReadOnly(true);
   grid->addWidget(chosen_, 0, 0, 1, 2);
   grid->addWidget(selected_, 1, 0);

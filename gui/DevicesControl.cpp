@@ -19,6 +19,7 @@
 #include "kengine/LibraryMap.h"
 #include "kengine/Project.h"
 #include "kplatform/Text.h"
+#include "WidgetNames.h"
 
 using kgui::NamedButton;
 using kgui::ToQt;
@@ -52,7 +53,7 @@ DevicesControl::DevicesControl(QWidget* parent) : QDialog(parent) {
   auto* layout = new QGridLayout(this);
   auto* group = new QGroupBox(ToQt("Учёт устройств : "), this);
   auto* groupLayout = new QVBoxLayout(group);
-  list_ = kgui::Named(new QTreeWidget(group), 1046);
+  list_ = kgui::Named(new QTreeWidget(group), kgui::names::devices::kList);
   list_->setRootIsDecorated(false);
   list_->setAllColumnsShowFocus(true);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -65,13 +66,13 @@ DevicesControl::DevicesControl(QWidget* parent) : QDialog(parent) {
   list_->setMinimumSize(640, 220);
   groupLayout->addWidget(list_);
   layout->addWidget(group, 0, 0, 5, 1);
-  auto* properties = NamedButton(this, 1004, "Свойства");
-  auto* refresh = NamedButton(this, 1037, "Обновить список");
-  auto* activate = NamedButton(this, 1036, "Сделать активным");
+  auto* properties = NamedButton(this, kgui::names::devices::kProperties, "Свойства");
+  auto* refresh = NamedButton(this, kgui::names::devices::kRefresh, "Обновить список");
+  auto* activate = NamedButton(this, kgui::names::devices::kActivate, "Сделать активным");
   activate->setEnabled(false);
-  auto* reset = NamedButton(this, 1112, "Сброс устройства");
+  auto* reset = NamedButton(this, kgui::names::devices::kReset, "Сброс устройства");
   reset->setEnabled(false);
-  auto* exit = NamedButton(this, 1, "Выйти");
+  auto* exit = NamedButton(this, kgui::names::devices::kExit, "Выйти");
   exit->setDefault(true);
   layout->addWidget(properties, 0, 1);
   layout->addWidget(refresh, 1, 1);
@@ -144,20 +145,20 @@ DevicesControlProperties::DevicesControlProperties(QWidget* parent) : QDialog(pa
   setObjectName(QStringLiteral("DevicesControlProperties"));
   setWindowTitle(ToQt("Свойства"));
   auto* layout = new QVBoxLayout(this);
-  text_ = kgui::Named(new QLabel(this), 1163);
+  text_ = kgui::Named(new QLabel(this), kgui::names::device_properties::kText);
   text_->setMinimumWidth(320);
   layout->addWidget(text_);
   auto* group = new QGroupBox(ToQt("Библиотека управления : "), this);
   auto* groupLayout = new QVBoxLayout(group);
-  libraries_ = kgui::Named(new QComboBox(group), 1065);
+  libraries_ = kgui::Named(new QComboBox(group), kgui::names::device_properties::kLibraries);
   libraries_->setEnabled(false);
   groupLayout->addWidget(libraries_);
   layout->addWidget(group);
   auto* buttons = new QHBoxLayout;
-  auto* apply = NamedButton(this, 1, "Применить");
+  auto* apply = NamedButton(this, kgui::names::kOk, "Применить");
   apply->setEnabled(false);
   apply->hide();
-  auto* cancel = NamedButton(this, 2, "Отмена");
+  auto* cancel = NamedButton(this, kgui::names::kCancel, "Отмена");
   buttons->addStretch(1);
   buttons->addWidget(cancel);
   layout->addLayout(buttons);

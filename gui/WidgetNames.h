@@ -39,6 +39,35 @@ inline constexpr int kTree = 112;
 inline constexpr int kTreeMenu = 185;
 }  // namespace main_window
 
+namespace devices {
+inline constexpr int kList = 1046;
+inline constexpr int kProperties = 1004;
+inline constexpr int kRefresh = 1037;
+inline constexpr int kActivate = 1036;
+inline constexpr int kReset = 1112;
+inline constexpr int kExit = kOk;
+}  // namespace devices
+
+namespace device_properties {
+inline constexpr int kText = 1163;
+inline constexpr int kLibraries = 1065;
+}  // namespace device_properties
+
+namespace program_setup {
+inline constexpr int kFolder = 1070;
+inline constexpr int kChosen = 1142;     // load the chosen project
+inline constexpr int kSelected = 1045;   // its file
+inline constexpr int kBrowse = 1112;
+inline constexpr int kByDefault = 1009;  // load the default project
+inline constexpr int kDefault = 1143;    // its file
+}  // namespace program_setup
+
+namespace about {
+inline constexpr int kBuild = 1066;
+inline constexpr int kSite = 1162;
+inline constexpr int kClose = kOk;
+}  // namespace about
+
 namespace input {
 inline constexpr int kTest = 1119;
 inline constexpr int kPrompt = 1071;
@@ -72,6 +101,47 @@ inline constexpr int kAddPerson = 1116;
 inline constexpr int kRemovePerson = 1117;
 inline constexpr int kPeople = 1012;
 }  // namespace dut_params
+
+namespace rt_setup {
+inline constexpr int kPages = 1064;  // the tabs
+}  // namespace rt_setup
+
+namespace main_page {
+inline constexpr int kAddress = 1013;
+inline constexpr int kTransformer = 1008;
+inline constexpr int kDirect = 1009;
+inline constexpr int kIllegalCheck = 1072;
+inline constexpr int kBroadcast = 1007;
+inline constexpr int kBroadcastValid = 1154;
+inline constexpr int kWrapAround = 1014;
+inline constexpr int kWrapReceive = 1015;
+inline constexpr int kWrapTransmit = 1032;
+inline constexpr int kMessageError = 1017;
+inline constexpr int kServiceRequest = 1019;
+inline constexpr int kBroadcastReceived = 1020;
+inline constexpr int kBusy = 1021;
+inline constexpr int kSubsystemFault = 1022;
+inline constexpr int kBusControl = 1023;
+inline constexpr int kTerminalFault = 1024;
+inline constexpr int kSelfTest = 1199;
+inline constexpr int kRtRtAddress = 1016;
+inline constexpr int kRtRtTransmit = 1033;
+inline constexpr int kRtRtReceive = 1034;
+inline constexpr int kDataWords = 1068;
+inline constexpr int kEditUnit = 1112;
+inline constexpr int kDescription = 1012;
+}  // namespace main_page
+
+namespace mode_codes {
+inline constexpr int kNonBroadcast = 1159;
+inline constexpr int kBroadcast = 1009;
+inline constexpr int kList = 1157;
+}  // namespace mode_codes
+
+namespace subaddresses {
+inline constexpr int kList = 1012;
+inline constexpr int kAllSubaddresses = 1112;
+}  // namespace subaddresses
 
 namespace data_set {
 inline constexpr int kStart = 1073;

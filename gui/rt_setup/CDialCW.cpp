@@ -13,6 +13,7 @@
 #include "Icons.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
+#include "WidgetNames.h"
 
 using kgui::Named;
 using kgui::ToQt;
@@ -72,15 +73,15 @@ CDialCW::CDialCW(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("CDialCW"));
   auto* layout = new QVBoxLayout(this);
   auto* kinds = new QHBoxLayout;
-  nonBroadcast_ = Named(new QRadioButton(ToQt("Негрупповые :"), this), 1159);
-  broadcast_ = Named(new QRadioButton(ToQt("Групповые :"), this), 1009);
+  nonBroadcast_ = Named(new QRadioButton(ToQt("Негрупповые :"), this), kgui::names::mode_codes::kNonBroadcast);
+  broadcast_ = Named(new QRadioButton(ToQt("Групповые :"), this), kgui::names::mode_codes::kBroadcast);
   nonBroadcast_->setChecked(true);
   kinds->addWidget(nonBroadcast_);
   kinds->addWidget(broadcast_);
   kinds->addStretch(1);
   layout->addLayout(kinds);
 
-  list_ = Named(new QTableWidget(0, 5, this), 1157);
+  list_ = Named(new QTableWidget(0, 5, this), kgui::names::mode_codes::kList);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);

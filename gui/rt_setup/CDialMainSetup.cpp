@@ -17,6 +17,7 @@
 #include "DataSet.h"
 #include "DialParamRT.h"
 #include "ModalHook.h"
+#include "WidgetNames.h"
 
 using kgui::Named;
 using kgui::ToQt;
@@ -53,25 +54,25 @@ CDialMainSetup::CDialMainSetup(QWidget* parent) : QWidget(parent) {
 
   auto* addressRow = new QHBoxLayout;
   addressRow->addWidget(new QLabel(ToQt("Адрес  ОУ ТМ :"), this));
-  address_ = List(this, 1013, 0, 31);
+  address_ = List(this, kgui::names::main_page::kAddress, 0, 31);
   addressRow->addWidget(address_);
   addressRow->addStretch(1);
   layout->addLayout(addressRow, 0, 0);
 
   auto* coupling = new QGroupBox(ToQt("Тип подключения к МКПД"), this);
   auto* couplingLayout = new QVBoxLayout(coupling);
-  transformer_ = Named(new QRadioButton(ToQt("Трансформаторный"), coupling), 1008);
-  direct_ = Named(new QRadioButton(ToQt("Непосредственный"), coupling), 1009);
+  transformer_ = Named(new QRadioButton(ToQt("Трансформаторный"), coupling), kgui::names::main_page::kTransformer);
+  direct_ = Named(new QRadioButton(ToQt("Непосредственный"), coupling), kgui::names::main_page::kDirect);
   couplingLayout->addWidget(transformer_);
   couplingLayout->addWidget(direct_);
   layout->addWidget(coupling, 1, 0);
 
   auto* commands = new QGroupBox(ToQt("Параметры обработки КС"), this);
   auto* commandsLayout = new QVBoxLayout(commands);
-  illegal_ = Check(commands, 1072, "Реализована проверка КС на недопустимость");
-  broadcast_ = Check(commands, 1007, "Поддержка групповых КС");
+  illegal_ = Check(commands, kgui::names::main_page::kIllegalCheck, "Реализована проверка КС на недопустимость");
+  broadcast_ = Check(commands, kgui::names::main_page::kBroadcast, "Поддержка групповых КС");
   broadcast_->setEnabled(false);
-  broadcastValid_ = Check(commands, 1154, "Групповые КС на передачу обрабатываются как достоверные");
+  broadcastValid_ = Check(commands, kgui::names::main_page::kBroadcastValid, "Групповые КС на передачу обрабатываются как достоверные");
   broadcastValid_->setEnabled(false);
   broadcastValid_->hide();
   commandsLayout->addWidget(illegal_);
@@ -81,29 +82,29 @@ CDialMainSetup::CDialMainSetup(QWidget* parent) : QWidget(parent) {
 
   auto* wrap = new QGroupBox(ToQt("Циклический возврат данных"), this);
   auto* wrapLayout = new QGridLayout(wrap);
-  wrapAround_ = Check(wrap, 1014, "Поддерживается");
+  wrapAround_ = Check(wrap, kgui::names::main_page::kWrapAround, "Поддерживается");
   wrapLayout->addWidget(wrapAround_, 0, 0, 1, 4);
   wrapLayout->addWidget(new QLabel(ToQt("Подадреса  :"), wrap), 1, 0);
   wrapLayout->addWidget(new QLabel(ToQt("приём : "), wrap), 1, 1);
-  wrapReceive_ = List(wrap, 1015, 1, 30);
+  wrapReceive_ = List(wrap, kgui::names::main_page::kWrapReceive, 1, 30);
   wrapLayout->addWidget(wrapReceive_, 1, 2);
   wrapLayout->addWidget(new QLabel(ToQt("передача : "), wrap), 2, 1);
-  wrapTransmit_ = List(wrap, 1032, 1, 30);
+  wrapTransmit_ = List(wrap, kgui::names::main_page::kWrapTransmit, 1, 30);
   wrapLayout->addWidget(wrapTransmit_, 2, 2);
   layout->addWidget(wrap, 3, 0);
 
   auto* status = new QGroupBox(ToQt("Реализованные признаки ОС"), this);
   auto* statusLayout = new QVBoxLayout(status);
-  messageError_ = Check(status, 1017, "Ошибка в сообщении (9 р.) - обязательный");
+  messageError_ = Check(status, kgui::names::main_page::kMessageError, "Ошибка в сообщении (9 р.) - обязательный");
   messageError_->setEnabled(false);
-  serviceRequest_ = Check(status, 1019, "Запрос на обслуживание (11 р.)");
-  broadcastReceived_ = Check(status, 1020, "Принята групповая команда (15 р.)");
+  serviceRequest_ = Check(status, kgui::names::main_page::kServiceRequest, "Запрос на обслуживание (11 р.)");
+  broadcastReceived_ = Check(status, kgui::names::main_page::kBroadcastReceived, "Принята групповая команда (15 р.)");
   broadcastReceived_->setEnabled(false);
-  busy_ = Check(status, 1021, "Абонент занят (16 р)");
-  subsystemFault_ = Check(status, 1022, "Неисправность абонента (17 р.)");
-  busControl_ = Check(status, 1023, "Принято управление интерфейсом (18 р.)");
-  terminalFault_ = Check(status, 1024, "Неисправность ОУ (19 р.)");
-  selfTest_ = Check(status, 1199, "Реализована функция самоконтроля");
+  busy_ = Check(status, kgui::names::main_page::kBusy, "Абонент занят (16 р)");
+  subsystemFault_ = Check(status, kgui::names::main_page::kSubsystemFault, "Неисправность абонента (17 р.)");
+  busControl_ = Check(status, kgui::names::main_page::kBusControl, "Принято управление интерфейсом (18 р.)");
+  terminalFault_ = Check(status, kgui::names::main_page::kTerminalFault, "Неисправность ОУ (19 р.)");
+  selfTest_ = Check(status, kgui::names::main_page::kSelfTest, "Реализована функция самоконтроля");
   selfTest_->setEnabled(false);
   selfTest_->hide();
   for (QCheckBox* box : {messageError_, serviceRequest_, broadcastReceived_, busy_,
@@ -115,24 +116,24 @@ CDialMainSetup::CDialMainSetup(QWidget* parent) : QWidget(parent) {
   auto* messagesLayout = new QGridLayout(messages);
   messagesLayout->addWidget(
       new QLabel(ToQt("Адрес принимающего ОУ\nв сообщениях \"ОУ-ОУ\" :"), messages), 0, 0);
-  rtrtAddress_ = List(messages, 1016, 0, 31);
+  rtrtAddress_ = List(messages, kgui::names::main_page::kRtRtAddress, 0, 31);
   messagesLayout->addWidget(rtrtAddress_, 0, 1);
   messagesLayout->addWidget(new QLabel(ToQt("Подадрес передающего ОУ:"), messages), 1, 0);
-  rtrtTransmit_ = List(messages, 1033, 1, 30);
+  rtrtTransmit_ = List(messages, kgui::names::main_page::kRtRtTransmit, 1, 30);
   messagesLayout->addWidget(rtrtTransmit_, 1, 1);
   messagesLayout->addWidget(new QLabel(ToQt("Подадрес принимающего ОУ:"), messages), 2, 0);
-  rtrtReceive_ = List(messages, 1034, 1, 30);
+  rtrtReceive_ = List(messages, kgui::names::main_page::kRtRtReceive, 1, 30);
   messagesLayout->addWidget(rtrtReceive_, 2, 1);
-  auto* dataWords = kgui::NamedButton(messages, 1068, "Значения передаваемых данных");
+  auto* dataWords = kgui::NamedButton(messages, kgui::names::main_page::kDataWords, "Значения передаваемых данных");
   messagesLayout->addWidget(dataWords, 3, 0, 1, 2);
   layout->addWidget(messages, 3, 1);
 
   auto* unit = new QGroupBox(ToQt("Описание ТМ "), this);
   auto* unitLayout = new QGridLayout(unit);
   unitLayout->addWidget(new QLabel(ToQt("и персонал проводящий тестирование"), unit), 0, 0);
-  auto* edit = kgui::NamedButton(unit, 1112, "Изменить");
+  auto* edit = kgui::NamedButton(unit, kgui::names::main_page::kEditUnit, "Изменить");
   unitLayout->addWidget(edit, 0, 1);
-  description_ = Named(new QListWidget(unit), 1012);
+  description_ = Named(new QListWidget(unit), kgui::names::main_page::kDescription);
   description_->setMinimumHeight(120);
   unitLayout->addWidget(description_, 1, 0, 1, 2);
   layout->addWidget(unit, 4, 0, 1, 2);

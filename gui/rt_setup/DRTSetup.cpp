@@ -11,6 +11,7 @@
 #include "PageVL.h"
 #include "kengine/Project.h"
 #include "kplatform/MessageBox.h"
+#include "WidgetNames.h"
 
 using kgui::Named;
 using kgui::ToQt;
@@ -32,7 +33,7 @@ DRTSetup::DRTSetup(kengine::Project& project, DutParams& description, QWidget* p
   setObjectName(QStringLiteral("DRTSetup"));
   setWindowTitle(ToQt("Установки ОУ (оконечного устройства)"));
   auto* layout = new QVBoxLayout(this);
-  tabs_ = Named(new QTabWidget(this), 1064);
+  tabs_ = Named(new QTabWidget(this), kgui::names::rt_setup::kPages);
   tabs_->setUsesScrollButtons(false);  // every tab's caption in full
   main_ = new CDialMainSetup(tabs_);
   tabs_->addTab(main_, ToQt("Основные настройки"));

@@ -12,6 +12,7 @@
 #include "Controls.h"
 #include "Cp1251.h"
 #include "ModalHook.h"
+#include "WidgetNames.h"
 
 using kgui::Named;
 using kgui::ToQt;
@@ -28,7 +29,7 @@ int Column(int wordCount) { return wordCount == 0 ? 32 : wordCount; }
 
 PageVL::PageVL(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
-  list_ = Named(new QTableWidget(30, 33, this), 1012);
+  list_ = Named(new QTableWidget(30, 33, this), kgui::names::subaddresses::kList);
   list_->setShowGrid(true);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -58,7 +59,7 @@ PageVL::PageVL(QWidget* parent) : QWidget(parent) {
   layout->addWidget(list_);
 
   auto* bottom = new QHBoxLayout;
-  auto* all = kgui::NamedButton(this, 1112, "Все подадреса");
+  auto* all = kgui::NamedButton(this, kgui::names::subaddresses::kAllSubaddresses, "Все подадреса");
   bottom->addWidget(all);
   bottom->addWidget(new QLabel(
       ToQt("\"Д\" - допустимое КС, \"-\" - недопустимое КС."), this));

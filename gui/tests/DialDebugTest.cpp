@@ -230,9 +230,9 @@ TEST_F(DialogsTest, DebuggerAnswersTheTestsRequestsThroughItsOwnCallback) {
     SCOPED_TRACE(e.typed);
     bool excludeEnabled = true;
     onDialog_ = [&](QDialog* d) {
-      excludeEnabled = Control<QPushButton>(*d, 1203)->isEnabled();
-      Control<QLineEdit>(*d, 1070)->setText(QString::fromLatin1(e.typed));
-      Control<QPushButton>(*d, e.cancel ? 2 : 1)->click();
+      excludeEnabled = Control<QPushButton>(*d, names::input::kExclude)->isEnabled();
+      Control<QLineEdit>(*d, names::input::kValue)->setText(QString::fromLatin1(e.typed));
+      Control<QPushButton>(*d, e.cancel ? names::input::kCancelTest : names::input::kConfirm)->click();
     };
     kshared::CommandRecord entry;
     entry.command = 7u << 24;
@@ -263,7 +263,7 @@ TEST_F(DialogsTest, DebuggerAndRunsExcludeEachOtherAndTheButtonsSaySo) {
     second.node = node;
     second.OnInitDialog();
     EXPECT_EQ(second.Debugger(), nullptr);
-    EXPECT_FALSE(Control<QPushButton>(second, 1113)->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(second, names::debug::kStep)->isEnabled());
     d->accept();
   };
   window_->OnDebug(node);

@@ -222,7 +222,7 @@ TEST_F(PagesTest, AllSubaddressesShowsEachRowsStateAndSetsOrClearsWholeRows) {
     EXPECT_EQ(Control<QCheckBox>(*dialog, GlobalSA::BoxId(30))->checkState(), Qt::Unchecked);
     Click(*dialog, names::kOk);
   };
-  Click(page, 1112);
+  Click(page, names::subaddresses::kAllSubaddresses);
   EXPECT_TRUE(page.GetPermitted(1, 16));
   EXPECT_TRUE(page.GetPermitted(3, 7));
   EXPECT_FALSE(page.GetPermitted(3, 8));
@@ -233,7 +233,7 @@ TEST_F(PagesTest, AllSubaddressesShowsEachRowsStateAndSetsOrClearsWholeRows) {
     Control<QCheckBox>(*dialog, GlobalSA::BoxId(2))->setCheckState(Qt::Checked);
     Click(*dialog, names::kOk);
   };
-  Click(page, 1112);
+  Click(page, names::subaddresses::kAllSubaddresses);
   for (int wc = 1; wc <= 32; ++wc) {
     EXPECT_FALSE(page.GetPermitted(1, wc));
     EXPECT_TRUE(page.GetPermitted(2, wc));
@@ -324,7 +324,7 @@ TEST_F(PagesTest, ModeCodeListsOfEachKind) {
   EXPECT_EQ(page.List()->item(row, 1)->text(), QStringLiteral("19"));
   EXPECT_EQ(page.List()->item(row, 2)->text(), QStringLiteral("10011"));
   EXPECT_FALSE(page.List()->item(row, 3)->icon().isNull());
-  Control<QRadioButton>(page, 1009)->click();
+  Control<QRadioButton>(page, names::mode_codes::kBroadcast)->click();
   EXPECT_EQ(ListedCodes(page), (std::vector<int>{1, 3, 4, 5, 6, 7, 8, 17, 20, 21}));
   EXPECT_EQ(page.windowTitle(), ToQt("Групповые команды управления"));
 }
@@ -350,14 +350,14 @@ TEST_F(PagesTest, ModeCodeClicksToggleTheChosenFormsOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.code << " column " << c.column);
-    Control<QRadioButton>(page, c.broadcast ? 1009 : 1159)->click();
+    Control<QRadioButton>(page, c.broadcast ? names::mode_codes::kBroadcast : names::mode_codes::kNonBroadcast)->click();
     page.List()->cellClicked(RowOf(page, c.code), c.column);
     EXPECT_EQ(page.FlagOf(c.broadcast, true, c.code), c.zero);
     EXPECT_EQ(page.FlagOf(c.broadcast, false, c.code), c.ones);
   }
   // Choosing the kind again changes no flag; the other kind's flags were never touched.
-  Control<QRadioButton>(page, 1159)->click();
-  Control<QRadioButton>(page, 1159)->click();
+  Control<QRadioButton>(page, names::mode_codes::kNonBroadcast)->click();
+  Control<QRadioButton>(page, names::mode_codes::kNonBroadcast)->click();
   EXPECT_EQ(page.FlagOf(false, true, 6), CDialCW::kPermitted);
   EXPECT_EQ(page.FlagOf(false, false, 6), CDialCW::kNotPermitted);
   EXPECT_EQ(page.FlagOf(false, true, 17), CDialCW::kPermitted);
@@ -375,7 +375,7 @@ TEST_F(PagesTest, MandatoryCodesRefuseWithTheirMessageAndNotApplicableOnesStayOu
   kengine::Configuration configuration;
   CDialCW page;
   page.SetConfiguration(&configuration);
-  Control<QRadioButton>(page, 1009)->click();
+  Control<QRadioButton>(page, names::mode_codes::kBroadcast)->click();
   for (const int column : {0, 3, 4}) page.List()->cellClicked(RowOf(page, 4), column);
   ASSERT_EQ(boxes_.size(), 3);
   EXPECT_EQ(boxes_.front(), ToQt("код 4 (00100) | Данная КУ является обязательной! "));

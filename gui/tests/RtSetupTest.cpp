@@ -100,14 +100,14 @@ class RtSetupTest : public testing::Test {
   // Every change the operator test makes, on each page of the dialog.
   void ChangeEveryPage(DRTSetup& setup) {
     CDialMainSetup& main = setup.MainPage();
-    Control<QComboBox>(main, 1013)->setCurrentIndex(5);
-    Control<QRadioButton>(main, 1009)->click();
-    Control<QCheckBox>(main, 1019)->click();
-    Control<QCheckBox>(main, 1021)->click();
-    Control<QCheckBox>(main, 1022)->click();
-    Control<QComboBox>(main, 1016)->setCurrentIndex(7);
-    Control<QComboBox>(main, 1033)->setCurrentIndex(2);
-    Control<QComboBox>(main, 1034)->setCurrentIndex(9);
+    Control<QComboBox>(main, names::main_page::kAddress)->setCurrentIndex(5);
+    Control<QRadioButton>(main, names::main_page::kDirect)->click();
+    Control<QCheckBox>(main, names::main_page::kServiceRequest)->click();
+    Control<QCheckBox>(main, names::main_page::kBusy)->click();
+    Control<QCheckBox>(main, names::main_page::kSubsystemFault)->click();
+    Control<QComboBox>(main, names::main_page::kRtRtAddress)->setCurrentIndex(7);
+    Control<QComboBox>(main, names::main_page::kRtRtTransmit)->setCurrentIndex(2);
+    Control<QComboBox>(main, names::main_page::kRtRtReceive)->setCurrentIndex(9);
 
     onData_ = [](DataSet& data) {
       Control<QLineEdit>(data, names::data_set::kStart)->setText(QStringLiteral("FFFF"));
@@ -115,7 +115,7 @@ class RtSetupTest : public testing::Test {
       Click(data, names::data_set::kAscending);
       Click(data, names::kOk);
     };
-    Click(main, 1068);
+    Click(main, names::main_page::kDataWords);
 
     // Subaddress 5 of the receive grid loses word counts 3 and 32.
     PageVL& receive = setup.Grid(DRTSetup::kReceive);
@@ -171,7 +171,7 @@ class RtSetupTest : public testing::Test {
 TEST_F(RtSetupTest, OkWritesExactlyTheOperatorsChangesIntoTheProjectFile) {
   onSetup_ = [this](DRTSetup& setup) {
     ChangeEveryPage(setup);
-    Click(setup, 1);
+    Click(setup, names::kOk);
   };
   DRTSetup setup(*project_, description_);
   ASSERT_EQ(kgui::ExecModal(setup), QDialog::Accepted);
@@ -209,19 +209,19 @@ TEST_F(RtSetupTest, CancelAndClosingLeaveTheProjectFileByteIdentical) {
         Click(global, names::global_sa::kClearAll);
         Click(global, names::kOk);
       };
-      Click(setup.Grid(DRTSetup::kTransmit), 1112);
+      Click(setup.Grid(DRTSetup::kTransmit), names::subaddresses::kAllSubaddresses);
       onParams_ = [](DialParamRT& params) {
         Control<QLineEdit>(params, names::dut_params::kName)->setText(ToQt("Другое изделие"));
         Click(params, names::kOk);
       };
-      Click(setup.MainPage(), 1112);
+      Click(setup.MainPage(), names::main_page::kEditUnit);
       // A refused OK on the way changes nothing either.
-      Click(setup, 1);
+      Click(setup, names::kOk);
       EXPECT_EQ(boxes_.size(), 1);  // not ASSERT: the dialog must still close
       if (close)
         setup.close();
       else
-        Click(setup, 2);
+        Click(setup, names::kCancel);
     };
     DRTSetup setup(*project_, description_);
     EXPECT_EQ(kgui::ExecModal(setup), QDialog::Rejected);
@@ -255,9 +255,9 @@ TEST_F(RtSetupTest, OkIsRefusedWithoutANonBroadcastReceiveOrTransmitCommandWord)
       Click(global, names::global_sa::kClearAll);
       Click(global, names::kOk);
     };
-    Click(setup.Grid(c.clearedTab), 1112);
+    Click(setup.Grid(c.clearedTab), names::subaddresses::kAllSubaddresses);
     for (int sa = 1; sa <= 30; ++sa) EXPECT_FALSE(setup.Grid(c.clearedTab).GetPermitted(sa, 1));
-    Click(setup, 1);
+    Click(setup, names::kOk);
     if (c.refused) {
       ASSERT_EQ(boxes_.size(), 1);
       EXPECT_EQ(boxes_.front(), ToQt(refusal));
@@ -317,16 +317,16 @@ TEST_F(RtSetupTest, MainPageStoresEveryCheckAndTheListRules) {
       {"bit 19 alone sets self-test and bit 17 follows",
        [](kengine::Configuration& c) { c.selfTest = false; },
        [](CDialMainSetup& page) {
-         Control<QCheckBox>(page, 1024)->click();
-         EXPECT_TRUE(Control<QCheckBox>(page, 1022)->isChecked());
+         Control<QCheckBox>(page, names::main_page::kTerminalFault)->click();
+         EXPECT_TRUE(Control<QCheckBox>(page, names::main_page::kSubsystemFault)->isChecked());
        },
        [](const kengine::Configuration& c) { EXPECT_TRUE(c.selfTest); }},
       {"bit 17 alone clears self-test and bit 19 follows",
        [](kengine::Configuration& c) { c.selfTest = true; },
        [](CDialMainSetup& page) {
-         EXPECT_TRUE(Control<QCheckBox>(page, 1024)->isChecked());
-         Control<QCheckBox>(page, 1022)->click();
-         EXPECT_FALSE(Control<QCheckBox>(page, 1024)->isChecked());
+         EXPECT_TRUE(Control<QCheckBox>(page, names::main_page::kTerminalFault)->isChecked());
+         Control<QCheckBox>(page, names::main_page::kSubsystemFault)->click();
+         EXPECT_FALSE(Control<QCheckBox>(page, names::main_page::kTerminalFault)->isChecked());
        },
        [](const kengine::Configuration& c) { EXPECT_FALSE(c.selfTest); }},
       {"wrap-around, its subaddresses, illegal-command detection, bus control",
@@ -336,13 +336,13 @@ TEST_F(RtSetupTest, MainPageStoresEveryCheckAndTheListRules) {
          c.statusDBA = false;
        },
        [](CDialMainSetup& page) {
-         EXPECT_FALSE(Control<QComboBox>(page, 1015)->isEnabled());
-         Control<QCheckBox>(page, 1014)->click();
-         EXPECT_TRUE(Control<QComboBox>(page, 1015)->isEnabled());
-         Control<QComboBox>(page, 1015)->setCurrentIndex(11);
-         Control<QComboBox>(page, 1032)->setCurrentIndex(0);
-         Control<QCheckBox>(page, 1072)->click();
-         Control<QCheckBox>(page, 1023)->click();
+         EXPECT_FALSE(Control<QComboBox>(page, names::main_page::kWrapReceive)->isEnabled());
+         Control<QCheckBox>(page, names::main_page::kWrapAround)->click();
+         EXPECT_TRUE(Control<QComboBox>(page, names::main_page::kWrapReceive)->isEnabled());
+         Control<QComboBox>(page, names::main_page::kWrapReceive)->setCurrentIndex(11);
+         Control<QComboBox>(page, names::main_page::kWrapTransmit)->setCurrentIndex(0);
+         Control<QCheckBox>(page, names::main_page::kIllegalCheck)->click();
+         Control<QCheckBox>(page, names::main_page::kBusControl)->click();
        },
        [](const kengine::Configuration& c) {
          EXPECT_TRUE(c.wrapAround);
@@ -357,7 +357,7 @@ TEST_F(RtSetupTest, MainPageStoresEveryCheckAndTheListRules) {
     c.before(project_->configuration);
     DRTSetup setup(*project_, description_);
     c.act(setup.MainPage());
-    Click(setup, 1);
+    Click(setup, names::kOk);
     ASSERT_EQ(setup.result(), QDialog::Accepted);
     c.check(project_->configuration);
   }
@@ -365,7 +365,7 @@ TEST_F(RtSetupTest, MainPageStoresEveryCheckAndTheListRules) {
 
 TEST_F(RtSetupTest, TheUnitDescriptionGoesIntoTheProjectAndTheApplicationOnlyAtOk) {
   DRTSetup setup(*project_, description_);
-  auto* list = Control<QListWidget>(setup.MainPage(), 1012);
+  auto* list = Control<QListWidget>(setup.MainPage(), names::main_page::kDescription);
   ASSERT_GE(list->count(), 7);
   EXPECT_EQ(list->item(0)->text(), ToQt("Чип :  " + project_->chip));
   EXPECT_EQ(list->item(2)->text(), ToQt("ОУ :  " + project_->deviceName));
@@ -378,12 +378,12 @@ TEST_F(RtSetupTest, TheUnitDescriptionGoesIntoTheProjectAndTheApplicationOnlyAtO
     Click(params, names::dut_params::kAddPerson);
     Click(params, names::kOk);
   };
-  Click(setup.MainPage(), 1112);
+  Click(setup.MainPage(), names::main_page::kEditUnit);
   EXPECT_FALSE(list->isHidden());
   EXPECT_EQ(list->item(0)->text(), ToQt("Чип :  1895ВА1Т"));
   EXPECT_EQ(list->item(6)->text(), ToQt("Андреев А.А."));  // sorted first
   EXPECT_NE(description_.name, "Блок БЦВМ-2");
-  Click(setup, 1);
+  Click(setup, names::kOk);
   ASSERT_EQ(setup.result(), QDialog::Accepted);
   EXPECT_EQ(project_->deviceName, "Блок БЦВМ-2");
   EXPECT_EQ(project_->chip, "1895ВА1Т");
@@ -407,12 +407,12 @@ TEST_F(RtSetupTest, EveryPageAndDialogReadsRightOnScreen) {
       ExpectReadableShot(data, "rtsetup-data-words.png", 300, 250);
       Click(data, names::kCancel);
     };
-    Click(setup.MainPage(), 1068);
+    Click(setup.MainPage(), names::main_page::kDataWords);
     onParams_ = [](DialParamRT& params) {
       ExpectReadableShot(params, "rtsetup-unit-description.png", 300, 250);
       Click(params, names::kCancel);
     };
-    Click(setup.MainPage(), 1112);
+    Click(setup.MainPage(), names::main_page::kEditUnit);
     PageVL& grid = setup.Grid(DRTSetup::kReceive);
     onSelect_ = [](SelectSA& select) {
       ExpectReadableShot(select, "rtsetup-subaddress.png", 300, 150);
@@ -424,8 +424,8 @@ TEST_F(RtSetupTest, EveryPageAndDialogReadsRightOnScreen) {
       ExpectReadableShot(global, "rtsetup-all-subaddresses.png", 250, 150);
       Click(global, names::kCancel);
     };
-    Click(grid, 1112);
-    Click(setup, 2);
+    Click(grid, names::subaddresses::kAllSubaddresses);
+    Click(setup, names::kCancel);
   };
   DRTSetup setup(*project_, description_);
   EXPECT_EQ(kgui::ExecModal(setup), QDialog::Rejected);
@@ -456,11 +456,11 @@ class DutButtonTest : public RtSetupTest {
 
 TEST_F(DutButtonTest, OkMarksTheProjectChangedAndExitAsksToSave) {
   CKestrinDlg dlg;
-  auto* button = Control<QPushButton>(dlg, 1005);
+  auto* button = Control<QPushButton>(dlg, names::main_window::kDut);
   int shown = 0;
   onSetup_ = [&](DRTSetup& setup) {
     ++shown;
-    Click(setup, 2);
+    Click(setup, names::kCancel);
   };
   button->click();  // no project: nothing opens
   EXPECT_EQ(shown, 0);
@@ -472,13 +472,13 @@ TEST_F(DutButtonTest, OkMarksTheProjectChangedAndExitAsksToSave) {
 
   onSetup_ = [&](DRTSetup& setup) {
     ++shown;
-    Control<QComboBox>(setup.MainPage(), 1013)->setCurrentIndex(9);
+    Control<QComboBox>(setup.MainPage(), names::main_page::kAddress)->setCurrentIndex(9);
     onParams_ = [](DialParamRT& params) {
       Control<QLineEdit>(params, names::dut_params::kMaker)->setText(ToQt("Завод N 2"));
       Click(params, names::kOk);
     };
-    Click(setup.MainPage(), 1112);
-    Click(setup, 1);
+    Click(setup.MainPage(), names::main_page::kEditUnit);
+    Click(setup, names::kOk);
   };
   button->click();
   EXPECT_EQ(shown, 2);

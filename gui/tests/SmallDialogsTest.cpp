@@ -64,9 +64,9 @@ TEST_F(DialogsTest, DeviceListShowsTheSimulatedBoardWithItsState) {
     // Without a project: an empty list, and refreshing changes nothing.
     DevicesControl none;
     none.FillList();
-    Control<QPushButton>(none, 1037)->click();
+    Control<QPushButton>(none, names::devices::kRefresh)->click();
     EXPECT_TRUE(none.Entries().empty());
-    EXPECT_EQ(Control<QTreeWidget>(none, 1046)->topLevelItemCount(), 0);
+    EXPECT_EQ(Control<QTreeWidget>(none, names::devices::kList)->topLevelItemCount(), 0);
   }
   StartWindow();
   DevicesControl dlg;
@@ -80,7 +80,7 @@ TEST_F(DialogsTest, DeviceListShowsTheSimulatedBoardWithItsState) {
   EXPECT_TRUE(board.active);  // the program holds it open
   EXPECT_EQ(board.description.rfind(DeviceTypeText(0x00140101u) + " (", 0), 0u) << board.description;
   EXPECT_FALSE(board.library.empty());
-  auto* list = Control<QTreeWidget>(dlg, 1046);
+  auto* list = Control<QTreeWidget>(dlg, names::devices::kList);
   ASSERT_EQ(list->topLevelItemCount(), static_cast<int>(dlg.Entries().size()));
   EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("0x00140101"));
   EXPECT_TRUE(list->topLevelItem(0)->text(2).startsWith(QStringLiteral("#0 "))) << list->topLevelItem(0)->text(2).toStdString();
@@ -93,18 +93,18 @@ TEST_F(DialogsTest, DeviceListShowsTheSimulatedBoardWithItsState) {
   bool comboEnabled = true;
   onDialog_ = [&](QDialog* d) {
     ++shown;
-    text = Control<QLabel>(*d, 1163)->text();
-    auto* combo = Control<QComboBox>(*d, 1065);
+    text = Control<QLabel>(*d, names::device_properties::kText)->text();
+    auto* combo = Control<QComboBox>(*d, names::device_properties::kLibraries);
     library = combo->currentText();
     comboEnabled = combo->isEnabled();
     kgui::testing::ExpectReadableShot(*d, "DevicesControlProperties.png", 200, 80, 600);
     d->reject();
   };
   list->clearSelection();
-  Control<QPushButton>(dlg, 1004)->click();
+  Control<QPushButton>(dlg, names::devices::kProperties)->click();
   EXPECT_EQ(shown, 0);
   list->setCurrentItem(list->topLevelItem(0));
-  Control<QPushButton>(dlg, 1004)->click();
+  Control<QPushButton>(dlg, names::devices::kProperties)->click();
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(text, ToQt("#0 " + DeviceTypeText(0x00140101u) + " \n - Активно "));
   EXPECT_EQ(library, ToQt(board.library));
@@ -132,16 +132,16 @@ TEST_F(DialogsTest, ProgrammeSetupWritesTheSettingsAndTheNextStartUpLoadsTheChos
     }
     auto* setup = qobject_cast<DProgrammSetup*>(d);
     ASSERT_NE(setup, nullptr);
-    shownFolder = Control<QLineEdit>(*d, 1070)->text();
-    EXPECT_FALSE(Control<QLineEdit>(*d, 1045)->isEnabled());  // the demo loads its default
-    EXPECT_EQ(Control<QLineEdit>(*d, 1143)->text(), QStringLiteral("demo.xprj"));
+    shownFolder = Control<QLineEdit>(*d, names::program_setup::kFolder)->text();
+    EXPECT_FALSE(Control<QLineEdit>(*d, names::program_setup::kSelected)->isEnabled());  // the demo loads its default
+    EXPECT_EQ(Control<QLineEdit>(*d, names::program_setup::kDefault)->text(), QStringLiteral("demo.xprj"));
     // Choosing the selected project enables its field; the browser picks the file.
-    Control<QRadioButton>(*d, 1142)->click();
-    EXPECT_TRUE(Control<QLineEdit>(*d, 1045)->isEnabled());
-    Control<QPushButton>(*d, 1112)->click();
-    EXPECT_EQ(Control<QLineEdit>(*d, 1045)->text(), QString::fromStdString(chosen));
+    Control<QRadioButton>(*d, names::program_setup::kChosen)->click();
+    EXPECT_TRUE(Control<QLineEdit>(*d, names::program_setup::kSelected)->isEnabled());
+    Control<QPushButton>(*d, names::program_setup::kBrowse)->click();
+    EXPECT_EQ(Control<QLineEdit>(*d, names::program_setup::kSelected)->text(), QString::fromStdString(chosen));
     kgui::testing::ExpectReadableShot(*d, "DProgrammSetup.png", 400, 150);
-    Control<QPushButton>(*d, 1)->click();
+    Control<QPushButton>(*d, names::kOk)->click();
     EXPECT_EQ(d->result(), QDialog::Accepted);
   };
   Find<QPushButton>(*window_, names::main_window::kProjectFile)->click();
@@ -175,9 +175,9 @@ TEST_F(DialogsTest, ProgrammeSetupRefusesAMissingProjectAndKeepsTheFile) {
     if (auto* files = qobject_cast<QFileDialog*>(d)) return files->reject();
     if (d == &dlg) {
       // Cancelling the browser empties the path; applying then is refused.
-      Control<QPushButton>(*d, 1112)->click();
-      EXPECT_TRUE(Control<QLineEdit>(*d, 1045)->text().isEmpty());
-      Control<QPushButton>(*d, 1)->click();
+      Control<QPushButton>(*d, names::program_setup::kBrowse)->click();
+      EXPECT_TRUE(Control<QLineEdit>(*d, names::program_setup::kSelected)->text().isEmpty());
+      Control<QPushButton>(*d, names::kOk)->click();
       EXPECT_TRUE(d->isVisible());  // still open
       d->reject();
     }
@@ -193,10 +193,10 @@ TEST_F(DialogsTest, ProgrammeSetupRefusesAMissingProjectAndKeepsTheFile) {
   // Choosing the default project keeps the field's text, still stored as the selected one.
   boxes_.clear();
   onDialog_ = [&](QDialog* d) {
-    Control<QLineEdit>(*d, 1045)->setText(QStringLiteral("nowhere.xprj"));
-    Control<QRadioButton>(*d, 1009)->click();
-    EXPECT_FALSE(Control<QLineEdit>(*d, 1045)->isEnabled());
-    Control<QPushButton>(*d, 1)->click();
+    Control<QLineEdit>(*d, names::program_setup::kSelected)->setText(QStringLiteral("nowhere.xprj"));
+    Control<QRadioButton>(*d, names::program_setup::kByDefault)->click();
+    EXPECT_FALSE(Control<QLineEdit>(*d, names::program_setup::kSelected)->isEnabled());
+    Control<QPushButton>(*d, names::kOk)->click();
   };
   EXPECT_EQ(kgui::ExecModal(dlg), QDialog::Accepted);
   EXPECT_TRUE(boxes_.isEmpty());
@@ -233,7 +233,7 @@ TEST_F(DialogsTest, ProgrammeSetupOffersAnotherFileWhenTheSettingsCannotBeWritte
         files->selectFile(QString::fromStdString(elsewhere.string()));
         return static_cast<QDialog*>(files)->accept();
       }
-      Control<QPushButton>(*d, 1)->click();
+      Control<QPushButton>(*d, names::kOk)->click();
       if (d->isVisible()) d->reject();
     };
     EXPECT_EQ(kgui::ExecModal(dlg), c.result);
@@ -254,15 +254,17 @@ TEST_F(DialogsTest, FailureProjectAnswersByItsButtonsAndEscapeCancels) {
   struct Case {
     int button;  // 0: Escape
     int answer;
-  } const cases[] = {{1, FailureProject::kDemo}, {1200, FailureProject::kPrint},
-                     {2, FailureProject::kCancel}, {0, FailureProject::kCancel}};
+  } const cases[] = {{names::failure_project::kDemo, FailureProject::kDemo},
+                     {names::failure_project::kPrint, FailureProject::kPrint},
+                     {names::failure_project::kCancel, FailureProject::kCancel},
+                     {0, FailureProject::kCancel}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
     FailureProject dlg;
     dlg.reason = "Файл отсутствует, поврежден";
     QString reason;
     onDialog_ = [&](QDialog* d) {
-      reason = Control<QLabel>(*d, 1201)->text();
+      reason = Control<QLabel>(*d, names::failure_project::kReason)->text();
       if (c.button) return Control<QPushButton>(*d, c.button)->click();
       QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
       QApplication::sendEvent(d, &escape);
@@ -288,14 +290,14 @@ TEST_F(DialogsTest, PrjParamKeepsTheCreationDateAndWritesTheDatesOnApply) {
     dlg.date = "01.01.2001";
     dlg.dateModification = "02.02.2002";
     onDialog_ = [&](QDialog* d) {
-      EXPECT_EQ(Control<QLineEdit>(*d, 1140)->text(), ToQt("Старое имя"));
+      EXPECT_EQ(Control<QLineEdit>(*d, names::prj_param::kName)->text(), ToQt("Старое имя"));
       EXPECT_EQ(d->windowTitle(), ToQt("Параметры проекта"));
-      EXPECT_EQ(Control<QDateEdit>(*d, 1055)->date(), QDate(2001, 1, 1));  // the project's own
-      EXPECT_EQ(Control<QDateEdit>(*d, 1056)->date(), today);
-      Control<QDateEdit>(*d, 1056)->setDate(QDate(2025, 3, 7));
-      Control<QLineEdit>(*d, 1140)->setText(ToQt("Новое имя"));
+      EXPECT_EQ(Control<QDateEdit>(*d, names::prj_param::kCreated)->date(), QDate(2001, 1, 1));  // the project's own
+      EXPECT_EQ(Control<QDateEdit>(*d, names::prj_param::kModified)->date(), today);
+      Control<QDateEdit>(*d, names::prj_param::kModified)->setDate(QDate(2025, 3, 7));
+      Control<QLineEdit>(*d, names::prj_param::kName)->setText(ToQt("Новое имя"));
       kgui::testing::ExpectReadableShot(*d, "PrjParam.png", 250, 150, 1000);
-      Control<QPushButton>(*d, 1)->click();
+      Control<QPushButton>(*d, names::kOk)->click();
     };
     EXPECT_EQ(kgui::ExecModal(dlg), QDialog::Accepted);
     EXPECT_EQ(dlg.name, "Новое имя");
@@ -308,8 +310,8 @@ TEST_F(DialogsTest, PrjParamKeepsTheCreationDateAndWritesTheDatesOnApply) {
     PrjParam dlg;
     dlg.date = "01.01.2001";
     onDialog_ = [&](QDialog* d) {
-      Control<QLineEdit>(*d, 1140)->setText(QStringLiteral("x"));
-      Control<QPushButton>(*d, 2)->click();
+      Control<QLineEdit>(*d, names::prj_param::kName)->setText(QStringLiteral("x"));
+      Control<QPushButton>(*d, names::kCancel)->click();
     };
     EXPECT_EQ(kgui::ExecModal(dlg), QDialog::Rejected);
     EXPECT_EQ(dlg.name, "Добавьте название нового проекта");
@@ -331,8 +333,8 @@ TEST_F(DialogsTest, PrjParamKeepsTheCreationDateAndWritesTheDatesOnApply) {
     dlg.date = c.date;
     onDialog_ = [&](QDialog* d) {
       EXPECT_EQ(d->windowTitle(), ToQt(c.title));
-      EXPECT_EQ(Control<QDateEdit>(*d, 1055)->date(), today);
-      Control<QPushButton>(*d, 1)->click();
+      EXPECT_EQ(Control<QDateEdit>(*d, names::prj_param::kCreated)->date(), today);
+      Control<QPushButton>(*d, names::kOk)->click();
     };
     EXPECT_EQ(kgui::ExecModal(dlg), QDialog::Accepted);
     EXPECT_EQ(dlg.date, c.written);
@@ -350,7 +352,7 @@ TEST_F(DialogsTest, AboutBoxShowsTheBuildAndOpensTheSiteThroughTheDesktop) {
     return true;
   });
   CAboutDlg dlg;
-  const QString build = Control<QLabel>(dlg, 1066)->text();
+  const QString build = Control<QLabel>(dlg, names::about::kBuild)->text();
   // The configuration the build was made in, and the day of the build the Russian way.
   EXPECT_TRUE(build.startsWith(ToQt("Сборка : ") + QStringLiteral(KGUI_BUILD_TYPE " | Дата : ")))
       << build.toStdString();
@@ -359,12 +361,12 @@ TEST_F(DialogsTest, AboutBoxShowsTheBuildAndOpensTheSiteThroughTheDesktop) {
   ASSERT_TRUE(built.isValid());
   EXPECT_TRUE(build.contains(built.toString(QStringLiteral("dd.MM.yyyy")))) << build.toStdString();
   EXPECT_FALSE(build.contains(QString::fromLatin1(__DATE__).left(3))) << "no English month";
-  Control<QPushButton>(dlg, 1162)->click();
+  Control<QPushButton>(dlg, names::about::kSite)->click();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].toString().toStdString(), CAboutDlg::kDefaultWebAddress);
   // An address the desktop cannot open is said so.
   CAboutDlg::SetUrlOpener([](const QUrl&) { return false; });
-  Control<QPushButton>(dlg, 1162)->click();
+  Control<QPushButton>(dlg, names::about::kSite)->click();
   EXPECT_EQ(boxes_.size(), 1);
   CAboutDlg::SetUrlOpener(nullptr);
   kgui::testing::ExpectReadableShot(dlg, "CAboutDlg.png", 400, 150);

@@ -52,6 +52,6 @@ static_assert(CountFieldOf(0x2C60) == 0 && CountOf(0x2C60) == 32 && CountOf(0x2C
 static_assert(IsModeCommand(0xFBF2) && IsBroadcast(0xFBF2) && ModeCodeOf(0xFBF2) == 18);
 static_assert(!IsModeCommand(0x0821) && WithCountField(0x083F, 33) == 0x0821);
 static_assert(StatusAddressOf(0x2C12) == 5 && StatusFlagsOf(0x2C12) == 0x412);
-static_assert(MakeStatusWord(37, 0xFC12) == 0x2C12);
+static_assert(MakeStatusWord(37, 0xFC12) == 0x2C12 && MakeStatusWord(21, 0) == 0xA800);
 
 }  // namespace kshared::bus
