@@ -81,7 +81,7 @@ void BM_RunPrintingLines(benchmark::State& state) {
       QCoreApplication::processEvents();
       window->Events()->viewport()->installEventFilter(&counter);
       CKestrinDlg* shown = window.get();
-      journal.SetListener([shown](std::string line) { shown->AppendEvent(line); });
+      journal.SetListener([shown](const std::string& line) { shown->AppendEvent(line); });
     }
     std::atomic<bool> done{false};
     double took = 0.0;

@@ -49,7 +49,7 @@ std::string MakeDiz() {
 
 const std::string& DizPath() {
   static const std::string path = [] {
-    const std::string p =
+    std::string p =
         (std::filesystem::temp_directory_path() / "kestrin-loader-bench.diz").string();
     std::string why;
     if (!platform::WriteFileAtomic(p, MakeDiz(), &why)) throw std::runtime_error(why);

@@ -79,7 +79,7 @@ const std::string& ProjectPath(int groups) {
       }
       p.tree.children.push_back(std::move(group));
     }
-    const std::string file = (dir / ("bench" + std::to_string(groups) + ".xprj")).string();
+    std::string file = (dir / ("bench" + std::to_string(groups) + ".xprj")).string();
     p.Save(file);
     return file;
   }();

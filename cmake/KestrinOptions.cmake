@@ -1,7 +1,23 @@
 # Compiler settings shared by every target of the project.
 
+if(KESTRIN_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KESTRIN_FUZZ needs clang (libFuzzer): CC=clang CXX=clang++")
+  endif()
+  if(KESTRIN_SANITIZE OR KESTRIN_TSAN)
+    message(FATAL_ERROR "KESTRIN_FUZZ brings its own sanitizers: no KESTRIN_SANITIZE or KESTRIN_TSAN")
+  endif()
+endif()
+
 # All narrow texts of the system are Windows-1251 bytes at run time; sources are UTF-8.
-add_compile_options(-finput-charset=UTF-8 -fexec-charset=CP1251)
+if(KESTRIN_FUZZ)
+  # clang knows no -fexec-charset=CP1251: the Russian texts are then UTF-8. The fuzz targets
+  # compare none of them with their input (keywords and element names are Latin), so what they
+  # exercise is the same code.
+  add_compile_options(-finput-charset=UTF-8)
+else()
+  add_compile_options(-finput-charset=UTF-8 -fexec-charset=CP1251)
+endif()
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wformat=2 -Wformat-security
                     -Wnon-virtual-dtor -Wcast-align -Wnull-dereference)
 if(KESTRIN_WERROR)
@@ -23,6 +39,14 @@ if(KESTRIN_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# The fuzz build: every target carries libFuzzer's coverage and the address and undefined-
+# behaviour sanitizers; only the programs of kestrin_add_fuzz link libFuzzer itself.
+if(KESTRIN_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -g -O1)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
 endif()
@@ -38,6 +62,15 @@ function(kestrin_add_tests name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
+endfunction()
+
+# kestrin_add_fuzz(<name> SOURCES ... LIBS ...): a libFuzzer program, built only with
+# KESTRIN_FUZZ (scripts/fuzz-*), from the same libraries as the tree.
+function(kestrin_add_fuzz name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
 endfunction()
 
 find_package(Threads REQUIRED)

@@ -626,7 +626,7 @@ kgui::EventList* CKestrinDlg::Events() const {
   return events_;
 }
 
-void CKestrinDlg::LogCallback(std::string line) {
+void CKestrinDlg::LogCallback(const std::string& line) {
   if (CKestrinDlg* window = theContext.mainWindow.load()) window->AppendEvent(line);
 }
 

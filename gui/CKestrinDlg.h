@@ -71,7 +71,7 @@ class CKestrinDlg : public QDialog {
   // thread (another thread's lines are shown in the next batch).
   void AppendEvent(const std::string& text);
   // The engine's journal listener and operator callback.
-  static void LogCallback(std::string line);
+  static void LogCallback(const std::string& line);
   static int OperatorCallback(kshared::CommandRecord* record);
 
   bool RunActive() const { return exeTests_.load() != nullptr; }

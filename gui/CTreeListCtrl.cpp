@@ -73,7 +73,8 @@ CTreeListCtrl::CTreeListCtrl(QWidget* parent) : QTreeWidget(parent) {
 void CTreeListCtrl::BuildMenu() {
   menu_ = new QMenu(this);
   menu_->setObjectName(kgui::ControlName(kgui::names::main_window::kTreeMenu));
-  auto add = [this](QMenu* menu, int id, const char* caption, std::function<void(int)> action) {
+  auto add = [this](QMenu* menu, int id, const char* caption,
+                    const std::function<void(int)>& action) {
     QAction* act = menu->addAction(ToQt(caption));
     act->setObjectName(QStringLiteral("id%1").arg(id));
     connect(act, &QAction::triggered, this, [this, action] { action(menuItem_); });

@@ -10,7 +10,7 @@
 namespace kgui {
 
 std::string ProjectReadProblem(const std::string& path) {
-  const std::string problem = platform::FileReadProblem(path);
+  std::string problem = platform::FileReadProblem(path);
   if (!problem.empty()) return problem;
   std::string text, why;
   if (!platform::ReadFile(path, &text)) return "файл не читается";

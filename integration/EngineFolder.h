@@ -20,7 +20,7 @@ namespace integration {
 inline std::filesystem::path FreshEngineFolder(const std::string& name,
                                                const std::filesystem::path& binDir) {
   namespace fs = std::filesystem;
-  const fs::path folder = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+  fs::path folder = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder / "TOTAL/LOADER");
   fs::create_directories(folder / "TOTAL/DEVLIB");

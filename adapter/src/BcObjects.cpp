@@ -331,6 +331,8 @@ RamBlock* CreateCommandStack(AdapterHandle* h, std::uint16_t frameTime, std::uin
   const std::uint32_t words = 4u * capacity;
   RamBlock* s = AllocRamBlockAlignedNoCross(h, words, 4, 4 * limit);
   if (!s) return nullptr;
+  // The record ends in an array of block pointers, one per message it can hold.
+  // NOLINTNEXTLINE(bugprone-sizeof-expression)
   const std::size_t bytes = offsetof(BcStackRecord, messages) + capacity * sizeof(RamBlock*);
   void* memory = ::operator new(bytes, std::nothrow);
   if (!memory) {

@@ -152,6 +152,8 @@ std::int32_t DestroyFrame(FrameList* frame) {
     if (e == nullptr) return SetErrorCode(kErrNoElement);
     elements.push_back(e);
   }
+  // Newest first. (clang 14 cannot take libstdc++ 12's reverse_view, which the analysis uses.)
+  // NOLINTNEXTLINE(modernize-loop-convert)
   for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
     (*it)->tag = 0;
     FreeBlock(*it);

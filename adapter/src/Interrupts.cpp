@@ -1,6 +1,7 @@
 // The interrupt thread of a handle. It stops cooperatively: a stop is requested, the backend's
 // wait is released, and the thread is joined; nothing is terminated from outside.
 #include <new>
+#include <utility>
 
 #include "Internal.h"
 #include "kplatform/Thread.h"
@@ -50,7 +51,7 @@ std::int32_t SetInterruptHandler(AdapterHandle* h, InterruptHandler handler) {
   auto* thread = new (std::nothrow) platform::Thread;
   if (!thread) return SetErrorCode(kErrDriver);
   auto routine = h->backend->interruptRoutine;
-  if (!thread->Start([routine, h](std::stop_token stop) { return routine(h, stop); })) {
+  if (!thread->Start([routine, h](std::stop_token stop) { return routine(h, std::move(stop)); })) {
     delete thread;
     return SetErrorCode(kErrDriver);
   }

@@ -78,10 +78,10 @@ std::int32_t RegisterBackendByType(std::uint32_t type) {
 }
 
 std::int32_t ShutdownBackends() {
-  for (int g = 0; g < kMaxOpenHandles; ++g) {
-    AdapterHandle* h = openHandleSlots[g];
+  for (auto& slot : openHandleSlots) {
+    AdapterHandle* h = slot;
     if (h) {
-      openHandleSlots[g] = nullptr;
+      slot = nullptr;
       if (IsHandle(h) && h->closeRoutine) h->closeRoutine(h);
     }
   }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "UsbAdapter.h"
 #include "kplatform/DynamicLibrary.h"
@@ -170,7 +171,7 @@ std::int32_t OpenLink(UsbAdapterRecord& a, std::int32_t i) {
   std::unique_ptr<platform::Thread> reader(new (std::nothrow) platform::Thread);
   UsbAdapterRecord* record = &a;
   if (!reader || !reader->Start([record](std::stop_token stop) {
-        return UsbReaderThread(*record, stop);
+        return UsbReaderThread(*record, std::move(stop));
       })) {
     UsbCloseDevice(i);
     return SetErrorCode(kErrDriver);

@@ -312,7 +312,7 @@ struct InterruptProbe {
 bool RealTimeAllowed() {
   platform::Thread probe;
   platform::Event go{true, false};
-  if (!probe.Start([&go](std::stop_token) -> std::uint32_t {
+  if (!probe.Start([&go](const std::stop_token&) -> std::uint32_t {
         go.Wait(5000);
         return 0;
       }))

@@ -16,7 +16,8 @@ class RamObjectTest : public BenchTest {
   }
   // Opens board 0 in mode (1 bus controller, 2 remote terminal); the register bits given are
   // set afterwards, which claims the service areas they call for.
-  void Open(std::uint32_t mode, std::vector<std::pair<std::uint8_t, std::uint16_t>> bits = {},
+  void Open(std::uint32_t mode,
+            const std::vector<std::pair<std::uint8_t, std::uint16_t>>& bits = {},
             const std::string& bench = BoardSection(3, kQc430Ids)) {
     ASSERT_TRUE(StartBench(bench));
     h_ = OpenAdapter(0);

@@ -37,7 +37,7 @@ class FaultKnobs : public CriteriaSlot, public ::testing::WithParamInterface<Kno
 
 // The frame: each message kind with the criterion a test of a compliant terminal gives it.
 void FaultKnobs::RecordCriteria() {
-  auto add = [&](const std::string& m, CriterionFields c) { ASSERT_TRUE(Autho(m, c)) << m; };
+  auto add = [&](const std::string& m, const CriterionFields& c) { ASSERT_TRUE(Autho(m, c)) << m; };
   add("bc-rt", {kStat2, kCs, -1, 0x008, "Приём"});  // busy is no normal answer here
   add("rt-bc", {kStat1 | kData, kCs, -1, 0, "Передача"});
   add("rt-rt", {kStat1 | kStat2 | kData, kCs, -1, 0, ""});

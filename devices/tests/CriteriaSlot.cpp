@@ -74,7 +74,7 @@ std::string CriteriaSlot::Keep(const std::string& name, const std::string& text)
   for (char& c : flat) {
     if (c == '/') c = '-';
   }
-  const std::string path = (std::filesystem::temp_directory_path() / (flat + ".actual")).string();
+  std::string path = (std::filesystem::temp_directory_path() / (flat + ".actual")).string();
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }

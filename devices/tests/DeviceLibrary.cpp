@@ -102,6 +102,8 @@ CommandRecord DeviceLibraryTest::Command(int number, int slot) {
   }
   if (a.id != b.id || a.command != b.command || a.name != b.name || a.dop_name != b.dop_name ||
       a.text3 != b.text3 || a.VALUE.Int != b.VALUE.Int || a.VALUE.Long != b.VALUE.Long ||
+      // The float bit for bit, so a NaN equals its copy.
+      // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
       std::memcmp(&a.VALUE.Float, &b.VALUE.Float, sizeof(float)) != 0 ||
       a.libStatus != b.libStatus || a.tag != b.tag) {
     return ::testing::AssertionFailure() << "fields differ";

@@ -39,7 +39,7 @@ class ProtocolLog : public TesterSlotTest {
     EXPECT_EQ(errors, "<time stamp>\n\n------------------\n" + test + "\n------------------\n");
   }
   static std::string Keep(const std::string& name, const std::string& text) {
-    const std::string path = (std::filesystem::temp_directory_path() / (name + ".actual")).string();
+    std::string path = (std::filesystem::temp_directory_path() / (name + ".actual")).string();
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }

@@ -30,7 +30,7 @@ int DeviceManager::FindDevice(const TypeDevice& type) {
     Journal().Error(kSearchWhere, kSearchErrorCode, "Нельзя получить карту библиотек");
     return 0;
   }
-  for (std::string file = map->FirstLibrary(type.GetCode()); !file.empty();
+  for (std::string file = map->FirstLibrary(static_cast<int>(type.GetCode())); !file.empty();
        file = map->NextLibrary()) {
     const std::string relative = RelativeCandidate(file);
     if (connector_.Connect(relative, Register::Instance().GetWorkFolder()) &&
@@ -52,7 +52,7 @@ std::unique_ptr<Device> DeviceManager::CreateDevice(const TypeDevice& type) {
     Journal().Error(kSearchWhere, kSearchErrorCode, kNone);
     return nullptr;
   }
-  for (std::string file = map->FirstLibrary(type.GetCode()); !file.empty();
+  for (std::string file = map->FirstLibrary(static_cast<int>(type.GetCode())); !file.empty();
        file = map->NextLibrary()) {
     if (!device->BindLibrary(CandidatePath(file), type.GetCode() & 0x00FFFFFFu)) continue;
     if (device->Initial()) return device;

@@ -112,7 +112,7 @@ void Processor::ResetCurrentResult() {
   if (NodeTree* node = project->tree.FindById(testId_)) node->result.ClearChannel(OnChannelA());
 }
 
-bool Processor::ReportError(std::string text, int status, bool stop) {
+bool Processor::ReportError(const std::string& text, int status, bool stop) {
   const std::string prefix = OnChannelA() ? "канал А: " : "канал Б: ";
   const std::string detail = status != 0 ? platform::Format("\n\nОшибка - %s   \n", "not released") : "";
   if (console_) console_->Print("(!) Произошла ошибка : " + text);

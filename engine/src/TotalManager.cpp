@@ -164,7 +164,7 @@ bool TotalManager::Start() {
     finished_.Reset();
     operatorChanged_.Reset();
   }
-  const bool started = worker_.Start([this, processor](std::stop_token) {
+  const bool started = worker_.Start([this, processor](const std::stop_token&) {
     Work(processor);
     return 0u;
   });

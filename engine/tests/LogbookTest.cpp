@@ -13,7 +13,7 @@ namespace kengine {
 namespace {
 
 // Time stamps vary; everything else of a saved journal is compared byte for byte.
-std::string MaskTimes(std::string text) {
+std::string MaskTimes(const std::string& text) {
   static const std::regex kAsctime("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}");
   return std::regex_replace(text, kAsctime, "<time>");
 }
@@ -116,7 +116,7 @@ TEST(LogbookListenerTest, ListenerSeesLinesAndErrorTextsButNotTheOpeningLines) {
 TEST(LogbookListenerTest, SuppressionDropsEntriesAndListenerCallsUntilCleared) {
   Logbook log;
   int calls = 0;
-  log.SetListener([&](std::string) { ++calls; });
+  log.SetListener([&](const std::string&) { ++calls; });
   log.SetMode(true);
   log.Write("a");
   log.Error("w", 1, "b");

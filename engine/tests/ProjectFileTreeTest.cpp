@@ -46,7 +46,7 @@ TEST(ProjectFileTree, StepsAreNotWritten) {
   NodeTree step;
   step.level = NodeTree::kStep;
   step.guid = "S1";
-  step.children.push_back(NodeTree());
+  step.children.emplace_back();
   test.children.push_back(step);
   const std::string text = Written(test);
   EXPECT_NE(text.find("GUID=\"T1\""), std::string::npos);

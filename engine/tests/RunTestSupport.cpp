@@ -31,7 +31,7 @@ WorkFolder::~WorkFolder() {
 }
 
 std::string WorkFolder::LinkDeviceLibrary(const std::string& built, const std::string& as) {
-  const std::string name = as.empty() ? built : as;
+  std::string name = as.empty() ? built : as;
   fs::create_symlink(fs::path(KENGINE_BIN_DIR) / built, fs::path(path_) / "TOTAL/DEVLIB" / name);
   return name;
 }

@@ -109,7 +109,8 @@ void PrintReport::DrawPageFrame() {
   dc.DrawLine(M + 10, yf, W - 10, yf);
   dc.DrawLine(W - 10 - p.a20, H - 10, W - 10 - p.a20, yf);
   dc.DrawLine(W - 10 - 2 * p.a20, H - 10, W - 10 - 2 * p.a20, yf);
-  dc.DrawText(W - 10 - p.a20 + 2 * u, Trunc((H - t / 2 - 10) - 1.5 * L),
+  const int footerText = H - t / 2 - 10;  // half the text's height, in whole units
+  dc.DrawText(W - 10 - p.a20 + 2 * u, Trunc(footerText - 1.5 * L),
               platform::Format(" Страница № %d", pageNumber_));
   const int xm = W - 10 - 2 * p.a20 + 2 * u;
   dc.DrawText(xm, H - 10 - 2 * L - t / 2, project_ ? project_->stopTime : std::string());

@@ -72,6 +72,7 @@ void ExeTests::RunNode(kengine::NodeTree* node, int channel) {
     if (manager.RunNode(node) == kgui::RunAnswer::kStoppedByOperator) throw kAbortStopped;
     // By index, not with the node's child cursor: refreshing a child recomputes its visible
     // ancestors, which walks (and moves) this node's cursor.
+    // NOLINTNEXTLINE(modernize-loop-convert)
     for (std::size_t i = 0; i < node->children.size(); ++i) RunNode(&node->children[i], channel);
   } catch (int) {
     // A stopped run still shows what it left in this node and, on the way out, in each group

@@ -23,7 +23,7 @@ class SettingsFileTest : public testing::Test {
   void TearDown() override { fs::remove_all(folder_); }
 
   std::string Write(const std::string& text) {
-    const std::string path = (folder_ / "vodarozuvu.ini").string();
+    std::string path = (folder_ / "vodarozuvu.ini").string();
     EXPECT_TRUE(platform::WriteFileAtomic(path, text, nullptr));
     return path;
   }

@@ -38,10 +38,9 @@ namespace kgui::testing {
 
 // A folder of this test's own under the temporary folder, emptied: "<prefix>-<pid>-<test>".
 inline std::filesystem::path FreshFolder(const std::string& prefix) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() /
-      (prefix + "-" + std::to_string(::getpid()) + "-" +
-       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                 (prefix + "-" + std::to_string(::getpid()) + "-" +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::filesystem::remove_all(folder);
   return folder;
 }
@@ -69,7 +68,7 @@ T* Find(const QWidget& parent, int id) {
 
 // The demo working folder copied afresh into a folder of the test's own, which becomes current.
 inline std::filesystem::path EnterDemoCopy(const std::string& prefix) {
-  const std::filesystem::path folder = FreshFolder(prefix);
+  std::filesystem::path folder = FreshFolder(prefix);
   std::filesystem::copy(KGUI_DEMO_DIR, folder,
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
   std::filesystem::current_path(folder);

@@ -278,7 +278,7 @@ TEST_F(ReportPdfTest, AStoppedTestShowsNoVerdictFromTheStoppedRun) {
 
   // The stopped run's own line: the last of its kind.
   const QStringList rows = kgui::testing::EventRows(dlg);
-  int totalRow = rows.size() - 1;
+  qsizetype totalRow = rows.size() - 1;
   while (totalRow >= 0 && !rows[totalRow].startsWith(ToQt("(*) Общее время тестирования : ")))
     --totalRow;
   ASSERT_GT(totalRow, kgui::testing::FindRow(rows, "(*) Общее время тестирования : "));

@@ -130,7 +130,7 @@ TEST_F(ReportSectionsTest, TitlePageNamesTheUnitTheProjectTheVerdictsAndFivePeop
 // The summary rows say what the tests under each group say on each channel, whatever the
 // groups have stored: here every group still says "passed" on both channels from before.
 TEST_F(ReportSectionsTest, TitleVerdictsComeFromTheTestsUnderEachGroup) {
-  const auto group = [](const char* name, int kind, std::vector<std::pair<int, int>> tests) {
+  const auto group = [](const char* name, int kind, const std::vector<std::pair<int, int>>& tests) {
     NodeTree node = MakeNode(name, kind, NodeTree::kHierarchy, true, 1, 1);
     for (const auto& [a, b] : tests)
       node.children.push_back(MakeNode("Тест", kind, NodeTree::kUndertest, true, a, b));

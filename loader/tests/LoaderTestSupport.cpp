@@ -88,7 +88,7 @@ TempFolder::~TempFolder() {
 }
 
 std::string TempFolder::Write(const std::string& name, const std::string& text) const {
-  const std::string path = path_ + "/" + name;
+  std::string path = path_ + "/" + name;
   EXPECT_TRUE(platform::EnsureFolder(platform::FolderOf(path)));
   std::string why;
   EXPECT_TRUE(platform::WriteFileAtomic(path, text, &why)) << why;

@@ -106,8 +106,8 @@ TEST(MessageStatementsTest, FieldsGivenByVariablesFollowAsOneRecordEach) {
   ASSERT_EQ(all.size(), 12u);
   EXPECT_EQ(all[0].buff.Peek(0), 0x07FE);
   const char* names[] = {"a1", "s1", "a2", "s2", "n", "ch", "r", "t1", "t2", "c"};
-  for (int i = 0; i < 10; ++i) {
-    const auto& r = all[static_cast<std::size_t>(i + 1)];
+  for (std::size_t i = 0; i < 10; ++i) {
+    const auto& r = all[i + 1];
     EXPECT_EQ(r.command, 0x1A140101u);
     EXPECT_EQ(r.name, names[i]);
     EXPECT_EQ(r.buff.Peek(0), 2u << i) << names[i];

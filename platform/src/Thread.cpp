@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 #include <pthread.h>
 #include <sched.h>
@@ -29,7 +30,7 @@ bool Thread::Start(Body body) {
   state_->done = false;
   auto state = state_;
   thread_ = std::make_unique<std::jthread>([state, body = std::move(body)](std::stop_token token) {
-    const std::uint32_t code = body(token);
+    const std::uint32_t code = body(std::move(token));
     std::lock_guard lock(state->mutex);
     state->exitCode = code;
     state->done = true;

@@ -75,7 +75,7 @@ TEST(ThreadTest, DestructorStopsAndJoins) {
   std::atomic<bool> ended{false};
   {
     Thread t;
-    t.Start([&](std::stop_token stop) -> std::uint32_t {
+    t.Start([&](const std::stop_token& stop) -> std::uint32_t {
       while (!stop.stop_requested()) Sleep(1);
       ended = true;
       return 0;

@@ -11,7 +11,7 @@ constexpr std::uint16_t kEnd = ProtocolTester::kEndMark;
 
 class TesterFixture : public ::testing::Test {
  protected:
-  void Make(std::vector<TerminalConfig> terminals = {TerminalConfig{}},
+  void Make(const std::vector<TerminalConfig>& terminals = {TerminalConfig{}},
             BoardGeometry geometry = BoardGeometry{}) {
     board_ = std::make_unique<BoardModel>(0, BoardIdentity{}, geometry);
     tester_ = std::make_unique<ProtocolTester>(*board_, terminals);

@@ -51,7 +51,7 @@ std::vector<std::string> DisassembleTester(const std::vector<std::uint16_t>& wor
     lines.push_back(line);
     i += size;
   }
-  lines.push_back("... truncated");
+  lines.emplace_back("... truncated");
   return lines;
 }
 

@@ -23,7 +23,8 @@ TEST(XmlTest, AttributesKeepTheirOrderAndValues) {
   ASSERT_TRUE(kxml::Parse(doc, "<TEST id=\"T1\" name=\"Тест\" n=\"-12\"/>", nullptr));
   const TiXmlElement* e = doc.RootElement();
   std::vector<std::string> names;
-  for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) names.push_back(a->Name());
+  for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
+    names.emplace_back(a->Name());
   EXPECT_EQ(names, (std::vector<std::string>{"id", "name", "n"}));
   EXPECT_EQ(e->FirstAttribute()->Next()->Value(), std::string("Тест"));
   EXPECT_EQ(kxml::AttributeOr(e, "n"), "-12");

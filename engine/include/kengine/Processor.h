@@ -65,7 +65,7 @@ class Processor {
   void ResetCurrentResult();
   // The error path of every command. Answers true when the test was ended by it; the caller
   // then returns at once and touches neither its record nor the program again.
-  bool ReportError(std::string text, int status, bool stop);
+  bool ReportError(const std::string& text, int status, bool stop);
 
   // Integer operations wrap as 32-bit two's complement; none is undefined. DIV and MOD by 0
   // ask the operator (ReportError): callers check IsStopped() afterwards.

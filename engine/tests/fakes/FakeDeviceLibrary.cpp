@@ -50,7 +50,7 @@ FAKE_EXPORT bool CheckSignature(std::uint32_t code) {
 
 #ifndef FAKE_NO_DESCRIPTION
 FAKE_EXPORT const char* GetLibraryDescription() {
-  State().calls.push_back("GetLibraryDescription()");
+  State().calls.emplace_back("GetLibraryDescription()");
   return "Тестовая библиотека устройств";
 }
 #endif

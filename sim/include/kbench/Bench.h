@@ -59,7 +59,7 @@ BenchConfig DefaultBenchConfig();
 // the bench was built are applied to the boards that exist at once.
 using BoardInstaller =
     std::function<void(BoardModel& board, const BoardConfig& config, const BenchConfig& bench)>;
-void AddBoardInstaller(const std::string& name, BoardInstaller installer);
+void AddBoardInstaller(const std::string& name, const BoardInstaller& installer);
 
 class Bench {
  public:
@@ -87,7 +87,7 @@ class Bench {
   std::vector<std::string> Problems() const;
 
  private:
-  friend void AddBoardInstaller(const std::string&, BoardInstaller);
+  friend void AddBoardInstaller(const std::string&, const BoardInstaller&);
   void Install(const std::string& name, const BoardInstaller& installer);
 
   mutable std::recursive_mutex mutex_;

@@ -261,7 +261,7 @@ BenchConfig LoadBenchConfig() {
   return config;
 }
 
-void AddBoardInstaller(const std::string& name, BoardInstaller installer) {
+void AddBoardInstaller(const std::string& name, const BoardInstaller& installer) {
   {
     std::lock_guard lock(InstallerMutex());
     auto& list = Installers();

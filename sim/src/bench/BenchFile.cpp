@@ -27,6 +27,8 @@ std::string Lower(std::string text) {
 }  // namespace
 
 const BenchEntry* BenchSection::FindEntry(const std::string& key) const {
+  // The last entry of a key wins. (clang 14 cannot take libstdc++ 12's reverse_view.)
+  // NOLINTNEXTLINE(modernize-loop-convert)
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
     if (it->key == key) return &*it;
   }

@@ -24,7 +24,8 @@ Tick MicrosecondsToTicks(double us) {
 }  // namespace
 
 RemoteTerminal::RemoteTerminal(TerminalConfig config, int source)
-    : config_(std::move(config)), source_(source),
+    : config_(config),
+      source_(source),
       maxDataGapTicks_(MicrosecondsToTicks(config_.maxDataGapUs)) {
   Reset();
 }
