@@ -110,7 +110,11 @@ std::size_t DecodeOne(std::string_view utf8, std::size_t i, std::uint32_t* cp) {
 
 }  // namespace
 
-std::string Utf8ToCp1251(std::string_view utf8) {
+namespace {
+
+// The one conversion loop. A sequence that is not well-formed becomes "?" (lenient), or stops
+// the conversion and answers its byte offset (strict).
+bool ConvertUtf8(std::string_view utf8, bool strict, std::string* cp1251, std::size_t* badOffset) {
   std::string out;
   out.reserve(utf8.size());
   std::size_t i = 0;
@@ -118,6 +122,10 @@ std::string Utf8ToCp1251(std::string_view utf8) {
     std::uint32_t cp = 0;
     const std::size_t len = DecodeOne(utf8, i, &cp);
     if (len == 0) {
+      if (strict) {
+        if (badOffset) *badOffset = i;
+        return false;
+      }
       out += '?';
       ++i;
       continue;
@@ -125,25 +133,20 @@ std::string Utf8ToCp1251(std::string_view utf8) {
     out += ToCp1251(cp);
     i += len;
   }
+  *cp1251 = std::move(out);
+  return true;
+}
+
+}  // namespace
+
+std::string Utf8ToCp1251(std::string_view utf8) {
+  std::string out;
+  ConvertUtf8(utf8, false, &out, nullptr);
   return out;
 }
 
 bool StrictUtf8ToCp1251(std::string_view utf8, std::string* cp1251, std::size_t* badOffset) {
-  std::string out;
-  out.reserve(utf8.size());
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    std::uint32_t cp = 0;
-    const std::size_t len = DecodeOne(utf8, i, &cp);
-    if (len == 0) {
-      if (badOffset) *badOffset = i;
-      return false;
-    }
-    out += ToCp1251(cp);
-    i += len;
-  }
-  *cp1251 = std::move(out);
-  return true;
+  return ConvertUtf8(utf8, true, cp1251, badOffset);
 }
 
 std::string Format(const char* format, ...) {
