@@ -1,5 +1,6 @@
 #include "zevl2/HostObjects.h"
 
+#include <cstddef>
 #include <new>
 
 #include "zevl2/Core.h"
@@ -12,6 +13,9 @@ HostObject* head = nullptr;
 HostObject* tail = nullptr;
 std::int32_t count = 0;
 bool initialised = false;
+// The node's room ahead of its block, so that the block is aligned as new aligns.
+constexpr std::size_t kNodeRoom = (sizeof(HostObject) + alignof(std::max_align_t) - 1) /
+                                  alignof(std::max_align_t) * alignof(std::max_align_t);
 }  // namespace
 
 void InitHostObjects() {
@@ -30,17 +34,14 @@ void* AllocHostObject(AdapterHandle* owner, std::uint32_t size, std::uint32_t ki
     SetErrorCode(kErrBadHandle);
     return nullptr;
   }
-  auto* node = new (std::nothrow) HostObject{};
-  if (!node) {
+  // The node and its block share one allocation: a frame makes several objects a message.
+  void* raw = ::operator new(kNodeRoom + (size ? size : 1), std::nothrow);
+  if (!raw) {
     SetErrorCode(kErrNoMemory);
     return nullptr;
   }
-  void* memory = ::operator new(size ? size : 1, std::nothrow);
-  if (!memory) {
-    delete node;
-    SetErrorCode(kErrNoMemory);
-    return nullptr;
-  }
+  auto* node = new (raw) HostObject{};
+  void* memory = static_cast<unsigned char*>(raw) + kNodeRoom;
   node->owner = owner;
   node->kind = kind;
   node->size = size;
@@ -73,12 +74,12 @@ HostObject* NodeOf(const void* memory) {
 std::int32_t FreeHostObject(void** block) {
   if (!block || !*block || !head) return SetErrorCode(kErrBadArgument);
   if (HostObject* node = NodeOf(*block)) {
-    ::operator delete(node->memory);
     if (node->previous) node->previous->next = node->next;
     else head = node->next;
     if (node->next) node->next->previous = node->previous;
     else tail = node->previous;
-    delete node;
+    node->~HostObject();
+    ::operator delete(node);
     --count;
     return kOk;
   }

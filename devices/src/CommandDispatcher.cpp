@@ -322,8 +322,13 @@ void ResultCompute::WriteFrameHeader() {
 bool ResultCompute::FrameReport(CommandRecord& r) {
   WriteFrameHeader();
   if (!criteriaSets.empty()) {
-    const bool ok = CheckCriteria(true);
-    WriteMessageTexts();
+    bool ok = false;
+    {
+      // The check and the description read the same frame: each message is read back once.
+      const KeepReadBacks keep(this);
+      ok = CheckCriteria(true);
+      WriteMessageTexts();
+    }
     if (frame != nullptr) zevl2::DestroyFrame(frame);
     frame = nullptr;
     criteriaSetInWork.Empty();

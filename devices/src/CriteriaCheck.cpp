@@ -1,8 +1,10 @@
 // The frame's check against the recorded criteria after a run: each message's response words
 // judged by the flags, data and exclusions of its criteria, counted into result entries, and a
 // failure report for the error log when no alternative set holds.
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "ResultCompute.h"
@@ -45,6 +47,19 @@ constexpr std::int32_t kWordFollows = 82;
 
 const std::string kAsterisks69(69, '*');
 
+// A message's name and configuration: what its results are counted under.
+struct CountedKey {
+  std::string_view name;
+  std::uint16_t configuration;
+  bool operator==(const CountedKey&) const = default;
+};
+
+struct CountedKeyHash {
+  std::size_t operator()(const CountedKey& k) const {
+    return std::hash<std::string_view>{}(k.name) ^ (std::size_t{k.configuration} << 1);
+  }
+};
+
 // A received status word whose address is not the one the message expects: the word of some
 // other terminal, whatever flags it shows.
 bool ForeignStatus(std::uint16_t code, std::uint16_t received, std::uint16_t reference) {
@@ -72,17 +87,31 @@ std::string StatusWordId(std::uint16_t code, std::uint16_t w, bool* formatted) {
 
 }  // namespace
 
+const ResultCompute::ReadBack& ResultCompute::ReadBackOf(std::int32_t i,
+                                                         std::uint8_t addressOnly) {
+  std::vector<ReadBack>& byElement = readBack_[addressOnly != 0 ? 1 : 0];
+  // A frame holds a few hundred elements at most; one beyond any frame is not kept.
+  constexpr std::int32_t kMostKept = 1 << 16;
+  const bool keep = readBackKept_ && i >= 0 && i < kMostKept;
+  if (keep && static_cast<std::size_t>(i) >= byElement.size()) {
+    const std::int32_t size = frame != nullptr ? zevl2::GetFrameSize(frame) : 0;
+    byElement.resize(static_cast<std::size_t>(std::clamp(size, i + 1, kMostKept)));
+  }
+  ReadBack& kept = keep ? byElement[static_cast<std::size_t>(i)] : unkept_;
+  if (!keep || kept.element != i) {
+    kept.status = kept.received = kept.reference = zevl2::MessageDescription{};
+    kept.result = zevl2::GetMessageResult(frame, i, &kept.status, &kept.received, &kept.reference,
+                                          addressOnly);
+    kept.element = keep ? i : -1;
+  }
+  return kept;
+}
+
 std::int32_t ResultCompute::ReadMessageResult(std::int32_t i, zevl2::MessageDescription& s,
                                               zevl2::MessageDescription& r,
                                               zevl2::MessageDescription& x,
                                               std::uint8_t addressOnly) {
-  ReadBack& kept = readBack_[addressOnly != 0 ? 1 : 0];
-  if (!readBackKept_ || kept.element != i) {
-    kept.status = kept.received = kept.reference = zevl2::MessageDescription{};
-    kept.result = zevl2::GetMessageResult(frame, i, &kept.status, &kept.received, &kept.reference,
-                                          addressOnly);
-    kept.element = readBackKept_ ? i : -1;
-  }
+  const ReadBack& kept = ReadBackOf(i, addressOnly);
   s = kept.status;
   r = kept.received;
   x = kept.reference;
@@ -99,12 +128,17 @@ const std::string& ResultCompute::DisplayName(const std::string& messageName) {
 }
 
 ResultCompute::KeepReadBacks::KeepReadBacks(ResultCompute* slot) : slot_(slot) {
+  if (slot_->keepDepth_++ > 0) return;
   slot_->readBackKept_ = true;
-  for (ReadBack& r : slot_->readBack_) r.element = -1;
+  // The room stays for the next frame; only what it held is forgotten.
+  for (std::vector<ReadBack>& kept : slot_->readBack_) {
+    for (ReadBack& r : kept) r.element = -1;
+  }
   slot_->aliasesKept_.clear();
 }
 
 ResultCompute::KeepReadBacks::~KeepReadBacks() {
+  if (--slot_->keepDepth_ > 0) return;
   slot_->readBackKept_ = false;
   slot_->aliasesKept_.clear();
 }
@@ -119,16 +153,26 @@ bool ResultCompute::CheckCriteria(bool write) {
   });
   std::int32_t errors = 0;
   std::vector<ResultEntry> local;
+  std::vector<std::unordered_map<std::string_view, const CriteriaEntry*>> entries;
+  bool justEmptied = true;
   for (const CriteriaSet& set : criteriaSets) {
-    scratchLog.Reopen();
+    // The first set finds the scratch file emptied just above.
+    if (!justEmptied) scratchLog.Reopen();
+    justEmptied = false;
     local.clear();
+    builder.Reserve(messageTable.Size(), 0);
     // Each group's first entry of a name, and where each name and configuration is counted:
     // a long frame is looked up, not searched.
-    std::vector<std::unordered_map<std::string, const CriteriaEntry*>> entries(set.groups.size());
+    // The names stand in the criteria and the message table, neither of which changes during
+    // the check: the maps look them up in place.
+    entries.resize(set.groups.size());
     for (std::size_t g = 0; g < set.groups.size(); ++g) {
+      entries[g].clear();
+      entries[g].reserve(set.groups[g].entries.size());
       for (const CriteriaEntry& e : set.groups[g].entries) entries[g].emplace(e.messageName, &e);
     }
-    std::unordered_map<std::string, std::size_t> counted;
+    std::unordered_map<CountedKey, std::size_t, CountedKeyHash> counted;
+    counted.reserve(messageTable.Size());
     for (std::size_t j = 0; j < messageTable.Size(); ++j) {
       const MessageEntry& m = messageTable[j];
       const CriteriaEntry* entry = nullptr;
@@ -158,11 +202,7 @@ bool ResultCompute::CheckCriteria(bool write) {
       const std::int32_t kinds = tried != nullptr ? tried->wordKinds : 0;
       const bool busy = ReadReplyStatus(m.number, kinds);
 
-      std::string key = m.name;
-      key += '\0';
-      key += static_cast<char>(m.configuration >> 8);
-      key += static_cast<char>(m.configuration & 0xFF);
-      const auto [at, fresh] = counted.emplace(std::move(key), local.size());
+      const auto [at, fresh] = counted.emplace(CountedKey{m.name, m.configuration}, local.size());
       if (!fresh) {
         ResultEntry* merged = &local[at->second];
         merged->checks += 1;
@@ -181,10 +221,11 @@ bool ResultCompute::CheckCriteria(bool write) {
       e.busyReplies = busy ? 1 : 0;
       e.resultCode = result;
       e.expectedFlags = tried != nullptr ? tried->expectedFlags : 0;
-      zevl2::MessageDescription status{}, received{}, reference{};
-      ReadMessageResult(m.number, status, received, reference, 1);
-      e.commandText = MessageIdText(reference, status, received, true);
-      e.replyText = MessageIdText(reference, status, received, false);
+      // The words' codes these texts tell (missing, bad form, not evaluated) are the same in
+      // both forms: the judged read-back serves.
+      const ReadBack& back = ReadBackOf(m.number, 0);
+      e.commandText = MessageIdText(back.reference, back.status, back.received, true);
+      e.replyText = MessageIdText(back.reference, back.status, back.received, false);
       local.push_back(std::move(e));
     }
     errors = 0;
@@ -203,10 +244,14 @@ std::int32_t ResultCompute::CheckDataWords(std::int32_t number, std::int32_t fla
                                            std::int32_t kinds, ResultIteration& builder,
                                            std::int32_t value, std::int32_t excluded) {
   if (flags & kNone) return 1;
-  zevl2::MessageDescription s{}, r{}, x{};
   // A message that cannot be read back (no frame any more) has no response to pass anything.
   const bool readable = frame != nullptr && zevl2::GetFrameElement(frame, number) != nullptr;
-  const std::int32_t answer = readable ? ReadMessageResult(number, s, r, x, 0) : 0;
+  static const ReadBack kNothing{};
+  const ReadBack& back = readable ? ReadBackOf(number, 0) : kNothing;
+  const zevl2::MessageDescription& s = back.status;
+  const zevl2::MessageDescription& r = back.received;
+  const zevl2::MessageDescription& x = back.reference;
+  const std::int32_t answer = readable ? back.result : 0;
 
   std::int32_t wordsOk = 1;
   bool hit = false;
@@ -329,8 +374,10 @@ std::int32_t ResultCompute::CheckWordFlags(std::uint16_t code, std::uint16_t wor
 
 bool ResultCompute::ReadReplyStatus(std::int32_t number, std::int32_t kinds) {
   if (frame == nullptr || zevl2::GetFrameElement(frame, number) == nullptr) return false;
-  zevl2::MessageDescription s{}, r{}, x{};
-  if (ReadMessageResult(number, s, r, x, 0) == kNoResponse) return false;
+  const ReadBack& back = ReadBackOf(number, 0);
+  if (back.result == kNoResponse) return false;
+  const zevl2::MessageDescription& s = back.status;
+  const zevl2::MessageDescription& r = back.received;
   std::uint16_t code, word;
   if (kinds & zevl2::kWordSw1) {
     code = s.statusWord1;

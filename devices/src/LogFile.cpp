@@ -166,7 +166,11 @@ bool LogFile::WriteText(const std::string& text) {
   return true;
 }
 
-bool LogFile::WriteLine(const std::string& text) { return WriteText(text + '\n'); }
+bool LogFile::WriteLine(const std::string& text) {
+  line_.assign(text);
+  line_ += '\n';
+  return WriteText(line_);
+}
 
 void LogFile::WriteTimeStamp() { WriteText(platform::AscTimeNow() + '\n'); }
 

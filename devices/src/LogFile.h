@@ -60,6 +60,7 @@ class LogFile {
   // Which file the log opened.
   std::uint64_t device_ = 0;
   std::uint64_t inode_ = 0;
+  std::string line_;  // a line and its end, kept for the next line so that none allocates
 };
 
 }  // namespace devices

@@ -2,7 +2,10 @@
 // per command word, status word and block of data words with the direction, value and reading.
 #include "MessageTexts.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <string_view>
 
 #include "ResultCompute.h"
 #include "kshared/BusCommandWord.h"
@@ -49,7 +52,7 @@ constexpr const char* kStatusFlagNames[11] = {
     "НОУ", "ПУИ", "НА", "АЗ", "ПГК", "Резерв", "Резерв", "Резерв", "ЗО", "Передать ОС", "ОшС",
 };
 
-std::string ModeCommandName(int code, int transmit) {
+const char* ModeCommandName(int code, int transmit) {
   const ModeCode& m = kModeCodes[code & 31];
   if (m.name == nullptr) return "Резерв";
   if ((m.direction == 'T') != (transmit == 1)) return "Неопределённая команда";
@@ -69,74 +72,110 @@ std::uint16_t WordOf(const zevl2::MessageDescription& d, std::uint8_t bit) {
   return StatusCodeOf(d, bit);  // the same fields, holding words instead of codes
 }
 
-// "%4.4X" of a word, without the cost of formatting each of a long frame's data words.
-void AppendHex(std::string* text, std::uint16_t w) {
+// One line of a description, composed in place: every piece of it but the message's name
+// (which goes on the heading, outside this) is a word, a number or a fixed name, so a line is
+// short and bounded and needs no allocation; a longer one would be cut, never overrun.
+class Line {
+ public:
+  void Add(std::string_view piece) {
+    const std::size_t n = std::min(piece.size(), kCapacity - size_);
+    std::memcpy(data_ + size_, piece.data(), n);
+    size_ += n;
+  }
+  // A literal: its length is known here, and the copy is a few moves.
+  template <std::size_t N>
+  void Add(const char (&literal)[N]) {
+    Add(std::string_view(literal, N - 1));
+  }
+  void Add(char c) {
+    if (size_ < kCapacity) data_[size_++] = c;
+  }
+  // "%4.4X" of a word, without the cost of formatting each of a long frame's data words.
+  void Hex4(std::uint16_t w) {
+    if (kCapacity - size_ < 4) return;
+    char* to = data_ + size_;
+    to[0] = kDigits[w >> 12];
+    to[1] = kDigits[(w >> 8) & 0xF];
+    to[2] = kDigits[(w >> 4) & 0xF];
+    to[3] = kDigits[w & 0xF];
+    size_ += 4;
+  }
+  // "%3.3X" of the eleven flag bits of a status word.
+  void Hex3(std::uint16_t v) {
+    const char digits[3] = {kDigits[(v >> 8) & 0xF], kDigits[(v >> 4) & 0xF], kDigits[v & 0xF]};
+    Add(std::string_view(digits, 3));
+  }
+  // "%d": a failing long frame describes every message, and formatting dominated the report.
+  // Most numbers are a word's field, below 100.
+  void Decimal(long long v) {
+    if (v >= 0 && v < 10) {
+      Add(static_cast<char>('0' + v));
+      return;
+    }
+    if (v >= 10 && v < 100) {
+      Add(static_cast<char>('0' + v / 10));
+      Add(static_cast<char>('0' + v % 10));
+      return;
+    }
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    Add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  }
+  void Clear() { size_ = 0; }
+  bool Empty() const { return size_ == 0; }
+  std::string_view View() const { return {data_, size_}; }
+
+ private:
+  static constexpr std::size_t kCapacity = 256;
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  const char digits[4] = {kDigits[w >> 12], kDigits[(w >> 8) & 0xF], kDigits[(w >> 4) & 0xF],
-                          kDigits[w & 0xF]};
-  text->append(digits, 4);
-}
+  char data_[kCapacity];
+  std::size_t size_ = 0;
+};
 
-// "%3.3X" of the eleven flag bits of a status word.
-void AppendHex3(std::string* text, std::uint16_t v) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  const char digits[3] = {kDigits[(v >> 8) & 0xF], kDigits[(v >> 4) & 0xF], kDigits[v & 0xF]};
-  text->append(digits, 3);
-}
-
-// "%d": a failing long frame describes every message, and formatting dominated the report.
-void AppendDecimal(std::string* text, long long v) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-  text->append(digits, end);
-}
-
-void AppendModeCodeText(std::string* text, std::uint16_t w, bool commandForm, bool injected) {
+void AppendModeCodeText(Line* text, std::uint16_t w, bool commandForm, bool injected) {
   const int address = kshared::bus::AddressOf(w);
   if (commandForm) {
     const int transmit = kshared::bus::TransmitBit(w) ? 1 : 0;
     const int subaddress = kshared::bus::SubaddressOf(w);
     const bool modeCode = kshared::bus::IsModeCommand(w);
     const int d = modeCode ? kshared::bus::ModeCodeOf(w) : kshared::bus::CountOf(w);
-    *text += " (";
-    AppendDecimal(text, address);
-    *text += '-';
-    AppendDecimal(text, transmit);
-    *text += '-';
-    AppendDecimal(text, subaddress);
-    *text += '-';
-    AppendDecimal(text, d);
-    *text += ") ";
+    text->Add(" (");
+    text->Decimal(address);
+    text->Add('-');
+    text->Decimal(transmit);
+    text->Add('-');
+    text->Decimal(subaddress);
+    text->Add('-');
+    text->Decimal(d);
+    text->Add(") ");
     if (modeCode) {
-      *text += "КУ: ";
-      *text += ModeCommandName(d, transmit);
+      text->Add("КУ: ");
+      text->Add(ModeCommandName(d, transmit));
     }
   } else {
     const int v = kshared::bus::StatusFlagsOf(w);
-    *text += " (";
-    AppendDecimal(text, address);
-    *text += '-';
-    AppendHex3(text, static_cast<std::uint16_t>(v));
-    *text += ") ";
+    text->Add(" (");
+    text->Decimal(address);
+    text->Add('-');
+    text->Hex3(static_cast<std::uint16_t>(v));
+    text->Add(") ");
     if ((v & ~0x108) == 0) {
-      *text += "НС";  // nothing but busy and service request: a normal status
+      text->Add("НС");  // nothing but busy and service request: a normal status
     } else {
       bool named = false;
       for (int bit = 0; bit < 11; ++bit) {
         if ((v & (1 << bit)) == 0) continue;
-        if (named) *text += ", ";
-        *text += kStatusFlagNames[bit];
+        if (named) text->Add(", ");
+        text->Add(kStatusFlagNames[bit]);
         named = true;
       }
     }
-    *text += '.';
+    text->Add('.');
   }
-  if (injected) *text += " - введена ошибка!";
+  if (injected) text->Add(" - введена ошибка!");
 }
 
-}  // namespace
-
-std::string CommandWordTypeText(std::uint16_t format) {
+const char* CommandWordTypeName(std::uint16_t format) {
   switch (format) {
     case 1: return "КШ-ОУ";
     case 2: return "ОУ-КШ";
@@ -153,30 +192,35 @@ std::string CommandWordTypeText(std::uint16_t format) {
   }
 }
 
+}  // namespace
+
+std::string CommandWordTypeText(std::uint16_t format) { return CommandWordTypeName(format); }
+
 std::string ModeCodeText(std::uint16_t w, bool commandForm, bool injected) {
-  std::string text;
+  Line text;
   AppendModeCodeText(&text, w, commandForm, injected);
-  return text;
+  return std::string(text.View());
 }
 
 bool ResultCompute::DescribeMessage(std::int32_t i, ResultIteration& builder, std::size_t j) {
   if (frame == nullptr) return false;
-  zevl2::MessageDescription s{}, r{}, x{};
-  ReadMessageResult(i, s, r, x, 1);
+  // Only the codes the two forms share are told here (missing, broken gap, bad form): the
+  // read-back the check judged serves.
+  const ReadBack& back = ReadBackOf(i, 0);
+  const zevl2::MessageDescription& s = back.status;
+  const zevl2::MessageDescription& r = back.received;
+  const zevl2::MessageDescription& x = back.reference;
   if (s.format == kTerminalCommandFormat) return false;
   // The entry at position j is the message's own when the caller walks the table.
   const bool atJ = j < messageTable.Size() && messageTable[j].number == i;
   const std::string& name = DisplayName(atJ ? messageTable[j].name : messageTable.NameById(i));
-  std::string line;
-  line.reserve(160);  // the longest line of a status or data block, so that it grows once
-  line = "** № ";
-  AppendDecimal(&line, static_cast<std::int32_t>(messageTotal + static_cast<std::int32_t>(j) + 1));
-  line += " (";
-  line += CommandWordTypeText(s.format);
-  line += ") **   .";
-  line += name;
-  line += '.';
-  builder.AppendLine(line);
+  Line line;
+  line.Add("** № ");
+  line.Decimal(static_cast<std::int32_t>(messageTotal + static_cast<std::int32_t>(j) + 1));
+  line.Add(" (");
+  line.Add(CommandWordTypeName(s.format));
+  line.Add(") **   .");
+  builder.AppendLine({line.View(), name, "."});
   const std::int32_t marks = atJ ? messageTable[j].injectedWords : messageTable.FlagsById(i);
   bool noReply = false;
   for (const std::uint8_t b : {zevl2::kWordCw1, zevl2::kWordCw2, zevl2::kWordSw1, zevl2::kWordData,
@@ -185,58 +229,58 @@ bool ResultCompute::DescribeMessage(std::int32_t i, ResultIteration& builder, st
     const bool tx = (s.transmittedWords & b) != 0;
     const bool ex = (s.expectedWords & b) != 0;
     if (!tx && !ex) continue;
-    const char* direction = tx ? "к  ТМ (->)  " : "от ТМ (<-)  ";
-    line = direction;
+    line.Clear();
+    line.Add(tx ? "к  ТМ (->)  " : "от ТМ (<-)  ");
     if (b != zevl2::kWordData) {
       const char* labels[] = {" КС1: ", " КС2: ", " ОС1: ", "", " ОС2: "};
       const int index = b == zevl2::kWordCw1 ? 0 : b == zevl2::kWordCw2 ? 1 : b == zevl2::kWordSw1 ? 2 : 4;
-      line += labels[index];
+      line.Add(labels[index]);
       const std::uint16_t w = WordOf(tx ? x : r, b);
       const std::uint16_t code = StatusCodeOf(s, b);
       const bool command = b == zevl2::kWordCw1 || b == zevl2::kWordCw2;
       if (b == zevl2::kWordSw1 && code == kMissing) noReply = true;
       if (code == kMissing) {
-        line += " - отсутствует (ОО)";
+        line.Add(" - отсутствует (ОО)");
       } else {
-        line += ' ';
-        AppendHex(&line, w);
-        line += "  ";
+        line.Add(' ');
+        line.Hex4(w);
+        line.Add("  ");
         AppendModeCodeText(&line, w, command, (marks & b) != 0);
-        if (!command && code == kBrokenGap) line += " (нарушена пауза перед ОС)";
-        line += ' ';
+        if (!command && code == kBrokenGap) line.Add(" (нарушена пауза перед ОС)");
+        line.Add(' ');
       }
-      builder.AppendLine(line);
+      builder.AppendLine(line.View());
       continue;
     }
     unsigned n = s.dataCount > 32 ? 0 : s.dataCount;
     if (s.format & kModeCommandFormatBit) n = (x.commandWord1 & 31) > 15 ? 1 : 0;
-    line += "СД-х: (";
-    if (ex) line += "ожидалось ";
-    AppendDecimal(&line, n);
-    line += " СД) : ";
+    line.Add("СД-х: (");
+    if (ex) line.Add("ожидалось ");
+    line.Decimal(n);
+    line.Add(" СД) : ");
     if (s.dataWords[0] == kMissing || noReply) {
-      line += "получено 0 СД";
-      builder.AppendLine(line);
+      line.Add("получено 0 СД");
+      builder.AppendLine(line.View());
       continue;
     }
-    line += (marks & zevl2::kWordData) ? " - введена ошибка!" : " ";
-    builder.AppendLine(line);
-    line.clear();
+    line.Add((marks & zevl2::kWordData) ? " - введена ошибка!" : " ");
+    builder.AppendLine(line.View());
+    line.Clear();
     for (unsigned k = 1; k <= n; ++k) {
       if (tx) {
-        AppendHex(&line, x.dataWords[k - 1]);
-        line += ' ';
+        line.Hex4(x.dataWords[k - 1]);
+        line.Add(' ');
       } else {
-        line += ' ';
-        AppendHex(&line, r.dataWords[k - 1]);
-        line += s.dataWords[k - 1] == kBadForm ? ":Ош" : " ";
+        line.Add(' ');
+        line.Hex4(r.dataWords[k - 1]);
+        line.Add(s.dataWords[k - 1] == kBadForm ? ":Ош" : " ");
       }
       if (k % 8 == 0) {
-        builder.AppendLine(line);
-        line.clear();
+        builder.AppendLine(line.View());
+        line.Clear();
       }
     }
-    if (!line.empty()) builder.AppendLine(line);
+    if (!line.Empty()) builder.AppendLine(line.View());
   }
   return true;
 }
@@ -246,6 +290,9 @@ void ResultCompute::WriteMessageTexts() {
   // Nothing runs the frame while its messages are described, and many share a name.
   const KeepReadBacks keep(this);
   ResultIteration builder;
+  // A message takes a few lines, a long one a few more: the text grows once or not at all.
+  constexpr std::size_t kBytesPerMessage = 256;
+  builder.Reserve(0, messageTable.Size() * kBytesPerMessage);
   for (std::size_t j = 0; j < messageTable.Size(); ++j) {
     DescribeMessage(messageTable[j].number, builder, j);
   }

@@ -166,8 +166,9 @@ class ResultCompute {
   bool AppendElement(zevl2::FrameMessage* element);
   // Criteria.
   std::int32_t ResultQuery(std::uint16_t kind, const std::string& name);
-  // GetMessageResult of element i into zeroed records. During a check, whose frame does not
-  // run meanwhile, each message is read back once per form however often it is judged.
+  // GetMessageResult of element i into zeroed records. While the read-backs are kept (the
+  // frame does not run meanwhile) each message is read back once per form however often it is
+  // judged and described.
   std::int32_t ReadMessageResult(std::int32_t i, zevl2::MessageDescription& status,
                                  zevl2::MessageDescription& received,
                                  zevl2::MessageDescription& reference, std::uint8_t addressOnly);
@@ -176,10 +177,15 @@ class ResultCompute {
     std::int32_t result = 0;
     zevl2::MessageDescription status{}, received{}, reference{};
   };
+  // The read-back itself, valid until the next one: the kept one or a fresh one.
+  const ReadBack& ReadBackOf(std::int32_t i, std::uint8_t addressOnly);
   bool readBackKept_ = false;
-  ReadBack readBack_[2];  // by the status-address-only form
-  // While one lives (a check, the report's description of the frame's messages) the frame
-  // stays as it ran: its read-backs and the messages' display names are kept.
+  int keepDepth_ = 0;
+  std::vector<ReadBack> readBack_[2];  // by the status-address-only form, then by element
+  ReadBack unkept_;
+  // While one lives (a check, the report's description of the frame's messages, or both) the
+  // frame stays as it ran: its read-backs and the messages' display names are kept. An inner
+  // one keeps what the outer one has kept.
   class KeepReadBacks {
    public:
     explicit KeepReadBacks(ResultCompute* slot);

@@ -119,7 +119,11 @@ void ResultIteration::NextAlternative() {
 }
 
 void ResultIteration::FlushText() {
-  reportText_ += pendingText_;
+  if (reportText_.empty()) {
+    reportText_.swap(pendingText_);  // the usual case: the whole text moves, uncopied
+  } else {
+    reportText_ += pendingText_;
+  }
   pendingText_.clear();
 }
 

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CheckRecords.h"
@@ -44,8 +46,13 @@ bool AnySetPasses(const std::vector<ResultSet>& sets);
 
 class ResultIteration {
  public:
-  void AppendLine(const std::string& text) {
+  void AppendLine(std::string_view text) {
     pendingText_ += text;
+    pendingText_ += '\n';
+  }
+  // A line made of pieces, without a text of its own first.
+  void AppendLine(std::initializer_list<std::string_view> pieces) {
+    for (const std::string_view piece : pieces) pendingText_ += piece;
     pendingText_ += '\n';
   }
   // The lines collected since the last hand-over become the text of the criterion tried.
@@ -63,6 +70,11 @@ class ResultIteration {
       std::function<void(std::int32_t element, std::size_t position, ResultIteration& into)>;
   void SetDescriber(Describer describe) { describe_ = std::move(describe); }
   void AddMessage(const std::string& name);
+  // Room for the messages of the set in work and for the text to come, taken at once.
+  void Reserve(std::size_t messages, std::size_t textBytes) {
+    alternativeInWork_.reserve(messages);
+    pendingText_.reserve(textBytes);
+  }
   // The set just checked failed: its messages are kept as a failed alternative.
   void NextAlternative();
   void FlushText();
