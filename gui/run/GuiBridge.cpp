@@ -96,4 +96,9 @@ void GuiBridge::SetClosing(bool closing) {
 
 bool GuiBridge::Closing() { return gClosing.load(); }
 
+std::size_t GuiBridge::Waiting() {
+  std::lock_guard lock(gWaitersMutex);
+  return gWaiters.size();
+}
+
 }  // namespace kgui

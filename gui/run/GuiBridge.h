@@ -4,6 +4,7 @@
 // another thread answers its default at once, so no worker hangs at exit.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -29,6 +30,10 @@ class GuiBridge {
   // From now on calls from other threads answer their defaults, and those waiting are released.
   static void SetClosing(bool closing);
   static bool Closing();
+
+  // How many calls from other threads are queued or running now; a test hands over to a
+  // waiting worker by this instead of by sleeping.
+  static std::size_t Waiting();
 };
 
 }  // namespace kgui

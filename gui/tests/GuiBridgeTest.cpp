@@ -48,11 +48,9 @@ TEST(GuiBridge, WorkerWaitsForTheGuiThreadAndGetsTheAnswer) {
 }
 
 TEST(GuiBridge, ClosingReleasesAWaitingWorkerWithTheDefault) {
-  std::atomic<bool> started{false};
   std::atomic<bool> ran{false};
   int answer = 0;
   std::thread worker([&] {
-    started = true;
     // The GUI thread does not pump events here, so this call can only end by closing.
     answer = GuiBridge::Invoke(
         [&] {
@@ -61,8 +59,8 @@ TEST(GuiBridge, ClosingReleasesAWaitingWorkerWithTheDefault) {
         },
         6);
   });
-  while (!started) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The worker's call is queued and waits (nothing pumps events here) before closing comes.
+  while (GuiBridge::Waiting() == 0) std::this_thread::yield();
   GuiBridge::SetClosing(true);
   worker.join();
   EXPECT_EQ(answer, 6);
