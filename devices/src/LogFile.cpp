@@ -117,13 +117,13 @@ bool LogFile::Reopen() {
   if (StillOwnAndEmpty()) return true;
   ::close(fd_);
   fd_ = -1;
+  // Emptied through a handle of its own that is closed before the log opens the file again:
+  // ext4 writes a file out when the last handle of one emptied in place is closed, and the
+  // handle that then wrote the test's lines would pay that at the test's end, for every log.
   bool opened = false;
-  if (readMode_ == 0) {
-    // Appending: the file opened as before, checked, then emptied; the log writes on into it.
-    opened = OpenInFolder(false, true);
-  } else if (OpenInFolder(true, true)) {
+  if (OpenInFolder(true, true)) {
     ::close(fd_);
-    opened = OpenInFolder(true, false);
+    opened = OpenInFolder(readMode_ != 0, false);
   }
   if (!opened) {
     ::close(folder_);
