@@ -6,8 +6,10 @@
 
 #include <QObject>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class QTimer;
@@ -21,7 +23,14 @@ class EventFeed : public QObject {
  public:
   // Milliseconds between a line's arrival from another thread and its batch being shown.
   static constexpr int kBatchMs = 33;
+  // Arriving lines are kept in blocks of this size, each line as its length and its bytes; a
+  // line runs on into the next block where one is full. A block is never moved or copied as
+  // more lines come, so a long batch costs the worker no regrowth of one big buffer.
+  static constexpr std::size_t kChunkBytes = 64 * 1024;
+  // Emptied blocks the GUI thread keeps for the next lines; more are freed.
+  static constexpr std::size_t kSpareChunks = 32;
 
+  // Made on the GUI thread, the one that owns list.
   EventFeed(EventList* list, QObject* parent);
 
   // One line (Windows-1251). From any thread; never waits. The GUI thread cuts it into rows
@@ -31,21 +40,28 @@ class EventFeed : public QObject {
   void Flush();
 
  private:
+  struct Chunk {
+    std::size_t used = 0;
+    char bytes[kChunkBytes];
+  };
+  using Chunks = std::vector<std::unique_ptr<Chunk>>;
+
+  // Under mutex_: size bytes onto the end of waiting_, taking a spare block or a new one when
+  // the last is full.
+  void Put(const char* bytes, std::size_t size);
   // GUI thread: the batch timer runs (it may already).
   void StartTimer();
 
   EventList* list_;
   QTimer* timer_;
+  // Compared with the caller's id, so a worker's line reads nothing the GUI thread keeps
+  // writing (as Qt's own record of the thread would be).
+  const std::thread::id guiThread_;
   std::mutex mutex_;
-  // Lines back to back and where each ends: the two sides trade these buffers and keep their
-  // room, so passing a line allocates nothing once they have grown.
-  struct Lines {
-    std::string text;
-    std::vector<std::size_t> ends;
-  };
-  Lines waiting_;  // under mutex_
-  Lines taken_;    // the GUI thread's, emptied after each batch
-  bool scheduled_ = false;  // a batch is due: the timer runs or its start is on its way
+  Chunks waiting_;  // under mutex_: the lines not yet taken, in order
+  Chunks spare_;    // under mutex_: emptied blocks for the next lines
+  Chunks taken_;    // the GUI thread's batch, emptied after it is shown
+  bool scheduled_ = false;  // under mutex_: a batch is due, the timer runs or its start is on its way
 };
 
 }  // namespace kgui

@@ -15,7 +15,7 @@ struct LogEntry {
   std::string text;
 };
 
-using LogListener = std::function<void(std::string)>;
+using LogListener = std::function<void(const std::string&)>;
 
 class Logbook {
  public:
