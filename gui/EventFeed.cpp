@@ -2,10 +2,12 @@
 
 #include <QMetaObject>
 #include <QTimer>
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
-#include <vector>
 
 #include "Cp1251.h"
 #include "EventList.h"
@@ -20,8 +22,8 @@ class ChunkReader {
   template <typename Chunks>
   explicit ChunkReader(const Chunks& chunks) {
     for (const auto& chunk : chunks) {
-      parts_.push_back({chunk->bytes, chunk->used});
-      left_ += chunk->used;
+      parts_.push_back({chunk.bytes.get(), chunk.used});
+      left_ += chunk.used;
     }
   }
 
@@ -69,21 +71,38 @@ EventFeed::EventFeed(EventList* list, QObject* parent)
   connect(timer_, &QTimer::timeout, this, &EventFeed::Flush);
 }
 
+void EventFeed::Unmap::operator()(char* bytes) const { munmap(bytes, kChunkBytes); }
+
+EventFeed::Chunk EventFeed::MapChunk() {
+  // Every block is filled before the next is begun, so its pages are wanted at once.
+  void* pages = mmap(nullptr, kChunkBytes, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (pages == MAP_FAILED) return {};
+  return {std::unique_ptr<char, Unmap>(static_cast<char*>(pages)), 0};
+}
+
+void EventFeed::Reserve(std::size_t size) {
+  const std::size_t room = waiting_.empty() ? 0 : kChunkBytes - waiting_.back().used;
+  if (size <= room) return;
+  const std::size_t blocks = (size - room + kChunkBytes - 1) / kChunkBytes;
+  waiting_.reserve(waiting_.size() + blocks);
+  while (spare_.size() < blocks) {
+    // The GUI thread has not kept up with the spares (or has not begun yet).
+    Chunk chunk = MapChunk();
+    if (!chunk.bytes) throw std::bad_alloc();
+    spare_.push_back(std::move(chunk));
+  }
+}
+
 void EventFeed::Put(const char* bytes, std::size_t size) {
   while (size > 0) {
-    if (waiting_.empty() || waiting_.back()->used == kChunkBytes) {
-      if (spare_.empty()) {
-        // Left uninitialised: every byte read is written first.
-        waiting_.push_back(std::make_unique_for_overwrite<Chunk>());
-        waiting_.back()->used = 0;
-      } else {
-        waiting_.push_back(std::move(spare_.back()));
-        spare_.pop_back();
-      }
+    if (waiting_.empty() || waiting_.back().used == kChunkBytes) {
+      waiting_.push_back(std::move(spare_.back()));
+      spare_.pop_back();
     }
-    Chunk& last = *waiting_.back();
+    Chunk& last = waiting_.back();
     const std::size_t n = std::min(size, kChunkBytes - last.used);
-    std::memcpy(last.bytes + last.used, bytes, n);
+    std::memcpy(last.bytes.get() + last.used, bytes, n);
     last.used += n;
     bytes += n;
     size -= n;
@@ -92,30 +111,62 @@ void EventFeed::Put(const char* bytes, std::size_t size) {
 
 void EventFeed::Append(const std::string& line) {
   const bool onGuiThread = std::this_thread::get_id() == guiThread_;
-  bool startTimer = false;
+  bool startTimer = false, restock = false;
   {
     std::lock_guard lock(mutex_);
     const std::size_t size = line.size();
-    Put(reinterpret_cast<const char*>(&size), sizeof size);
-    Put(line.data(), size);
-    if (!onGuiThread && !scheduled_) scheduled_ = startTimer = true;
+    if (!waiting_.empty() && kChunkBytes - waiting_.back().used >= sizeof size + size) {
+      // The usual case, the line fits in the last block.
+      Chunk& last = waiting_.back();
+      std::memcpy(last.bytes.get() + last.used, &size, sizeof size);
+      std::memcpy(last.bytes.get() + last.used + sizeof size, line.data(), size);
+      last.used += sizeof size + size;
+    } else {
+      Reserve(sizeof size + size);
+      Put(reinterpret_cast<const char*>(&size), sizeof size);
+      Put(line.data(), size);
+    }
+    if (!onGuiThread) {
+      if (!scheduled_) scheduled_ = startTimer = true;
+      if (spare_.size() < kRestockBelow && !restockDue_) restockDue_ = restock = true;
+    }
   }
   if (onGuiThread) {
     Flush();
-  } else if (startTimer) {
-    // Dropped with this object if it goes first; the lines then go with it.
-    QMetaObject::invokeMethod(this, &EventFeed::StartTimer, Qt::QueuedConnection);
+    return;
   }
+  // Both are dropped with this object if it goes first; the lines then go with it.
+  if (startTimer) QMetaObject::invokeMethod(this, &EventFeed::StartTimer, Qt::QueuedConnection);
+  if (restock) QMetaObject::invokeMethod(this, &EventFeed::Restock, Qt::QueuedConnection);
 }
 
 void EventFeed::StartTimer() {
   if (!timer_->isActive()) timer_->start();
 }
 
+void EventFeed::Restock() {
+  {
+    std::lock_guard lock(mutex_);
+    restockDue_ = false;
+  }
+  for (;;) {
+    {
+      std::lock_guard lock(mutex_);
+      if (spare_.size() >= kSpareChunks) return;
+    }
+    // Mapped outside the lock, so the worker goes on writing meanwhile.
+    Chunk chunk = MapChunk();
+    if (!chunk.bytes) return;  // the worker maps its own then and reports what fails
+    std::lock_guard lock(mutex_);
+    spare_.push_back(std::move(chunk));
+  }
+}
+
 void EventFeed::Flush() {
   {
     std::lock_guard lock(mutex_);
     std::swap(waiting_, taken_);
+    // With the taking, or a line could come between and wait for a timer nobody starts.
     scheduled_ = false;
   }
   timer_->stop();
@@ -130,9 +181,9 @@ void EventFeed::Flush() {
   }
   {
     std::lock_guard lock(mutex_);
-    for (std::unique_ptr<Chunk>& chunk : taken_) {
-      if (spare_.size() == kSpareChunks) break;
-      chunk->used = 0;
+    for (Chunk& chunk : taken_) {
+      if (spare_.size() >= kSpareChunks) break;
+      chunk.used = 0;
       spare_.push_back(std::move(chunk));
     }
   }

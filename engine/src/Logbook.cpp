@@ -16,15 +16,14 @@ Logbook::Logbook() {
 }
 
 void Logbook::Append(LogEntry entry, const std::string& listenerText) {
-  LogListener listener;
-  {
-    std::lock_guard lock(mutex_);
-    if (suppressed_) return;
-    entries_.push_back(std::move(entry));
-    listener = listener_;
-  }
+  std::unique_lock lock(mutex_);
+  if (suppressed_) return;
+  entries_.push_back(std::move(entry));
+  if (!listener_) return;
+  const LogListener listener = listener_;
   // Outside the lock: the listener may block on the GUI thread, which may itself write here.
-  if (listener) listener(listenerText);
+  lock.unlock();
+  listener(listenerText);
 }
 
 void Logbook::Write(const std::string& text) { Append({"", 0, text}, text); }
