@@ -69,6 +69,8 @@ EventFeed::EventFeed(EventList* list, QObject* parent)
   timer_->setSingleShot(true);
   timer_->setInterval(kBatchMs);
   connect(timer_, &QTimer::timeout, this, &EventFeed::Flush);
+  // Ready before the first run, so its first lines cost the worker no fresh memory either.
+  Restock();
 }
 
 void EventFeed::Unmap::operator()(char* bytes) const { munmap(bytes, kChunkBytes); }
