@@ -380,10 +380,7 @@ void ResultCompute::OpenTestLog(LogFile& log, const CommandRecord& r) {
   log.Open(r.dop_name, 0);
   if (&log == &protocolLog) frameNumber = 0;
   log.Reopen();
-  log.WriteTimeStamp();
-  log.WriteLine("------------------");
-  log.WriteLine(r.name);
-  log.WriteLine("------------------");
+  log.WriteHeading(r.name);
 }
 
 void ResultCompute::OpenTraceLog(const std::string& name) {

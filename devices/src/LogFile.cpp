@@ -174,4 +174,15 @@ bool LogFile::WriteLine(const std::string& text) {
 
 void LogFile::WriteTimeStamp() { WriteText(platform::AscTimeNow() + '\n'); }
 
+void LogFile::WriteHeading(const std::string& title) {
+  static constexpr std::string_view kDashes = "------------------\n";
+  line_.assign(platform::AscTimeNow());
+  line_ += '\n';
+  line_ += kDashes;
+  line_ += title;
+  line_ += '\n';
+  line_ += kDashes;
+  WriteText(line_);
+}
+
 }  // namespace devices

@@ -36,6 +36,9 @@ class LogFile {
   bool WriteLine(const std::string& text);
   // The local date and time as asctime writes it, then an empty line.
   void WriteTimeStamp();
+  // The stamp, then the title between two lines of dashes: a test log's head, written at once
+  // (as the stamp and three lines would be, in one write instead of four).
+  void WriteHeading(const std::string& title);
 
   const std::string& FileName() const { return fileName_; }
   const std::string& Path() const { return path_; }  // where the name was resolved to
