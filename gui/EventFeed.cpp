@@ -1,8 +1,8 @@
 #include "EventFeed.h"
 
+#include <sys/mman.h>
 #include <QMetaObject>
 #include <QTimer>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>

@@ -74,9 +74,11 @@ class EventFeed : public QObject {
   std::mutex mutex_;
   Chunks waiting_;  // under mutex_: the lines not yet taken, in order
   Chunks spare_;    // under mutex_: empty blocks for the next lines
-  bool scheduled_ = false;   // under mutex_: a batch is due, the timer runs or its start is on its way
-  bool restockDue_ = false;  // under mutex_: a Restock is on its way
-  Chunks taken_;             // the GUI thread's batch, emptied after it is shown
+  // Under mutex_: a batch is due (the timer runs or its start is on its way); a Restock is
+  // on its way.
+  bool scheduled_ = false;
+  bool restockDue_ = false;
+  Chunks taken_;  // the GUI thread's batch, emptied after it is shown
 };
 
 }  // namespace kgui

@@ -53,9 +53,9 @@ class EventFeedTest : public testing::Test {
     ASSERT_EQ(static_cast<std::size_t>(list_.Count()), expected_.size());
     for (std::size_t i = 0; i < expected_.size(); ++i) {
       const std::string row = kgui::FromQt(list_.Row(static_cast<int>(i)));
-      ASSERT_TRUE(row == expected_[i]) << "row " << i << ": " << row.size() << " bytes \""
-                                       << row.substr(0, 20) << "\", wanted " << expected_[i].size()
-                                       << " bytes \"" << expected_[i].substr(0, 20) << "\"";
+      ASSERT_TRUE(row == expected_[i])
+          << "row " << i << ": " << row.size() << " bytes \"" << row.substr(0, 20) << "\", wanted "
+          << expected_[i].size() << " bytes \"" << expected_[i].substr(0, 20) << "\"";
     }
   }
 
