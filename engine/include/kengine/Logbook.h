@@ -15,6 +15,8 @@ struct LogEntry {
   std::string text;
 };
 
+// Called with each entry's text outside the journal's lock; by reference, so no line is copied
+// for it.
 using LogListener = std::function<void(const std::string&)>;
 
 class Logbook {
