@@ -313,21 +313,23 @@ void ResultCompute::ResetForTest(bool testEnd) {
   errorLog.Close();
 }
 
-void ResultCompute::WriteFrameHeader() {
-  protocolLog.WriteLine(
-      platform::Format("__________________ КАДР #%d __________________", frameNumber));
-  ++frameNumber;
+std::string ResultCompute::NextFrameHeader() {
+  return platform::Format("__________________ КАДР #%d __________________", frameNumber++);
 }
 
+void ResultCompute::WriteFrameHeader() { protocolLog.WriteLine(NextFrameHeader()); }
+
 bool ResultCompute::FrameReport(CommandRecord& r) {
-  WriteFrameHeader();
   if (!criteriaSets.empty()) {
+    const std::string header = NextFrameHeader();
     bool ok = false;
     {
       // The check and the description read the same frame: each message is read back once.
+      // The check writes nothing into the protocol log, so the header goes out with the
+      // frame's description in one write.
       const KeepReadBacks keep(this);
       ok = CheckCriteria(true);
-      WriteMessageTexts();
+      WriteMessageTexts(header);
     }
     if (frame != nullptr) zevl2::DestroyFrame(frame);
     frame = nullptr;
@@ -342,6 +344,7 @@ bool ResultCompute::FrameReport(CommandRecord& r) {
     }
     return true;
   }
+  WriteFrameHeader();
   if (activeTemplateSets.empty()) {
     r.dop_name = lastErrorText;
     return false;
@@ -380,10 +383,7 @@ void ResultCompute::OpenTestLog(LogFile& log, const CommandRecord& r) {
   log.Open(r.dop_name, 0);
   if (&log == &protocolLog) frameNumber = 0;
   log.Reopen();
-  log.WriteTimeStamp();
-  log.WriteLine("------------------");
-  log.WriteLine(r.name);
-  log.WriteLine("------------------");
+  log.WriteHeading(r.name);
 }
 
 void ResultCompute::OpenTraceLog(const std::string& name) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -151,27 +152,41 @@ bool LogFile::Close() {
   return true;
 }
 
-bool LogFile::WriteText(const std::string& text) {
+bool LogFile::WriteText(std::string_view text, std::string_view end) {
   if (fd_ < 0 || failed_ || readMode_ != 0) return false;
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(fd_, rest.data(), rest.size());
+  // The text and its line end in one call, the text not copied to put the end behind it.
+  iovec parts[2] = {{const_cast<char*>(text.data()), text.size()},
+                    {const_cast<char*>(end.data()), end.size()}};
+  int first = 0;
+  while (first < 2) {
+    const ssize_t n = ::writev(fd_, parts + first, 2 - first);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       failed_ = true;
       return false;
     }
-    rest.remove_prefix(static_cast<std::size_t>(n));
+    auto done = static_cast<std::size_t>(n);
+    while (first < 2 && done >= parts[first].iov_len) done -= parts[first++].iov_len;
+    if (first < 2) {
+      parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + done;
+      parts[first].iov_len -= done;
+    }
   }
   return true;
 }
 
-bool LogFile::WriteLine(const std::string& text) {
-  line_.assign(text);
-  line_ += '\n';
-  return WriteText(line_);
-}
+bool LogFile::WriteLine(const std::string& text) { return WriteText(text, "\n"); }
 
-void LogFile::WriteTimeStamp() { WriteText(platform::AscTimeNow() + '\n'); }
+void LogFile::WriteTimeStamp() { WriteText(platform::AscTimeNow(), "\n"); }
+
+void LogFile::WriteHeading(const std::string& title) {
+  static constexpr std::string_view kDashes = "------------------\n";
+  line_.assign(platform::AscTimeNow());
+  line_ += '\n';
+  line_ += kDashes;
+  line_ += title;
+  line_ += '\n';
+  WriteText(line_, kDashes);
+}
 
 }  // namespace devices

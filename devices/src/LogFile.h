@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "kplatform/WorkFolder.h"
 
@@ -36,6 +37,9 @@ class LogFile {
   bool WriteLine(const std::string& text);
   // The local date and time as asctime writes it, then an empty line.
   void WriteTimeStamp();
+  // The stamp, then the title between two lines of dashes: a test log's head, written at once
+  // (as the stamp and three lines would be, in one write instead of four).
+  void WriteHeading(const std::string& title);
 
   const std::string& FileName() const { return fileName_; }
   const std::string& Path() const { return path_; }  // where the name was resolved to
@@ -46,7 +50,7 @@ class LogFile {
   bool OpenInFolder(bool forReading, bool truncate);
   // The file at the path is the one the log opened, and it holds nothing.
   bool StillOwnAndEmpty() const;
-  bool WriteText(const std::string& text);
+  bool WriteText(std::string_view text, std::string_view end);
 
   int fd_ = -1;
   int folder_ = -1;   // the log's folder, opened once: emptying the log looks up no path again
@@ -60,7 +64,7 @@ class LogFile {
   // Which file the log opened.
   std::uint64_t device_ = 0;
   std::uint64_t inode_ = 0;
-  std::string line_;  // a line and its end, kept for the next line so that none allocates
+  std::string line_;  // a heading, kept for the next so that none allocates
 };
 
 }  // namespace devices

@@ -285,14 +285,18 @@ bool ResultCompute::DescribeMessage(std::int32_t i, ResultIteration& builder, st
   return true;
 }
 
-void ResultCompute::WriteMessageTexts() {
-  if (frame == nullptr || !protocolLog.IsOpen()) return;
+void ResultCompute::WriteMessageTexts(const std::string& header) {
+  if (frame == nullptr || !protocolLog.IsOpen()) {
+    protocolLog.WriteLine(header);
+    return;
+  }
   // Nothing runs the frame while its messages are described, and many share a name.
   const KeepReadBacks keep(this);
   ResultIteration builder;
   // A message takes a few lines, a long one a few more: the text grows once or not at all.
   constexpr std::size_t kBytesPerMessage = 256;
-  builder.Reserve(0, messageTable.Size() * kBytesPerMessage);
+  builder.Reserve(0, header.size() + 1 + messageTable.Size() * kBytesPerMessage);
+  builder.AppendLine(header);
   for (std::size_t j = 0; j < messageTable.Size(); ++j) {
     DescribeMessage(messageTable[j].number, builder, j);
   }

@@ -100,7 +100,8 @@ class ResultCompute {
   // Message description texts: of element i (position j in the message table) into the
   // builder; of every message of the checked frame into the protocol log.
   bool DescribeMessage(std::int32_t i, ResultIteration& builder, std::size_t j);
-  void WriteMessageTexts();
+  // The frame's header line, then a description of each of its messages, in one write.
+  void WriteMessageTexts(const std::string& header);
 
   // The slot's state: its logs, what the status query reports, the frame in work with its
   // messages, results, criteria and templates, and the commands queued for the next message.
@@ -158,6 +159,7 @@ class ResultCompute {
   bool FrameReport(CommandRecord& record);
   bool OverlayLastElement(float offset);
   bool BuiltInInstruction(CommandRecord& record);
+  std::string NextFrameHeader();  // the header line of the next frame, numbered on
   void WriteFrameHeader();
   // Message building.
   bool AddMessage(CommandRecord& record, bool direct);
