@@ -2,6 +2,7 @@
 // pass through as bytes; the test tree's part is in ProjectFileTree.cpp.
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "ProjectFileTree.h"
 #include "kengine/Project.h"
@@ -319,7 +320,7 @@ bool Project::Load(const std::string& path) {
     error.Throw("Файл документа: " + path + " не загружен! (" + unread + ")", 0);
   // The reason goes with the text: an encoding we do not read is told by its name.
   std::string why;
-  const bool parsed = kxml::ParseAndRead(text, &why, [this](const TiXmlDocument& doc) {
+  const bool parsed = kxml::ParseAndRead(std::move(text), &why, [this](const TiXmlDocument& doc) {
     Reader(*this).Read(doc);
     outsideText = OutsideOfTheProject(doc);
   });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string_view>
+#include <utility>
 
 #include "kplatform/Text.h"
 
@@ -51,7 +52,7 @@ bool FindEncoding(std::string_view text, std::size_t from, std::size_t* start, s
 
 }  // namespace
 
-bool ToWindows1251(const std::string& text, std::string* converted, std::string* why) {
+bool ToWindows1251(std::string& text, std::string* why) {
   const bool marked = text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0;
   const std::size_t body = marked ? kByteOrderMark.size() : 0;
   std::size_t start = 0, length = 0;
@@ -64,20 +65,22 @@ bool ToWindows1251(const std::string& text, std::string* converted, std::string*
       return false;
     }
     // The mark is no text of the document: the parser would stop at its first byte.
-    *converted = text.substr(body);
+    text.erase(0, body);
     return true;
   }
   // Every byte is checked: a lenient decoder would turn an overlong C0 BC into "<" that no
   // check before the parser saw.
+  std::string converted;
   std::size_t bad = 0;
-  if (!platform::StrictUtf8ToCp1251(std::string_view(text).substr(body), converted, &bad)) {
+  if (!platform::StrictUtf8ToCp1251(std::string_view(text).substr(body), &converted, &bad)) {
     if (why)
       *why = platform::Format("недопустимая последовательность UTF-8 в байте %zu", bad + body);
     return false;
   }
   // The declaration is ASCII, so it stands at the same place after the conversion: renamed
   // there to what a save of it writes.
-  if (declared) converted->replace(start - body, length, "Windows-1251");
+  if (declared) converted.replace(start - body, length, "Windows-1251");
+  text = std::move(converted);
   return true;
 }
 

@@ -7,10 +7,10 @@
 
 namespace kxml::detail {
 
-// The text in Windows-1251: as it stands when it declares windows-1251 or nothing, converted
-// from UTF-8 when it declares UTF-8 or begins with a byte-order mark, its declaration then
-// naming Windows-1251 (what a save of it writes). False for any other encoding, with its name
-// in *why.
-bool ToWindows1251(const std::string& text, std::string* converted, std::string* why);
+// Turns text into Windows-1251 where it lies: left as it stands when it declares windows-1251
+// or nothing, converted from UTF-8 when it declares UTF-8 or begins with a byte-order mark,
+// its declaration then naming Windows-1251 (what a save of it writes). False for any other
+// encoding, with its name in *why; text is then left as it was.
+bool ToWindows1251(std::string& text, std::string* why);
 
 }  // namespace kxml::detail

@@ -166,11 +166,13 @@ bool ParseWithRoomForEveryLevel(ParseJob& job) {
 
 // The checks before a parse: the text in Windows-1251, then its depth by the scan, on the very
 // bytes TinyXML will read (a byte-order mark or a UTF-8 spelling hides nothing from it).
-bool Prepare(const std::string& original, std::string* text, std::string* why) {
-  if (!detail::ToWindows1251(original, text, why)) return false;
+// Done on the text where it lies: a copy of a large document would cost as much again in
+// memory and a fresh mapping of its every page.
+bool Prepare(std::string& text, std::string* why) {
+  if (!detail::ToWindows1251(text, why)) return false;
   // The scan refuses deep texts at once; TinyXML would take time growing with the square of
   // the depth to build them (each level looks up its document through all levels above).
-  if (NestingDepth(*text, kMaxNesting) > kMaxNesting) {
+  if (NestingDepth(text, kMaxNesting) > kMaxNesting) {
     if (why) *why = kTooDeep;
     return false;
   }
@@ -178,13 +180,6 @@ bool Prepare(const std::string& original, std::string* text, std::string* why) {
 }
 
 }  // namespace
-
-bool LoadFile(TiXmlDocument& doc, const std::string& path, std::string* why) {
-  // Read the bytes ourselves: TinyXML's own file loading knows nothing of "\" paths.
-  std::string text;
-  if (!platform::ReadFile(path, &text, why)) return false;
-  return Parse(doc, text, why);
-}
 
 namespace {
 
@@ -203,21 +198,32 @@ bool Run(ParseJob& job, std::string* why) {
   return true;
 }
 
-}  // namespace
-
-bool Parse(TiXmlDocument& doc, const std::string& original, std::string* why) {
+// Parse on a text of its own, which the preparation changes.
+bool ParseOwn(TiXmlDocument& doc, std::string& text, std::string* why) {
   doc.Clear();
   doc.ClearError();
-  std::string text;
-  if (!Prepare(original, &text, why)) return false;
+  if (!Prepare(text, why)) return false;
   ParseJob job(&doc, &text);
   return Run(job, why) && Usable(doc, why);
 }
 
-bool ParseAndRead(const std::string& original, std::string* why,
-                  const std::function<void(const TiXmlDocument&)>& read) {
+}  // namespace
+
+bool LoadFile(TiXmlDocument& doc, const std::string& path, std::string* why) {
+  // Read the bytes ourselves: TinyXML's own file loading knows nothing of "\" paths.
   std::string text;
-  if (!Prepare(original, &text, why)) return false;
+  if (!platform::ReadFile(path, &text, why)) return false;
+  return ParseOwn(doc, text, why);
+}
+
+bool Parse(TiXmlDocument& doc, const std::string& original, std::string* why) {
+  std::string text = original;
+  return ParseOwn(doc, text, why);
+}
+
+bool ParseAndRead(std::string text, std::string* why,
+                  const std::function<void(const TiXmlDocument&)>& read) {
+  if (!Prepare(text, why)) return false;
   TiXmlDocument doc;
   ParseJob job(&doc, &text);
   job.read = &read;

@@ -19,8 +19,9 @@ bool Parse(TiXmlDocument& doc, const std::string& text, std::string* why);
 // Parses as Parse does and hands the document to read on the thread that parsed it, which then
 // frees it: a large tree is built, read and torn down in one processor's cache instead of
 // crossing to the caller's. An exception from read reaches the caller. False with Parse's
-// reason when the text does not parse; read is then not called.
-bool ParseAndRead(const std::string& text, std::string* why,
+// reason when the text does not parse; read is then not called. The text is taken over
+// (move it in): a large document is not copied once more before its parse.
+bool ParseAndRead(std::string text, std::string* why,
                   const std::function<void(const TiXmlDocument&)>& read);
 
 // The Russian text of a TinyXML error id (TiXmlDocument::ErrorId); any other id has a text too.
