@@ -113,7 +113,7 @@ TEST_F(EventFeedTest, ALineFromTheGuiThreadShowsAtOnceBehindTheWorkersLines) {
   FromWorker({"первая", "вторая"});
   ASSERT_EQ(list_.Count(), 0);  // the worker's lines wait for their batch
   feed_.Append("своя");
-  expected_.push_back("своя");
+  expected_.emplace_back("своя");
   ExpectAllRows();
 }
 
