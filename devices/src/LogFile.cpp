@@ -177,8 +177,6 @@ bool LogFile::WriteText(std::string_view text, std::string_view end) {
 
 bool LogFile::WriteLine(const std::string& text) { return WriteText(text, "\n"); }
 
-void LogFile::WriteTimeStamp() { WriteText(platform::AscTimeNow(), "\n"); }
-
 void LogFile::WriteHeading(const std::string& title) {
   static constexpr std::string_view kDashes = "------------------\n";
   line_.assign(platform::AscTimeNow());

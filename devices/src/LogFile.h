@@ -35,10 +35,8 @@ class LogFile {
   bool IsOpen() const { return !fileName_.empty() && fd_ >= 0; }
   // The text and a line end, flushed; nothing and false on a closed or failed log.
   bool WriteLine(const std::string& text);
-  // The local date and time as asctime writes it, then an empty line.
-  void WriteTimeStamp();
-  // The stamp, then the title between two lines of dashes: a test log's head, written at once
-  // (as the stamp and three lines would be, in one write instead of four).
+  // A test log's head in one write: the local date and time as asctime writes it, an empty
+  // line, then the title between two lines of dashes.
   void WriteHeading(const std::string& title);
 
   const std::string& FileName() const { return fileName_; }
