@@ -3,6 +3,7 @@
 // minus parse) and of a save (save minus parse, print and write) should stay below the XML
 // library's own cost.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -34,6 +35,27 @@ kengine::ResultItem Item(int i, int mark) {
 std::filesystem::path BenchFolder() {
   return std::filesystem::temp_directory_path() /
          ("kestrin_project_bench_" + std::to_string(::getpid()));
+}
+
+// Page faults of the whole process (the parse runs on a thread of its own) and its CPU time on
+// all threads, for the counters: what a load costs besides the wall time it takes.
+struct ProcessUsage {
+  double faults = 0;
+  double cpuSeconds = 0;
+  static ProcessUsage Now() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return {static_cast<double>(u.ru_minflt + u.ru_majflt), seconds(u.ru_utime) + seconds(u.ru_stime)};
+  }
+};
+
+// Per iteration: page faults, and CPU time of all threads in milliseconds.
+void CountUsage(benchmark::State& state, const ProcessUsage& before) {
+  const ProcessUsage after = ProcessUsage::Now();
+  const auto rate = benchmark::Counter::kAvgIterations;
+  state.counters["faults"] = benchmark::Counter(after.faults - before.faults, rate);
+  state.counters["cpu_ms"] = benchmark::Counter((after.cpuSeconds - before.cpuSeconds) * 1e3, rate);
 }
 
 // The project file of `groups` groups of 99 tests, made once per size.
@@ -88,21 +110,25 @@ const std::string& ProjectPath(int groups) {
 
 void BM_ProjectLoad(benchmark::State& state) {
   const std::string& path = ProjectPath(static_cast<int>(state.range(0)));
+  const ProcessUsage before = ProcessUsage::Now();
   for (auto _ : state) {
     kengine::Project p;
     p.Load(path);
     benchmark::DoNotOptimize(p.tree.children.size());
   }
+  CountUsage(state, before);
   state.counters["file_kB"] = static_cast<double>(std::filesystem::file_size(path)) / 1024.0;
 }
 
 void BM_TinyXmlLoadFile(benchmark::State& state) {
   const std::string& path = ProjectPath(static_cast<int>(state.range(0)));
+  const ProcessUsage before = ProcessUsage::Now();
   for (auto _ : state) {
     TiXmlDocument doc;
     kxml::LoadFile(doc, path, nullptr);
     benchmark::DoNotOptimize(doc.RootElement());
   }
+  CountUsage(state, before);
 }
 
 // A save over the existing project file, written from the model and replaced atomically.

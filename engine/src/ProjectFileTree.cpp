@@ -208,7 +208,7 @@ namespace {
   const std::string name = kxml::AttributeOr(e, "name");
   const std::string who = name.empty() ? "GUID \"" + kxml::AttributeOr(e, "GUID") + "\""
                                        : "\"" + name + "\"";
-  error.Throw(platform::Format("%s (NODE %s, строка %d)", what, who.c_str(), e->Row()), 0);
+  error.Throw(platform::Format("%s (NODE %s, строка %d)", what, who.c_str(), kxml::RowOf(e)), 0);
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "DeclaredEncoding.h"
 #include "ExactText.h"
@@ -115,8 +117,46 @@ struct ParseJob {
   std::exception_ptr error;
 };
 
+// Frees a document a node at a time, leaves first and without recursion. Every so many nodes
+// a block too large for the allocator's lists of small blocks is asked for and given back:
+// glibc then merges the small blocks freed so far while they are still in the processor's
+// cache. Left alone, it merges them all at the next large free or request (the caller's model
+// freeing a long list of nodes, say), walking the hundreds of megabytes of a large document's
+// blocks once more from memory; measured, that walk cost a project load about a tenth.
+void TearDown(TiXmlDocument& doc) {
+  constexpr std::size_t kNodesPerSweep = 200;  // a few hundred kilobytes of blocks
+  constexpr std::size_t kLargeBlock = 4096;
+  std::size_t freed = 0;
+  TiXmlNode* node = &doc;
+  for (;;) {
+    while (TiXmlNode* child = node->FirstChild()) node = child;
+    if (node == &doc) break;
+    TiXmlNode* parent = node->Parent();
+    parent->RemoveChild(node);
+    node = parent;
+    if (++freed % kNodesPerSweep == 0) {
+      // Through a volatile, so that the pair is not optimised away.
+      void* volatile block = std::malloc(kLargeBlock);
+      std::free(block);
+    }
+  }
+  doc.Clear();
+}
+
+// The reason a document from a parse without positions gives, with the row and column of its
+// error found by parsing the text again with them (on this thread: its stack holds the levels).
+bool UsableWithPositions(ParseJob& job) {
+  if (!job.doc->Error()) return Usable(*job.doc, job.why);
+  TiXmlDocument positioned;
+  positioned.Parse(job.text->c_str(), nullptr, TIXML_ENCODING_LEGACY);
+  return Outcome(positioned, job.why);
+}
+
 void* ParseOnItsStack(void* argument) {
   auto* job = static_cast<ParseJob*>(argument);
+  // A reader is given no positions (RowOf finds one when an error message needs it): keeping
+  // them costs the parse of a large document about a tenth of its time.
+  if (job->read) job->doc->SetTabSize(0);
   job->doc->Parse(job->text->c_str(), nullptr, TIXML_ENCODING_LEGACY);
   if (NestingOf(*job->doc) > kMaxNesting) {
     job->tooDeep = true;
@@ -125,15 +165,18 @@ void* ParseOnItsStack(void* argument) {
     return nullptr;
   }
   if (job->read) {
-    job->usable = Usable(*job->doc, job->why);
+    job->usable = UsableWithPositions(*job);
     if (job->usable) {
+      // RowOf's way back to the text, for as long as the reader runs.
+      job->doc->SetUserData(const_cast<std::string*>(job->text));
       try {
         (*job->read)(*job->doc);
       } catch (...) {
         job->error = std::current_exception();
       }
+      job->doc->SetUserData(nullptr);
     }
-    job->doc->Clear();
+    TearDown(*job->doc);
   }
   return nullptr;
 }
@@ -231,6 +274,30 @@ bool ParseAndRead(std::string text, std::string* why,
   if (!Run(job, why)) return false;
   if (job.error) std::rethrow_exception(job.error);
   return job.usable;
+}
+
+int RowOf(const TiXmlNode* node) {
+  const TiXmlDocument* doc = node->GetDocument();
+  const auto* text = doc ? static_cast<const std::string*>(doc->GetUserData()) : nullptr;
+  if (!text) return node->Row();
+  // The node's place: its index among its siblings on every level from the document down.
+  std::vector<std::size_t> place;
+  for (const TiXmlNode* n = node; n != doc && n->Parent(); n = n->Parent()) {
+    std::size_t index = 0;
+    for (const TiXmlNode* before = n->PreviousSibling(); before; before = before->PreviousSibling()) {
+      ++index;
+    }
+    place.push_back(index);
+  }
+  // The same text parses to the same tree.
+  TiXmlDocument positioned;
+  positioned.Parse(text->c_str(), nullptr, TIXML_ENCODING_LEGACY);
+  const TiXmlNode* at = &positioned;
+  for (auto level = place.rbegin(); level != place.rend() && at; ++level) {
+    at = at->FirstChild();
+    for (std::size_t i = 0; i < *level && at; ++i) at = at->NextSibling();
+  }
+  return at ? at->Row() : node->Row();
 }
 
 namespace detail {

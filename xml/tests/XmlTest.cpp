@@ -230,6 +230,33 @@ TEST(XmlTest, ParseAndReadHandsTheDocumentToTheReaderAndItsExceptionsToTheCaller
   EXPECT_EQ(why, "в документе нет корневого элемента");
 }
 
+// A reader finds the line of any node, whether the document was parsed on the caller's stack or
+// (larger) on a thread of its own; a document from Parse gives the same lines.
+TEST(XmlTest, RowOfGivesTheLineOfANodeToAReader) {
+  for (const int more : {0, 300}) {
+    std::string text = "<ROOT>\n<A/>\n\n<B>\n  <C/>\n</B>\n";
+    for (int i = 0; i < more; ++i) text += "<X/>\n";
+    text += "<D/></ROOT>";
+    SCOPED_TRACE(more);
+    auto rows = [](const TiXmlDocument& doc) {
+      const TiXmlElement* root = doc.RootElement();
+      const TiXmlElement* b = root->FirstChildElement("B");
+      return std::vector<int>{kxml::RowOf(root), kxml::RowOf(root->FirstChildElement("A")),
+                              kxml::RowOf(b), kxml::RowOf(b->FirstChildElement("C")),
+                              kxml::RowOf(root->FirstChildElement("D"))};
+    };
+    const std::vector<int> expected{1, 2, 4, 5, 7 + more};
+    std::vector<int> read;
+    std::string why;
+    ASSERT_TRUE(kxml::ParseAndRead(text, &why, [&](const TiXmlDocument& doc) { read = rows(doc); }))
+        << why;
+    EXPECT_EQ(read, expected);
+    TiXmlDocument parsed;
+    ASSERT_TRUE(kxml::Parse(parsed, text, &why)) << why;
+    EXPECT_EQ(rows(parsed), expected);
+  }
+}
+
 // Each malformed document is told by TinyXML's error, in Russian, with where it lies.
 TEST(XmlTest, ParseErrorsAreToldInRussianWithRowAndColumn) {
   struct Case {
@@ -249,9 +276,21 @@ TEST(XmlTest, ParseErrorsAreToldInRussianWithRowAndColumn) {
     std::string why;
     ASSERT_FALSE(kxml::Parse(doc, c.text, &why));
     EXPECT_EQ(doc.ErrorId(), c.id) << doc.ErrorDesc();
-    EXPECT_EQ(why, platform::Format("%s (строка %d, столбец %d)", kxml::ErrorText(c.id), c.row,
-                                    c.column));
+    const std::string expected =
+        platform::Format("%s (строка %d, столбец %d)", kxml::ErrorText(c.id), c.row, c.column);
+    EXPECT_EQ(why, expected);
     EXPECT_EQ(why.find(doc.ErrorDesc()), std::string::npos) << "not TinyXML's English: " << why;
+    // The same place from a parse for a reader, which keeps no positions, on the caller's
+    // stack and (with elements after the error) on a parsing thread.
+    std::string large = c.text;
+    if (!large.empty()) {
+      for (int i = 0; i < 300; ++i) large += "<X/>";
+    }
+    for (const std::string& text : {std::string(c.text), large}) {
+      std::string readersWhy;
+      EXPECT_FALSE(kxml::ParseAndRead(text, &readersWhy, [](const TiXmlDocument&) {}));
+      EXPECT_EQ(readersWhy, expected) << text.size();
+    }
   }
   // One text per id, none English, and an id beyond the table still has one.
   std::set<std::string> texts;

@@ -20,9 +20,13 @@ bool Parse(TiXmlDocument& doc, const std::string& text, std::string* why);
 // frees it: a large tree is built, read and torn down in one processor's cache instead of
 // crossing to the caller's. An exception from read reaches the caller. False with Parse's
 // reason when the text does not parse; read is then not called. The text is taken over
-// (move it in): a large document is not copied once more before its parse.
+// (move it in): a large document is not copied once more before its parse. The document keeps
+// no positions (every Row() is 1): read asks RowOf for a node's line.
 bool ParseAndRead(std::string text, std::string* why,
                   const std::function<void(const TiXmlDocument&)>& read);
+// The line a node starts on in its text. For a document being read in ParseAndRead it is
+// found by parsing the text again, so it is for error messages; for any other node, its Row().
+int RowOf(const TiXmlNode* node);
 
 // The Russian text of a TinyXML error id (TiXmlDocument::ErrorId); any other id has a text too.
 const char* ErrorText(int id);
