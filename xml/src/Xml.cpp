@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <limits>
@@ -116,6 +117,32 @@ struct ParseJob {
   std::exception_ptr error;
 };
 
+// Frees a document a node at a time, leaves first and without recursion. Every so many nodes
+// a block too large for the allocator's lists of small blocks is asked for and given back:
+// glibc then merges the small blocks freed so far while they are still in the processor's
+// cache. Left alone, it merges them all at the next large free or request (the caller's model
+// freeing a long list of nodes, say), walking the hundreds of megabytes of a large document's
+// blocks once more from memory; measured, that walk cost a project load about a tenth.
+void TearDown(TiXmlDocument& doc) {
+  constexpr std::size_t kNodesPerSweep = 200;  // a few hundred kilobytes of blocks
+  constexpr std::size_t kLargeBlock = 4096;
+  std::size_t freed = 0;
+  TiXmlNode* node = &doc;
+  for (;;) {
+    while (TiXmlNode* child = node->FirstChild()) node = child;
+    if (node == &doc) break;
+    TiXmlNode* parent = node->Parent();
+    parent->RemoveChild(node);
+    node = parent;
+    if (++freed % kNodesPerSweep == 0) {
+      // Through a volatile, so that the pair is not optimised away.
+      void* volatile block = std::malloc(kLargeBlock);
+      std::free(block);
+    }
+  }
+  doc.Clear();
+}
+
 // The reason a document from a parse without positions gives, with the row and column of its
 // error found by parsing the text again with them (on this thread: its stack holds the levels).
 bool UsableWithPositions(ParseJob& job) {
@@ -149,7 +176,7 @@ void* ParseOnItsStack(void* argument) {
       }
       job->doc->SetUserData(nullptr);
     }
-    job->doc->Clear();
+    TearDown(*job->doc);
   }
   return nullptr;
 }
