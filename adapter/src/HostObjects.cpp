@@ -1,7 +1,9 @@
 #include "zevl2/HostObjects.h"
 
+#include <array>
 #include <cstddef>
 #include <new>
+#include <vector>
 
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
@@ -16,6 +18,47 @@ bool initialised = false;
 // The node's room ahead of its block, so that the block is aligned as new aligns.
 constexpr std::size_t kNodeRoom = (sizeof(HostObject) + alignof(std::max_align_t) - 1) /
                                   alignof(std::max_align_t) * alignof(std::max_align_t);
+
+// Freed allocations kept for the next of the same size: a frame frees its messages and the
+// next frame makes as many again, a few hundred bytes each, more than the allocator keeps at
+// hand. Bounded, so that a frame of many messages gives the rest back.
+constexpr std::size_t kSpareSizes = 4;
+constexpr std::size_t kMostSpares = 256;
+struct Spares {
+  std::size_t bytes = 0;
+  std::vector<void*> blocks;
+};
+std::array<Spares, kSpareSizes> spares;
+
+void* TakeSpare(std::size_t bytes) {
+  for (Spares& s : spares) {
+    if (s.bytes != bytes || s.blocks.empty()) continue;
+    void* raw = s.blocks.back();
+    s.blocks.pop_back();
+    return raw;
+  }
+  return ::operator new(bytes, std::nothrow);
+}
+
+void GiveBack(void* raw, std::size_t bytes) {
+  Spares* into = nullptr;
+  for (Spares& s : spares) {
+    if (s.bytes == bytes) {
+      into = &s;
+      break;
+    }
+    if (into == nullptr && s.blocks.empty()) into = &s;
+  }
+  if (into != nullptr && into->blocks.size() < kMostSpares) {
+    try {
+      into->blocks.push_back(raw);
+      into->bytes = bytes;
+      return;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  ::operator delete(raw);
+}
 }  // namespace
 
 void InitHostObjects() {
@@ -35,7 +78,7 @@ void* AllocHostObject(AdapterHandle* owner, std::uint32_t size, std::uint32_t ki
     return nullptr;
   }
   // The node and its block share one allocation: a frame makes several objects a message.
-  void* raw = ::operator new(kNodeRoom + (size ? size : 1), std::nothrow);
+  void* raw = TakeSpare(kNodeRoom + (size ? size : 1));
   if (!raw) {
     SetErrorCode(kErrNoMemory);
     return nullptr;
@@ -78,8 +121,9 @@ std::int32_t FreeHostObject(void** block) {
     else head = node->next;
     if (node->next) node->next->previous = node->previous;
     else tail = node->previous;
+    const std::size_t bytes = kNodeRoom + (node->size ? node->size : 1);
     node->~HostObject();
-    ::operator delete(node);
+    GiveBack(node, bytes);
     --count;
     return kOk;
   }

@@ -244,6 +244,37 @@ TEST_F(CoreTest, AnyHostObjectIsFreedByItsBlockAndTheOthersKeepTheirOrder) {
   CloseAdapter(h);
 }
 
+// Freed blocks are handed out again: each at most once while live, and every live block
+// whole, of the size asked, whatever sizes came and went before (more than the kept ones).
+TEST_F(CoreTest, FreedHostObjectsAreReusedOnceAndWhole) {
+  ASSERT_TRUE(StartBench(BoardSection(3, kQc430Ids)));
+  AdapterHandle* h = OpenAdapter(0);
+  ASSERT_NE(h, nullptr);
+  const std::int32_t before = HostObjectCount();
+  constexpr int kObjects = 300;
+  const std::uint32_t sizes[] = {24, 560, 6, 560, 100};
+  for (const std::uint32_t size : sizes) {
+    SCOPED_TRACE(::testing::Message() << size << " bytes");
+    std::vector<void*> blocks;
+    for (int i = 0; i < kObjects; ++i) {
+      auto* b = static_cast<unsigned char*>(AllocHostObject(h, size, 0));
+      ASSERT_NE(b, nullptr);
+      std::memset(b, i & 0xFF, size);
+      blocks.push_back(b);
+    }
+    ASSERT_EQ(HostObjectCount(), before + kObjects);
+    for (int i = 0; i < kObjects; ++i) {
+      const auto* b = static_cast<const unsigned char*>(blocks[i]);
+      ASSERT_EQ(HostObjectAt(before + i)->size, size);
+      ASSERT_EQ(b[0], i & 0xFF) << "block " << i << " shared with a later one";
+      ASSERT_EQ(b[size - 1], i & 0xFF) << "block " << i << " shared with a later one";
+    }
+    for (void* b : blocks) ASSERT_EQ(FreeHostObject(&b), kOk);
+    ASSERT_EQ(HostObjectCount(), before);
+  }
+  CloseAdapter(h);
+}
+
 // Each group of eight sub-channels has its own 64K-word bank of the board's RAM.
 TEST_F(CoreTest, ASubChannelReachesTheRamBankOfItsGroup) {
   ASSERT_TRUE(StartBench(BoardSection(4, kQc410Ids)));

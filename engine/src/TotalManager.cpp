@@ -183,15 +183,10 @@ void TotalManager::Work(Processor* processor) {
   // The long waits inside one clock (TIMER WAIT, EXECUTE) end early on the operator's stop.
   processor->SetStopRequest([this] { return stop_.load(); });
   while (!processor->IsStopped()) {
-    bool paused = false;
-    bool stopped = false;
-    {
-      std::lock_guard guard(lock_);
-      paused = pause_;
-      stopped = stop_;
-    }
-    if (stopped) break;
-    if (paused) {
+    // Each flag is written under the run lock and read whole; taking the lock for every clock
+    // as well would cost more than many a clock. Stop is read first: a stop clears pause.
+    if (stop_) break;
+    if (pause_) {
       // Woken by the operator's next pause or stop; the bound only caps a missed wake.
       operatorChanged_.Wait(kPauseWaitMs);
     } else {
