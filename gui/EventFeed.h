@@ -45,7 +45,9 @@ class EventFeed : public QObject {
   // lock but when a block is begun. The GUI thread cuts it into rows and converts them, so a
   // writer only copies the line's bytes over.
   void Append(const std::string& line);
-  // GUI thread: every line that has come moves into the list, which scrolls to its end.
+  // GUI thread: every line that has come moves into the list, which scrolls to its end; a
+  // line that has its place but is still being copied over, and those behind it, come with
+  // the next batch.
   void Flush();
 
  private:
@@ -56,7 +58,6 @@ class EventFeed : public QObject {
   };
   using Block = std::unique_ptr<char, Unmap>;
   struct Stream;
-  class StreamReader;
 
   // A new block, or one without bytes when the system has no memory for it.
   static Block MapChunk();
