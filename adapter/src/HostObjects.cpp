@@ -1,9 +1,7 @@
 #include "zevl2/HostObjects.h"
 
-#include <array>
 #include <cstddef>
 #include <new>
-#include <vector>
 
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
@@ -21,21 +19,22 @@ constexpr std::size_t kNodeRoom = (sizeof(HostObject) + alignof(std::max_align_t
 
 // Freed allocations kept for the next of the same size: a frame frees its messages and the
 // next frame makes as many again, a few hundred bytes each, more than the allocator keeps at
-// hand. Bounded, so that a frame of many messages gives the rest back.
+// hand. Bounded, so that a frame of many messages gives the rest back. Plain arrays: frames
+// are still freed by the library's stop at unload, after destructors of this file's objects
+// may have run.
 constexpr std::size_t kSpareSizes = 4;
 constexpr std::size_t kMostSpares = 256;
 struct Spares {
-  std::size_t bytes = 0;
-  std::vector<void*> blocks;
+  std::size_t bytes;
+  std::size_t count;
+  void* blocks[kMostSpares];
 };
-std::array<Spares, kSpareSizes> spares;
+Spares spares[kSpareSizes];
+bool keepSpares = false;  // from the first open until the backends are shut down
 
 void* TakeSpare(std::size_t bytes) {
   for (Spares& s : spares) {
-    if (s.bytes != bytes || s.blocks.empty()) continue;
-    void* raw = s.blocks.back();
-    s.blocks.pop_back();
-    return raw;
+    if (s.bytes == bytes && s.count > 0) return s.blocks[--s.count];
   }
   return ::operator new(bytes, std::nothrow);
 }
@@ -47,21 +46,19 @@ void GiveBack(void* raw, std::size_t bytes) {
       into = &s;
       break;
     }
-    if (into == nullptr && s.blocks.empty()) into = &s;
+    if (into == nullptr && s.count == 0) into = &s;
   }
-  if (into != nullptr && into->blocks.size() < kMostSpares) {
-    try {
-      into->blocks.push_back(raw);
-      into->bytes = bytes;
-      return;
-    } catch (const std::bad_alloc&) {
-    }
+  if (keepSpares && into != nullptr && into->count < kMostSpares) {
+    into->bytes = bytes;
+    into->blocks[into->count++] = raw;
+    return;
   }
   ::operator delete(raw);
 }
 }  // namespace
 
 void InitHostObjects() {
+  keepSpares = true;
   if (initialised) return;
   head = tail = nullptr;
   count = 0;
@@ -161,6 +158,13 @@ const HostObject* HostObjectAt(std::int32_t i) {
   HostObject* node = head;
   while (i-- > 0) node = node->next;
   return node;
+}
+
+void ReleaseSpareHostObjects() {
+  keepSpares = false;
+  for (Spares& s : spares) {
+    while (s.count > 0) ::operator delete(s.blocks[--s.count]);
+  }
 }
 
 }  // namespace zevl2

@@ -6,6 +6,7 @@
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
 #include "zevl2/ExternalBackend.h"
+#include "zevl2/HostObjects.h"
 #include "zevl2/PciBackend.h"
 #include "zevl2/UsbBackend.h"
 
@@ -90,6 +91,7 @@ std::int32_t ShutdownBackends() {
     backendTable[i] = nullptr;
   }
   backendCount = 0;
+  ReleaseSpareHostObjects();
   ClearLastError();
   return kOk;
 }

@@ -202,7 +202,8 @@ bool ResultCompute::CheckCriteria(bool write) {
       const std::int32_t kinds = tried != nullptr ? tried->wordKinds : 0;
       const bool busy = ReadReplyStatus(m.number, kinds);
 
-      const auto [at, fresh] = counted.emplace(CountedKey{m.name, m.configuration}, local.size());
+      const auto [at, fresh] =
+          counted.try_emplace(CountedKey{m.name, m.configuration}, local.size());
       if (!fresh) {
         ResultEntry* merged = &local[at->second];
         merged->checks += 1;

@@ -19,6 +19,8 @@ struct HostObject {
 
 // Prepares the list once (every open calls it; later calls do nothing).
 void InitHostObjects();
+// Gives back the freed blocks kept for reuse; none is kept until the next open.
+void ReleaseSpareHostObjects();
 // A block of size bytes (not cleared) listed for owner: the block, or null with kErrNotReady
 // (list never prepared), kErrBadHandle, kErrNoMemory.
 void* AllocHostObject(AdapterHandle* owner, std::uint32_t size, std::uint32_t kind);
