@@ -55,6 +55,15 @@ bool SkipBlanksAndSign(std::string_view text, std::size_t* i) {
   return negative;
 }
 
+// The C text of a static keyword equals the token (a token with a NUL in it equals none).
+bool SameName(const char* name, std::string_view token) {
+  for (const char c : token) {
+    if (c == '\0' || *name != c) return false;
+    ++name;
+  }
+  return *name == '\0';
+}
+
 }  // namespace
 
 namespace numbers {
@@ -118,8 +127,13 @@ float ScanFloat(std::string_view text) {
 
 }  // namespace numbers
 
-void ValueParser::Reset() {
+void ValueParser::ClearTable() {
+  loaded_ = {};
   table_.clear();
+}
+
+void ValueParser::Reset() {
+  ClearTable();
   delimiter_ = kStartDelimiter;
 }
 
@@ -134,7 +148,7 @@ void ValueParser::ClearAndAdd(std::string_view name, std::int32_t value) {
 
 void ValueParser::Load(KeywordSet set) {
   Reset();
-  for (const Keyword& k : set) AddName(k.name, k.value);
+  loaded_ = set;
 }
 
 void ValueParser::Split(std::string_view text, std::vector<std::string>* out) const {
@@ -175,6 +189,13 @@ ValueClass ValueParser::Parse(std::string_view text) {
 }
 
 bool ValueParser::Lookup(std::string_view token) {
+  for (const Keyword& entry : loaded_) {
+    if (SameName(entry.name, token)) {
+      tokens_.emplace_back(token);
+      int_ = entry.value;
+      return true;
+    }
+  }
   for (const NameValue& entry : table_) {
     if (entry.name == token) {
       tokens_.emplace_back(token);
@@ -201,6 +222,9 @@ std::string ValueParser::NextToken() {
 std::int32_t ValueParser::OrOfNames() const {
   std::int32_t mask = 0;
   for (const std::string& token : tokens_) {
+    for (const Keyword& entry : loaded_) {
+      if (SameName(entry.name, token)) mask |= entry.value;
+    }
     for (const NameValue& entry : table_) {
       if (entry.name == token) mask |= entry.value;
     }
@@ -209,7 +233,7 @@ std::int32_t ValueParser::OrOfNames() const {
 }
 
 bool ValueParser::Tokenize(std::string_view text) {
-  table_.clear();
+  ClearTable();
   tokens_.clear();
   Split(text, &tokens_);
   return !tokens_.empty();

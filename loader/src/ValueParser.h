@@ -24,7 +24,8 @@ struct NameValue {
   std::int32_t value;
 };
 
-// A keyword of a static table (the sets of Keywords.h).
+// A keyword of a static table (the sets of Keywords.h and the handlers' own): the parser refers
+// to a loaded set rather than copying it, so a set must outlive every parse that uses it.
 struct Keyword {
   const char* name;
   std::int32_t value;
@@ -39,7 +40,9 @@ class ValueParser {
   void Reset();
   void AddName(std::string_view name, std::int32_t value);
   void ClearAndAdd(std::string_view name, std::int32_t value);
-  // ClearAndAdd for the first entry of the set, AddName for the others, in order.
+  // ClearAndAdd for the first entry of the set, AddName for the others, in order. The set is
+  // kept by reference: every element is translated with several loads, and copying the names
+  // each time was a good part of the translation.
   void Load(KeywordSet set);
 
   ValueClass Parse(std::string_view text);
@@ -60,7 +63,10 @@ class ValueParser {
 
  private:
   void Split(std::string_view text, std::vector<std::string>* out) const;
+  void ClearTable();
 
+  // The keyword table: the loaded set's entries, then the names added after it, in that order.
+  KeywordSet loaded_;
   std::vector<NameValue> table_;
   std::int32_t int_ = -1;
   float float_ = 0.0f;
