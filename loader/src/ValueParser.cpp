@@ -151,13 +151,14 @@ void ValueParser::Load(KeywordSet set) {
   loaded_ = set;
 }
 
-void ValueParser::Split(std::string_view text, std::vector<std::string>* out) const {
+void ValueParser::Split(std::string_view text) {
+  pieces_.clear();
   std::size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && delimiter_.find(text[i]) != std::string::npos) ++i;
     const std::size_t start = i;
     while (i < text.size() && delimiter_.find(text[i]) == std::string::npos) ++i;
-    if (i > start) out->emplace_back(text.substr(start, i - start));
+    if (i > start) pieces_.push_back(text.substr(start, i - start));
   }
 }
 
@@ -173,16 +174,15 @@ ValueClass ValueParser::Parse(std::string_view text) {
     }
     return ValueClass::Number;
   }
-  std::vector<std::string> tokens;
-  Split(text, &tokens);
-  if (tokens.empty()) return ValueClass::Unrecognised;
-  if (!Lookup(tokens.front())) {
-    tokens_.push_back(std::move(tokens.front()));
+  Split(text);
+  if (pieces_.empty()) return ValueClass::Unrecognised;
+  if (!Lookup(pieces_.front())) {
+    tokens_.emplace_back(pieces_.front());
     return ValueClass::VariableName;
   }
   ValueClass result = ValueClass::Keyword;
-  for (std::size_t i = 1; i < tokens.size(); ++i) {
-    if (!Lookup(tokens[i])) return ValueClass::Unrecognised;
+  for (std::size_t i = 1; i < pieces_.size(); ++i) {
+    if (!Lookup(pieces_[i])) return ValueClass::Unrecognised;
     result = ValueClass::KeywordList;
   }
   return result;
@@ -235,7 +235,8 @@ std::int32_t ValueParser::OrOfNames() const {
 bool ValueParser::Tokenize(std::string_view text) {
   ClearTable();
   tokens_.clear();
-  Split(text, &tokens_);
+  Split(text);
+  tokens_.assign(pieces_.begin(), pieces_.end());
   return !tokens_.empty();
 }
 

@@ -62,7 +62,8 @@ class ValueParser {
   static std::int32_t ParseInt(std::string_view text, int kind);
 
  private:
-  void Split(std::string_view text, std::vector<std::string>* out) const;
+  // The tokens of the text, as views into it, in pieces_ (whose room is kept from parse to parse).
+  void Split(std::string_view text);
   void ClearTable();
 
   // The keyword table: the loaded set's entries, then the names added after it, in that order.
@@ -73,6 +74,7 @@ class ValueParser {
   std::vector<std::string> tokens_;
   std::uint32_t cursor_ = 0;
   std::string delimiter_ = kStartDelimiter;
+  std::vector<std::string_view> pieces_;
 };
 
 // The readings of a text that starts a number, as the C library's scans do them but clamped
