@@ -134,7 +134,8 @@ void ValueParser::ClearTable() {
 
 void ValueParser::Reset() {
   ClearTable();
-  delimiter_ = kStartDelimiter;
+  // Every keyword load comes here: assign only when a statement changed the delimiter.
+  if (delimiter_ != std::string_view(kStartDelimiter)) delimiter_ = kStartDelimiter;
 }
 
 void ValueParser::AddName(std::string_view name, std::int32_t value) {
