@@ -73,7 +73,8 @@ std::string AnaliserRT::GetAttribute(const TiXmlElement& element, const char* na
   // Straight over the element's few attributes, the first of the name answering as the
   // library's lookup answers; that lookup measures the name again at every attribute passed.
   for (const TiXmlAttribute* a = element.FirstAttribute(); a; a = a->Next()) {
-    if (std::strcmp(a->Name(), name) == 0) return a->Value();
+    const char* own = a->Name();
+    if (own[0] == name[0] && std::strcmp(own, name) == 0) return a->Value();
   }
   return {};
 }
