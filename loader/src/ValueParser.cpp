@@ -135,7 +135,7 @@ void ValueParser::ClearTable() {
 void ValueParser::Reset() {
   ClearTable();
   // Every keyword load comes here: assign only when a statement changed the delimiter.
-  if (delimiter_ != std::string_view(kStartDelimiter)) delimiter_ = kStartDelimiter;
+  if (delimiter_ != std::string_view(kStartDelimiter)) SetDelimiters(kStartDelimiter);
 }
 
 void ValueParser::AddName(std::string_view name, std::int32_t value) {
@@ -156,9 +156,9 @@ void ValueParser::Split(std::string_view text) {
   pieces_.clear();
   std::size_t i = 0;
   while (i < text.size()) {
-    while (i < text.size() && delimiter_.find(text[i]) != std::string::npos) ++i;
+    while (i < text.size() && IsDelimiter(text[i])) ++i;
     const std::size_t start = i;
-    while (i < text.size() && delimiter_.find(text[i]) == std::string::npos) ++i;
+    while (i < text.size() && !IsDelimiter(text[i])) ++i;
     if (i > start) pieces_.push_back(text.substr(start, i - start));
   }
 }
@@ -243,8 +243,13 @@ bool ValueParser::Tokenize(std::string_view text) {
 
 std::string ValueParser::SetDelimiter(std::string_view characters) {
   std::string previous = std::move(delimiter_);
-  delimiter_ = std::string(characters);
+  SetDelimiters(characters);
   return previous;
+}
+
+void ValueParser::SetDelimiters(std::string_view characters) {
+  delimiter_ = std::string(characters);
+  delimiters_ = DelimiterTable(delimiter_);
 }
 
 std::int32_t ValueParser::ParseInt(std::string_view text, int kind) {

@@ -2,6 +2,7 @@
 // empty, a number, one keyword, a list of keywords, a variable name or unrecognised.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -65,6 +66,14 @@ class ValueParser {
   // The tokens of the text, as views into it, in pieces_ (whose room is kept from parse to parse).
   void Split(std::string_view text);
   void ClearTable();
+  void SetDelimiters(std::string_view characters);
+  bool IsDelimiter(char c) const { return delimiters_[static_cast<unsigned char>(c)]; }
+  // The delimiter's characters as a table of all bytes, so splitting tests a byte at once.
+  static constexpr std::array<bool, 256> DelimiterTable(std::string_view characters) {
+    std::array<bool, 256> table{};
+    for (const char c : characters) table[static_cast<unsigned char>(c)] = true;
+    return table;
+  }
 
   // The keyword table: the loaded set's entries, then the names added after it, in that order.
   KeywordSet loaded_;
@@ -74,6 +83,7 @@ class ValueParser {
   std::vector<std::string> tokens_;
   std::uint32_t cursor_ = 0;
   std::string delimiter_ = kStartDelimiter;
+  std::array<bool, 256> delimiters_ = DelimiterTable(kStartDelimiter);
   std::vector<std::string_view> pieces_;
 };
 
