@@ -4,17 +4,25 @@
 // And a run that prints: a worker writes its step lines into the journal, with the window
 // showing them or with no window, while the GUI thread runs its events. Aim: the run with the
 // window within 1.2 times the run without, and the window repainted at most about 30 times a
-// second.
+// second. A run takes a few milliseconds and the machine's speed drifts over seconds, so the two
+// are compared over many repetitions taken in turn:
+//   taskset -c 6,7 events_bench --benchmark_filter=RunPrintingLines --benchmark_repetitions=15
+//       --benchmark_enable_random_interleaving=true
+// And the worker's own cost of a line through the journal, with the window's feed and without,
+// measured in pairs.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QEvent>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "CKestrinDlg.h"
 #include "EventList.h"
@@ -62,14 +70,25 @@ class PaintCounter : public QObject {
   long paints = 0;
 };
 
+// The calling thread's minor page faults so far.
+long PageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
+}
+
 // range(0) lines printed by a worker through a journal; range(1): 1 with a fresh window showing
-// them, 0 with no window. The time is the worker's, from its start to its last line; the
-// window's paints are counted from the worker's start until it shows the last line.
+// them, 0 with no window. The time is the worker's, from its first line to its last (the
+// start of a thread takes 50 to 150 us on this machine, as long as a short run's lines, and
+// is no part of what either case measures); the window's paints are counted from the
+// worker's start until it shows the last line. The worker's page faults are counted too:
+// whether its journal's memory comes fresh from the system depends on what the allocator kept
+// from the runs before, and moves the time by as much as the window does.
 void BM_RunPrintingLines(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   const bool withWindow = state.range(1) != 0;
   double seconds = 0.0, shownSeconds = 0.0;
-  long paints = 0;
+  long paints = 0, faults = 0;
   for (auto _ : state) {
     std::unique_ptr<CKestrinDlg> window;
     PaintCounter counter;
@@ -85,10 +104,13 @@ void BM_RunPrintingLines(benchmark::State& state) {
     }
     std::atomic<bool> done{false};
     double took = 0.0;
-    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point start;
     std::thread worker([&] {
+      const long faultsBefore = PageFaults();
+      start = std::chrono::steady_clock::now();
       for (int i = 0; i < lines; ++i) journal.Write(StepLine(i));
       took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      faults += PageFaults() - faultsBefore;
       done = true;
     });
     while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -105,10 +127,11 @@ void BM_RunPrintingLines(benchmark::State& state) {
   }
   state.counters["lines/s"] =
       benchmark::Counter(static_cast<double>(lines) * static_cast<double>(state.iterations()) / seconds);
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["faults"] = static_cast<double>(faults) / runs;
   if (withWindow) {
     // Paints of one run and the time until its last line showed: at most about one paint per
     // 33 ms, and one more for the last batch.
-    const auto runs = static_cast<double>(state.iterations());
     state.counters["paints"] = static_cast<double>(paints) / runs;
     state.counters["shown_ms"] = 1000.0 * shownSeconds / runs;
   }
@@ -116,9 +139,54 @@ void BM_RunPrintingLines(benchmark::State& state) {
 BENCHMARK(BM_RunPrintingLines)
     ->ArgsProduct({{1000, 5000, 20000}, {0, 1}})
     ->ArgNames({"lines", "window"})
-    ->Iterations(10)
+    ->Iterations(40)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// kLines made lines written by a worker through a fresh journal, with a window's feed listening
+// or none; the GUI thread runs its events meanwhile. The worker's seconds.
+double WriteMadeLines(const std::vector<std::string>& made, bool withWindow) {
+  std::unique_ptr<CKestrinDlg> window;
+  auto journal = std::make_unique<kengine::Logbook>();
+  if (withWindow) {
+    window = std::make_unique<CKestrinDlg>();
+    CKestrinDlg* shown = window.get();
+    journal->SetListener([shown](const std::string& line) { shown->AppendEvent(line); });
+  }
+  double took = 0.0;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string& line : made) journal->Write(line);
+    took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    done = true;
+  });
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  worker.join();
+  return took;
+}
+
+// The window's cost on the worker for each line, apart from the line's making: the same made
+// lines written with the feed and without, in turn, so both see the machine alike. Counters:
+// nanoseconds a line without (ns0) and with (ns1), least and median of the pairs.
+void BM_WorkerLineCost(benchmark::State& state) {
+  constexpr int kLines = 20000;
+  std::vector<std::string> made;
+  for (int i = 0; i < kLines; ++i) made.push_back(StepLine(i));
+  std::vector<double> without, with;
+  for (auto _ : state) {
+    without.push_back(WriteMadeLines(made, false));
+    with.push_back(WriteMadeLines(made, true));
+  }
+  std::sort(without.begin(), without.end());
+  std::sort(with.begin(), with.end());
+  const double perLine = 1e9 / kLines;
+  state.counters["ns0_min"] = without.front() * perLine;
+  state.counters["ns1_min"] = with.front() * perLine;
+  state.counters["ns0_median"] = without[without.size() / 2] * perLine;
+  state.counters["ns1_median"] = with[with.size() / 2] * perLine;
+}
+BENCHMARK(BM_WorkerLineCost)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

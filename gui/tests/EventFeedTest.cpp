@@ -1,12 +1,16 @@
 // The lines that reach the event window from a worker: whole and in order whatever their
 // lengths and however they fall across the feed's blocks, over many batches that reuse the
-// blocks; a line from the GUI thread itself shows at once behind them.
+// blocks; a line from the GUI thread itself shows at once behind them. Each thread writes its
+// own stream: lines of several threads show in the order they were appended, and every line
+// comes with a batch of its own accord.
 #include "EventFeed.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <atomic>
+#include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,8 +25,8 @@ using kgui::EventFeed;
 using Lines = std::vector<std::string>;
 
 constexpr std::size_t kBlock = EventFeed::kChunkBytes;
-// Each line is kept as its length, then its bytes.
-constexpr std::size_t kHeader = sizeof(std::size_t);
+// Each line is kept as its place and its length, then its bytes.
+constexpr std::size_t kHeader = EventFeed::kRecordHeader;
 
 // A line of the given length that names its place (so a line out of order or cut shows),
 // without blanks, so it is one row as it stands.
@@ -107,6 +111,94 @@ TEST_F(EventFeedTest, ManyShortLinesWrapLineByLineWhileTheGuiThreadRunsItsEvents
   FromWorker(lines, /*pump=*/true);
   feed_.Flush();
   ExpectAllRows();
+}
+
+// Two workers take turns line by line, and a third thread writes once between: each keeps its
+// own stream, and the rows follow the turns, not the streams.
+TEST_F(EventFeedTest, LinesOfSeveralThreadsShowInTheOrderTheyWereAppended) {
+  constexpr int kTurns = 3000;
+  std::atomic<int> turn{0};
+  auto takeTurns = [&](int parity) {
+    for (int i = parity; i < kTurns; i += 2) {
+      while (turn.load() != i) std::this_thread::yield();
+      feed_.Append(Line(static_cast<std::size_t>(i), 40));
+      turn.store(i + 1);
+    }
+  };
+  std::thread even(takeTurns, 0), odd(takeTurns, 1);
+  even.join();
+  odd.join();
+  std::thread([&] { feed_.Append("третий поток"); }).join();
+  for (int i = 0; i < kTurns; ++i) expected_.push_back(Line(static_cast<std::size_t>(i), 40));
+  expected_.emplace_back("третий поток");
+  feed_.Flush();
+  ExpectAllRows();
+}
+
+// Two workers write at once while the GUI thread runs its events and writes lines of its own:
+// each of its lines is in the list as soon as its call returns. Then the workers write on
+// while the GUI thread only runs its events: every line comes with the batches alone (no one
+// flushes), each thread's lines in its order.
+TEST_F(EventFeedTest, EveryLineOfConcurrentWritersComesWithTheBatchesInEachWritersOrder) {
+  constexpr int kLines = 20000, kHalf = kLines / 2;
+  std::atomic<int> running{2};
+  std::atomic<bool> guiWrites{true};
+  auto write = [&](char name) {
+    for (int i = 0; i < kHalf; ++i) feed_.Append(std::string(1, name) + std::to_string(i));
+    --running;
+    while (guiWrites) std::this_thread::yield();
+    for (int i = kHalf; i < kLines; ++i) feed_.Append(std::string(1, name) + std::to_string(i));
+  };
+  std::thread a(write, 'a'), b(write, 'b');
+  int own = 0;
+  while (running > 0) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    const std::string line = "g" + std::to_string(own++);
+    feed_.Append(line);
+    bool shown = false;
+    for (int row = list_.Count() - 1; row >= 0 && !shown; --row)
+      shown = kgui::FromQt(list_.Row(row)) == line;
+    EXPECT_TRUE(shown) << line << " not shown at once";
+  }
+  guiWrites = false;
+  a.join();
+  b.join();
+  const int total = 2 * kLines + own;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (list_.Count() < total && std::chrono::steady_clock::now() < limit)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_EQ(list_.Count(), total) << "lines left waiting for a batch";
+  std::map<char, int> next;
+  for (int row = 0; row < total; ++row) {
+    const std::string text = kgui::FromQt(list_.Row(row));
+    ASSERT_EQ(text, std::string(1, text[0]) + std::to_string(next[text[0]]++)) << "row " << row;
+  }
+  EXPECT_EQ(next['a'], kLines);
+  EXPECT_EQ(next['b'], kLines);
+}
+
+// A worker copies a long line over for milliseconds after it has its place: a line the GUI
+// thread writes meanwhile waits for it and shows at once behind it.
+TEST_F(EventFeedTest, ALineFromTheGuiThreadWaitsForALineBeingWrittenBeforeIt) {
+  const std::string longLine(std::size_t{8} << 20, 'x');
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    feed_.Append(longLine);
+    done = true;
+  });
+  std::vector<std::string> own;
+  while (!done) {
+    own.push_back("g" + std::to_string(own.size()));
+    feed_.Append(own.back());
+    // The rows of the long line may follow it, if it took its place later.
+    int row = list_.Count() - 1;
+    while (row >= 0 && kgui::FromQt(list_.Row(row)).find_first_not_of("x •") == std::string::npos)
+      --row;
+    EXPECT_TRUE(row >= 0 && kgui::FromQt(list_.Row(row)) == own.back())
+        << own.back() << " not shown at once";
+    if (HasFailure()) break;
+  }
+  worker.join();
 }
 
 TEST_F(EventFeedTest, ALineFromTheGuiThreadShowsAtOnceBehindTheWorkersLines) {

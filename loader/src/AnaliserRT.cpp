@@ -2,6 +2,8 @@
 
 #include <tinyxml.h>
 
+#include <cstring>
+
 #include "Keywords.h"
 #include "StatementTable.h"
 #include "kplatform/Text.h"
@@ -68,8 +70,13 @@ void AnaliserRT::Close(RecordList& list, const TiXmlElement& element,
 }
 
 std::string AnaliserRT::GetAttribute(const TiXmlElement& element, const char* name) {
-  const char* value = element.Attribute(name);
-  return value ? value : "";
+  // Straight over the element's few attributes, the first of the name answering as the
+  // library's lookup answers; that lookup measures the name again at every attribute passed.
+  for (const TiXmlAttribute* a = element.FirstAttribute(); a; a = a->Next()) {
+    const char* own = a->Name();
+    if (own[0] == name[0] && std::strcmp(own, name) == 0) return a->Value();
+  }
+  return {};
 }
 
 std::uint32_t AnaliserRT::PackCommand(std::uint32_t destination, std::uint32_t number) {

@@ -55,6 +55,15 @@ bool SkipBlanksAndSign(std::string_view text, std::size_t* i) {
   return negative;
 }
 
+// The C text of a static keyword equals the token (a token with a NUL in it equals none).
+bool SameName(const char* name, std::string_view token) {
+  for (const char c : token) {
+    if (c == '\0' || *name != c) return false;
+    ++name;
+  }
+  return *name == '\0';
+}
+
 }  // namespace
 
 namespace numbers {
@@ -118,9 +127,15 @@ float ScanFloat(std::string_view text) {
 
 }  // namespace numbers
 
-void ValueParser::Reset() {
+void ValueParser::ClearTable() {
+  loaded_ = {};
   table_.clear();
-  delimiter_ = kStartDelimiter;
+}
+
+void ValueParser::Reset() {
+  ClearTable();
+  // Every keyword load comes here: assign only when a statement changed the delimiter.
+  if (delimiter_ != std::string_view(kStartDelimiter)) SetDelimiters(kStartDelimiter);
 }
 
 void ValueParser::AddName(std::string_view name, std::int32_t value) {
@@ -134,16 +149,17 @@ void ValueParser::ClearAndAdd(std::string_view name, std::int32_t value) {
 
 void ValueParser::Load(KeywordSet set) {
   Reset();
-  for (const Keyword& k : set) AddName(k.name, k.value);
+  loaded_ = set;
 }
 
-void ValueParser::Split(std::string_view text, std::vector<std::string>* out) const {
+void ValueParser::Split(std::string_view text) {
+  pieces_.clear();
   std::size_t i = 0;
   while (i < text.size()) {
-    while (i < text.size() && delimiter_.find(text[i]) != std::string::npos) ++i;
+    while (i < text.size() && IsDelimiter(text[i])) ++i;
     const std::size_t start = i;
-    while (i < text.size() && delimiter_.find(text[i]) == std::string::npos) ++i;
-    if (i > start) out->emplace_back(text.substr(start, i - start));
+    while (i < text.size() && !IsDelimiter(text[i])) ++i;
+    if (i > start) pieces_.push_back(text.substr(start, i - start));
   }
 }
 
@@ -159,22 +175,28 @@ ValueClass ValueParser::Parse(std::string_view text) {
     }
     return ValueClass::Number;
   }
-  std::vector<std::string> tokens;
-  Split(text, &tokens);
-  if (tokens.empty()) return ValueClass::Unrecognised;
-  if (!Lookup(tokens.front())) {
-    tokens_.push_back(std::move(tokens.front()));
+  Split(text);
+  if (pieces_.empty()) return ValueClass::Unrecognised;
+  if (!Lookup(pieces_.front())) {
+    tokens_.emplace_back(pieces_.front());
     return ValueClass::VariableName;
   }
   ValueClass result = ValueClass::Keyword;
-  for (std::size_t i = 1; i < tokens.size(); ++i) {
-    if (!Lookup(tokens[i])) return ValueClass::Unrecognised;
+  for (std::size_t i = 1; i < pieces_.size(); ++i) {
+    if (!Lookup(pieces_[i])) return ValueClass::Unrecognised;
     result = ValueClass::KeywordList;
   }
   return result;
 }
 
 bool ValueParser::Lookup(std::string_view token) {
+  for (const Keyword& entry : loaded_) {
+    if (SameName(entry.name, token)) {
+      tokens_.emplace_back(token);
+      int_ = entry.value;
+      return true;
+    }
+  }
   for (const NameValue& entry : table_) {
     if (entry.name == token) {
       tokens_.emplace_back(token);
@@ -201,6 +223,9 @@ std::string ValueParser::NextToken() {
 std::int32_t ValueParser::OrOfNames() const {
   std::int32_t mask = 0;
   for (const std::string& token : tokens_) {
+    for (const Keyword& entry : loaded_) {
+      if (SameName(entry.name, token)) mask |= entry.value;
+    }
     for (const NameValue& entry : table_) {
       if (entry.name == token) mask |= entry.value;
     }
@@ -209,16 +234,22 @@ std::int32_t ValueParser::OrOfNames() const {
 }
 
 bool ValueParser::Tokenize(std::string_view text) {
-  table_.clear();
+  ClearTable();
   tokens_.clear();
-  Split(text, &tokens_);
+  Split(text);
+  tokens_.assign(pieces_.begin(), pieces_.end());
   return !tokens_.empty();
 }
 
 std::string ValueParser::SetDelimiter(std::string_view characters) {
   std::string previous = std::move(delimiter_);
-  delimiter_ = std::string(characters);
+  SetDelimiters(characters);
   return previous;
+}
+
+void ValueParser::SetDelimiters(std::string_view characters) {
+  delimiter_ = std::string(characters);
+  delimiters_ = DelimiterTable(delimiter_);
 }
 
 std::int32_t ValueParser::ParseInt(std::string_view text, int kind) {

@@ -2,6 +2,7 @@
 // empty, a number, one keyword, a list of keywords, a variable name or unrecognised.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -24,7 +25,8 @@ struct NameValue {
   std::int32_t value;
 };
 
-// A keyword of a static table (the sets of Keywords.h).
+// A keyword of a static table (the sets of Keywords.h and the handlers' own): the parser refers
+// to a loaded set rather than copying it, so a set must outlive every parse that uses it.
 struct Keyword {
   const char* name;
   std::int32_t value;
@@ -39,7 +41,9 @@ class ValueParser {
   void Reset();
   void AddName(std::string_view name, std::int32_t value);
   void ClearAndAdd(std::string_view name, std::int32_t value);
-  // ClearAndAdd for the first entry of the set, AddName for the others, in order.
+  // ClearAndAdd for the first entry of the set, AddName for the others, in order. The set is
+  // kept by reference: every element is translated with several loads, and copying the names
+  // each time was a good part of the translation.
   void Load(KeywordSet set);
 
   ValueClass Parse(std::string_view text);
@@ -59,14 +63,28 @@ class ValueParser {
   static std::int32_t ParseInt(std::string_view text, int kind);
 
  private:
-  void Split(std::string_view text, std::vector<std::string>* out) const;
+  // The tokens of the text, as views into it, in pieces_ (whose room is kept from parse to parse).
+  void Split(std::string_view text);
+  void ClearTable();
+  void SetDelimiters(std::string_view characters);
+  bool IsDelimiter(char c) const { return delimiters_[static_cast<unsigned char>(c)]; }
+  // The delimiter's characters as a table of all bytes, so splitting tests a byte at once.
+  static constexpr std::array<bool, 256> DelimiterTable(std::string_view characters) {
+    std::array<bool, 256> table{};
+    for (const char c : characters) table[static_cast<unsigned char>(c)] = true;
+    return table;
+  }
 
+  // The keyword table: the loaded set's entries, then the names added after it, in that order.
+  KeywordSet loaded_;
   std::vector<NameValue> table_;
   std::int32_t int_ = -1;
   float float_ = 0.0f;
   std::vector<std::string> tokens_;
   std::uint32_t cursor_ = 0;
   std::string delimiter_ = kStartDelimiter;
+  std::array<bool, 256> delimiters_ = DelimiterTable(kStartDelimiter);
+  std::vector<std::string_view> pieces_;
 };
 
 // The readings of a text that starts a number, as the C library's scans do them but clamped

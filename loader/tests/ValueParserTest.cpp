@@ -60,6 +60,46 @@ TEST(ValueParserTest, OrOfNamesCombinesEveryMatchingEntry) {
   EXPECT_EQ(p.OrOfNames(), 5);
 }
 
+// A loaded set stands first in the table, the names added behind it after; a name matches
+// only whole, and Tokenize and a new load drop the set.
+TEST(ValueParserTest, ALoadedSetAndTheNamesAddedBehindItLookUpInOrder) {
+  static constexpr Keyword kSet[] = {{"AB", 2}, {"A", 1}};
+  struct Case {
+    std::string_view text;
+    ValueClass cls;
+    std::int32_t intResult;
+    std::int32_t orOfNames;
+  };
+  const Case cases[] = {
+      {"A", ValueClass::Keyword, 1, 5},      // the set's A before the added A
+      {"C", ValueClass::Keyword, 8, 8},      // an added name behind the set
+      {"AB|C", ValueClass::KeywordList, 8, 10},
+      {"ABC", ValueClass::VariableName, 7, 0},
+      {"B", ValueClass::VariableName, 7, 0},
+      {std::string_view("A\0", 2), ValueClass::VariableName, 7, 0},
+      {std::string_view("AB\0", 3), ValueClass::VariableName, 7, 0},
+  };
+  for (const Case& c : cases) {
+    ValueParser p;
+    p.SetDelimiter(",");
+    p.Load(kSet);
+    p.AddName("A", 4);
+    p.AddName("C", 8);
+    p.Parse("7");
+    EXPECT_EQ(p.Parse(c.text), c.cls) << c.text;
+    EXPECT_EQ(p.IntValue(), c.intResult) << c.text;
+    EXPECT_EQ(p.OrOfNames(), c.orOfNames) << c.text;
+  }
+  ValueParser p;
+  p.Load(kSet);
+  p.Tokenize("x");
+  EXPECT_EQ(p.Parse("A"), ValueClass::VariableName) << "Tokenize empties the table";
+  p.Load(kSet);
+  p.Load(keywords::Boolean);
+  EXPECT_EQ(p.Parse("A"), ValueClass::VariableName) << "a new load replaces the set";
+  EXPECT_EQ(p.Parse("TRUE"), ValueClass::Keyword);
+}
+
 TEST(ValueParserTest, NumbersReadAsTheScansReadThem) {
   ValueParser p;
   EXPECT_EQ(p.Parse("1.5"), ValueClass::Number);
