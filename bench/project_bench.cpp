@@ -45,8 +45,11 @@ struct ProcessUsage {
   static ProcessUsage Now() {
     rusage u{};
     ::getrusage(RUSAGE_SELF, &u);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return {static_cast<double>(u.ru_minflt + u.ru_majflt), seconds(u.ru_utime) + seconds(u.ru_stime)};
+    auto seconds = [](const timeval& t) {
+      return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return {static_cast<double>(u.ru_minflt + u.ru_majflt),
+            seconds(u.ru_utime) + seconds(u.ru_stime)};
   }
 };
 
