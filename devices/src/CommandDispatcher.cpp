@@ -380,17 +380,15 @@ void ResultCompute::AppendPause() {
 
 // UNDERTEST's logs: the file in dop_name, emptied, stamped and headed with the test's name.
 void ResultCompute::OpenTestLog(LogFile& log, const CommandRecord& r) {
-  log.Open(r.dop_name, 0);
+  log.OpenEmptied(r.dop_name);
   if (&log == &protocolLog) frameNumber = 0;
-  log.Reopen();
   log.WriteHeading(r.name);
 }
 
 void ResultCompute::OpenTraceLog(const std::string& name) {
   if (protocolLog.IsOpen()) protocolLog.Close();
-  protocolLog.Open(name, 0);
+  protocolLog.OpenEmptied(name);
   frameNumber = 0;
-  protocolLog.Reopen();
 }
 
 }  // namespace devices

@@ -63,6 +63,13 @@ const char* RefusalText(platform::BelowOutcome outcome) {
 }  // namespace
 
 bool LogFile::Open(const std::string& name, std::uint8_t readMode, bool programsOwn) {
+  return OpenAs(name, readMode, programsOwn, false);
+}
+
+bool LogFile::OpenEmptied(const std::string& name) { return OpenAs(name, 0, false, true); }
+
+bool LogFile::OpenAs(const std::string& name, std::uint8_t readMode, bool programsOwn,
+                     bool emptied) {
   if (!fileName_.empty()) Close();
   using platform::BelowOutcome;
   auto refuse = [&](BelowOutcome outcome) {
@@ -81,7 +88,11 @@ bool LogFile::Open(const std::string& name, std::uint8_t readMode, bool programs
   base_ = slash == std::string::npos ? relative : relative.substr(slash + 1);
   path_ = WorkFolder() + "/" + relative;
   programsOwn_ = programsOwn;
-  if (!OpenInFolder(readMode != 0, false)) {
+  // A file to be emptied that holds something is opened to be emptied and then for writing;
+  // one that holds nothing, or is missing, is opened for writing at once.
+  const bool opened = emptied && HoldsSomething() ? EmptyThenOpen(false)
+                                                  : OpenInFolder(readMode != 0, false);
+  if (!opened) {
     outcome = last_;
     ::close(folder_);
     folder_ = -1;
@@ -113,20 +124,28 @@ bool LogFile::StillOwnAndEmpty() const {
          static_cast<std::uint64_t>(found.st_ino) == inode_ && found.st_size == 0;
 }
 
+bool LogFile::HoldsSomething() const {
+  struct stat found {};
+  return ::fstatat(folder_, base_.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(found.st_mode) && found.st_size > 0;
+}
+
+bool LogFile::EmptyThenOpen(bool forReading) {
+  // Emptied through a handle of its own that is closed before the log opens the file again:
+  // ext4 writes a file out when the last handle of one emptied in place is closed, and the
+  // handle that then wrote the test's lines would pay that at the test's end, for every log.
+  if (!OpenInFolder(true, true)) return false;
+  ::close(fd_);
+  fd_ = -1;
+  return OpenInFolder(forReading, false);
+}
+
 bool LogFile::Reopen() {
   if (!IsOpen()) return false;
   if (StillOwnAndEmpty()) return true;
   ::close(fd_);
   fd_ = -1;
-  // Emptied through a handle of its own that is closed before the log opens the file again:
-  // ext4 writes a file out when the last handle of one emptied in place is closed, and the
-  // handle that then wrote the test's lines would pay that at the test's end, for every log.
-  bool opened = false;
-  if (OpenInFolder(true, true)) {
-    ::close(fd_);
-    opened = OpenInFolder(readMode_ != 0, false);
-  }
-  if (!opened) {
+  if (!EmptyThenOpen(readMode_ != 0)) {
     ::close(folder_);
     folder_ = -1;
     fd_ = -1;

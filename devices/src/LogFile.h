@@ -31,6 +31,9 @@ class LogFile {
   // the one it opened and still empty (the scratch file, emptied before every criteria set)
   // is left as it stands: closing and opening it again would give the same.
   bool Reopen();
+  // Open for appending, then Reopen, in one: the file at the name emptied and open for
+  // appending, refused as Open refuses it. (A test's logs are opened so.)
+  bool OpenEmptied(const std::string& name);
   bool Close();
   bool IsOpen() const { return !fileName_.empty() && fd_ >= 0; }
   // The text and a line end, flushed; nothing and false on a closed or failed log.
@@ -44,8 +47,13 @@ class LogFile {
   std::uint8_t ReadMode() const { return readMode_; }
 
  private:
+  bool OpenAs(const std::string& name, std::uint8_t readMode, bool programsOwn, bool emptied);
   // Opens base_ in folder_ for the mode (emptied after the checks when truncate).
   bool OpenInFolder(bool forReading, bool truncate);
+  // Empties base_ in folder_, then opens it for the mode.
+  bool EmptyThenOpen(bool forReading);
+  // The file at the path is a plain file that holds something.
+  bool HoldsSomething() const;
   // The file at the path is the one the log opened, and it holds nothing.
   bool StillOwnAndEmpty() const;
   bool WriteText(std::string_view text, std::string_view end);

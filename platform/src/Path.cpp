@@ -320,8 +320,7 @@ bool ReadFile(const std::string& path, std::string* data, std::string* why, std:
     return fail(Format("слишком велик: %lld байт, допустимо не более %zu",
                        static_cast<long long>(st.st_size), limit));
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  ::fcntl(fd, F_SETFL, O_RDONLY);  // reads wait again
   // Into a string of the file's size and one byte more at once (test files are read before
   // every test), so the end shows in the next read; a file that grows meanwhile is read on, up
   // to the limit and no further.

@@ -222,8 +222,8 @@ int OpenFolderOf(const std::string& relative, bool create, BelowOutcome* outcome
 
 int OpenFileIn(int folder, const std::string& name, const std::string& fullPath, int flags,
                bool truncate, bool ownAllowed, BelowOutcome* outcome, struct stat* opened) {
-  const int fd =
-      ::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  const int opening = flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+  const int fd = ::openat(folder, name.c_str(), opening | O_NONBLOCK, 0666);
   if (fd < 0) {
     // A FIFO without a reader answers ENXIO to a write open that does not wait.
     // A folder answers EISDIR.
@@ -244,8 +244,8 @@ int OpenFileIn(int folder, const std::string& name, const std::string& fullPath,
   if ((st.st_mode & 0111) != 0) return refuse(BelowOutcome::ProgramFile);
   if (!ownAllowed && IsOwnFile(fullPath, st.st_dev, st.st_ino, st.st_nlink))
     return refuse(BelowOutcome::OwnFile);
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  // The status flags as opened, without the one that kept the open from waiting.
+  ::fcntl(fd, F_SETFL, opening);
   if (truncate && ::ftruncate(fd, 0) != 0) return refuse(BelowOutcome::Failed);
   Set(outcome, BelowOutcome::Opened);
   if (opened) *opened = st;
