@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 using namespace kshared;
 
@@ -111,6 +112,27 @@ TEST(CommandRecordTest, CopyConstructionAndAssignmentFollowTheCopyRules) {
   self = self;
   EXPECT_EQ(self.libStatus, 42);
   EXPECT_EQ(self.name, "имя");
+}
+
+TEST(CommandRecordTest, MovesFollowTheCopyRules) {
+  static_assert(std::is_nothrow_move_constructible_v<CommandRecord> &&
+                std::is_nothrow_move_assignable_v<CommandRecord>);
+  CommandRecord from = Filled();
+  const CommandRecord moved(std::move(from));
+  ExpectCopied(moved);
+  EXPECT_EQ(moved.libStatus, 0) << "library status is not moved";
+  CommandRecord source = Filled();
+  CommandRecord assigned;
+  assigned.libStatus = 9;
+  assigned = std::move(source);
+  ExpectCopied(assigned);
+  EXPECT_EQ(assigned.libStatus, 9) << "assignment leaves the target's own status";
+  CommandRecord self = Filled();
+  CommandRecord& alias = self;
+  self = std::move(alias);
+  EXPECT_EQ(self.libStatus, 42);
+  EXPECT_EQ(self.name, "имя");
+  EXPECT_EQ(self.tag, "MESSAGE");
 }
 
 TEST(CommandRecordTest, FixedPartLayout) {

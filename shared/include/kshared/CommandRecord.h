@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "kshared/RecordCommandWord.h"
 
@@ -71,6 +72,13 @@ class CommandRecord {
     if (this != &other) CopyFrom(other);
     return *this;
   }
+  // As the copies, with the texts taken over: a record handed on and dropped (a command's
+  // work copy, a record queued) need not copy them. libStatus stays as the copies leave it.
+  CommandRecord(CommandRecord&& other) noexcept { MoveFrom(other); }
+  CommandRecord& operator=(CommandRecord&& other) noexcept {
+    if (this != &other) MoveFrom(other);
+    return *this;
+  }
   ~CommandRecord() = default;
 
   void SetCommand(std::uint32_t word) { command = word; }
@@ -100,6 +108,18 @@ class CommandRecord {
     std::memcpy(&VALUE.Float, &other.VALUE.Float, sizeof VALUE.Float);
     VALUE.Long = other.VALUE.Long;
     tag = other.tag;
+  }
+  void MoveFrom(CommandRecord& other) noexcept {
+    buff = other.buff;
+    id = other.id;
+    command = other.command;
+    name = std::move(other.name);
+    dop_name = std::move(other.dop_name);
+    text3 = std::move(other.text3);
+    VALUE.Int = other.VALUE.Int;
+    std::memcpy(&VALUE.Float, &other.VALUE.Float, sizeof VALUE.Float);
+    VALUE.Long = other.VALUE.Long;
+    tag = std::move(other.tag);
   }
 
 };
