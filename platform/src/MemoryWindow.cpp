@@ -180,17 +180,6 @@ void WindowHold::Clear() {
   count_ = 0;
 }
 
-WindowTarget* WindowHold::Find(std::uint32_t address, std::uint32_t width,
-                               std::uint32_t* offset) const {
-  const std::uint8_t index = viewOfSlot_[address >> 24];
-  if (index == 0) return nullptr;
-  const View& v = views_[index - 1u];
-  const std::uint32_t o = address & (kWindowSpan - 1);
-  if (o >= v.size || v.size - o < width) return nullptr;
-  *offset = o;
-  return v.target.get();
-}
-
 std::uint16_t WindowHold::Read16(std::uint32_t address) const {
   std::uint32_t offset = 0;
   if (WindowTarget* t = Find(address, 2, &offset)) return t->Read16(offset);

@@ -52,6 +52,23 @@ TEST(WordBufferTest, AssignmentCopiesWordsAndCountButNotTheSpare) {
   EXPECT_EQ(b.Count(), 4);
 }
 
+TEST(WordBufferTest, PutSetsWhatAtSetsWordByWord) {
+  // Inside, up to the last word, across it onto the spare word, from the spare on, negative.
+  struct Case { int first; int n; };
+  const Case cases[] = {{8, 32}, {0, 45}, {40, 5}, {40, 8}, {44, 2}, {45, 3}, {-1, 2}, {3, 0}};
+  std::uint16_t words[45];
+  for (int k = 0; k < 45; ++k) words[k] = static_cast<std::uint16_t>(0x100 + k);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.first << " " << c.n);
+    WordBuffer put, at;
+    put.At(2) = at.At(2) = 0x22;
+    put.Put(c.first, words, c.n);
+    for (int k = 0; k < c.n; ++k) at.At(c.first + k) = words[k];
+    EXPECT_EQ(put.Count(), at.Count());
+    for (int i = 0; i <= kRecordWords; ++i) EXPECT_EQ(put.Peek(i), at.Peek(i)) << i;
+  }
+}
+
 TEST(CommandRecordTest, FreshRecordDefaults) {
   CommandRecord r;
   EXPECT_EQ(r.id, -1);

@@ -85,8 +85,16 @@ class WindowHold {
     std::shared_ptr<WindowTarget> target;
   };
   // The held target that serves width bytes at address, with the offset in it; null when the
-  // address lies in no held window or runs past its size.
-  WindowTarget* Find(std::uint32_t address, std::uint32_t width, std::uint32_t* offset) const;
+  // address lies in no held window or runs past its size. Here, so that every access inlines it.
+  WindowTarget* Find(std::uint32_t address, std::uint32_t width, std::uint32_t* offset) const {
+    const std::uint8_t index = viewOfSlot_[address >> 24];
+    if (index == 0) return nullptr;
+    const View& v = views_[index - 1u];
+    const std::uint32_t o = address & (kWindowSpan - 1);
+    if (o >= v.size || v.size - o < width) return nullptr;
+    *offset = o;
+    return v.target.get();
+  }
 
   std::array<View, kMaxWindows> views_{};
   std::size_t count_ = 0;

@@ -33,6 +33,21 @@ class WordBuffer {
     return spare_;
   }
 
+  // Words first, first + 1, ... set from n words, each as At() would take it (the count
+  // raised, an index at 45 or beyond landing on the spare word), in one copy where they fit.
+  void Put(int first, const std::uint16_t* words, int n) {
+    if (n <= 0) return;
+    const auto i = static_cast<unsigned>(first);
+    if (i < static_cast<unsigned>(kRecordWords) &&
+        static_cast<unsigned>(n) <= static_cast<unsigned>(kRecordWords) - i) {
+      std::memcpy(buff_ + i, words, static_cast<std::size_t>(n) * sizeof *words);
+      const auto last = static_cast<std::uint16_t>(i + static_cast<unsigned>(n));
+      if (count_ < last) count_ = last;
+      return;
+    }
+    for (int k = 0; k < n; ++k) At(first + k) = words[k];
+  }
+
   // Reading without raising the count: for tools and tests that inspect a record.
   std::uint16_t Peek(int index) const {
     const auto i = static_cast<unsigned>(index);
