@@ -5,6 +5,7 @@
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
 #include "zevl2/Models.h"
+#include "zevl2/PciBackend.h"
 
 namespace zevl2 {
 
@@ -112,6 +113,15 @@ std::uint16_t ReadRegister(AdapterHandle* h, std::uint8_t reg) {
     }
   }
   return RawRead(h, reg);
+}
+
+std::uint32_t detail::ReadRegisterRepeated(AdapterHandle* h, std::uint8_t reg,
+                                           std::uint16_t* words, std::uint32_t count) {
+  if (count == 0 || !IsHandle(h)) return 0;
+  // The cases in which ReadRegister and RawRead read anything but the register's own word.
+  if (reg >= 32 || (MappingOn(h) && (reg == 1 || reg == 9 || reg == 13 || reg == 14))) return 0;
+  if (h->parentLink && !(h->register255 & 0x10) && IsSharedRegister(reg)) return 0;
+  return PciReadRegisterRepeated(h, reg, words, count) ? count : 0;
 }
 
 std::int32_t WriteRegister(AdapterHandle* h, std::uint8_t reg, std::uint16_t value) {

@@ -292,21 +292,32 @@ std::uint32_t FrameWaitLimit() { return waitLimitMs; }
 
 std::int32_t WaitFrameDone(AdapterHandle* h) {
   if (!IsHandle(h)) return SetErrorCode(kErrBadHandle);
+  constexpr std::uint32_t kIdleReads = 101;  // in a row, to be sure the tester has stopped
   const long started = platform::Clock();
-  int idle = 0;
+  std::uint32_t idle = 0;
   std::uint32_t reads = 0;
+  std::uint16_t polled[kIdleReads];
   for (;;) {
-    const std::uint16_t r1 = ReadRegister(h, 1);
-    const std::int32_t e = GetLastErrorCode();
-    if (e != kOk) return e;
-    if ((r1 & 0x9) == 0) {
-      if (++idle > 100) return SetErrorCode(kOk);
-      continue;
+    // The reads that could end the wait go to the board at once where the register allows it
+    // (a frame is waited for hundreds of times a plan, each time with a hundred reads); the
+    // words are then taken one by one, as single reads would have given them.
+    std::uint32_t got = detail::ReadRegisterRepeated(h, 1, polled, kIdleReads - idle);
+    if (got == 0) {
+      polled[0] = ReadRegister(h, 1);
+      const std::int32_t e = GetLastErrorCode();
+      if (e != kOk) return e;
+      got = 1;
     }
-    idle = 0;
-    if (static_cast<std::uint32_t>(platform::Clock() - started) >= waitLimitMs)
-      return SetErrorCode(kErrFrameTimeout);
-    if (++reads % 64 == 0) platform::Sleep(1);  // a long frame: let the board work
+    for (std::uint32_t k = 0; k < got; ++k) {
+      if ((polled[k] & 0x9) == 0) {
+        if (++idle >= kIdleReads) return SetErrorCode(kOk);
+        continue;
+      }
+      idle = 0;
+      if (static_cast<std::uint32_t>(platform::Clock() - started) >= waitLimitMs)
+        return SetErrorCode(kErrFrameTimeout);
+      if (++reads % 64 == 0) platform::Sleep(1);  // a long frame: let the board work
+    }
   }
 }
 

@@ -36,6 +36,13 @@ inline void PrefetchAfter(const FrameMessage* e) {
   PrefetchElement(next->next);
 }
 
+// count reads of reg, each the word ReadRegister(h, reg) would answer, made at once where the
+// register is a plain window word: count. 0, with nothing read, where the reads have to go one
+// by one through ReadRegister (a bad handle, a mapped or shared register, bus-lock mode, a
+// backend without windows). For polls of a status register.
+std::uint32_t ReadRegisterRepeated(AdapterHandle* h, std::uint8_t reg, std::uint16_t* words,
+                                   std::uint32_t count);
+
 // Binding to the model and windows; defined with the handles.
 std::int32_t BindModelOnOpen(AdapterHandle* h, DeviceInfo* info, std::uint32_t flags);
 void StopInterruptThread(AdapterHandle* h, bool onlyIfEnded);

@@ -58,17 +58,6 @@ std::uint8_t SlotOfWordId(std::uint8_t id) {
   return 255;
 }
 
-std::uint8_t SlotOfWordBit(std::uint8_t bit) {
-  switch (bit) {
-    case kWordCw1: return 0;
-    case kWordCw2: return 1;
-    case kWordSw1: return 2;
-    case kWordData: return 4;
-    case kWordSw2: return 3;
-    default: return 255;
-  }
-}
-
 std::uint8_t WordIdOfBit(std::uint8_t bit) {
   switch (bit) {
     case kWordCw1: return 33;

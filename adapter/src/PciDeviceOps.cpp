@@ -12,10 +12,11 @@ namespace zevl2 {
 
 namespace {
 
-// The handle's held windows; a handle without them takes the accessor's own path.
+// The handle's held windows; a handle without them takes the accessor's own path. At namespace
+// scope, so that no access pays for a guarded local's check.
+const platform::WindowHold kNoWindows;
 const platform::WindowHold& Windows(const AdapterHandle* h) {
-  static const platform::WindowHold kNone;
-  return h->windows ? *h->windows : kNone;
+  return h->windows ? *h->windows : kNoWindows;
 }
 
 std::uint16_t Flags(const AdapterHandle* h) { return *h->accessFlagsRef; }
@@ -257,5 +258,14 @@ const DeviceOps kPciOps = {
 }  // namespace
 
 const DeviceOps* GetPciDeviceOps() { return &kPciOps; }
+
+bool PciReadRegisterRepeated(AdapterHandle* h, std::uint8_t r, std::uint16_t* words,
+                             std::uint32_t count) {
+  // In bus-lock mode the callback runs before each read; above 31 a register has its own path.
+  if (h->ops != &kPciOps || r >= 32 || BusLock(h)) return false;
+  ClearLastError();
+  Windows(h).ReadRepeated16(h->registerWindow + 2u * r, words, count);
+  return true;
+}
 
 }  // namespace zevl2

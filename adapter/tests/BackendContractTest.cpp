@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "../src/Internal.h"
 #include "BenchFixture.h"
 
 namespace zevl2::testing {
@@ -320,6 +321,44 @@ TEST_P(BackendContract, IndexBeyondTheDriversListIsRefused) {
   EXPECT_EQ(GetTotalDeviceCount(), 1);
   DeviceInfo info{};
   EXPECT_EQ(GetDeviceInfo(1, &info), kErrBadArgument);
+}
+
+// A poll's reads made at once answer what as many ReadRegister calls answer and count as as
+// many reads on the board; where a read is more than the register's word (above 31, bus-lock
+// mode, no handle) nothing is read and the caller reads one by one.
+TEST_P(BackendContract, RepeatedRegisterReadsAnswerWhatSingleReadsAnswer) {
+  ASSERT_TRUE(StartBench(BoardSection(3, kQc430Ids), GetParam()));
+  AdapterHandle* h = OpenAdapter(0);
+  ASSERT_NE(h, nullptr) << GetLastErrorCode();
+  for (const std::uint8_t reg : {std::uint8_t{1}, std::uint8_t{5}, std::uint8_t{31}}) {
+    SCOPED_TRACE(static_cast<int>(reg));
+    Board(0).SetRegister(reg, static_cast<std::uint16_t>(0x1200 + reg));
+    std::uint16_t words[5] = {};
+    const std::uint64_t before = Board(0).HostReads();
+    EXPECT_EQ(detail::ReadRegisterRepeated(h, reg, words, 5), 5u);
+    EXPECT_EQ(Board(0).HostReads() - before, 5u);
+    EXPECT_EQ(GetLastErrorCode(), kOk);
+    for (const std::uint16_t w : words) EXPECT_EQ(w, ReadRegister(h, reg));
+  }
+  std::uint16_t words[3] = {7, 7, 7};
+  const std::uint64_t before = Board(0).HostReads();
+  EXPECT_EQ(detail::ReadRegisterRepeated(h, 33, words, 3), 0u);
+  EXPECT_EQ(detail::ReadRegisterRepeated(h, 1, words, 0), 0u);
+  EXPECT_EQ(detail::ReadRegisterRepeated(nullptr, 1, words, 3), 0u);
+  EXPECT_EQ(Board(0).HostReads(), before);
+  EXPECT_EQ(words[0], 7);
+  EXPECT_EQ(CloseAdapter(h), kOk);
+
+  int context = 0;
+  SetBusLockCallbacks(&CountCallback, &context);
+  AdapterHandle* locked = OpenDeviceHandle(0, kOpenBusLock);
+  ASSERT_NE(locked, nullptr) << GetLastErrorCode();
+  gCallbacks.clear();
+  const std::uint64_t lockedBefore = Board(0).HostReads();
+  EXPECT_EQ(detail::ReadRegisterRepeated(locked, 1, words, 3), 0u);
+  EXPECT_EQ(Board(0).HostReads(), lockedBefore);
+  EXPECT_TRUE(gCallbacks.empty());
+  EXPECT_EQ(CloseDeviceHandle(locked), kOk);
 }
 
 INSTANTIATE_TEST_SUITE_P(PciBackends, BackendContract,

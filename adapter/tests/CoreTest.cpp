@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../src/Internal.h"
 #include "BenchFixture.h"
 #include "kplatform/Sync.h"
 #include "kplatform/Thread.h"
@@ -322,6 +323,14 @@ TEST_F(CoreTest, SubChannelsOfAMultiChannelBoard) {
   EXPECT_EQ(Board(0).ReadRegister(1) & 0xF000, 0xA000);
   EXPECT_EQ(Board(0).ReadRegister(16), 5);  // the shared access selected sub-channel 5
   EXPECT_EQ((ReadRegister(sub, 9) >> 1) & 0x1F, 5);
+  // A poll reads a mapped or shared register one by one; a plain one at once, as it reads.
+  std::uint16_t polled[3] = {};
+  for (const std::uint8_t reg : {std::uint8_t{1}, std::uint8_t{9}, std::uint8_t{13},
+                                 std::uint8_t{14}, std::uint8_t{17}, std::uint8_t{29}})
+    EXPECT_EQ(detail::ReadRegisterRepeated(sub, reg, polled, 3), 0u) << static_cast<int>(reg);
+  Board(0).SetRegister(5, 0x0505);
+  EXPECT_EQ(detail::ReadRegisterRepeated(sub, 5, polled, 3), 3u);
+  EXPECT_EQ(polled[2], ReadRegister(sub, 5));
   EXPECT_EQ(SetMode(sub, 1), kErrMode);
   // Closing the board closes its sub-channels first.
   EXPECT_EQ(CloseAdapter(board), kOk);

@@ -1,6 +1,7 @@
 // The command dispatcher of a device slot: one tester command, worked on a copy of the
 // caller's record that goes back to the caller on the command's normal ends.
 #include <cstdint>
+#include <utility>
 
 #include "ResultCompute.h"
 #include "kplatform/MessageBox.h"
@@ -57,7 +58,7 @@ bool ResultCompute::ExecuteCommand(CommandRecord& caller) {
     if (end != CommandEnd::kNotInGroup) break;
   }
   if (end == CommandEnd::kRefused) return false;
-  caller = r;
+  caller = std::move(r);
   return end != CommandEnd::kFalse;
 }
 

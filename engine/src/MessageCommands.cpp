@@ -249,7 +249,7 @@ void Processor::SendMessage(const kshared::CommandRecord& record) {
   out.buff.At(5) = m.status1;
   out.buff.At(6) = m.status2;
   out.buff.At(7) = static_cast<std::uint16_t>((m.role << 8) | (m.onCurrentChannel ? 0 : 1));
-  for (int i = 0; i < count; ++i) out.buff.At(8 + i) = m.data[static_cast<std::size_t>(i)];
+  out.buff.Put(8, m.data.data(), count);
 
   const std::uint16_t mask = m.classMask != 0 ? m.classMask : stepConfiguration_;
   if (Configuration::MatchesClass(mask, messageClass)) {

@@ -78,6 +78,11 @@ void WindowTarget::WriteBlock16(std::uint32_t offset, const std::uint16_t* words
   for (std::uint32_t k = 0; k < count; ++k) Write16(offset + 2u * k, words[k]);
 }
 
+void WindowTarget::ReadRepeated16(std::uint32_t offset, std::uint16_t* words,
+                                  std::uint32_t count) {
+  for (std::uint32_t k = 0; k < count; ++k) words[k] = Read16(offset);
+}
+
 std::uint32_t WindowTarget::Read32(std::uint32_t offset) {
   return Read16(offset) | (static_cast<std::uint32_t>(Read16(offset + 2)) << 16);
 }
@@ -161,33 +166,18 @@ void WindowReadBytes(std::uint32_t address, void* destination, std::uint32_t cou
 
 void WindowHold::Add(std::uint32_t token) {
   const std::uint32_t slot = token >> 24;
-  if (slot == 0 || count_ == views_.size()) return;
-  for (std::size_t i = 0; i < count_; ++i) {
-    if (views_[i].slot == slot) return;
-  }
+  if (slot == 0 || count_ == views_.size() || viewOfSlot_[slot] != 0) return;
   std::shared_lock lock(gMutex);
   const Slot& s = gSlots[slot];
   if (!s.target) return;
   views_[count_++] = {slot, s.size, s.target};
+  viewOfSlot_[slot] = static_cast<std::uint8_t>(count_);
 }
 
 void WindowHold::Clear() {
   for (std::size_t i = 0; i < count_; ++i) views_[i] = {};
+  viewOfSlot_.fill(0);
   count_ = 0;
-}
-
-WindowTarget* WindowHold::Find(std::uint32_t address, std::uint32_t width,
-                               std::uint32_t* offset) const {
-  const std::uint32_t slot = address >> 24;
-  for (std::size_t i = 0; i < count_; ++i) {
-    const View& v = views_[i];
-    if (v.slot != slot) continue;
-    const std::uint32_t o = address & (kWindowSpan - 1);
-    if (o >= v.size || v.size - o < width) return nullptr;
-    *offset = o;
-    return v.target.get();
-  }
-  return nullptr;
 }
 
 std::uint16_t WindowHold::Read16(std::uint32_t address) const {
@@ -233,6 +223,17 @@ void WindowHold::ReadBlock16(std::uint32_t address, std::uint16_t* words,
     }
   }
   WindowReadBlock16(address, words, count);
+}
+
+void WindowHold::ReadRepeated16(std::uint32_t address, std::uint16_t* words,
+                                std::uint32_t count) const {
+  if (count == 0) return;
+  std::uint32_t offset = 0;
+  if (WindowTarget* t = Find(address, 2, &offset)) {
+    t->ReadRepeated16(offset, words, count);
+    return;
+  }
+  for (std::uint32_t k = 0; k < count; ++k) words[k] = WindowRead16(address);
 }
 
 void WindowHold::WriteBlock16(std::uint32_t address, const std::uint16_t* words,

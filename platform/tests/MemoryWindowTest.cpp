@@ -24,7 +24,12 @@ class Memory : public platform::WindowTarget {
     ++blockCalls;
     WindowTarget::ReadBlock16(offset, words, count);
   }
+  void ReadRepeated16(std::uint32_t offset, std::uint16_t* words, std::uint32_t count) override {
+    ++repeatCalls;
+    WindowTarget::ReadRepeated16(offset, words, count);
+  }
   int blockCalls = 0;
+  int repeatCalls = 0;
 
  private:
   std::vector<std::uint16_t> words_;
@@ -91,6 +96,28 @@ TEST_F(MemoryWindowTest, ABlockInsideTheWindowIsServedAtOnceAndOneAcrossItsEndWo
   EXPECT_EQ(platform::WindowRead16(token_ + 62), 7);
 }
 
+TEST_F(MemoryWindowTest, RepeatedReadsAnswerWhatSingleReadsAnswerAndGoToTheTargetAtOnce) {
+  // Inside, at the last word, straddling the end, past it, in an unmapped slot.
+  struct Case {
+    std::uint32_t address;
+    int targetCalls;  // 1: served by the window at once; 0: the accessor's word path
+  };
+  const Case cases[] = {{token_ + 4, 1},  {token_ + 62, 1}, {token_ + 63, 0},
+                        {token_ + 64, 0}, {0xFE000000u, 0}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    memory_->repeatCalls = 0;
+    std::uint16_t words[5] = {0x5555, 0x5555, 0x5555, 0x5555, 0x5555};
+    hold_.ReadRepeated16(c.address, words, 5);
+    for (const std::uint16_t w : words) EXPECT_EQ(w, hold_.Read16(c.address));
+    EXPECT_EQ(memory_->repeatCalls, c.targetCalls);
+  }
+  std::uint16_t none[1] = {0x5555};
+  hold_.ReadRepeated16(token_ + 4, none, 0);
+  EXPECT_EQ(none[0], 0x5555);
+  EXPECT_EQ(hold_.Read16(token_ + 62), 0x101F);
+}
+
 TEST_F(MemoryWindowTest, AHeldWindowOutlivesItsUnmappingUntilTheHoldIsCleared) {
   std::weak_ptr<Memory> watch = memory_;
   memory_.reset();
@@ -116,6 +143,35 @@ TEST(WindowHold, AddsNothingForTokenZeroAnUnmappedSlotOrASlotHeldAlready) {
   EXPECT_EQ(hold.Count(), 1u);
   hold.Clear();
   platform::UnmapWindow(token);
+}
+
+// Each held window answers for its own slot only, and a cleared hold can take its windows
+// again.
+TEST(WindowHold, ServesEachAddressFromTheWindowOfItsSlot) {
+  auto first = std::make_shared<Memory>(16);
+  auto second = std::make_shared<Memory>(32);
+  auto unheld = std::make_shared<Memory>(16);
+  const std::uint32_t a = platform::MapWindow(first, 16);
+  const std::uint32_t b = platform::MapWindow(second, 32);
+  const std::uint32_t c = platform::MapWindow(unheld, 16);
+  ASSERT_TRUE(a != 0 && b != 0 && c != 0);
+  second->Write16(4, 0xB002);
+  unheld->Write16(4, 0xC002);
+  platform::WindowHold hold;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    hold.Add(b);
+    hold.Add(a);
+    ASSERT_EQ(hold.Count(), 2u);
+    EXPECT_EQ(hold.Read16(a + 4), 0x1002);
+    EXPECT_EQ(hold.Read16(b + 4), 0xB002);
+    EXPECT_EQ(hold.Read16(b + 30), 0x100F);
+    EXPECT_EQ(hold.Read16(a + 30), 0);  // past the smaller window's end
+    EXPECT_EQ(hold.Read16(c + 4), 0xC002);  // through the accessor
+    hold.Clear();
+    EXPECT_EQ(hold.Count(), 0u);
+  }
+  for (const std::uint32_t t : {a, b, c}) platform::UnmapWindow(t);
 }
 
 }  // namespace

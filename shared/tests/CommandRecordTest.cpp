@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 using namespace kshared;
 
@@ -49,6 +50,23 @@ TEST(WordBufferTest, AssignmentCopiesWordsAndCountButNotTheSpare) {
   EXPECT_EQ(b.Peek(45), 0);
   b = b;  // self-assignment leaves it alone
   EXPECT_EQ(b.Count(), 4);
+}
+
+TEST(WordBufferTest, PutSetsWhatAtSetsWordByWord) {
+  // Inside, up to the last word, across it onto the spare word, from the spare on, negative.
+  struct Case { int first; int n; };
+  const Case cases[] = {{8, 32}, {0, 45}, {40, 5}, {40, 8}, {44, 2}, {45, 3}, {-1, 2}, {3, 0}};
+  std::uint16_t words[45];
+  for (int k = 0; k < 45; ++k) words[k] = static_cast<std::uint16_t>(0x100 + k);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.first << " " << c.n);
+    WordBuffer put, at;
+    put.At(2) = at.At(2) = 0x22;
+    put.Put(c.first, words, c.n);
+    for (int k = 0; k < c.n; ++k) at.At(c.first + k) = words[k];
+    EXPECT_EQ(put.Count(), at.Count());
+    for (int i = 0; i <= kRecordWords; ++i) EXPECT_EQ(put.Peek(i), at.Peek(i)) << i;
+  }
 }
 
 TEST(CommandRecordTest, FreshRecordDefaults) {
@@ -111,6 +129,27 @@ TEST(CommandRecordTest, CopyConstructionAndAssignmentFollowTheCopyRules) {
   self = self;
   EXPECT_EQ(self.libStatus, 42);
   EXPECT_EQ(self.name, "имя");
+}
+
+TEST(CommandRecordTest, MovesFollowTheCopyRules) {
+  static_assert(std::is_nothrow_move_constructible_v<CommandRecord> &&
+                std::is_nothrow_move_assignable_v<CommandRecord>);
+  CommandRecord from = Filled();
+  const CommandRecord moved(std::move(from));
+  ExpectCopied(moved);
+  EXPECT_EQ(moved.libStatus, 0) << "library status is not moved";
+  CommandRecord source = Filled();
+  CommandRecord assigned;
+  assigned.libStatus = 9;
+  assigned = std::move(source);
+  ExpectCopied(assigned);
+  EXPECT_EQ(assigned.libStatus, 9) << "assignment leaves the target's own status";
+  CommandRecord self = Filled();
+  CommandRecord& alias = self;
+  self = std::move(alias);
+  EXPECT_EQ(self.libStatus, 42);
+  EXPECT_EQ(self.name, "имя");
+  EXPECT_EQ(self.tag, "MESSAGE");
 }
 
 TEST(CommandRecordTest, FixedPartLayout) {

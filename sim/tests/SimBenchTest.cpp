@@ -215,6 +215,46 @@ TEST(BoardModel, BlockAccessMatchesSingleAccesses) {
   }
 }
 
+// Repeated reads of one word through a held window (a status poll) give what as many single
+// reads give and count as as many reads, in every window and at a window's last word.
+TEST(BoardModel, RepeatedReadsMatchSingleReads) {
+  struct Case {
+    Window window;
+    std::uint32_t offset;
+  };
+  const Case cases[] = {
+      {Window::Main, 2},        // the configuration register
+      {Window::Main, 0x40000 + 2 * 7},  // RAM
+      {Window::Main, 0x60000 + 2 * 9},  // tester memory
+      {Window::Main, 0x7FFFE},  // the window's last word
+      {Window::Main, 0x3FFFC},  // the gap before RAM
+      {Window::Extra, 2},       // board kind
+      {Window::Bank, 6},        // a bank register's upper half
+      {Window::AltRam, 0x20},   // alternate RAM
+  };
+  BoardModel board(23, BoardIdentity{}, BoardGeometry{});
+  board.SetRegister(1, 0x0009);
+  board.WriteRam(7, 0x7777);
+  board.WriteTester(9, 0x9999);
+  board.WriteTester(0xFFFF, 0xFFFE);
+  board.WriteBankRegister(1, 0xABCD1234u);
+  board.WriteAltRam(0x10, 0x0A10);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.window) << " " << c.offset);
+    const std::uint32_t token = board.WindowToken(c.window);
+    platform::WindowHold hold;
+    hold.Add(token);
+    const std::uint16_t single = platform::WindowRead16(token + c.offset);
+    std::uint16_t words[6] = {0x5555, 0x5555, 0x5555, 0x5555, 0x5555, 0x5555};
+    const std::uint64_t before = board.HostReads();
+    hold.ReadRepeated16(token + c.offset, words, 6);
+    EXPECT_EQ(board.HostReads() - before, 6u);
+    for (const std::uint16_t w : words) EXPECT_EQ(w, single);
+  }
+  EXPECT_EQ(platform::WindowRead16(board.WindowToken(Window::Main) + 0x7FFFE), 0xFFFE);
+  EXPECT_EQ(platform::WindowRead16(board.WindowToken(Window::Bank) + 6), 0xABCD);
+}
+
 class SimDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -89,7 +89,17 @@ struct WordControl {
 // The slot of a word id (data 0-31, CW1 33 ... SW2 36, table items 64-255); 255 for none.
 std::uint8_t SlotOfWordId(std::uint8_t wordId);
 // Mappings between word bits (kWordCw1 ...), word ids and slots; 0 or 255 where none exists.
-std::uint8_t SlotOfWordBit(std::uint8_t bit);
+// The slot of a bit is here, as every compile and read-back asks it per word kind.
+constexpr std::uint8_t SlotOfWordBit(std::uint8_t bit) {
+  switch (bit) {
+    case kWordCw1: return 0;
+    case kWordCw2: return 1;
+    case kWordSw1: return 2;
+    case kWordData: return 4;
+    case kWordSw2: return 3;
+    default: return 255;
+  }
+}
 std::uint8_t WordIdOfBit(std::uint8_t bit);
 std::uint8_t WordBitOfSlot(std::uint8_t slot);
 // The response position of an expected word (56 + 80 per expected word up to the first

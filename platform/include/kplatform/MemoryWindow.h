@@ -28,6 +28,9 @@ class WindowTarget {
   // its size. A word-by-word loop unless a target can serve a run at once (one lock, a copy).
   virtual void ReadBlock16(std::uint32_t offset, std::uint16_t* words, std::uint32_t count);
   virtual void WriteBlock16(std::uint32_t offset, const std::uint16_t* words, std::uint32_t count);
+  // count successive reads of the one word at offset (a status poll), each as Read16 makes it.
+  // A loop of Read16 unless a target can answer them all at once.
+  virtual void ReadRepeated16(std::uint32_t offset, std::uint16_t* words, std::uint32_t count);
 };
 
 inline constexpr std::uint32_t kWindowSpan = 0x01000000u;  // bytes one token can reach
@@ -70,6 +73,8 @@ class WindowHold {
   void Write32(std::uint32_t address, std::uint32_t value) const;
   void ReadBlock16(std::uint32_t address, std::uint16_t* words, std::uint32_t count) const;
   void WriteBlock16(std::uint32_t address, const std::uint16_t* words, std::uint32_t count) const;
+  // count reads of the word at address, each answering what Read16(address) would.
+  void ReadRepeated16(std::uint32_t address, std::uint16_t* words, std::uint32_t count) const;
 
   static constexpr std::size_t kMaxWindows = 8;
 
@@ -80,11 +85,22 @@ class WindowHold {
     std::shared_ptr<WindowTarget> target;
   };
   // The held target that serves width bytes at address, with the offset in it; null when the
-  // address lies in no held window or runs past its size.
-  WindowTarget* Find(std::uint32_t address, std::uint32_t width, std::uint32_t* offset) const;
+  // address lies in no held window or runs past its size. Here, so that every access inlines it.
+  WindowTarget* Find(std::uint32_t address, std::uint32_t width, std::uint32_t* offset) const {
+    const std::uint8_t index = viewOfSlot_[address >> 24];
+    if (index == 0) return nullptr;
+    const View& v = views_[index - 1u];
+    const std::uint32_t o = address & (kWindowSpan - 1);
+    if (o >= v.size || v.size - o < width) return nullptr;
+    *offset = o;
+    return v.target.get();
+  }
 
   std::array<View, kMaxWindows> views_{};
   std::size_t count_ = 0;
+  // Per slot (an address's high byte) the held view's index + 1, 0 for none: every access
+  // looks its window up, and a scan of the views costs more than the access around it.
+  std::array<std::uint8_t, 256> viewOfSlot_{};
 };
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "kshared/RecordCommandWord.h"
 
@@ -30,6 +31,21 @@ class WordBuffer {
       return buff_[i];
     }
     return spare_;
+  }
+
+  // Words first, first + 1, ... set from n words, each as At() would take it (the count
+  // raised, an index at 45 or beyond landing on the spare word), in one copy where they fit.
+  void Put(int first, const std::uint16_t* words, int n) {
+    if (n <= 0) return;
+    const auto i = static_cast<unsigned>(first);
+    if (i < static_cast<unsigned>(kRecordWords) &&
+        static_cast<unsigned>(n) <= static_cast<unsigned>(kRecordWords) - i) {
+      std::memcpy(buff_ + i, words, static_cast<std::size_t>(n) * sizeof *words);
+      const auto last = static_cast<std::uint16_t>(i + static_cast<unsigned>(n));
+      if (count_ < last) count_ = last;
+      return;
+    }
+    for (int k = 0; k < n; ++k) At(first + k) = words[k];
   }
 
   // Reading without raising the count: for tools and tests that inspect a record.
@@ -71,6 +87,13 @@ class CommandRecord {
     if (this != &other) CopyFrom(other);
     return *this;
   }
+  // As the copies, with the texts taken over: a record handed on and dropped (a command's
+  // work copy, a record queued) need not copy them. libStatus stays as the copies leave it.
+  CommandRecord(CommandRecord&& other) noexcept { MoveFrom(other); }
+  CommandRecord& operator=(CommandRecord&& other) noexcept {
+    if (this != &other) MoveFrom(other);
+    return *this;
+  }
   ~CommandRecord() = default;
 
   void SetCommand(std::uint32_t word) { command = word; }
@@ -100,6 +123,18 @@ class CommandRecord {
     std::memcpy(&VALUE.Float, &other.VALUE.Float, sizeof VALUE.Float);
     VALUE.Long = other.VALUE.Long;
     tag = other.tag;
+  }
+  void MoveFrom(CommandRecord& other) noexcept {
+    buff = other.buff;
+    id = other.id;
+    command = other.command;
+    name = std::move(other.name);
+    dop_name = std::move(other.dop_name);
+    text3 = std::move(other.text3);
+    VALUE.Int = other.VALUE.Int;
+    std::memcpy(&VALUE.Float, &other.VALUE.Float, sizeof VALUE.Float);
+    VALUE.Long = other.VALUE.Long;
+    tag = std::move(other.tag);
   }
 
 };

@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kbench {
@@ -120,6 +121,9 @@ class BoardModel {
   void HostReadBlock16(Window w, std::uint32_t offset, std::uint16_t* words, std::uint32_t count);
   void HostWriteBlock16(Window w, std::uint32_t offset, const std::uint16_t* words,
                         std::uint32_t count);
+  // count reads of one word (a status poll) under one lock: reads change nothing on the board.
+  void HostReadRepeated16(Window w, std::uint32_t offset, std::uint16_t* words,
+                          std::uint32_t count);
   std::uint16_t HostRead16Locked(Window w, std::uint32_t offset) const;
   void HostWriteMemoryLocked(Window w, std::uint32_t offset, std::uint16_t value);
   bool ReachesRegisters(Window w, std::uint32_t offset) const;
@@ -127,10 +131,27 @@ class BoardModel {
   std::uint32_t HostRead32(Window w, std::uint32_t offset);
   void HostWrite32(Window w, std::uint32_t offset, std::uint32_t value);
 
+  // The lock of the board's memories. Held for a few word accesses or one copy and never
+  // across a hook, so a waiter spins (yielding) rather than sleeps; a host that polls and reads
+  // the board word by word takes it tens of thousands of times a frame run, and a mutex's lock
+  // and unlock cost more than the access they guard.
+  class MemoryLock {
+   public:
+    void lock() noexcept {
+      while (held_.exchange(true, std::memory_order_acquire)) {
+        while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
+      }
+    }
+    void unlock() noexcept { held_.store(false, std::memory_order_release); }
+
+   private:
+    std::atomic<bool> held_{false};
+  };
+
   const int index_;
   const BoardIdentity identity_;
   const BoardGeometry geometry_;
-  mutable std::mutex mutex_;
+  mutable MemoryLock memoryLock_;
   std::vector<std::uint16_t> registers_;
   std::vector<std::uint16_t> readOnly_;
   std::vector<std::uint16_t> ram_;

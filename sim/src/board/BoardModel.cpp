@@ -45,6 +45,9 @@ class BoardWindow : public platform::WindowTarget {
                     std::uint32_t count) override {
     board_.HostWriteBlock16(window_, offset, words, count);
   }
+  void ReadRepeated16(std::uint32_t offset, std::uint16_t* words, std::uint32_t count) override {
+    board_.HostReadRepeated16(window_, offset, words, count);
+  }
   std::uint32_t Read32(std::uint32_t offset) override { return board_.HostRead32(window_, offset); }
   void Write32(std::uint32_t offset, std::uint32_t value) override {
     board_.HostWrite32(window_, offset, value);
@@ -98,14 +101,14 @@ std::string BoardModel::InterruptEventName() const {
 }
 
 std::uint16_t BoardModel::ReadRegister(unsigned reg) const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(memoryLock_);
   return reg < kRegisterCount ? registers_[reg] : 0;
 }
 
 void BoardModel::WriteRegister(unsigned reg, std::uint16_t value) {
   if (reg >= kRegisterCount) return;
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(memoryLock_);
     const std::uint16_t keep = readOnly_[reg];
     registers_[reg] = static_cast<std::uint16_t>((registers_[reg] & keep) | (value & ~keep));
   }
@@ -121,53 +124,53 @@ void BoardModel::WriteRegister(unsigned reg, std::uint16_t value) {
 }
 
 void BoardModel::SetRegister(unsigned reg, std::uint16_t value) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(memoryLock_);
   if (reg < kRegisterCount) registers_[reg] = value;
 }
 
 std::uint16_t BoardModel::ReadOnlyMask(unsigned reg) const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(memoryLock_);
   return reg < kRegisterCount ? readOnly_[reg] : 0;
 }
 
 void BoardModel::SetReadOnlyMask(unsigned reg, std::uint16_t mask) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(memoryLock_);
   if (reg < kRegisterCount) readOnly_[reg] = mask;
 }
 
 std::uint16_t BoardModel::ReadRam(std::uint32_t address) const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(memoryLock_);
   return address < ram_.size() ? ram_[address] : 0;
 }
 
 void BoardModel::WriteRam(std::uint32_t address, std::uint16_t value) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(memoryLock_);
   if (address < ram_.size()) ram_[address] = value;
 }
 
 std::uint16_t BoardModel::ReadAltRam(std::uint32_t address) const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(memoryLock_);
   return address < altRam_.size() ? altRam_[address] : 0;
 }
 
 void BoardModel::WriteAltRam(std::uint32_t address, std::uint16_t value) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(memoryLock_);
   if (address < altRam_.size()) altRam_[address] = value;
 }
 
 std::uint16_t BoardModel::ReadTester(std::uint32_t address) const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(memoryLock_);
   return address < tester_.size() ? tester_[address] : 0;
 }
 
 void BoardModel::WriteTester(std::uint32_t address, std::uint16_t value) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(memoryLock_);
   if (address < tester_.size()) tester_[address] = value;
 }
 
 void BoardModel::ReadTesterBlock(std::uint32_t address, std::uint16_t* words,
                                  std::uint32_t count) const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(memoryLock_);
   if (static_cast<std::uint64_t>(address) + count <= tester_.size()) {
     std::copy_n(tester_.begin() + address, count, words);
     return;
@@ -179,14 +182,14 @@ void BoardModel::ReadTesterBlock(std::uint32_t address, std::uint16_t* words,
 }
 
 void BoardModel::WriteTesterWords(const TesterWrite* writes, std::size_t count) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(memoryLock_);
   for (std::size_t i = 0; i < count; ++i)
     if (writes[i].address < tester_.size()) tester_[writes[i].address] = writes[i].value;
 }
 
 void BoardModel::WriteRamBlock(std::uint32_t address, const std::uint16_t* words,
                                std::uint32_t count) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(memoryLock_);
   if (static_cast<std::uint64_t>(address) + count <= ram_.size()) {
     std::copy_n(words, count, ram_.begin() + address);
     return;
@@ -202,12 +205,12 @@ std::uint32_t BoardModel::ReadTester32(std::uint32_t address) const {
 }
 
 std::uint32_t BoardModel::ReadBankRegister(unsigned reg) const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(memoryLock_);
   return reg < kBankRegisterCount ? bank_[reg] : 0;
 }
 
 void BoardModel::WriteBankRegister(unsigned reg, std::uint32_t value) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(memoryLock_);
   if (reg < kBankRegisterCount) bank_[reg] = value;
 }
 
@@ -237,7 +240,7 @@ void BoardModel::RaiseInterrupt() {
     listener = interruptListener_;
   }
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(memoryLock_);
     ++interrupts_;
   }
   if (interruptEvent_) platform::SetEvent(interruptEvent_);
@@ -245,22 +248,22 @@ void BoardModel::RaiseInterrupt() {
 }
 
 std::uint64_t BoardModel::InterruptCount() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(memoryLock_);
   return interrupts_;
 }
 
 std::uint64_t BoardModel::HostReads() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(memoryLock_);
   return hostReads_;
 }
 
 std::uint64_t BoardModel::BankReads(unsigned reg) const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(memoryLock_);
   return reg < kBankRegisterCount ? bankReads_[reg] : 0;
 }
 
 std::uint16_t BoardModel::HostRead16(Window w, std::uint32_t offset) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(memoryLock_);
   ++hostReads_;
   return HostRead16Locked(w, offset);
 }
@@ -309,13 +312,20 @@ std::uint16_t* BoardModel::MainRun(Window w, std::uint32_t offset, std::uint32_t
 
 void BoardModel::HostReadBlock16(Window w, std::uint32_t offset, std::uint16_t* words,
                                  std::uint32_t count) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(memoryLock_);
   hostReads_ += count;
   if (const std::uint16_t* run = MainRun(w, offset, count)) {
     std::copy(run, run + count, words);
     return;
   }
   for (std::uint32_t k = 0; k < count; ++k) words[k] = HostRead16Locked(w, offset + 2u * k);
+}
+
+void BoardModel::HostReadRepeated16(Window w, std::uint32_t offset, std::uint16_t* words,
+                                    std::uint32_t count) {
+  std::lock_guard lock(memoryLock_);
+  hostReads_ += count;
+  std::fill_n(words, count, HostRead16Locked(w, offset));
 }
 
 // Register writes keep read-only bits and may start the tester, so they go one by one.
@@ -331,7 +341,7 @@ void BoardModel::HostWriteBlock16(Window w, std::uint32_t offset, const std::uin
     for (std::uint32_t k = 0; k < count; ++k) HostWrite16(w, offset + 2u * k, words[k]);
     return;
   }
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(memoryLock_);
   if (std::uint16_t* run = MainRun(w, offset, count)) {
     std::copy(words, words + count, run);
     return;
@@ -375,7 +385,7 @@ void BoardModel::HostWrite16(Window w, std::uint32_t offset, std::uint16_t value
     WriteRegister(w == Window::Extra ? 32 + offset / 2 : offset / 2, value);
     return;
   }
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(memoryLock_);
   HostWriteMemoryLocked(w, offset, value);
 }
 
@@ -383,7 +393,7 @@ std::uint32_t BoardModel::HostRead32(Window w, std::uint32_t offset) {
   if (w != Window::Bank) {
     return HostRead16(w, offset) | (static_cast<std::uint32_t>(HostRead16(w, offset + 2)) << 16);
   }
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(memoryLock_);
   ++hostReads_;
   ++bankReads_[offset / 4];
   return bank_[offset / 4];
@@ -395,7 +405,7 @@ void BoardModel::HostWrite32(Window w, std::uint32_t offset, std::uint32_t value
     HostWrite16(w, offset + 2, static_cast<std::uint16_t>(value >> 16));
     return;
   }
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(memoryLock_);
   bank_[offset / 4] = value;
 }
 
