@@ -50,6 +50,8 @@ class ResultIteration {
     pendingText_ += text;
     pendingText_ += '\n';
   }
+  // Whole lines, each with its end.
+  void AppendLines(std::string_view lines) { pendingText_ += lines; }
   // A line made of pieces, without a text of its own first.
   void AppendLine(std::initializer_list<std::string_view> pieces) {
     for (const std::string_view piece : pieces) pendingText_ += piece;
