@@ -324,7 +324,7 @@ bool ResultCompute::DescribeMessage(std::int32_t i, ResultIteration& builder, st
   if (s.format == kTerminalCommandFormat) return false;
   // The entry at position j is the message's own when the caller walks the table.
   const bool atJ = j < messageTable.Size() && messageTable[j].number == i;
-  const std::string& name = DisplayName(atJ ? messageTable[j].name : messageTable.NameById(i));
+  const std::string& name = atJ ? DisplayNameAt(j) : DisplayName(messageTable.NameById(i));
   Lines line(&builder);
   line.Begin();
   line.Add("** № ");
@@ -414,7 +414,9 @@ void ResultCompute::WriteMessageTexts(const std::string& header) {
   // Nothing runs the frame while its messages are described, and many share a name.
   const KeepReadBacks keep(this);
   ResultIteration builder;
-  // A message takes a few lines, a long one a few more: the text grows once or not at all.
+  // The room of the frame described before serves again: a message takes a few lines, a long
+  // one a few more, so the text grows seldom and only for a longer frame.
+  builder.AdoptRoom(std::move(describedRoom_));
   constexpr std::size_t kBytesPerMessage = 256;
   builder.Reserve(0, header.size() + 1 + messageTable.Size() * kBytesPerMessage);
   builder.AppendLine(header);
@@ -423,6 +425,7 @@ void ResultCompute::WriteMessageTexts(const std::string& header) {
   }
   builder.FlushText();
   builder.WriteTo(protocolLog);
+  describedRoom_ = builder.TakeReport();
 }
 
 }  // namespace devices
