@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "ResultCompute.h"
+#include "WordDigits.h"
 #include "kshared/BusCommandWord.h"
 #include "zevl2/Frames.h"
 
@@ -71,31 +72,6 @@ std::uint16_t StatusCodeOf(const zevl2::MessageDescription& s, std::uint8_t bit)
 std::uint16_t WordOf(const zevl2::MessageDescription& d, std::uint8_t bit) {
   return StatusCodeOf(d, bit);  // the same fields, holding words instead of codes
 }
-
-// The two upper-case hex digits of every byte: a word is two look-ups.
-struct HexPairs {
-  char digits[256][2];
-  constexpr HexPairs() : digits() {
-    constexpr char kDigits[] = "0123456789ABCDEF";
-    for (int b = 0; b < 256; ++b) {
-      digits[b][0] = kDigits[b >> 4];
-      digits[b][1] = kDigits[b & 0xF];
-    }
-  }
-};
-constexpr HexPairs kHexPairs;
-
-// The decimal digits of 0 to 99, two each.
-struct DecimalPairs {
-  char digits[100][2];
-  constexpr DecimalPairs() : digits() {
-    for (int v = 0; v < 100; ++v) {
-      digits[v][0] = static_cast<char>('0' + v / 10);
-      digits[v][1] = static_cast<char>('0' + v % 10);
-    }
-  }
-};
-constexpr DecimalPairs kDecimalPairs;
 
 // The lines of a description, composed in place and handed to the builder in one piece. Every
 // piece of a line but the message's name on the heading is a word, a number or a fixed name,
@@ -214,26 +190,12 @@ class Lines {
   static constexpr std::size_t kLineRoom = 256;
   // A message's lines at once, most often: a long answer takes a dozen lines of 50 to 150.
   static constexpr std::size_t kCapacity = 4096;
-  static void PutHex4(char* to, std::uint16_t w) {
-    std::memcpy(to, kHexPairs.digits[w >> 8], 2);
-    std::memcpy(to + 2, kHexPairs.digits[w & 0xFF], 2);
-  }
   ResultIteration* to_;
   char data_[kCapacity];
   std::size_t size_ = 0;
   std::size_t lineStart_ = 0;
   std::size_t limit_ = 0;  // the end of the current line's room, its end's place aside
 };
-
-// A field of a word, 0 to 99, in decimal; answers the end.
-char* PutField(char* to, int v) {
-  if (v < 10) {
-    *to = static_cast<char>('0' + v);
-    return to + 1;
-  }
-  std::memcpy(to, kDecimalPairs.digits[v], 2);
-  return to + 2;
-}
 
 void AppendModeCodeText(Lines* text, std::uint16_t w, bool commandForm, bool injected) {
   // The fields in parentheses are put together here first, a few characters at most.
@@ -261,9 +223,7 @@ void AppendModeCodeText(Lines* text, std::uint16_t w, bool commandForm, bool inj
     }
   } else {
     const int v = kshared::bus::StatusFlagsOf(w);
-    *at++ = kHexPairs.digits[(v >> 8) & 0xF][1];
-    std::memcpy(at, kHexPairs.digits[v & 0xFF], 2);
-    at += 2;
+    at = PutStatusFlags(at, v);
     *at++ = ')';
     *at++ = ' ';
     text->Add(std::string_view(fields, static_cast<std::size_t>(at - fields)));
