@@ -141,15 +141,6 @@ const std::string& ResultCompute::DisplayName(const std::string& messageName) {
   return at->second;
 }
 
-const std::string& ResultCompute::DisplayNameAt(std::size_t position) {
-  const std::string& messageName = messageTable[position].name;
-  if (!readBackKept_) return DisplayName(messageName);
-  if (namesKept_.size() < messageTable.Size()) namesKept_.resize(messageTable.Size(), nullptr);
-  const std::string*& kept = namesKept_[position];
-  if (kept == nullptr) kept = &DisplayName(messageName);
-  return *kept;
-}
-
 ResultCompute::KeepReadBacks::KeepReadBacks(ResultCompute* slot) : slot_(slot) {
   if (slot_->keepDepth_++ > 0) return;
   slot_->readBackKept_ = true;
@@ -158,14 +149,12 @@ ResultCompute::KeepReadBacks::KeepReadBacks(ResultCompute* slot) : slot_(slot) {
     for (ReadBack& r : kept) r.element = -1;
   }
   slot_->aliasesKept_.clear();
-  slot_->namesKept_.clear();
 }
 
 ResultCompute::KeepReadBacks::~KeepReadBacks() {
   if (--slot_->keepDepth_ > 0) return;
   slot_->readBackKept_ = false;
   slot_->aliasesKept_.clear();
-  slot_->namesKept_.clear();
 }
 
 bool ResultCompute::CheckCriteria(bool write) {

@@ -284,7 +284,7 @@ bool ResultCompute::DescribeMessage(std::int32_t i, ResultIteration& builder, st
   if (s.format == kTerminalCommandFormat) return false;
   // The entry at position j is the message's own when the caller walks the table.
   const bool atJ = j < messageTable.Size() && messageTable[j].number == i;
-  const std::string& name = atJ ? DisplayNameAt(j) : DisplayName(messageTable.NameById(i));
+  const std::string& name = DisplayName(atJ ? messageTable[j].name : messageTable.NameById(i));
   Lines line(&builder);
   line.Begin();
   line.Add("** № ");

@@ -202,9 +202,6 @@ class ResultCompute {
   // failing long frame names every message in its report.
   std::unordered_map<std::string, std::string> aliasesKept_;
   const std::string& DisplayName(const std::string& messageName);
-  // The same for the message at a position of the table, which is looked up once while kept.
-  std::vector<const std::string*> namesKept_;
-  const std::string& DisplayNameAt(std::size_t position);
   // The room of the last frame's message texts, for the next frame's.
   std::string describedRoom_;
   bool QueueModification(std::uint32_t code, CommandRecord& record);
