@@ -97,7 +97,7 @@ class Lines {
   }
   // The end of a heading: the message's name whole, then ".".
   void EndHeading(std::string_view name) {
-    if (name.size() + 2 <= kCapacity - size_ - (kLineRoom + 1)) {
+    if (name.size() + 2 <= kCapacity - size_) {
       std::memcpy(data_ + size_, name.data(), name.size());
       size_ += name.size();
       data_[size_++] = '.';
