@@ -162,9 +162,16 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
     S->commandWord1 = S->commandWord2 = S->statusWord1 = S->statusWord2 = 255;
     std::fill(std::begin(S->dataWords), std::end(S->dataWords), std::uint16_t{255});
   }
+  const bool control = e->tag == kFrameControlTag;
   if (R != nullptr) {
     std::memset(R, 0, sizeof *R);
-    ReadMessageWords(frame, i, R);
+    // The judgement below reads the same words in the same order as ReadMessageWords: it
+    // keeps what it reads instead of reading the lists twice.
+    if (control) {
+      ReadMessageWords(frame, i, R);
+    } else {
+      CopyShape(R, r);
+    }
   }
   if (X != nullptr) {
     const std::uint16_t format = X->format;
@@ -173,7 +180,7 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
     X->options = 0;
     std::memset(X->reserved, 0, sizeof X->reserved);
   }
-  if (e->tag == kFrameControlTag) return 0;
+  if (control) return 0;
 
   AdapterHandle* h = frame->adapter;
   ResponseCursor cursor(h);
@@ -181,6 +188,9 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
   bool lastTransmitted = false, nothingYet = true, noReply = false;
   const bool channelB = (r.responseOptions & kChannelBOption) != 0;
   unsigned listLeft = 0;  // pairs this list may still give, so that one block read serves it
+  // An answer that stops within its data words: the judgement reads on right after the gap,
+  // ReadMessageWords past all the data words, so the received words are read by it after all.
+  bool stoppedShort = false;
   for (std::size_t k = 0; k < std::size(kWordOrder); ++k) {
     const std::uint8_t b = kWordOrder[k];
     if ((r.presentWords & b) == 0) continue;
@@ -217,12 +227,17 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
           code = 0;
         }
         if (S != nullptr) S->dataWords[d] = code;
+        if (R != nullptr) R->dataWords[d] = value;
         w = std::max(w, code);
-        if (code == 5) break;
+        if (code == 5) {
+          stoppedShort = d + 1 < n;
+          break;
+        }
       }
     } else {
       std::uint16_t value, status;
       cursor.Next(&value, &status, listLeft--);
+      if (R != nullptr) SetWordField(R, s, value);
       const bool statusWord = b == kWordSw1 || b == kWordSw2;
       const std::uint16_t ref = e->slots[s].value;
       const std::uint16_t mask = statusWord && statusAddressOnly ? 0xF800 : 0xFFF7;
@@ -250,6 +265,12 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
     S->commandWord2 = worst[1];
     S->statusWord1 = worst[2];
     S->statusWord2 = worst[3];
+  }
+  if (R != nullptr && stoppedShort) {
+    // The error word stays as the judgement's reads left it.
+    const std::int32_t error = GetLastErrorCode();
+    ReadMessageWords(frame, i, R);
+    SetErrorCode(error);
   }
   if (!lastTransmitted && !nothingYet && !noReply) {
     std::uint16_t value, status;

@@ -2,6 +2,7 @@
 // format as expected; each fault knob and each injected error gives the result the read-back
 // defines for it; the monitor shows every word.
 #include <cmath>
+#include <cstring>
 
 #include "FrameFixture.h"
 
@@ -42,6 +43,43 @@ TEST_F(FrameRun, CompliantTerminalAnswersEveryFormatAsExpected) {
   EXPECT_EQ(GetMessageResult(frame_, 1, nullptr, &received, nullptr, 0), 0);
   EXPECT_EQ(received.dataWords[2], 0x3333);
   EXPECT_EQ(GetMessageResult(frame_, 99, nullptr, nullptr, nullptr, 0), kErrNoElement);
+}
+
+// The received words come from the same lists as when they are read alone, also where the
+// answer shows a gap: the words after it are still the list's.
+TEST_F(FrameRun, ReceivedWordsAreTheListsWordsAlsoPastAGapInTheData) {
+  ASSERT_TRUE(Open(kTwoTerminals));
+  const std::uint16_t data[3] = {0x1111, 0x2222, 0x3333};
+  const std::uint16_t fromTwo[2] = {0x0300, 0x0301};
+  Add(1, 1, 2, 0, 0, 3, data, 0xFFFF, 0x0800, 0x40);
+  Add(2, 1, 2, 0, 0, 3, data, 0x0800, 0xFFFF, 0x40);
+  Add(3, 2, 3, 1, 4, 2, fromTwo, 0x1000, 0x0800, 0x40);
+  ASSERT_EQ(Start(), kOk);
+  // A blank pair where an answer's data word was: the second data word of the transfer to the
+  // tester, the first of the terminal-to-terminal one (its second status word follows).
+  struct Gap {
+    std::int32_t element;
+    std::uint16_t pair;  // pairs after the list's first, the status word
+  };
+  for (const Gap& g : {Gap{1, 2}, Gap{2, 1}}) {
+    const FrameMessage* e = GetFrameElement(frame_, g.element);
+    const std::uint16_t list = ReadTesterRam(h_, e->slots[2].resultAddress);
+    ASSERT_EQ(WriteRam(h_, static_cast<std::uint16_t>(list + 2 * g.pair), 0), kOk);
+    ASSERT_EQ(WriteRam(h_, static_cast<std::uint16_t>(list + 2 * g.pair + 1), 0), kOk);
+  }
+  for (std::int32_t i = 0; i < GetFrameSize(frame_); ++i) {
+    MessageDescription judged{}, alone{};
+    GetMessageResult(frame_, i, nullptr, &judged, nullptr, 0);
+    EXPECT_EQ(ReadMessageWords(frame_, i, &alone), kOk);
+    EXPECT_EQ(std::memcmp(&judged, &alone, sizeof judged), 0) << "message " << i;
+  }
+  MessageDescription received{};
+  EXPECT_EQ(GetMessageResult(frame_, 1, nullptr, &received, nullptr, 0), 81);
+  EXPECT_EQ(received.dataWords[1], 0);
+  EXPECT_EQ(received.dataWords[2], 0x3333);
+  EXPECT_EQ(GetMessageResult(frame_, 2, nullptr, &received, nullptr, 0), 81);
+  EXPECT_EQ(received.dataWords[1], 0x0301);
+  EXPECT_EQ(received.statusWord2, 0x0800);
 }
 
 TEST_F(FrameRun, TesterPlaysTheOtherTerminalOfATransfer) {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "ResultCompute.h"
+#include "WordDigits.h"
 #include "kplatform/Text.h"
 #include "kshared/BusCommandWord.h"
 #include "zevl2/Frames.h"
@@ -70,19 +71,32 @@ bool ForeignStatus(std::uint16_t code, std::uint16_t received, std::uint16_t ref
   return bus::StatusAddressOf(received) != bus::StatusAddressOf(reference);
 }
 
-std::string CommandWordId(std::uint16_t w) {
-  return platform::Format("%d-%s-%d-%d", bus::AddressOf(w), bus::TransmitBit(w) ? "T" : "R",
-                          bus::SubaddressOf(w), bus::CountFieldOf(w));
+// Address, T or R, subaddress and count field: "%d-%s-%d-%d", written in place as each checked
+// message's result keeps it.
+void AppendCommandWordId(std::string* text, std::uint16_t w) {
+  char id[16];
+  char* at = PutField(id, bus::AddressOf(w));
+  *at++ = '-';
+  *at++ = bus::TransmitBit(w) ? 'T' : 'R';
+  *at++ = '-';
+  at = PutField(at, bus::SubaddressOf(w));
+  *at++ = '-';
+  at = PutField(at, bus::CountFieldOf(w));
+  text->append(id, static_cast<std::size_t>(at - id));
 }
 
-// "-" not evaluated, "ОО" no answer, "ОФПП" bad form, else address and flags.
+// "-" not evaluated, "ОО" no answer, "ОФПП" bad form, else address and flags ("%d-%3.3X").
 std::string StatusWordId(std::uint16_t code, std::uint16_t w, bool* formatted) {
   *formatted = false;
   if (code == kNotEvaluated) return "-";
   if (code == kMissing) return "ОО";
   if (code == kBadForm) return "ОФПП";
   *formatted = true;
-  return platform::Format("%d-%3.3X", bus::StatusAddressOf(w), bus::StatusFlagsOf(w));
+  char id[8];
+  char* at = PutField(id, bus::StatusAddressOf(w));
+  *at++ = '-';
+  at = PutStatusFlags(at, bus::StatusFlagsOf(w));
+  return std::string(id, static_cast<std::size_t>(at - id));
 }
 
 }  // namespace
@@ -398,10 +412,10 @@ std::string ResultCompute::MessageIdText(const zevl2::MessageDescription& x,
                                          const zevl2::MessageDescription& r, bool commandForm) {
   std::string text;
   if (commandForm) {
-    if (x.transmittedWords & zevl2::kWordCw1) text = CommandWordId(x.commandWord1);
+    if (x.transmittedWords & zevl2::kWordCw1) AppendCommandWordId(&text, x.commandWord1);
     if (x.transmittedWords & zevl2::kWordCw2) {
       if (!text.empty()) text += "  ";
-      text += CommandWordId(x.commandWord2);
+      AppendCommandWordId(&text, x.commandWord2);
     }
     return text;
   }

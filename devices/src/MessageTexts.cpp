@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "ResultCompute.h"
+#include "WordDigits.h"
 #include "kshared/BusCommandWord.h"
 #include "zevl2/Frames.h"
 
@@ -22,8 +23,8 @@ constexpr std::uint16_t kBadForm = 2;
 constexpr std::uint16_t kMissing = 5;
 
 struct ModeCode {
-  const char* name;
-  char direction;  // 'T' only with the transmit bit, 'R' only without it
+  std::string_view name;  // empty: a reserved code
+  char direction;         // 'T' only with the transmit bit, 'R' only without it
 };
 
 constexpr ModeCode kModeCodes[32] = {
@@ -36,25 +37,25 @@ constexpr ModeCode kModeCodes[32] = {
     {"Блокировать признак неисправности ОУ ", 'T'},
     {"Разблокировать признак неисправности ОУ ", 'T'},
     {"Установить ОУ в исходное состояние", 'T'},
-    {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0},
-    {nullptr, 0},
+    {{}, 0}, {{}, 0}, {{}, 0}, {{}, 0}, {{}, 0}, {{}, 0},
+    {{}, 0},
     {"Передать векторное слово", 'T'},
     {"Синхронизация (с СД) ", 'R'},
     {"Передать последнюю команду ", 'T'},
     {"Передать слово ВСК ОУ ", 'T'},
     {"Блокировать i-й передатчик ", 'R'},
     {"Разблокировать i-й передатчик", 'R'},
-    {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0},
-    {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0},
+    {{}, 0}, {{}, 0}, {{}, 0}, {{}, 0}, {{}, 0}, {{}, 0},
+    {{}, 0}, {{}, 0}, {{}, 0}, {{}, 0},
 };
 
-constexpr const char* kStatusFlagNames[11] = {
+constexpr std::string_view kStatusFlagNames[11] = {
     "НОУ", "ПУИ", "НА", "АЗ", "ПГК", "Резерв", "Резерв", "Резерв", "ЗО", "Передать ОС", "ОшС",
 };
 
-const char* ModeCommandName(int code, int transmit) {
+std::string_view ModeCommandName(int code, int transmit) {
   const ModeCode& m = kModeCodes[code & 31];
-  if (m.name == nullptr) return "Резерв";
+  if (m.name.empty()) return "Резерв";
   if ((m.direction == 'T') != (transmit == 1)) return "Неопределённая команда";
   return m.name;
 }
@@ -72,93 +73,160 @@ std::uint16_t WordOf(const zevl2::MessageDescription& d, std::uint8_t bit) {
   return StatusCodeOf(d, bit);  // the same fields, holding words instead of codes
 }
 
-// One line of a description, composed in place: every piece of it but the message's name
-// (which goes on the heading, outside this) is a word, a number or a fixed name, so a line is
-// short and bounded and needs no allocation; a longer one would be cut, never overrun.
-class Line {
+// The lines of a description, composed in place and handed to the builder in one piece. Every
+// piece of a line but the message's name on the heading is a word, a number or a fixed name,
+// so a line is short and bounded and needs no allocation: a longer one would be cut, never
+// overrun. A frame's description is most of the protocol log, one or two hundred thousand
+// words: the common pieces are written with one bound check each.
+class Lines {
  public:
+  // to: the builder that takes the lines; none for a single line read with View.
+  explicit Lines(ResultIteration* to = nullptr) : to_(to) {}
+  Lines(const Lines&) = delete;
+  Lines& operator=(const Lines&) = delete;
+
+  // A new line, with room for kLineRoom characters and its end.
+  void Begin() {
+    if (to_ != nullptr && kCapacity - size_ < kLineRoom + 1) Flush();
+    lineStart_ = size_;
+    limit_ = size_ + kLineRoom;
+  }
+  void End() {
+    data_[size_++] = '\n';
+    limit_ = size_;  // nothing more until the next line begins
+  }
+  // The end of a heading: the message's name whole, then ".".
+  void EndHeading(std::string_view name) {
+    if (name.size() + 2 <= kCapacity - size_) {
+      std::memcpy(data_ + size_, name.data(), name.size());
+      size_ += name.size();
+      data_[size_++] = '.';
+      End();
+      return;
+    }
+    to_->AppendLine({View(), name, "."});
+    size_ = lineStart_ = limit_ = 0;
+  }
+  // Hands the lines to the builder.
+  void Flush() {
+    if (size_ != 0) to_->AppendLines(View());
+    size_ = lineStart_ = limit_ = 0;
+  }
+
   void Add(std::string_view piece) {
-    const std::size_t n = std::min(piece.size(), kCapacity - size_);
+    const std::size_t n = std::min(piece.size(), limit_ - size_);
     std::memcpy(data_ + size_, piece.data(), n);
     size_ += n;
   }
   // A literal: its length is known here, and the copy is a few moves.
   template <std::size_t N>
   void Add(const char (&literal)[N]) {
-    Add(std::string_view(literal, N - 1));
+    constexpr std::size_t n = N - 1;
+    if (limit_ - size_ < n) return Add(std::string_view(literal, n));
+    std::memcpy(data_ + size_, literal, n);
+    size_ += n;
   }
   void Add(char c) {
-    if (size_ < kCapacity) data_[size_++] = c;
+    if (size_ < limit_) data_[size_++] = c;
   }
-  // "%4.4X" of a word, without the cost of formatting each of a long frame's data words.
+  // "%4.4X" of a word.
   void Hex4(std::uint16_t w) {
-    if (kCapacity - size_ < 4) return;
-    char* to = data_ + size_;
-    to[0] = kDigits[w >> 12];
-    to[1] = kDigits[(w >> 8) & 0xF];
-    to[2] = kDigits[(w >> 4) & 0xF];
-    to[3] = kDigits[w & 0xF];
+    if (limit_ - size_ < 4) return;
+    PutHex4(data_ + size_, w);
     size_ += 4;
   }
-  // "%3.3X" of the eleven flag bits of a status word.
-  void Hex3(std::uint16_t v) {
-    const char digits[3] = {kDigits[(v >> 8) & 0xF], kDigits[(v >> 4) & 0xF], kDigits[v & 0xF]};
-    Add(std::string_view(digits, 3));
+  // A data word the tester sent, "XXXX ", and one it received, " XXXX " or " XXXX:Ош" when
+  // its form was bad.
+  void SentWord(std::uint16_t w) {
+    if (limit_ - size_ < 5) return Hex4(w), Add(' ');
+    char* to = data_ + size_;
+    PutHex4(to, w);
+    to[4] = ' ';
+    size_ += 5;
+  }
+  void ReceivedWord(std::uint16_t w, bool badForm) {
+    constexpr char kBad[] = ":Ош";
+    if (limit_ - size_ < 8) {
+      Add(' ');
+      Hex4(w);
+      return badForm ? Add(kBad) : Add(' ');
+    }
+    char* to = data_ + size_;
+    to[0] = ' ';
+    PutHex4(to + 1, w);
+    if (badForm) {
+      std::memcpy(to + 5, kBad, 3);
+      size_ += 8;
+    } else {
+      to[5] = ' ';
+      size_ += 6;
+    }
   }
   // "%d": a failing long frame describes every message, and formatting dominated the report.
-  // Most numbers are a word's field, below 100.
+  // Most numbers are a word's field, below 100; the others a message's number.
   void Decimal(long long v) {
-    if (v >= 0 && v < 10) {
-      Add(static_cast<char>('0' + v));
-      return;
-    }
-    if (v >= 10 && v < 100) {
-      Add(static_cast<char>('0' + v / 10));
-      Add(static_cast<char>('0' + v % 10));
-      return;
+    if (v >= 0 && v < 100) {
+      const char* pair = kDecimalPairs.digits[v];
+      if (v >= 10) return Add(std::string_view(pair, 2));
+      return Add(pair[1]);
     }
     char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-    Add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    char* end = digits + sizeof digits;
+    char* from = end;
+    if (v < 0) {
+      from = digits;
+      end = std::to_chars(digits, end, v).ptr;
+    } else {
+      for (auto u = static_cast<unsigned long long>(v); u != 0; u /= 10) {
+        *--from = static_cast<char>('0' + u % 10);
+      }
+    }
+    Add(std::string_view(from, static_cast<std::size_t>(end - from)));
   }
-  void Clear() { size_ = 0; }
-  bool Empty() const { return size_ == 0; }
+  bool LineEmpty() const { return size_ == lineStart_; }
   std::string_view View() const { return {data_, size_}; }
 
  private:
-  static constexpr std::size_t kCapacity = 256;
-  static constexpr char kDigits[] = "0123456789ABCDEF";
+  static constexpr std::size_t kLineRoom = 256;
+  // A message's lines at once, most often: a long answer takes a dozen lines of 50 to 150.
+  static constexpr std::size_t kCapacity = 4096;
+  ResultIteration* to_;
   char data_[kCapacity];
   std::size_t size_ = 0;
+  std::size_t lineStart_ = 0;
+  std::size_t limit_ = 0;  // the end of the current line's room, its end's place aside
 };
 
-void AppendModeCodeText(Line* text, std::uint16_t w, bool commandForm, bool injected) {
-  const int address = kshared::bus::AddressOf(w);
+void AppendModeCodeText(Lines* text, std::uint16_t w, bool commandForm, bool injected) {
+  // The fields in parentheses are put together here first, a few characters at most.
+  char fields[16];
+  char* at = fields;
+  *at++ = ' ';
+  *at++ = '(';
+  at = PutField(at, kshared::bus::AddressOf(w));
+  *at++ = '-';
   if (commandForm) {
     const int transmit = kshared::bus::TransmitBit(w) ? 1 : 0;
-    const int subaddress = kshared::bus::SubaddressOf(w);
     const bool modeCode = kshared::bus::IsModeCommand(w);
     const int d = modeCode ? kshared::bus::ModeCodeOf(w) : kshared::bus::CountOf(w);
-    text->Add(" (");
-    text->Decimal(address);
-    text->Add('-');
-    text->Decimal(transmit);
-    text->Add('-');
-    text->Decimal(subaddress);
-    text->Add('-');
-    text->Decimal(d);
-    text->Add(") ");
+    *at++ = static_cast<char>('0' + transmit);
+    *at++ = '-';
+    at = PutField(at, kshared::bus::SubaddressOf(w));
+    *at++ = '-';
+    at = PutField(at, d);
+    *at++ = ')';
+    *at++ = ' ';
+    text->Add(std::string_view(fields, static_cast<std::size_t>(at - fields)));
     if (modeCode) {
       text->Add("КУ: ");
       text->Add(ModeCommandName(d, transmit));
     }
   } else {
     const int v = kshared::bus::StatusFlagsOf(w);
-    text->Add(" (");
-    text->Decimal(address);
-    text->Add('-');
-    text->Hex3(static_cast<std::uint16_t>(v));
-    text->Add(") ");
+    at = PutStatusFlags(at, v);
+    *at++ = ')';
+    *at++ = ' ';
+    text->Add(std::string_view(fields, static_cast<std::size_t>(at - fields)));
     if ((v & ~0x108) == 0) {
       text->Add("НС");  // nothing but busy and service request: a normal status
     } else {
@@ -175,7 +243,7 @@ void AppendModeCodeText(Line* text, std::uint16_t w, bool commandForm, bool inje
   if (injected) text->Add(" - введена ошибка!");
 }
 
-const char* CommandWordTypeName(std::uint16_t format) {
+std::string_view CommandWordTypeName(std::uint16_t format) {
   switch (format) {
     case 1: return "КШ-ОУ";
     case 2: return "ОУ-КШ";
@@ -194,10 +262,13 @@ const char* CommandWordTypeName(std::uint16_t format) {
 
 }  // namespace
 
-std::string CommandWordTypeText(std::uint16_t format) { return CommandWordTypeName(format); }
+std::string CommandWordTypeText(std::uint16_t format) {
+  return std::string(CommandWordTypeName(format));
+}
 
 std::string ModeCodeText(std::uint16_t w, bool commandForm, bool injected) {
-  Line text;
+  Lines text;
+  text.Begin();
   AppendModeCodeText(&text, w, commandForm, injected);
   return std::string(text.View());
 }
@@ -214,13 +285,14 @@ bool ResultCompute::DescribeMessage(std::int32_t i, ResultIteration& builder, st
   // The entry at position j is the message's own when the caller walks the table.
   const bool atJ = j < messageTable.Size() && messageTable[j].number == i;
   const std::string& name = DisplayName(atJ ? messageTable[j].name : messageTable.NameById(i));
-  Line line;
+  Lines line(&builder);
+  line.Begin();
   line.Add("** № ");
   line.Decimal(static_cast<std::int32_t>(messageTotal + static_cast<std::int32_t>(j) + 1));
   line.Add(" (");
   line.Add(CommandWordTypeName(s.format));
   line.Add(") **   .");
-  builder.AppendLine({line.View(), name, "."});
+  line.EndHeading(name);
   const std::int32_t marks = atJ ? messageTable[j].injectedWords : messageTable.FlagsById(i);
   bool noReply = false;
   for (const std::uint8_t b : {zevl2::kWordCw1, zevl2::kWordCw2, zevl2::kWordSw1, zevl2::kWordData,
@@ -229,12 +301,19 @@ bool ResultCompute::DescribeMessage(std::int32_t i, ResultIteration& builder, st
     const bool tx = (s.transmittedWords & b) != 0;
     const bool ex = (s.expectedWords & b) != 0;
     if (!tx && !ex) continue;
-    line.Clear();
-    line.Add(tx ? "к  ТМ (->)  " : "от ТМ (<-)  ");
+    line.Begin();
+    if (tx) {
+      line.Add("к  ТМ (->)  ");
+    } else {
+      line.Add("от ТМ (<-)  ");
+    }
     if (b != zevl2::kWordData) {
-      const char* labels[] = {" КС1: ", " КС2: ", " ОС1: ", "", " ОС2: "};
-      const int index = b == zevl2::kWordCw1 ? 0 : b == zevl2::kWordCw2 ? 1 : b == zevl2::kWordSw1 ? 2 : 4;
-      line.Add(labels[index]);
+      switch (b) {
+        case zevl2::kWordCw1: line.Add(" КС1: "); break;
+        case zevl2::kWordCw2: line.Add(" КС2: "); break;
+        case zevl2::kWordSw1: line.Add(" ОС1: "); break;
+        default: line.Add(" ОС2: "); break;
+      }
       const std::uint16_t w = WordOf(tx ? x : r, b);
       const std::uint16_t code = StatusCodeOf(s, b);
       const bool command = b == zevl2::kWordCw1 || b == zevl2::kWordCw2;
@@ -249,7 +328,7 @@ bool ResultCompute::DescribeMessage(std::int32_t i, ResultIteration& builder, st
         if (!command && code == kBrokenGap) line.Add(" (нарушена пауза перед ОС)");
         line.Add(' ');
       }
-      builder.AppendLine(line.View());
+      line.End();
       continue;
     }
     unsigned n = s.dataCount > 32 ? 0 : s.dataCount;
@@ -260,28 +339,30 @@ bool ResultCompute::DescribeMessage(std::int32_t i, ResultIteration& builder, st
     line.Add(" СД) : ");
     if (s.dataWords[0] == kMissing || noReply) {
       line.Add("получено 0 СД");
-      builder.AppendLine(line.View());
+      line.End();
       continue;
     }
-    line.Add((marks & zevl2::kWordData) ? " - введена ошибка!" : " ");
-    builder.AppendLine(line.View());
-    line.Clear();
+    if (marks & zevl2::kWordData) {
+      line.Add(" - введена ошибка!");
+    } else {
+      line.Add(' ');
+    }
+    line.End();
+    line.Begin();
     for (unsigned k = 1; k <= n; ++k) {
       if (tx) {
-        line.Hex4(x.dataWords[k - 1]);
-        line.Add(' ');
+        line.SentWord(x.dataWords[k - 1]);
       } else {
-        line.Add(' ');
-        line.Hex4(r.dataWords[k - 1]);
-        line.Add(s.dataWords[k - 1] == kBadForm ? ":Ош" : " ");
+        line.ReceivedWord(r.dataWords[k - 1], s.dataWords[k - 1] == kBadForm);
       }
       if (k % 8 == 0) {
-        builder.AppendLine(line.View());
-        line.Clear();
+        line.End();
+        line.Begin();
       }
     }
-    if (!line.Empty()) builder.AppendLine(line.View());
+    if (!line.LineEmpty()) line.End();
   }
+  line.Flush();
   return true;
 }
 
@@ -293,7 +374,9 @@ void ResultCompute::WriteMessageTexts(const std::string& header) {
   // Nothing runs the frame while its messages are described, and many share a name.
   const KeepReadBacks keep(this);
   ResultIteration builder;
-  // A message takes a few lines, a long one a few more: the text grows once or not at all.
+  // The room of the frame described before serves again: a message takes a few lines, a long
+  // one a few more, so the text grows seldom and only for a longer frame.
+  builder.AdoptRoom(std::move(describedRoom_));
   constexpr std::size_t kBytesPerMessage = 256;
   builder.Reserve(0, header.size() + 1 + messageTable.Size() * kBytesPerMessage);
   builder.AppendLine(header);
@@ -302,6 +385,7 @@ void ResultCompute::WriteMessageTexts(const std::string& header) {
   }
   builder.FlushText();
   builder.WriteTo(protocolLog);
+  describedRoom_ = builder.TakeReport();
 }
 
 }  // namespace devices

@@ -202,6 +202,8 @@ class ResultCompute {
   // failing long frame names every message in its report.
   std::unordered_map<std::string, std::string> aliasesKept_;
   const std::string& DisplayName(const std::string& messageName);
+  // The room of the last frame's message texts, for the next frame's.
+  std::string describedRoom_;
   bool QueueModification(std::uint32_t code, CommandRecord& record);
   // The queued records' work on currentMessage; false when there is nothing to work on.
   bool ApplyFlags(const CommandRecord& record);

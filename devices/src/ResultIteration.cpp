@@ -74,9 +74,11 @@ bool AnySetPasses(const std::vector<ResultSet>& sets) {
 }
 
 void ResultIteration::AddCriterionResult(bool passed, const Criterion& c) {
-  messageInWork_.results.push_back(CriterionResult{static_cast<std::uint8_t>(passed ? 1 : 0),
-                                                   c.expectedFlags, c.wordKinds, c.dataValue,
-                                                   c.excludedBits, std::move(pendingText_)});
+  if (messageInWork_.resultCount == 0) messageInWork_.firstResult = results_.size();
+  results_.push_back(CriterionResult{static_cast<std::uint8_t>(passed ? 1 : 0), c.expectedFlags,
+                                     c.wordKinds, c.dataValue, c.excludedBits,
+                                     std::move(pendingText_)});
+  ++messageInWork_.resultCount;
   pendingText_.clear();
 }
 
@@ -102,11 +104,11 @@ void ResultIteration::AppendDescriptionOf(const CheckedMessage& m) {
 
 void ResultIteration::AddMessage(const std::string& name) {
   messageInWork_.name = name;
-  messageInWork_.passed =
-      std::any_of(messageInWork_.results.begin(), messageInWork_.results.end(),
-                  [](const CriterionResult& r) { return r.passed != 0; })
-          ? 1
-          : 0;
+  const std::span<const CriterionResult> results = ResultsOf(messageInWork_);
+  messageInWork_.passed = std::any_of(results.begin(), results.end(),
+                                      [](const CriterionResult& r) { return r.passed != 0; })
+                              ? 1
+                              : 0;
   alternativeInWork_.push_back(std::move(messageInWork_));
   messageInWork_ = CheckedMessage{};
   pendingText_.clear();
@@ -143,9 +145,10 @@ std::string ResultIteration::SummaryOfFailedSets(std::size_t* blockSize) const {
     summary += platform::Format("(%d шаблон) ", ++setNumber);
     int step = 0;
     for (const CheckedMessage* m : distinct) {
-      const std::int32_t kinds = m->results.empty() ? 0 : m->results.front().wordKinds;
+      const std::span<const CriterionResult> results = ResultsOf(*m);
+      const std::int32_t kinds = results.empty() ? 0 : results.front().wordKinds;
       summary += platform::Format("шаг %d :", ++step);
-      summary += FlagsWithExclusions(m->results);
+      summary += FlagsWithExclusionsOf(results);
       summary += "для";
       summary += WordKindNames(kinds);
       summary += ", ";
@@ -181,15 +184,16 @@ void ResultIteration::BuildFailureReport() {
   for (const CheckedMessage& m : alternatives_.front()) {
     if (m.passed) continue;
     AppendDescriptionOf(m);
-    if (m.results.size() == 1) {
-      reportText_ += m.results.front().text;
+    const std::span<const CriterionResult> results = ResultsOf(m);
+    if (results.size() == 1) {
+      reportText_ += results.front().text;
       reportText_ += '\n';
       continue;
     }
     reportText_ += kAsterisks68 + "\n";
     reportText_ += "Ошибка при сравнении с нижеперечисленными альтернативными критериями :\n";
     int k = 0;
-    for (const CriterionResult& r : m.results) {
+    for (const CriterionResult& r : results) {
       reportText_ += platform::Format("%d)", k++);
       reportText_ += WordKindNames(r.wordKinds);
       reportText_ += " не удовлетворяет критерию(ям) : ";
@@ -236,6 +240,10 @@ std::string StatusBitNames(std::int32_t bits) {
 }
 
 std::string FlagsWithExclusions(const std::vector<CriterionResult>& results) {
+  return FlagsWithExclusionsOf(results);
+}
+
+std::string FlagsWithExclusionsOf(std::span<const CriterionResult> results) {
   std::string text;
   for (std::size_t i = 0; i < results.size(); ++i) {
     if (i > 0) text += "||";

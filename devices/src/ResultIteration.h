@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "CheckRecords.h"
@@ -31,10 +33,13 @@ struct CheckedMessage {
   std::int32_t element = -1;
   std::size_t position = 0;
   std::uint8_t passed = 0;  // one of its criteria passed
-  std::vector<CriterionResult> results;
+  // Its criteria's results, in the builder's list of every result: a check records one or two
+  // for each message of the frame, and most of them pass.
+  std::size_t firstResult = 0;
+  std::size_t resultCount = 0;
 
   void Clear() {
-    results.clear();
+    resultCount = 0;
     descriptionText.clear();
   }
 };
@@ -50,6 +55,8 @@ class ResultIteration {
     pendingText_ += text;
     pendingText_ += '\n';
   }
+  // Whole lines, each with its end.
+  void AppendLines(std::string_view lines) { pendingText_ += lines; }
   // A line made of pieces, without a text of its own first.
   void AppendLine(std::initializer_list<std::string_view> pieces) {
     for (const std::string_view piece : pieces) pendingText_ += piece;
@@ -73,7 +80,13 @@ class ResultIteration {
   // Room for the messages of the set in work and for the text to come, taken at once.
   void Reserve(std::size_t messages, std::size_t textBytes) {
     alternativeInWork_.reserve(messages);
+    results_.reserve(results_.size() + messages);
     pendingText_.reserve(textBytes);
+  }
+  // The room of a text no longer needed, for the text to come.
+  void AdoptRoom(std::string room) {
+    pendingText_ = std::move(room);
+    pendingText_.clear();
   }
   // The set just checked failed: its messages are kept as a failed alternative.
   void NextAlternative();
@@ -83,13 +96,20 @@ class ResultIteration {
   void WriteTo(LogFile& log) const { log.WriteLine(reportText_); }
 
   const std::string& ReportText() const { return reportText_; }
+  // The report handed over, for its room: the builder's report is empty after it.
+  std::string TakeReport() { return std::exchange(reportText_, std::string()); }
   const std::vector<ResultSet>& Alternatives() const { return alternatives_; }
+  // The results of a message's criteria, in the order they were tried.
+  std::span<const CriterionResult> ResultsOf(const CheckedMessage& m) const {
+    return std::span<const CriterionResult>(results_).subspan(m.firstResult, m.resultCount);
+  }
 
  private:
   std::string SummaryOfFailedSets(std::size_t* blockSize) const;
   void AppendDescriptionOf(const CheckedMessage& m);
 
   CheckedMessage messageInWork_;
+  std::vector<CriterionResult> results_;
   ResultSet alternativeInWork_;
   std::vector<ResultSet> alternatives_;
   std::string pendingText_;
@@ -103,5 +123,6 @@ std::string ErrorFlagNames(std::int32_t flags);
 std::string StatusBitNames(std::int32_t bits);
 // Each result's flags with its excluded status bits, results joined by "||".
 std::string FlagsWithExclusions(const std::vector<CriterionResult>& results);
+std::string FlagsWithExclusionsOf(std::span<const CriterionResult> results);
 
 }  // namespace devices

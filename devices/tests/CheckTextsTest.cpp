@@ -75,6 +75,38 @@ TEST(WordReadings, CommandAndStatusWords) {
   EXPECT_EQ(CommandWordTypeText(7), "КОМБ. КОМАНДА");
 }
 
+TEST(WordReadings, ResultIdsOfCommandAndReplyWords) {
+  struct Case {
+    std::uint8_t sent, expected;  // word bits
+    std::uint16_t cw1, cw2, code1, sw1, code2, sw2;
+    const char* command;
+    const char* reply;
+  };
+  constexpr std::uint8_t kCw1 = zevl2::kWordCw1, kCw2 = zevl2::kWordCw2;
+  constexpr std::uint8_t kSw1 = zevl2::kWordSw1, kSw2 = zevl2::kWordSw2;
+  const Case cases[] = {
+      {kCw1 | kCw2, kSw1 | kSw2, 0xFC5F, 0x0821, 0, 0xFFFF, 1, 0x140A, "31-T-2-31  1-R-1-1",
+       "31-7FF 2-40A"},
+      {kCw2, kSw2, 0, 0x0840, 0, 0, 0, 0x5800, "1-R-2-0", "11-000"},
+      {kCw1, kSw1 | kSw2, 0x5C7A, 0, 5, 0, 0, 0x0C21, "11-T-3-26", "ОО 1-421"},
+      {kCw1, kSw1 | kSw2, 0x0821, 0, 0, 0x0800, 2, 0, "1-R-1-1", "ОФПП"},
+      {0, kSw1, 0, 0, 255, 0x0800, 0, 0, "", "-"},
+  };
+  for (const Case& c : cases) {
+    zevl2::MessageDescription x{}, s{}, r{};
+    x.transmittedWords = c.sent;
+    x.expectedWords = c.expected;
+    x.commandWord1 = c.cw1;
+    x.commandWord2 = c.cw2;
+    s.statusWord1 = c.code1;
+    s.statusWord2 = c.code2;
+    r.statusWord1 = c.sw1;
+    r.statusWord2 = c.sw2;
+    EXPECT_EQ(ResultCompute::MessageIdText(x, s, r, true), c.command) << c.command;
+    EXPECT_EQ(ResultCompute::MessageIdText(x, s, r, false), c.reply) << c.reply;
+  }
+}
+
 TEST(CriteriaGroups, WhichConfigurationMatches) {
   struct Case {
     std::int32_t group;

@@ -10,10 +10,10 @@ namespace {
 
 class MessageTexts : public CriteriaSlot {
  protected:
-  void Criteria() {
+  void Criteria(const std::string& longName = "Длинное") {
     ASSERT_TRUE(Execute(55));
     ASSERT_TRUE(Config(1));
-    ASSERT_TRUE(Autho("long", {kStat1, kCs, -1, 0, "Длинное"}));
+    ASSERT_TRUE(Autho("long", {kStat1, kCs, -1, 0, longName}));
     ASSERT_TRUE(Autho("injected", {0, 0}));
     ASSERT_TRUE(Execute(42));
     ASSERT_TRUE(Execute(56));
@@ -39,6 +39,27 @@ class MessageTexts : public CriteriaSlot {
     ASSERT_TRUE(Add(injected));
     ASSERT_TRUE(Run());
   }
+  // The frame's descriptions, its messages numbered a and b.
+  static std::string Described(int a, int b, const std::string& longName = "Длинное") {
+    std::string text =
+        "** № %d (ОУ-КШ) **   .%s.\n"
+        "к  ТМ (->)   КС1:  0C74   (1-1-3-20)  \n"
+        "от ТМ (<-)   ОС1:  0800   (1-000) НС. \n"
+        "от ТМ (<-)  СД-х: (ожидалось 20 СД) :  \n"
+        " 1111  2222  3333  0303  0304  0305  0306  0307 \n"
+        " 0308  0309  030A  030B  030C  030D  030E  030F \n"
+        " 0310  0311  0312  0313 \n"
+        "** № %d (КШ-ОУ) **   ..\n"  // no alias: an empty display name
+        "к  ТМ (->)   КС1:  0841   (1-0-2-1)  - введена ошибка! \n"
+        "к  ТМ (->)  СД-х: (1 СД) :  \n"
+        "1234 \n"
+        "от ТМ (<-)   ОС2:  - отсутствует (ОО)\n"
+        "\n";
+    text.replace(text.find("%d"), 2, std::to_string(a));
+    text.replace(text.find("%s"), 2, longName);
+    text.replace(text.find("%d"), 2, std::to_string(b));
+    return text;
+  }
 };
 
 TEST_F(MessageTexts, DescriptionsOfACheckedFrame) {
@@ -50,29 +71,21 @@ TEST_F(MessageTexts, DescriptionsOfACheckedFrame) {
   ASSERT_TRUE(Execute(30));
   std::string protocol, errors;
   CloseLogs(&protocol, &errors);
-  const std::string first =
-      "** № %d (ОУ-КШ) **   .Длинное.\n"
-      "к  ТМ (->)   КС1:  0C74   (1-1-3-20)  \n"
-      "от ТМ (<-)   ОС1:  0800   (1-000) НС. \n"
-      "от ТМ (<-)  СД-х: (ожидалось 20 СД) :  \n"
-      " 1111  2222  3333  0303  0304  0305  0306  0307 \n"
-      " 0308  0309  030A  030B  030C  030D  030E  030F \n"
-      " 0310  0311  0312  0313 \n"
-      "** № %d (КШ-ОУ) **   ..\n"  // no alias: an empty display name
-      "к  ТМ (->)   КС1:  0841   (1-0-2-1)  - введена ошибка! \n"
-      "к  ТМ (->)  СД-х: (1 СД) :  \n"
-      "1234 \n"
-      "от ТМ (<-)   ОС2:  - отсутствует (ОО)\n"
-      "\n";
-  auto numbered = [&](int a, int b) {
-    std::string text = first;
-    text.replace(text.find("%d"), 2, std::to_string(a));
-    text.replace(text.find("%d"), 2, std::to_string(b));
-    return text;
-  };
   EXPECT_EQ(protocol.substr(protocol.find("__________________ КАДР #0")),
-            "__________________ КАДР #0 __________________\n" + numbered(1, 2) +
-                "__________________ КАДР #1 __________________\n" + numbered(3, 4));
+            "__________________ КАДР #0 __________________\n" + Described(1, 2) +
+                "__________________ КАДР #1 __________________\n" + Described(3, 4));
+}
+
+TEST_F(MessageTexts, ANameLongerThanTheLinesRoomIsWrittenWhole) {
+  OpenLogs("texts");
+  const std::string name(5000, 'Я');
+  Criteria(name);
+  Frame();
+  ASSERT_TRUE(Execute(30));
+  std::string protocol, errors;
+  CloseLogs(&protocol, &errors);
+  EXPECT_EQ(protocol.substr(protocol.find("__________________ КАДР #0")),
+            "__________________ КАДР #0 __________________\n" + Described(1, 2, name));
 }
 
 TEST_F(MessageTexts, AClosedLogGetsNoDescriptions) {
