@@ -58,6 +58,9 @@ class RemoteTerminal : public BusStation {
 
   struct Heard;
   void Command(const wire::BusWord& w, const Heard& before, std::vector<wire::Outgoing>& out);
+  // A command word heard (before: what was heard on its channel until then).
+  void CommandWord(const wire::BusWord& w, const Heard& before, std::vector<wire::Outgoing>& out);
+  // A valid data word on the channel of the message in progress.
   void DataWord(const wire::BusWord& w, std::vector<wire::Outgoing>& out);
   void Finish(wire::Tick end, std::vector<wire::Outgoing>& out);
   void Abandon();  // a message error: ME set, no answer

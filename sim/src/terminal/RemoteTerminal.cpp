@@ -74,48 +74,62 @@ bool RemoteTerminal::ModeLegal(int code, bool transmit, bool broadcast) const {
 
 void RemoteTerminal::OnWord(const BusWord& w, std::vector<Outgoing>& out) {
   if (w.source == source_) return;
-  const Heard before = std::exchange(heard_[w.channel], Heard{w.end, w.sync == Sync::Command, w.source});
-  if (phase_ != Phase::Idle && w.channel != msg_.channel) {
-    // The other bus matters to a message in progress only with a new command to this terminal.
-    if (!w.Valid() || w.sync != Sync::Command) return;
-    const int address = AddressOf(w.value);
-    if (address != config_.address && !(address == kBroadcastAddress && config_.broadcastSubaddresses != 0)) return;
+  if (w.sync == Sync::Command) {
+    const Heard before = std::exchange(heard_[w.channel], Heard{w.end, true, w.source});
+    CommandWord(w, before, out);
+    return;
   }
+  // Data words are most of what a terminal hears, and most of them are not its own business:
+  // they take the short way, without the checks only a command word needs.
+  heard_[w.channel] = Heard{w.end, false, w.source};
+  // The other bus matters to a message in progress only with a new command to this terminal.
+  if (phase_ != Phase::Idle && w.channel != msg_.channel) return;
   if (taken_.open && w.channel == taken_.channel) {
     // Whatever follows the message on its bus closes it; a data word right after it, valid or
     // not, was one word too many.
     taken_.open = false;
-    if (w.sync == Sync::Data && phase_ == Phase::Idle && ExtraWord(w)) TooManyWords();
+    if (phase_ == Phase::Idle && ExtraWord(w)) TooManyWords();
   }
+  if (phase_ == Phase::Idle) return;  // data words outside a message to us
+  if (!w.Valid()) {
+    Abandon();  // an invalid word inside a message to this terminal spoils the message
+    return;
+  }
+  DataWord(w, out);
+}
+
+void RemoteTerminal::CommandWord(const BusWord& w, const Heard& before, std::vector<Outgoing>& out) {
+  if (phase_ != Phase::Idle && w.channel != msg_.channel) {
+    if (!w.Valid()) return;
+    const int address = AddressOf(w.value);
+    if (address != config_.address && !(address == kBroadcastAddress && config_.broadcastSubaddresses != 0)) return;
+  }
+  if (taken_.open && w.channel == taken_.channel) taken_.open = false;  // a command closes it
   const int wordSubaddress = SubaddressOf(w.value);
-  const bool invalidTaken = config_.answerInvalidCommand && w.sync == Sync::Command &&
+  const bool invalidTaken = config_.answerInvalidCommand &&
                             Faulty(wordSubaddress, IsModeSubaddress(wordSubaddress), w.channel);
   if (!w.Valid() && !invalidTaken) {
     // An invalid word is not answered; inside a message to this terminal it spoils the message.
     if (phase_ != Phase::Idle) Abandon();
     return;
   }
-  if (w.sync == Sync::Command) {
-    if (phase_ == Phase::Data && !msg_.cw2Seen && msg_.received == 0 && !msg_.modeCode &&
-        TransmitBit(w.value) && AddressOf(w.value) != config_.address &&
-        AddressOf(w.value) != kBroadcastAddress && Contiguous(w)) {
-      // The transmit command of a terminal-to-terminal transfer to this terminal: its data come
-      // after the transmitting terminal's status word.
-      msg_.cw2Seen = true;
-      msg_.transmitter = AddressOf(w.value);
-      phase_ = Phase::AwaitStatus;
-      lastEnd_ = w.end;
-      return;
-    }
-    if (phase_ == Phase::AwaitStatus && AddressOf(w.value) == msg_.transmitter) {
-      phase_ = Phase::Data;
-      lastEnd_ = w.end;
-      return;
-    }
-    Command(w, before, out);
+  if (phase_ == Phase::Data && !msg_.cw2Seen && msg_.received == 0 && !msg_.modeCode &&
+      TransmitBit(w.value) && AddressOf(w.value) != config_.address &&
+      AddressOf(w.value) != kBroadcastAddress && Contiguous(w)) {
+    // The transmit command of a terminal-to-terminal transfer to this terminal: its data come
+    // after the transmitting terminal's status word.
+    msg_.cw2Seen = true;
+    msg_.transmitter = AddressOf(w.value);
+    phase_ = Phase::AwaitStatus;
+    lastEnd_ = w.end;
     return;
   }
-  DataWord(w, out);
+  if (phase_ == Phase::AwaitStatus && AddressOf(w.value) == msg_.transmitter) {
+    phase_ = Phase::Data;
+    lastEnd_ = w.end;
+    return;
+  }
+  Command(w, before, out);
 }
 
 bool RemoteTerminal::ExtraWord(const BusWord& w) const {
@@ -199,13 +213,8 @@ void RemoteTerminal::Command(const BusWord& w, const Heard& before, std::vector<
 }
 
 void RemoteTerminal::DataWord(const BusWord& w, std::vector<Outgoing>& out) {
-  if (phase_ == Phase::AwaitStatus) {
-    Abandon();  // data without the transmitting terminal's status
-    return;
-  }
-  if (phase_ != Phase::Data) return;  // data words outside a message to us
-  if (!Contiguous(w)) {
-    Abandon();
+  if (phase_ == Phase::AwaitStatus || !Contiguous(w)) {
+    Abandon();  // data without the transmitting terminal's status, or after too long a gap
     return;
   }
   if (msg_.received < 32) msg_.words[msg_.received] = w.value;
