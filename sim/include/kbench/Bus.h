@@ -24,9 +24,9 @@ class Bus {
   void RemoveStation(BusStation* station);
   const std::vector<BusStation*>& Terminals() const { return terminals_; }
 
-  // Puts a word on the bus at start; answers the word as the receivers will see it. Answers of
-  // other stations on its channel that have not begun by then are withdrawn: they give way.
-  wire::BusWord Transmit(int source, const wire::Outgoing& word, wire::Tick start,
+  // Puts a word on the bus at start; answers when it ends. Answers of other stations on its
+  // channel that have not begun by then are withdrawn: they give way.
+  wire::Tick Transmit(int source, const wire::Outgoing& word, wire::Tick start,
                          wire::Tick answerStart = -1);
   // Delivers every word in flight that ends by t.
   void DeliverUntil(wire::Tick t);
@@ -43,6 +43,8 @@ class Bus {
 
  private:
   void DeliverFirst();
+  // Puts the answer a station left in answers_ on the bus and empties answers_.
+  void SendAnswers(int source);
   // Withdraws the answers on channel not yet begun at start, but those of source.
   void WithdrawAnswersAfter(int channel, wire::Tick start, int source);
 

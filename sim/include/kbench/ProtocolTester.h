@@ -107,7 +107,10 @@ class ProtocolTester {
   bool overflow_ = false;
 
   bool Candidate(const wire::BusWord& w) const;
-  void Take(const wire::BusWord& w);
+  // Takes an answer's word into the wait's list; previousEnd: when the word before it ended.
+  void Take(const wire::BusWord& w, wire::Tick previousEnd);
+  // When the latest of the recent words that had ended by start ended (0: none).
+  wire::Tick EndBefore(wire::Tick start) const;
 
   bool waiting_ = false;        // a wait is gathering an answer
   // Per channel: an answer may start from the end of the tester's last word on that channel
@@ -122,6 +125,7 @@ class ProtocolTester {
   wire::Tick lastTakenEnd_ = 0;
   wire::Tick lastTesterEnd_ = 0;
   wire::Tick recentEnds_[8] = {};  // ends of the last words delivered, for response times
+  wire::Tick recentMax_ = 0;       // the latest of them
   std::size_t recentNext_ = 0;
   bool stored_ = true;          // the current list fits
   RunStats stats_;

@@ -11,7 +11,7 @@ namespace {
 bool EndsBefore(Tick end, const BusWord& w) { return end < w.end; }
 }  // namespace
 
-BusWord Bus::Transmit(int source, const wire::Outgoing& o, Tick start, Tick answerStart) {
+Tick Bus::Transmit(int source, const wire::Outgoing& o, Tick start, Tick answerStart) {
   // The word is kept in scalars and written once into its place: a word stored field by field
   // and read back whole at once (a struct copy) waits for those narrow stores to complete.
   const int channel = o.channel & 1;
@@ -57,16 +57,7 @@ BusWord Bus::Transmit(int source, const wire::Outgoing& o, Tick start, Tick answ
   w->answerStart = answerStart;
   ++words_;
   if (answerStart >= 0) ++answersInFlight_;
-  BusWord carried;
-  carried.value = value;
-  carried.sync = sync;
-  carried.error = error;
-  carried.channel = channel;
-  carried.start = start;
-  carried.end = end;
-  carried.source = source;
-  carried.answerStart = answerStart;
-  return carried;
+  return end;
 }
 
 void Bus::WithdrawAnswersAfter(int channel, Tick start, int source) {
@@ -94,28 +85,35 @@ void Bus::DeliverFirst() {
   if (w.answerStart >= 0) --answersInFlight_;
   deliveredEnd_[w.channel] = std::max(deliveredEnd_[w.channel], w.end);
   // Delivered words are dropped when none is left, or once they outnumber those in flight.
-  if (head_ == flight_.size() || (head_ >= 64 && 2 * head_ >= flight_.size())) {
+  if (head_ == flight_.size()) {
+    flight_.clear();
+    head_ = 0;
+  } else if (head_ >= 64 && 2 * head_ >= flight_.size()) {
     flight_.erase(flight_.begin(), flight_.begin() + static_cast<std::ptrdiff_t>(head_));
     head_ = 0;
   }
   if (observer_) observer_(w);
+  // answers_ is empty between words: most words are answered by no one.
   for (BusStation* t : terminals_) {
-    answers_.clear();
     t->OnWord(w, answers_);
-    Tick next = 0;
-    Tick answerStart = -1;
-    bool heldBack = false;
-    for (const wire::Outgoing& o : answers_) {
-      const Tick start = o.followsPrevious ? next : o.start;
-      if (!o.followsPrevious) {
-        answerStart = o.yields ? start : -1;
-        heldBack = o.yields && start < busy_[o.channel & 1];
-      }
-      if (heldBack) continue;
-      const BusWord sent = Transmit(t->Source(), o, start, answerStart);
-      next = sent.end;
-    }
+    if (!answers_.empty()) SendAnswers(t->Source());
   }
+}
+
+void Bus::SendAnswers(int source) {
+  Tick next = 0;
+  Tick answerStart = -1;
+  bool heldBack = false;
+  for (const wire::Outgoing& o : answers_) {
+    const Tick start = o.followsPrevious ? next : o.start;
+    if (!o.followsPrevious) {
+      answerStart = o.yields ? start : -1;
+      heldBack = o.yields && start < busy_[o.channel & 1];
+    }
+    if (heldBack) continue;
+    next = Transmit(source, o, start, answerStart);
+  }
+  answers_.clear();
 }
 
 void Bus::RemoveStation(BusStation* station) {
@@ -127,8 +125,11 @@ void Bus::DeliverUntil(Tick t) {
 }
 
 bool Bus::DeliverOneStartingBefore(Tick t) {
-  const bool any = std::any_of(flight_.begin() + static_cast<std::ptrdiff_t>(head_),
-                               flight_.end(), [t](const BusWord& w) { return w.start < t; });
+  // The word that ends first mostly starts first too: the others are looked at only when not.
+  const auto live = flight_.begin() + static_cast<std::ptrdiff_t>(head_);
+  if (live == flight_.end()) return false;
+  const bool any = live->start < t ||
+                   std::any_of(live + 1, flight_.end(), [t](const BusWord& w) { return w.start < t; });
   if (any) DeliverFirst();
   return any;
 }

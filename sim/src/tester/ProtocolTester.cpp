@@ -1,6 +1,7 @@
 #include "kbench/ProtocolTester.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "kshared/BusCommandWord.h"
 
@@ -74,6 +75,7 @@ void ProtocolTester::Run() {
     modeCodeMessage_[c] = broadcastMessage_[c] = lastWasTesterCommand_[c] = false;
   }
   std::fill(std::begin(recentEnds_), std::end(recentEnds_), Tick{0});
+  recentMax_ = 0;
   recentNext_ = 0;
   segmentEnd_[0] = segmentEnd_[1] = -1;
   unclaimed_.clear();
@@ -167,11 +169,11 @@ void ProtocolTester::Word(std::uint16_t code, std::uint16_t parameter, std::uint
     unclaimed_.clear();
   }
   bus_.DeliverUntil(start);
-  const BusWord sent = bus_.Transmit(Bus::kTesterSource, o, start);
+  const Tick end = bus_.Transmit(Bus::kTesterSource, o, start);
   cursor_ = start;
   afterWord_ = true;
-  lastTesterEnd_ = sent.end;
-  segmentEnd_[o.channel] = sent.end;
+  lastTesterEnd_ = end;
+  segmentEnd_[o.channel] = end;
 }
 
 void ProtocolTester::Wait(Tick window, std::uint32_t resultWord) {
@@ -194,7 +196,7 @@ void ProtocolTester::Wait(Tick window, std::uint32_t resultWord) {
             [](const BusWord& a, const BusWord& b) { return a.start < b.start; });
   for (const BusWord& w : earlier) {
     if (Candidate(w))
-      Take(w);
+      Take(w, w.previousEnd);
     else
       unclaimed_.push_back(w);
   }
@@ -224,13 +226,13 @@ bool ProtocolTester::Candidate(const BusWord& w) const {
   return w.start >= waitFrom_[w.channel] && w.start < waitLimit_[w.channel];
 }
 
-void ProtocolTester::Take(const BusWord& w) {
+void ProtocolTester::Take(const BusWord& w, Tick previousEnd) {
   std::uint16_t status = static_cast<std::uint16_t>(
       SyncBits(w) | (w.channel == wire::kChannelB ? kStatusChannelB : 0) |
       (w.Valid() ? 0 : kStatusError));
   if (w.sync == Sync::Command && w.Valid()) {
     // Middle of the previous word's parity bit to the middle of this word's sync.
-    const Tick response = (w.start + 36) - (w.previousEnd - 12);
+    const Tick response = (w.start + 36) - (previousEnd - 12);
     if (response >= kResponseMin && response <= kResponseMax) {
       const Tick us = std::clamp<Tick>((response + 12) / wire::kTicksPerMicrosecond, 1, 63);
       status = static_cast<std::uint16_t>(status | us << 10);
@@ -247,10 +249,13 @@ void ProtocolTester::Observe(const BusWord& w) {
   // (words end in the order they are delivered, so every such word is among the recent ends).
   // Only answers are timed, and without a branch: this runs for most words the bus carries.
   const bool fromTester = w.source == Bus::kTesterSource;
-  Tick previous = 0;
-  if (!fromTester)
-    for (Tick end : recentEnds_) previous = std::max(previous, end <= w.start ? end : Tick{0});
-  recentEnds_[recentNext_++ % std::size(recentEnds_)] = w.end;
+  const Tick previous = fromTester ? 0 : EndBefore(w.start);
+  Tick& slot = recentEnds_[recentNext_++ % std::size(recentEnds_)];
+  const Tick evicted = std::exchange(slot, w.end);
+  if (w.end >= recentMax_)
+    recentMax_ = w.end;
+  else if (evicted == recentMax_)
+    recentMax_ = *std::max_element(std::begin(recentEnds_), std::end(recentEnds_));
   const int c = w.channel == wire::kChannelB ? 1 : 0;
   const bool testerCommand = fromTester && w.sync == Sync::Command;
   if (testerCommand) {
@@ -279,12 +284,20 @@ void ProtocolTester::Observe(const BusWord& w) {
   }
   monitorLastEnd_ = std::max(monitorLastEnd_, w.end);
   if (fromTester) return;
-  BusWord answer = w;
-  answer.previousEnd = previous;
-  if (waiting_ && Candidate(answer))
-    Take(answer);
-  else
-    unclaimed_.push_back(answer);
+  if (waiting_ && Candidate(w)) {
+    Take(w, previous);
+  } else {
+    unclaimed_.push_back(w);
+    unclaimed_.back().previousEnd = previous;
+  }
+}
+
+Tick ProtocolTester::EndBefore(Tick start) const {
+  // Most answers begin after every recent word has ended: then the latest end is the one.
+  if (recentMax_ <= start) return std::max<Tick>(recentMax_, 0);
+  Tick previous = 0;
+  for (Tick end : recentEnds_) previous = std::max(previous, end <= start ? end : Tick{0});
+  return previous;
 }
 
 void ProtocolTester::PutPair(std::uint16_t value, std::uint16_t status) {
