@@ -45,7 +45,8 @@ class Bus {
   void DeliverFirst();
   // Puts the answer a station left in answers_ on the bus and empties answers_.
   void SendAnswers(int source);
-  // Withdraws the answers on channel not yet begun at start, but those of source.
+  // Withdraws the answers on channel not yet begun at start, but those of source (some answer
+  // is in flight).
   void WithdrawAnswersAfter(int channel, wire::Tick start, int source);
 
   Observer observer_;

@@ -103,6 +103,9 @@ class ProtocolTester {
   bool modeCodeMessage_[2] = {false, false};
   bool broadcastMessage_[2] = {false, false};
   bool lastWasTesterCommand_[2] = {false, false};
+  // The id bits every word on the channel carries for now: the channel and the message's kind.
+  std::uint16_t idBits_[2] = {0, 0};
+  std::uint16_t MessageIdBits(int c) const;
   std::uint32_t responseNext_ = 0;
   bool overflow_ = false;
 

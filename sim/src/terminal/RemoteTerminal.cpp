@@ -297,7 +297,8 @@ void RemoteTerminal::Finish(Tick end, std::vector<Outgoing>& out) {
       } else {
         taken_.stored = true;
         taken_.previous = data_[msg_.subaddress];
-        for (int i = 0; i < msg_.received && i < 32; ++i) data_[msg_.subaddress][i] = msg_.words[i];
+        std::copy_n(msg_.words.begin(), std::clamp(msg_.received, 0, 32),
+                    data_[msg_.subaddress].begin());
       }
     }
     if (msg_.modeCode && msg_.legal && code == kReset && !ModeFault(code)) {
@@ -323,7 +324,10 @@ void RemoteTerminal::Answer(Tick after, int channel, std::uint16_t status,
   if (faulty) status = static_cast<std::uint16_t>((status | config_.stuckSet) & ~config_.stuckClear);
   // Response time runs from the middle of the last parity bit to the middle of the sync.
   const Tick dead = std::max<Tick>(0, MicrosecondsToTicks(config_.responseUs - 2.0));
-  Outgoing s;
+  // The answer's words are made in place: the status word, then the data words after it.
+  const std::size_t first = out.size();
+  out.resize(first + 1 + data.size());
+  Outgoing& s = out[first];
   s.value = status;
   s.sync = Sync::Command;
   s.channel = channel;
@@ -333,14 +337,11 @@ void RemoteTerminal::Answer(Tick after, int channel, std::uint16_t status,
   ownEnd_[channel] = s.start + static_cast<Tick>(1 + data.size()) * wire::kTicksPerWord;
   if (config_.parityError && faulty) s.injection = wire::kParityInvert;
   else if (config_.manchesterError && faulty) s.injection = wire::kManchesterAtBit1;
-  out.push_back(s);
-  for (std::uint16_t d : data) {
-    Outgoing o;
-    o.value = d;
-    o.sync = Sync::Data;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    Outgoing& o = out[first + 1 + i];
+    o.value = data[i];
     o.channel = channel;
     o.followsPrevious = true;
-    out.push_back(o);
   }
 }
 

@@ -26,7 +26,7 @@ Tick Bus::Transmit(int source, const wire::Outgoing& o, Tick start, Tick answerS
     error = sent.decoded.error;
     end = start + sent.durationTicks;
   }
-  WithdrawAnswersAfter(channel, start, source);
+  if (answersInFlight_ != 0) WithdrawAnswersAfter(channel, start, source);  // most words meet none
   if (start < busy_[channel]) error = wire::WordError::Collision;
   // Only words that end after this one starts can overlap it: they lie at the back.
   const auto live = flight_.begin() + static_cast<std::ptrdiff_t>(head_);
@@ -40,28 +40,20 @@ Tick Bus::Transmit(int source, const wire::Outgoing& o, Tick start, Tick answerS
   busy_[channel] = std::max(busy_[channel], end);
   // After every word that ends no later, so equal ends keep their sending order; most words
   // end last and go to the back.
-  BusWord* w;
+  // Made in its place from the scalars, each field written once.
   if (flight_.size() == head_ || flight_.back().end <= end) {
-    w = &flight_.emplace_back();
+    flight_.emplace_back(value, sync, error, channel, start, end, source, Tick{0}, answerStart);
   } else {
     const auto from = flight_.begin() + static_cast<std::ptrdiff_t>(head_);
-    w = &*flight_.emplace(std::upper_bound(from, flight_.end(), end, EndsBefore));
+    flight_.emplace(std::upper_bound(from, flight_.end(), end, EndsBefore), value, sync, error,
+                    channel, start, end, source, Tick{0}, answerStart);
   }
-  w->value = value;
-  w->sync = sync;
-  w->error = error;
-  w->channel = channel;
-  w->start = start;
-  w->end = end;
-  w->source = source;
-  w->answerStart = answerStart;
   ++words_;
   if (answerStart >= 0) ++answersInFlight_;
   return end;
 }
 
 void Bus::WithdrawAnswersAfter(int channel, Tick start, int source) {
-  if (answersInFlight_ == 0) return;  // most words meet none: nothing to look for
   // Only words that end after it starts, at the back, can be answers not yet begun by then.
   const auto live = flight_.begin() + static_cast<std::ptrdiff_t>(head_);
   auto from = flight_.end();

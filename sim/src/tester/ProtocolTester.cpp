@@ -73,6 +73,7 @@ void ProtocolTester::Run() {
   monitorLastEnd_ = 0;
   for (int c = 0; c < 2; ++c) {
     modeCodeMessage_[c] = broadcastMessage_[c] = lastWasTesterCommand_[c] = false;
+    idBits_[c] = MessageIdBits(c);
   }
   std::fill(std::begin(recentEnds_), std::end(recentEnds_), Tick{0});
   recentMax_ = 0;
@@ -269,15 +270,14 @@ void ProtocolTester::Observe(const BusWord& w) {
       modeCodeMessage_[c] = modeCode;
       broadcastMessage_[c] = broadcast;
     }
+    idBits_[c] = MessageIdBits(c);
   }
   lastWasTesterCommand_[c] = testerCommand;
   if (monitorUsed_ + 2 <= monitorWords_) {
     const Tick dead = std::clamp<Tick>((w.start - monitorLastEnd_) * 2 / wire::kTicksPerMicrosecond,
                                        0, 255);
     const std::uint16_t id = static_cast<std::uint16_t>(
-        SyncBits(w) | (w.channel == wire::kChannelB ? kStatusChannelB : 0) |
-        (w.Valid() ? 0 : kStatusError) | (modeCodeMessage_[c] ? 0 : kIdNotModeCode) |
-        (broadcastMessage_[c] ? 0 : kIdNotBroadcast) | dead << 8);
+        SyncBits(w) | idBits_[c] | (w.Valid() ? 0 : kStatusError) | dead << 8);
     monitor_[monitorUsed_] = w.value;
     monitor_[monitorUsed_ + 1] = id;
     monitorUsed_ += 2;
@@ -298,6 +298,12 @@ Tick ProtocolTester::EndBefore(Tick start) const {
   Tick previous = 0;
   for (Tick end : recentEnds_) previous = std::max(previous, end <= start ? end : Tick{0});
   return previous;
+}
+
+std::uint16_t ProtocolTester::MessageIdBits(int c) const {
+  return static_cast<std::uint16_t>((c == 1 ? kStatusChannelB : 0) |
+                                    (modeCodeMessage_[c] ? 0 : kIdNotModeCode) |
+                                    (broadcastMessage_[c] ? 0 : kIdNotBroadcast));
 }
 
 void ProtocolTester::PutPair(std::uint16_t value, std::uint16_t status) {
