@@ -20,7 +20,10 @@ class Bus {
   using Observer = std::function<void(const wire::BusWord&)>;
 
   void SetObserver(Observer observer) { observer_ = std::move(observer); }
-  void AddTerminal(BusStation* terminal) { terminals_.push_back(terminal); }
+  void AddTerminal(BusStation* terminal) {
+    terminals_.push_back(terminal);
+    sources_.push_back(terminal->Source());
+  }
   void RemoveStation(BusStation* station);
   const std::vector<BusStation*>& Terminals() const { return terminals_; }
 
@@ -28,8 +31,10 @@ class Bus {
   // channel that have not begun by then are withdrawn: they give way.
   wire::Tick Transmit(int source, const wire::Outgoing& word, wire::Tick start,
                          wire::Tick answerStart = -1);
-  // Delivers every word in flight that ends by t.
-  void DeliverUntil(wire::Tick t);
+  // Delivers every word in flight that ends by t (inline: the tester calls it for each word).
+  void DeliverUntil(wire::Tick t) {
+    while (head_ < flight_.size() && flight_[head_].end <= t) DeliverFirst();
+  }
   // Delivers the word that ends first, if some word in flight starts before t.
   bool DeliverOneStartingBefore(wire::Tick t);
   // Delivers everything in flight.
@@ -51,6 +56,7 @@ class Bus {
 
   Observer observer_;
   std::vector<BusStation*> terminals_;
+  std::vector<int> sources_;  // each station's source number, in the order of terminals_
   // Words in flight from head_ on, by end and, among equal ends, in the order they were sent:
   // delivery takes the front instead of searching, and a new word meets only those that end
   // after it starts.

@@ -86,9 +86,12 @@ void Bus::DeliverFirst() {
   }
   if (observer_) observer_(w);
   // answers_ is empty between words: most words are answered by no one.
+  const int* source = sources_.data();
   for (BusStation* t : terminals_) {
+    const int s = *source++;
+    if (s == w.source) continue;  // a station does not hear its own words
     t->OnWord(w, answers_);
-    if (!answers_.empty()) SendAnswers(t->Source());
+    if (!answers_.empty()) SendAnswers(s);
   }
 }
 
@@ -109,11 +112,11 @@ void Bus::SendAnswers(int source) {
 }
 
 void Bus::RemoveStation(BusStation* station) {
-  terminals_.erase(std::remove(terminals_.begin(), terminals_.end(), station), terminals_.end());
-}
-
-void Bus::DeliverUntil(Tick t) {
-  while (head_ < flight_.size() && flight_[head_].end <= t) DeliverFirst();
+  for (std::size_t i = terminals_.size(); i-- > 0;) {
+    if (terminals_[i] != station) continue;
+    terminals_.erase(terminals_.begin() + static_cast<std::ptrdiff_t>(i));
+    sources_.erase(sources_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
 }
 
 bool Bus::DeliverOneStartingBefore(Tick t) {

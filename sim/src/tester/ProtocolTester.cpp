@@ -250,7 +250,10 @@ void ProtocolTester::Observe(const BusWord& w) {
   // (words end in the order they are delivered, so every such word is among the recent ends).
   // Only answers are timed, and without a branch: this runs for most words the bus carries.
   const bool fromTester = w.source == Bus::kTesterSource;
-  const Tick previous = fromTester ? 0 : EndBefore(w.start);
+  // Most answers begin after every recent word has ended: then the latest end is the one.
+  const Tick previous = fromTester                ? 0
+                        : recentMax_ <= w.start ? std::max<Tick>(recentMax_, 0)
+                                                : EndBefore(w.start);
   Tick& slot = recentEnds_[recentNext_++ % std::size(recentEnds_)];
   const Tick evicted = std::exchange(slot, w.end);
   if (w.end >= recentMax_)
@@ -293,8 +296,6 @@ void ProtocolTester::Observe(const BusWord& w) {
 }
 
 Tick ProtocolTester::EndBefore(Tick start) const {
-  // Most answers begin after every recent word has ended: then the latest end is the one.
-  if (recentMax_ <= start) return std::max<Tick>(recentMax_, 0);
   Tick previous = 0;
   for (Tick end : recentEnds_) previous = std::max(previous, end <= start ? end : Tick{0});
   return previous;
