@@ -100,25 +100,26 @@ void ProtocolTester::Run() {
   block.clear();
   std::uint32_t blockStart = 0;
   std::uint32_t blockWords = 256;
-  auto at = [&](std::uint32_t i) -> std::uint16_t {
-    if (i >= size) return 0;
-    if (i < blockStart || i - blockStart >= block.size()) {
-      blockStart = i;
-      block.resize(std::min<std::uint32_t>(blockWords, size - i));
-      blockWords = std::min<std::uint32_t>(2 * blockWords, 4096);
-      board_.ReadTesterBlock(i, block.data(), static_cast<std::uint32_t>(block.size()));
-    }
-    return block[i - blockStart];
-  };
   while (a < size) {
-    const std::uint16_t code = at(a);
+    // The entry's words (up to three; past the memory's end they read 0), straight from the
+    // block, which is read again from the entry on when it does not hold them all.
+    const std::uint32_t words = std::min<std::uint32_t>(size - a, 3);
+    if (a < blockStart || a - blockStart + words > block.size()) {
+      blockStart = a;
+      block.resize(std::min<std::uint32_t>(blockWords, size - a));
+      blockWords = std::min<std::uint32_t>(2 * blockWords, 4096);
+      board_.ReadTesterBlock(a, block.data(), static_cast<std::uint32_t>(block.size()));
+    }
+    const std::uint16_t* entry = block.data() + (a - blockStart);
+    const auto at = [&](std::uint32_t k) -> std::uint16_t { return k < words ? entry[k] : 0; };
+    const std::uint16_t code = entry[0];
     if (code == kEndMark) {
       stats_.ended = true;
       break;
     }
     ++stats_.entries;
     if ((code & 7) == 7) {
-      Wait(static_cast<Tick>(at(a + 1)) * kTicksPerQuarterUs, a + 2);
+      Wait(static_cast<Tick>(at(1)) * kTicksPerQuarterUs, a + 2);
       a += 3;
     } else if ((code & 7) == 1) {
       Wait(kDefaultWindow, a + 1);
@@ -131,8 +132,8 @@ void ProtocolTester::Run() {
       }
     } else {
       const bool hasParameter = (code & 0x10) == 0;
-      const std::uint16_t parameter = hasParameter ? at(a + 1) : 0;
-      const std::uint16_t value = at(a + (hasParameter ? 2 : 1));
+      const std::uint16_t parameter = hasParameter ? at(1) : 0;
+      const std::uint16_t value = at(hasParameter ? 2 : 1);
       Word(code, parameter, value, hasParameter);
       a += hasParameter ? 3 : 2;
     }
