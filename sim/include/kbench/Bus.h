@@ -35,8 +35,15 @@ class Bus {
   void DeliverUntil(wire::Tick t) {
     while (head_ < flight_.size() && flight_[head_].end <= t) DeliverFirst();
   }
-  // Delivers the word that ends first, if some word in flight starts before t.
-  bool DeliverOneStartingBefore(wire::Tick t);
+  // Delivers the word that ends first, if some word in flight starts before t (inline: a wait
+  // calls it for each word). The word that ends first mostly starts first too: the others are
+  // looked at only when not.
+  bool DeliverOneStartingBefore(wire::Tick t) {
+    if (head_ == flight_.size()) return false;
+    if (flight_[head_].start >= t && !SomeLaterWordStartsBefore(t)) return false;
+    DeliverFirst();
+    return true;
+  }
   // Delivers everything in flight.
   void Drain();
 
@@ -48,6 +55,8 @@ class Bus {
 
  private:
   void DeliverFirst();
+  // Whether a word in flight after the first starts before t.
+  bool SomeLaterWordStartsBefore(wire::Tick t) const;
   // Puts the answer a station left in answers_ on the bus and empties answers_.
   void SendAnswers(int source);
   // Withdraws the answers on channel not yet begun at start, but those of source (some answer
@@ -63,6 +72,7 @@ class Bus {
   std::vector<wire::BusWord> flight_;
   std::size_t head_ = 0;
   std::vector<wire::Outgoing> answers_;
+  wire::BusWord delivering_;  // the word being delivered, once an answer may move flight_
   wire::Tick busy_[2] = {0, 0};
   wire::Tick deliveredEnd_[2] = {0, 0};
   std::size_t words_ = 0;

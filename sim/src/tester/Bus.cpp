@@ -73,9 +73,25 @@ void Bus::WithdrawAnswersAfter(int channel, Tick start, int source) {
 }
 
 void Bus::DeliverFirst() {
-  const BusWord w = flight_[head_++];
-  if (w.answerStart >= 0) --answersInFlight_;
-  deliveredEnd_[w.channel] = std::max(deliveredEnd_[w.channel], w.end);
+  // The word is delivered from its place in flight_, and copied only before an answer joins
+  // the words in flight (which may move them): most words are answered by no one.
+  const BusWord* w = &flight_[head_++];
+  if (w->answerStart >= 0) --answersInFlight_;
+  deliveredEnd_[w->channel] = std::max(deliveredEnd_[w->channel], w->end);
+  if (observer_) observer_(*w);
+  // answers_ is empty between words.
+  const int* source = sources_.data();
+  for (BusStation* t : terminals_) {
+    const int s = *source++;
+    if (s == w->source) continue;  // a station does not hear its own words
+    t->OnWord(*w, answers_);
+    if (answers_.empty()) continue;
+    if (w != &delivering_) {
+      delivering_ = *w;
+      w = &delivering_;
+    }
+    SendAnswers(s);
+  }
   // Delivered words are dropped when none is left, or once they outnumber those in flight.
   if (head_ == flight_.size()) {
     flight_.clear();
@@ -83,15 +99,6 @@ void Bus::DeliverFirst() {
   } else if (head_ >= 64 && 2 * head_ >= flight_.size()) {
     flight_.erase(flight_.begin(), flight_.begin() + static_cast<std::ptrdiff_t>(head_));
     head_ = 0;
-  }
-  if (observer_) observer_(w);
-  // answers_ is empty between words: most words are answered by no one.
-  const int* source = sources_.data();
-  for (BusStation* t : terminals_) {
-    const int s = *source++;
-    if (s == w.source) continue;  // a station does not hear its own words
-    t->OnWord(w, answers_);
-    if (!answers_.empty()) SendAnswers(s);
   }
 }
 
@@ -119,14 +126,9 @@ void Bus::RemoveStation(BusStation* station) {
   }
 }
 
-bool Bus::DeliverOneStartingBefore(Tick t) {
-  // The word that ends first mostly starts first too: the others are looked at only when not.
-  const auto live = flight_.begin() + static_cast<std::ptrdiff_t>(head_);
-  if (live == flight_.end()) return false;
-  const bool any = live->start < t ||
-                   std::any_of(live + 1, flight_.end(), [t](const BusWord& w) { return w.start < t; });
-  if (any) DeliverFirst();
-  return any;
+bool Bus::SomeLaterWordStartsBefore(Tick t) const {
+  return std::any_of(flight_.begin() + static_cast<std::ptrdiff_t>(head_) + 1, flight_.end(),
+                     [t](const BusWord& w) { return w.start < t; });
 }
 
 void Bus::Drain() {
