@@ -169,6 +169,19 @@ TEST_F(TesterFixture, AWordStartedDuringAnAnswerCollidesWithIt) {
   EXPECT_NE(Ram(5) & ProtocolTester::kStatusError, 0);  // the status word it met
 }
 
+// An answer's response time runs from the word that ended last before it began, on either
+// channel, though a word that began after that one has ended since: a transmit command on A
+// (ends at 22 us) interleaved with a command to no one on B (4.5 to 24.5 us) and its data
+// (24.5 to 64.5 us); the status answers on A at 28 us, 3.5 us after the command on B ended.
+TEST_F(TesterFixture, ResponseTimeRunsFromTheLastWordEndedBeforeTheAnswer) {
+  Make();
+  Run({0x218, 0x0C41, 0x1C, 0x2822, 0x14, 0x1111, 0x14, 0x2222, 7, 216, 0, kEnd});
+  const auto list = List(10);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].first, 0x0800);
+  EXPECT_EQ(list[0].second, 0x8 | 6 << 10);  // 5.5 us; 8 us after the command on A
+}
+
 TEST_F(TesterFixture, TesterPlaysTheTransmittingTerminalOfATransferToTheUnit) {
   Make();
   // CW1 receive to 1, CW2 transmit from 5, then terminal 5's status and data from the tester.
