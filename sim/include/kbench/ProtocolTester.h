@@ -79,6 +79,9 @@ class ProtocolTester {
   void Word(std::uint16_t code, std::uint16_t parameter, std::uint16_t value, bool hasParameter);
   void Wait(wire::Tick window, std::uint32_t resultWord);
   void Observe(const wire::BusWord& w);
+  void ObserveAnswer(const wire::BusWord& w);  // a word another station sent
+  void NoteEnd(wire::Tick end);                // among the recent ends
+  void Monitor(const wire::BusWord& w, int c);  // the word's pair, while the monitor has room
   void PutPair(std::uint16_t value, std::uint16_t status);
 
   BoardModel& board_;

@@ -246,24 +246,39 @@ void ProtocolTester::Take(const BusWord& w, Tick previousEnd) {
   waitLimit_[w.channel] = w.end + kNoResponse;
 }
 
-void ProtocolTester::Observe(const BusWord& w) {
-  // For an answer, the word before it in time: the latest one that had ended when it began
-  // (words end in the order they are delivered, so every such word is among the recent ends).
-  // Only answers are timed, and without a branch: this runs for most words the bus carries.
-  const bool fromTester = w.source == Bus::kTesterSource;
-  // Most answers begin after every recent word has ended: then the latest end is the one.
-  const Tick previous = fromTester                ? 0
-                        : recentMax_ <= w.start ? std::max<Tick>(recentMax_, 0)
-                                                : EndBefore(w.start);
+inline void ProtocolTester::NoteEnd(Tick end) {
   Tick& slot = recentEnds_[recentNext_++ % std::size(recentEnds_)];
-  const Tick evicted = std::exchange(slot, w.end);
-  if (w.end >= recentMax_)
-    recentMax_ = w.end;
+  const Tick evicted = std::exchange(slot, end);
+  if (end >= recentMax_)
+    recentMax_ = end;
   else if (evicted == recentMax_)
     recentMax_ = *std::max_element(std::begin(recentEnds_), std::end(recentEnds_));
+}
+
+inline void ProtocolTester::Monitor(const BusWord& w, int c) {
+  if (monitorUsed_ + 2 <= monitorWords_) {
+    const Tick dead = std::clamp<Tick>((w.start - monitorLastEnd_) * 2 / wire::kTicksPerMicrosecond,
+                                       0, 255);
+    const std::uint16_t id = static_cast<std::uint16_t>(
+        SyncBits(w) | idBits_[c] | (w.Valid() ? 0 : kStatusError) | dead << 8);
+    monitor_[monitorUsed_] = w.value;
+    monitor_[monitorUsed_ + 1] = id;
+    monitorUsed_ += 2;
+  }
+  monitorLastEnd_ = std::max(monitorLastEnd_, w.end);
+}
+
+void ProtocolTester::Observe(const BusWord& w) {
+  // The tester's own words, most of what the bus carries, take the short way: they are not
+  // timed and no wait takes them.
+  if (w.source != Bus::kTesterSource) {
+    ObserveAnswer(w);
+    return;
+  }
+  NoteEnd(w.end);
   const int c = w.channel == wire::kChannelB ? 1 : 0;
-  const bool testerCommand = fromTester && w.sync == Sync::Command;
-  if (testerCommand) {
+  const bool command = w.sync == Sync::Command;
+  if (command) {
     // A command word starts a message; the second command word of a terminal-to-terminal
     // transfer belongs to the message of the first.
     const bool modeCode = kshared::bus::IsModeCommand(w.value);
@@ -276,18 +291,20 @@ void ProtocolTester::Observe(const BusWord& w) {
     }
     idBits_[c] = MessageIdBits(c);
   }
-  lastWasTesterCommand_[c] = testerCommand;
-  if (monitorUsed_ + 2 <= monitorWords_) {
-    const Tick dead = std::clamp<Tick>((w.start - monitorLastEnd_) * 2 / wire::kTicksPerMicrosecond,
-                                       0, 255);
-    const std::uint16_t id = static_cast<std::uint16_t>(
-        SyncBits(w) | idBits_[c] | (w.Valid() ? 0 : kStatusError) | dead << 8);
-    monitor_[monitorUsed_] = w.value;
-    monitor_[monitorUsed_ + 1] = id;
-    monitorUsed_ += 2;
-  }
-  monitorLastEnd_ = std::max(monitorLastEnd_, w.end);
-  if (fromTester) return;
+  lastWasTesterCommand_[c] = command;
+  Monitor(w, c);
+}
+
+void ProtocolTester::ObserveAnswer(const BusWord& w) {
+  // The word before it in time: the latest one that had ended when it began (words end in
+  // about the order they are delivered, so every such word is among the recent ends). Most
+  // answers begin after every recent word has ended: then the latest end is the one.
+  const Tick previous =
+      recentMax_ <= w.start ? std::max<Tick>(recentMax_, 0) : EndBefore(w.start);
+  NoteEnd(w.end);
+  const int c = w.channel == wire::kChannelB ? 1 : 0;
+  lastWasTesterCommand_[c] = false;
+  Monitor(w, c);
   if (waiting_ && Candidate(w)) {
     Take(w, previous);
   } else {
