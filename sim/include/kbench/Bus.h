@@ -33,14 +33,17 @@ class Bus {
                          wire::Tick answerStart = -1);
   // Delivers every word in flight that ends by t (inline: the tester calls it for each word).
   void DeliverUntil(wire::Tick t) {
-    while (head_ < flight_.size() && flight_[head_].end <= t) DeliverFirst();
+    for (const wire::BusWord* first = First(); first != FlightEnd() && first->end <= t;
+         first = First())
+      DeliverFirst();
   }
   // Delivers the word that ends first, if some word in flight starts before t (inline: a wait
   // calls it for each word). The word that ends first mostly starts first too: the others are
   // looked at only when not.
   bool DeliverOneStartingBefore(wire::Tick t) {
-    if (head_ == flight_.size()) return false;
-    if (flight_[head_].start >= t && !SomeLaterWordStartsBefore(t)) return false;
+    const wire::BusWord* first = First();
+    if (first == FlightEnd()) return false;
+    if (first->start >= t && !SomeLaterWordStartsBefore(t)) return false;
     DeliverFirst();
     return true;
   }
@@ -55,6 +58,10 @@ class Bus {
 
  private:
   void DeliverFirst();
+  // The first word in flight not yet delivered, and the end of the words in flight: compared
+  // as places, which spares dividing by the size of a word to count them.
+  const wire::BusWord* First() const { return flight_.data() + head_; }
+  const wire::BusWord* FlightEnd() const { return flight_.data() + flight_.size(); }
   // Whether a word in flight after the first starts before t.
   bool SomeLaterWordStartsBefore(wire::Tick t) const;
   // Puts the answer a station left in answers_ on the bus and empties answers_.

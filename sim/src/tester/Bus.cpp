@@ -41,7 +41,7 @@ Tick Bus::Transmit(int source, const wire::Outgoing& o, Tick start, Tick answerS
   // After every word that ends no later, so equal ends keep their sending order; most words
   // end last and go to the back.
   // Made in its place from the scalars, each field written once.
-  if (flight_.size() == head_ || flight_.back().end <= end) {
+  if (First() == FlightEnd() || flight_.back().end <= end) {
     flight_.emplace_back(value, sync, error, channel, start, end, source, Tick{0}, answerStart);
   } else {
     const auto from = flight_.begin() + static_cast<std::ptrdiff_t>(head_);
@@ -93,7 +93,7 @@ void Bus::DeliverFirst() {
     SendAnswers(s);
   }
   // Delivered words are dropped when none is left, or once they outnumber those in flight.
-  if (head_ == flight_.size()) {
+  if (First() == FlightEnd()) {
     flight_.clear();
     head_ = 0;
   } else if (head_ >= 64 && 2 * head_ >= flight_.size()) {
