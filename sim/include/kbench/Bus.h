@@ -22,7 +22,7 @@ class Bus {
   void SetObserver(Observer observer) { observer_ = std::move(observer); }
   void AddTerminal(BusStation* terminal) {
     terminals_.push_back(terminal);
-    sources_.push_back(terminal->Source());
+    stations_.push_back({terminal, dynamic_cast<RemoteTerminal*>(terminal), terminal->Source()});
   }
   void RemoveStation(BusStation* station);
   const std::vector<BusStation*>& Terminals() const { return terminals_; }
@@ -72,7 +72,14 @@ class Bus {
 
   Observer observer_;
   std::vector<BusStation*> terminals_;
-  std::vector<int> sources_;  // each station's source number, in the order of terminals_
+  // What delivery needs of each station, in the order of terminals_: the terminal models,
+  // most stations, are called directly, without a virtual call.
+  struct Station {
+    BusStation* station;
+    RemoteTerminal* model;  // null: another kind of station
+    int source;
+  };
+  std::vector<Station> stations_;
   // Words in flight from head_ on, by end and, among equal ends, in the order they were sent:
   // delivery takes the front instead of searching, and a new word meets only those that end
   // after it starts.

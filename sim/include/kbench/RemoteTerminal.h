@@ -28,7 +28,18 @@ class RemoteTerminal : public BusStation {
   RemoteTerminal(TerminalConfig config, int source);
 
   // A word the bus has finished carrying; appends what the terminal puts on the bus in answer.
-  void OnWord(const wire::BusWord& word, std::vector<wire::Outgoing>& out) override;
+  // Inline, for the bus calls it directly: most words a terminal hears are data words outside
+  // a message to it, which leave no more than the word heard on their channel.
+  void OnWord(const wire::BusWord& w, std::vector<wire::Outgoing>& out) final {
+    if (w.source == source_) return;
+    if (w.sync == wire::Sync::Command) {
+      HearCommand(w, out);
+      return;
+    }
+    heard_[w.channel] = Heard{w.end, false, w.source};
+    if (phase_ == Phase::Idle && !(taken_.open && w.channel == taken_.channel)) return;
+    HearData(w, out);
+  }
   // Power-on state: no message, flags clear, transmitters on, configured data back.
   void Reset();
 
@@ -58,6 +69,9 @@ class RemoteTerminal : public BusStation {
 
   struct Heard;
   void Command(const wire::BusWord& w, const Heard& before, std::vector<wire::Outgoing>& out);
+  void HearCommand(const wire::BusWord& w, std::vector<wire::Outgoing>& out);
+  // A data word inside a message or right after one on its channel.
+  void HearData(const wire::BusWord& w, std::vector<wire::Outgoing>& out);
   // A command word heard (before: what was heard on its channel until then).
   void CommandWord(const wire::BusWord& w, const Heard& before, std::vector<wire::Outgoing>& out);
   // A valid data word on the channel of the message in progress.

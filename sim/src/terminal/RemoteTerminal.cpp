@@ -72,16 +72,12 @@ bool RemoteTerminal::ModeLegal(int code, bool transmit, bool broadcast) const {
   return true;
 }
 
-void RemoteTerminal::OnWord(const BusWord& w, std::vector<Outgoing>& out) {
-  if (w.source == source_) return;
-  if (w.sync == Sync::Command) {
-    const Heard before = std::exchange(heard_[w.channel], Heard{w.end, true, w.source});
-    CommandWord(w, before, out);
-    return;
-  }
-  // Data words are most of what a terminal hears, and most of them are not its own business:
-  // they take the short way, without the checks only a command word needs.
-  heard_[w.channel] = Heard{w.end, false, w.source};
+void RemoteTerminal::HearCommand(const BusWord& w, std::vector<Outgoing>& out) {
+  const Heard before = std::exchange(heard_[w.channel], Heard{w.end, true, w.source});
+  CommandWord(w, before, out);
+}
+
+void RemoteTerminal::HearData(const BusWord& w, std::vector<Outgoing>& out) {
   // The other bus matters to a message in progress only with a new command to this terminal.
   if (phase_ != Phase::Idle && w.channel != msg_.channel) return;
   if (taken_.open && w.channel == taken_.channel) {

@@ -80,17 +80,18 @@ void Bus::DeliverFirst() {
   deliveredEnd_[w->channel] = std::max(deliveredEnd_[w->channel], w->end);
   if (observer_) observer_(*w);
   // answers_ is empty between words.
-  const int* source = sources_.data();
-  for (BusStation* t : terminals_) {
-    const int s = *source++;
-    if (s == w->source) continue;  // a station does not hear its own words
-    t->OnWord(*w, answers_);
+  for (const Station& s : stations_) {
+    if (s.source == w->source) continue;  // a station does not hear its own words
+    if (s.model)
+      s.model->OnWord(*w, answers_);
+    else
+      s.station->OnWord(*w, answers_);
     if (answers_.empty()) continue;
     if (w != &delivering_) {
       delivering_ = *w;
       w = &delivering_;
     }
-    SendAnswers(s);
+    SendAnswers(s.source);
   }
   // Delivered words are dropped when none is left, or once they outnumber those in flight.
   if (First() == FlightEnd()) {
@@ -119,11 +120,10 @@ void Bus::SendAnswers(int source) {
 }
 
 void Bus::RemoveStation(BusStation* station) {
-  for (std::size_t i = terminals_.size(); i-- > 0;) {
-    if (terminals_[i] != station) continue;
-    terminals_.erase(terminals_.begin() + static_cast<std::ptrdiff_t>(i));
-    sources_.erase(sources_.begin() + static_cast<std::ptrdiff_t>(i));
-  }
+  terminals_.erase(std::remove(terminals_.begin(), terminals_.end(), station), terminals_.end());
+  stations_.erase(std::remove_if(stations_.begin(), stations_.end(),
+                                 [station](const Station& s) { return s.station == station; }),
+                  stations_.end());
 }
 
 bool Bus::SomeLaterWordStartsBefore(Tick t) const {
