@@ -72,10 +72,6 @@ class RemoteTerminal : public BusStation {
   void HearCommand(const wire::BusWord& w, std::vector<wire::Outgoing>& out);
   // A data word inside a message or right after one on its channel.
   void HearData(const wire::BusWord& w, std::vector<wire::Outgoing>& out);
-  // A command word heard (before: what was heard on its channel until then).
-  void CommandWord(const wire::BusWord& w, const Heard& before, std::vector<wire::Outgoing>& out);
-  // A valid data word on the channel of the message in progress.
-  void DataWord(const wire::BusWord& w, std::vector<wire::Outgoing>& out);
   void Finish(wire::Tick end, std::vector<wire::Outgoing>& out);
   void Abandon();  // a message error: ME set, no answer
   // A data word right after a message it took: the message had too many words.

@@ -72,11 +72,6 @@ bool RemoteTerminal::ModeLegal(int code, bool transmit, bool broadcast) const {
   return true;
 }
 
-void RemoteTerminal::HearCommand(const BusWord& w, std::vector<Outgoing>& out) {
-  const Heard before = std::exchange(heard_[w.channel], Heard{w.end, true, w.source});
-  CommandWord(w, before, out);
-}
-
 void RemoteTerminal::HearData(const BusWord& w, std::vector<Outgoing>& out) {
   // The other bus matters to a message in progress only with a new command to this terminal.
   if (phase_ != Phase::Idle && w.channel != msg_.channel) return;
@@ -87,14 +82,20 @@ void RemoteTerminal::HearData(const BusWord& w, std::vector<Outgoing>& out) {
     if (phase_ == Phase::Idle && ExtraWord(w)) TooManyWords();
   }
   if (phase_ == Phase::Idle) return;  // data words outside a message to us
-  if (!w.Valid()) {
-    Abandon();  // an invalid word inside a message to this terminal spoils the message
+  // An invalid word inside a message to this terminal spoils the message, and so do data
+  // without the transmitting terminal's status and data after too long a gap.
+  if (!w.Valid() || phase_ == Phase::AwaitStatus || !Contiguous(w)) {
+    Abandon();
     return;
   }
-  DataWord(w, out);
+  if (msg_.received < 32) msg_.words[msg_.received] = w.value;
+  ++msg_.received;
+  lastEnd_ = w.end;
+  if (msg_.received == msg_.expected) Finish(w.end, out);
 }
 
-void RemoteTerminal::CommandWord(const BusWord& w, const Heard& before, std::vector<Outgoing>& out) {
+void RemoteTerminal::HearCommand(const BusWord& w, std::vector<Outgoing>& out) {
+  const Heard before = std::exchange(heard_[w.channel], Heard{w.end, true, w.source});
   if (phase_ != Phase::Idle && w.channel != msg_.channel) {
     if (!w.Valid()) return;
     const int address = AddressOf(w.value);
@@ -206,17 +207,6 @@ void RemoteTerminal::Command(const BusWord& w, const Heard& before, std::vector<
   msg_.legal = ((subaddresses >> sa) & 1) && ((config_.rxCounts[sa] >> CountOf(w.value)) & 1);
   msg_.expected = CountOf(w.value);
   phase_ = Phase::Data;
-}
-
-void RemoteTerminal::DataWord(const BusWord& w, std::vector<Outgoing>& out) {
-  if (phase_ == Phase::AwaitStatus || !Contiguous(w)) {
-    Abandon();  // data without the transmitting terminal's status, or after too long a gap
-    return;
-  }
-  if (msg_.received < 32) msg_.words[msg_.received] = w.value;
-  ++msg_.received;
-  lastEnd_ = w.end;
-  if (msg_.received == msg_.expected) Finish(w.end, out);
 }
 
 void RemoteTerminal::Abandon() {
