@@ -100,6 +100,7 @@ void ProtocolTester::Run() {
   block.clear();
   std::uint32_t blockStart = 0;
   std::uint32_t blockWords = 256;
+  std::size_t entries = 0;  // counted here: the calls below could change any member
   while (a < size) {
     // The entry's words (up to three; past the memory's end they read 0), straight from the
     // block, which is read again from the entry on when it does not hold them all.
@@ -117,7 +118,7 @@ void ProtocolTester::Run() {
       stats_.ended = true;
       break;
     }
-    ++stats_.entries;
+    ++entries;
     if ((code & 7) == 7) {
       Wait(static_cast<Tick>(at(1)) * kTicksPerQuarterUs, a + 2);
       a += 3;
@@ -138,6 +139,7 @@ void ProtocolTester::Run() {
       a += hasParameter ? 3 : 2;
     }
   }
+  stats_.entries = entries;
   bus_.Drain();
   // What the run stored, into adapter RAM in two blocks, and the waits' result words.
   board_.WriteRamBlock(0, monitor_.data(), monitorUsed_);
@@ -257,8 +259,13 @@ inline void ProtocolTester::NoteEnd(Tick end) {
 
 inline void ProtocolTester::Monitor(const BusWord& w, int c) {
   if (monitorUsed_ + 2 <= monitorWords_) {
-    const Tick dead = std::clamp<Tick>((w.start - monitorLastEnd_) * 2 / wire::kTicksPerMicrosecond,
-                                       0, 255);
+    // The dead time in half microseconds, up to 255; none when the word overlaps the one before.
+    const Tick gap = w.start - monitorLastEnd_;
+    const Tick dead =
+        gap <= 0 ? 0
+                 : std::min<Tick>(static_cast<Tick>(static_cast<std::uint64_t>(gap) * 2 /
+                                                    wire::kTicksPerMicrosecond),
+                                  255);
     const std::uint16_t id = static_cast<std::uint16_t>(
         SyncBits(w) | idBits_[c] | (w.Valid() ? 0 : kStatusError) | dead << 8);
     monitor_[monitorUsed_] = w.value;
