@@ -230,7 +230,7 @@ bool ProtocolTester::Candidate(const BusWord& w) const {
   return w.start >= waitFrom_[w.channel] && w.start < waitLimit_[w.channel];
 }
 
-void ProtocolTester::Take(const BusWord& w, Tick previousEnd) {
+inline void ProtocolTester::Take(const BusWord& w, Tick previousEnd) {
   std::uint16_t status = static_cast<std::uint16_t>(
       SyncBits(w) | (w.channel == wire::kChannelB ? kStatusChannelB : 0) |
       (w.Valid() ? 0 : kStatusError));
