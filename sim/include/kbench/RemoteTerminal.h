@@ -64,7 +64,6 @@ class RemoteTerminal : public BusStation {
     bool modeCode = false;
     bool cw2Seen = false;  // terminal-to-terminal: the transmit command has passed
     int transmitter = -1;  // terminal-to-terminal: the address whose status comes before the data
-    std::array<std::uint16_t, 32> words{};
   };
 
   struct Heard;
@@ -95,6 +94,9 @@ class RemoteTerminal : public BusStation {
   wire::Tick maxDataGapTicks_ = 0;
   Phase phase_ = Phase::Idle;
   Message msg_;
+  // The data words msg_ received, the first msg_.received of them (up to 32): kept out of
+  // Message, since nothing past them is read, so that a new message need not clear them.
+  std::array<std::uint16_t, 32> msgWords_{};
   // A time before any word of the current run (far enough not to overflow a difference).
   static constexpr wire::Tick kLongAgo = std::numeric_limits<wire::Tick>::min() / 4;
   wire::Tick lastEnd_ = kLongAgo;

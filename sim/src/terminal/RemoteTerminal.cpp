@@ -88,7 +88,7 @@ void RemoteTerminal::HearData(const BusWord& w, std::vector<Outgoing>& out) {
     Abandon();
     return;
   }
-  if (msg_.received < 32) msg_.words[msg_.received] = w.value;
+  if (msg_.received < 32) msgWords_[msg_.received] = w.value;
   ++msg_.received;
   lastEnd_ = w.end;
   if (msg_.received == msg_.expected) Finish(w.end, out);
@@ -212,7 +212,7 @@ void RemoteTerminal::Command(const BusWord& w, const Heard& before, std::vector<
 void RemoteTerminal::Abandon() {
   if (config_.keepErrorData && !msg_.modeCode && !TransmitBit(msg_.command) && msg_.legal &&
       Faulty(msg_.subaddress, false, msg_.channel)) {
-    for (int i = 0; i < msg_.received && i < 32; ++i) data_[msg_.subaddress][i] = msg_.words[i];
+    for (int i = 0; i < msg_.received && i < 32; ++i) data_[msg_.subaddress][i] = msgWords_[i];
   }
   me_ = true;
   phase_ = Phase::Idle;
@@ -283,7 +283,7 @@ void RemoteTerminal::Finish(Tick end, std::vector<Outgoing>& out) {
       } else {
         taken_.stored = true;
         taken_.previous = data_[msg_.subaddress];
-        std::copy_n(msg_.words.begin(), std::clamp(msg_.received, 0, 32),
+        std::copy_n(msgWords_.begin(), std::clamp(msg_.received, 0, 32),
                     data_[msg_.subaddress].begin());
       }
     }
