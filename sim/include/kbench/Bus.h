@@ -30,7 +30,7 @@ class Bus {
   // Puts a word on the bus at start; answers when it ends. Answers of other stations on its
   // channel that have not begun by then are withdrawn: they give way.
   wire::Tick Transmit(int source, const wire::Outgoing& word, wire::Tick start,
-                         wire::Tick answerStart = -1);
+                      wire::Tick answerStart = -1);
   // Delivers every word in flight that ends by t (inline: the tester calls it for each word).
   void DeliverUntil(wire::Tick t) {
     for (const wire::BusWord* first = First(); first != FlightEnd() && first->end <= t;

@@ -68,6 +68,7 @@ class RemoteTerminal : public BusStation {
 
   struct Heard;
   void Command(const wire::BusWord& w, const Heard& before, std::vector<wire::Outgoing>& out);
+  // A command word: what was heard on its channel before it goes on to Command.
   void HearCommand(const wire::BusWord& w, std::vector<wire::Outgoing>& out);
   // A data word inside a message or right after one on its channel.
   void HearData(const wire::BusWord& w, std::vector<wire::Outgoing>& out);

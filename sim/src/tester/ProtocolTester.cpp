@@ -261,11 +261,8 @@ inline void ProtocolTester::Monitor(const BusWord& w, int c) {
   if (monitorUsed_ + 2 <= monitorWords_) {
     // The dead time in half microseconds, up to 255; none when the word overlaps the one before.
     const Tick gap = w.start - monitorLastEnd_;
-    const Tick dead =
-        gap <= 0 ? 0
-                 : std::min<Tick>(static_cast<Tick>(static_cast<std::uint64_t>(gap) * 2 /
-                                                    wire::kTicksPerMicrosecond),
-                                  255);
+    const auto halfUs = static_cast<std::uint64_t>(gap) * 2 / wire::kTicksPerMicrosecond;
+    const Tick dead = gap <= 0 ? 0 : static_cast<Tick>(std::min<std::uint64_t>(halfUs, 255));
     const std::uint16_t id = static_cast<std::uint16_t>(
         SyncBits(w) | idBits_[c] | (w.Valid() ? 0 : kStatusError) | dead << 8);
     monitor_[monitorUsed_] = w.value;
