@@ -61,6 +61,17 @@ TEST_F(TesterFixture, ReceiveMessageLeavesTheStatusInItsListAndEveryWordInTheMon
   EXPECT_EQ(tester_->Terminals()[0]->Data(2)[1], 0x2222);
 }
 
+// The dead time before a monitored word: none for a word that starts before the one before it
+// ends (the other channel's), and at most 255 half microseconds after a long pause.
+TEST_F(TesterFixture, MonitorDeadTimeIsNoneForAnOverlapAndStopsAt255HalfMicroseconds) {
+  Make();
+  Run({0x218, 0x2841, 0x1C, 0x2841, 7, 600, 0, 0x18, 0x2841, kEnd});  // commands to no one
+  ASSERT_EQ(Monitored(), 6);
+  EXPECT_EQ(Ram(1), 0x8 | 0x21 | 4 << 8);
+  EXPECT_EQ(Ram(3), 0x8 | 0x4 | 0x21);           // on B from 4.5 us, A's word ends at 22 us
+  EXPECT_EQ(Ram(5), 0x8 | 0x21 | 255 << 8);     // 150 us after the word before
+}
+
 TEST_F(TesterFixture, TransmitMessageOnChannelBAnswersStatusAndDataThere) {
   Make();
   Run({0x21C, 0x0C42, 7, 3 * 80 + 56, 0, kEnd});
