@@ -155,7 +155,7 @@ void ProtocolTester::Run() {
     board_.SetRegister(1, static_cast<std::uint16_t>(board_.ReadRegister(1) & ~kBusyBits));
 }
 
-void ProtocolTester::Word(std::uint16_t code, std::uint16_t parameter, std::uint16_t value,
+inline void ProtocolTester::Word(std::uint16_t code, std::uint16_t parameter, std::uint16_t value,
                           bool hasParameter) {
   wire::Outgoing o;
   o.value = value;
