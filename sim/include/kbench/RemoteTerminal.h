@@ -28,8 +28,9 @@ class RemoteTerminal : public BusStation {
   RemoteTerminal(TerminalConfig config, int source);
 
   // A word the bus has finished carrying; appends what the terminal puts on the bus in answer.
-  // Inline, for the bus calls it directly: most words a terminal hears are data words outside
-  // a message to it, which leave no more than the word heard on their channel.
+  // Inline, for the bus calls it directly: most words a terminal hears are data words, taken
+  // here, and most of them lie outside a message to it and leave no more than the word heard
+  // on their channel. Command words go on to HearCommand.
   void OnWord(const wire::BusWord& w, std::vector<wire::Outgoing>& out) final {
     if (w.source == source_) return;
     if (w.sync == wire::Sync::Command) {
@@ -37,8 +38,25 @@ class RemoteTerminal : public BusStation {
       return;
     }
     heard_[w.channel] = Heard{w.end, false, w.source};
-    if (phase_ == Phase::Idle && !(taken_.open && w.channel == taken_.channel)) return;
-    HearData(w, out);
+    // The other bus matters to a message in progress only with a new command to this terminal.
+    if (phase_ != Phase::Idle && w.channel != msg_.channel) return;
+    if (taken_.open && w.channel == taken_.channel) {
+      // Whatever follows the message on its bus closes it; a data word right after it, valid
+      // or not, was one word too many.
+      taken_.open = false;
+      if (phase_ == Phase::Idle && ExtraWord(w)) TooManyWords();
+    }
+    if (phase_ == Phase::Idle) return;  // data words outside a message to us
+    // An invalid word inside a message to this terminal spoils the message, and so do data
+    // without the transmitting terminal's status and data after too long a gap.
+    if (!w.Valid() || phase_ == Phase::AwaitStatus || !Contiguous(w)) {
+      Abandon();
+      return;
+    }
+    if (msg_.received < 32) msgWords_[msg_.received] = w.value;
+    ++msg_.received;
+    lastEnd_ = w.end;
+    if (msg_.received == msg_.expected) Finish(w.end, out);
   }
   // Power-on state: no message, flags clear, transmitters on, configured data back.
   void Reset();
@@ -70,8 +88,6 @@ class RemoteTerminal : public BusStation {
   void Command(const wire::BusWord& w, const Heard& before, std::vector<wire::Outgoing>& out);
   // A command word: what was heard on its channel before it goes on to Command.
   void HearCommand(const wire::BusWord& w, std::vector<wire::Outgoing>& out);
-  // A data word inside a message or right after one on its channel.
-  void HearData(const wire::BusWord& w, std::vector<wire::Outgoing>& out);
   void Finish(wire::Tick end, std::vector<wire::Outgoing>& out);
   void Abandon();  // a message error: ME set, no answer
   // A data word right after a message it took: the message had too many words.
@@ -84,7 +100,7 @@ class RemoteTerminal : public BusStation {
   void Answer(wire::Tick after, int channel, std::uint16_t status,
               const std::vector<std::uint16_t>& data, bool faulty, std::vector<wire::Outgoing>& out);
   bool ModeLegal(int code, bool transmit, bool broadcast) const;
-  bool Contiguous(const wire::BusWord& w) const;
+  bool Contiguous(const wire::BusWord& w) const { return w.start - lastEnd_ <= maxDataGapTicks_; }
   // Whether the fault knobs act on a message at this subaddress on this channel.
   bool Faulty(int subaddress, bool modeCode, int channel) const;
   bool ModeFault(int code) const;

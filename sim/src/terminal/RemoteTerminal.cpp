@@ -48,10 +48,6 @@ void RemoteTerminal::OnClockRestart() {
   taken_.open = false;
 }
 
-bool RemoteTerminal::Contiguous(const BusWord& w) const {
-  return w.start - lastEnd_ <= maxDataGapTicks_;
-}
-
 bool RemoteTerminal::Faulty(int subaddress, bool modeCode, int channel) const {
   const int sa = modeCode ? 0 : subaddress;
   return (config_.faultSubaddress < 0 || config_.faultSubaddress == sa) &&
@@ -70,28 +66,6 @@ bool RemoteTerminal::ModeLegal(int code, bool transmit, bool broadcast) const {
   if (code < 16 || code == 16 || code == 18 || code == 19) return transmit;
   if (code == 17 || code == 20 || code == 21) return !transmit;
   return true;
-}
-
-void RemoteTerminal::HearData(const BusWord& w, std::vector<Outgoing>& out) {
-  // The other bus matters to a message in progress only with a new command to this terminal.
-  if (phase_ != Phase::Idle && w.channel != msg_.channel) return;
-  if (taken_.open && w.channel == taken_.channel) {
-    // Whatever follows the message on its bus closes it; a data word right after it, valid or
-    // not, was one word too many.
-    taken_.open = false;
-    if (phase_ == Phase::Idle && ExtraWord(w)) TooManyWords();
-  }
-  if (phase_ == Phase::Idle) return;  // data words outside a message to us
-  // An invalid word inside a message to this terminal spoils the message, and so do data
-  // without the transmitting terminal's status and data after too long a gap.
-  if (!w.Valid() || phase_ == Phase::AwaitStatus || !Contiguous(w)) {
-    Abandon();
-    return;
-  }
-  if (msg_.received < 32) msgWords_[msg_.received] = w.value;
-  ++msg_.received;
-  lastEnd_ = w.end;
-  if (msg_.received == msg_.expected) Finish(w.end, out);
 }
 
 void RemoteTerminal::HearCommand(const BusWord& w, std::vector<Outgoing>& out) {
