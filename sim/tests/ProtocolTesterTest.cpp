@@ -61,6 +61,17 @@ TEST_F(TesterFixture, ReceiveMessageLeavesTheStatusInItsListAndEveryWordInTheMon
   EXPECT_EQ(tester_->Terminals()[0]->Data(2)[1], 0x2222);
 }
 
+// The dead time before a monitored word: none for a word that starts before the one before it
+// ends (the other channel's), and at most 255 half microseconds after a long pause.
+TEST_F(TesterFixture, MonitorDeadTimeIsNoneForAnOverlapAndStopsAt255HalfMicroseconds) {
+  Make();
+  Run({0x218, 0x2841, 0x1C, 0x2841, 7, 600, 0, 0x18, 0x2841, kEnd});  // commands to no one
+  ASSERT_EQ(Monitored(), 6);
+  EXPECT_EQ(Ram(1), 0x8 | 0x21 | 4 << 8);
+  EXPECT_EQ(Ram(3), 0x8 | 0x4 | 0x21);           // on B from 4.5 us, A's word ends at 22 us
+  EXPECT_EQ(Ram(5), 0x8 | 0x21 | 255 << 8);     // 150 us after the word before
+}
+
 TEST_F(TesterFixture, TransmitMessageOnChannelBAnswersStatusAndDataThere) {
   Make();
   Run({0x21C, 0x0C42, 7, 3 * 80 + 56, 0, kEnd});
@@ -167,6 +178,19 @@ TEST_F(TesterFixture, AWordStartedDuringAnAnswerCollidesWithIt) {
   ASSERT_EQ(Monitored(), 2 * 4);
   EXPECT_NE(Ram(3) & ProtocolTester::kStatusError, 0);  // the data word
   EXPECT_NE(Ram(5) & ProtocolTester::kStatusError, 0);  // the status word it met
+}
+
+// An answer's response time runs from the word that ended last before it began, on either
+// channel, though a word that began after that one has ended since: a transmit command on A
+// (ends at 22 us) interleaved with a command to no one on B (4.5 to 24.5 us) and its data
+// (24.5 to 64.5 us); the status answers on A at 28 us, 3.5 us after the command on B ended.
+TEST_F(TesterFixture, ResponseTimeRunsFromTheLastWordEndedBeforeTheAnswer) {
+  Make();
+  Run({0x218, 0x0C41, 0x1C, 0x2822, 0x14, 0x1111, 0x14, 0x2222, 7, 216, 0, kEnd});
+  const auto list = List(10);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].first, 0x0800);
+  EXPECT_EQ(list[0].second, 0x8 | 6 << 10);  // 5.5 us; 8 us after the command on A
 }
 
 TEST_F(TesterFixture, TesterPlaysTheTransmittingTerminalOfATransferToTheUnit) {

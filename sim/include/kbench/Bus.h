@@ -20,18 +20,33 @@ class Bus {
   using Observer = std::function<void(const wire::BusWord&)>;
 
   void SetObserver(Observer observer) { observer_ = std::move(observer); }
-  void AddTerminal(BusStation* terminal) { terminals_.push_back(terminal); }
+  void AddTerminal(BusStation* terminal) {
+    terminals_.push_back(terminal);
+    stations_.push_back({terminal, dynamic_cast<RemoteTerminal*>(terminal), terminal->Source()});
+  }
   void RemoveStation(BusStation* station);
   const std::vector<BusStation*>& Terminals() const { return terminals_; }
 
-  // Puts a word on the bus at start; answers the word as the receivers will see it. Answers of
-  // other stations on its channel that have not begun by then are withdrawn: they give way.
-  wire::BusWord Transmit(int source, const wire::Outgoing& word, wire::Tick start,
-                         wire::Tick answerStart = -1);
-  // Delivers every word in flight that ends by t.
-  void DeliverUntil(wire::Tick t);
-  // Delivers the word that ends first, if some word in flight starts before t.
-  bool DeliverOneStartingBefore(wire::Tick t);
+  // Puts a word on the bus at start; answers when it ends. Answers of other stations on its
+  // channel that have not begun by then are withdrawn: they give way.
+  wire::Tick Transmit(int source, const wire::Outgoing& word, wire::Tick start,
+                      wire::Tick answerStart = -1);
+  // Delivers every word in flight that ends by t (inline: the tester calls it for each word).
+  void DeliverUntil(wire::Tick t) {
+    for (const wire::BusWord* first = First(); first != FlightEnd() && first->end <= t;
+         first = First())
+      DeliverFirst();
+  }
+  // Delivers the word that ends first, if some word in flight starts before t (inline: a wait
+  // calls it for each word). The word that ends first mostly starts first too: the others are
+  // looked at only when not.
+  bool DeliverOneStartingBefore(wire::Tick t) {
+    const wire::BusWord* first = First();
+    if (first == FlightEnd()) return false;
+    if (first->start >= t && !SomeLaterWordStartsBefore(t)) return false;
+    DeliverFirst();
+    return true;
+  }
   // Delivers everything in flight.
   void Drain();
 
@@ -43,17 +58,35 @@ class Bus {
 
  private:
   void DeliverFirst();
-  // Withdraws the answers on channel not yet begun at start, but those of source.
+  // The first word in flight not yet delivered, and the end of the words in flight: compared
+  // as places, which spares dividing by the size of a word to count them.
+  const wire::BusWord* First() const { return flight_.data() + head_; }
+  const wire::BusWord* FlightEnd() const { return flight_.data() + flight_.size(); }
+  // Whether a word in flight after the first starts before t.
+  bool SomeLaterWordStartsBefore(wire::Tick t) const;
+  // Puts the answer a station left in answers_ on the bus and empties answers_.
+  void SendAnswers(int source);
+  // Withdraws the answers on channel not yet begun at start, but those of source (some answer
+  // is in flight).
   void WithdrawAnswersAfter(int channel, wire::Tick start, int source);
 
   Observer observer_;
   std::vector<BusStation*> terminals_;
+  // What delivery needs of each station, in the order of terminals_: the terminal models,
+  // most stations, are called directly, without a virtual call.
+  struct Station {
+    BusStation* station;
+    RemoteTerminal* model;  // null: another kind of station
+    int source;
+  };
+  std::vector<Station> stations_;
   // Words in flight from head_ on, by end and, among equal ends, in the order they were sent:
   // delivery takes the front instead of searching, and a new word meets only those that end
   // after it starts.
   std::vector<wire::BusWord> flight_;
   std::size_t head_ = 0;
   std::vector<wire::Outgoing> answers_;
+  wire::BusWord delivering_;  // the word being delivered, once an answer may move flight_
   wire::Tick busy_[2] = {0, 0};
   wire::Tick deliveredEnd_[2] = {0, 0};
   std::size_t words_ = 0;

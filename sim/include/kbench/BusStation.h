@@ -13,7 +13,8 @@ class BusStation {
   virtual ~BusStation() = default;
   // A word the bus has finished carrying; appends what the station puts on the bus in answer.
   virtual void OnWord(const wire::BusWord& word, std::vector<wire::Outgoing>& out) = 0;
-  // The station's source number on the bus; it does not hear its own words.
+  // The station's source number on the bus, fixed while it is on the bus; it does not hear its
+  // own words (the bus does not deliver them to it).
   virtual int Source() const = 0;
   // The bus's times start again from 0 (a new run): times kept from before mean nothing now.
   virtual void OnClockRestart() {}

@@ -79,6 +79,9 @@ class ProtocolTester {
   void Word(std::uint16_t code, std::uint16_t parameter, std::uint16_t value, bool hasParameter);
   void Wait(wire::Tick window, std::uint32_t resultWord);
   void Observe(const wire::BusWord& w);
+  void ObserveAnswer(const wire::BusWord& w);  // a word another station sent
+  void NoteEnd(wire::Tick end);                // among the recent ends
+  void Monitor(const wire::BusWord& w, int c);  // the word's pair, while the monitor has room
   void PutPair(std::uint16_t value, std::uint16_t status);
 
   BoardModel& board_;
@@ -103,11 +106,17 @@ class ProtocolTester {
   bool modeCodeMessage_[2] = {false, false};
   bool broadcastMessage_[2] = {false, false};
   bool lastWasTesterCommand_[2] = {false, false};
+  // The id bits every word on the channel carries for now: the channel and the message's kind.
+  std::uint16_t idBits_[2] = {0, 0};
+  std::uint16_t MessageIdBits(int c) const;
   std::uint32_t responseNext_ = 0;
   bool overflow_ = false;
 
   bool Candidate(const wire::BusWord& w) const;
-  void Take(const wire::BusWord& w);
+  // Takes an answer's word into the wait's list; previousEnd: when the word before it ended.
+  void Take(const wire::BusWord& w, wire::Tick previousEnd);
+  // When the latest of the recent words that had ended by start ended (0: none).
+  wire::Tick EndBefore(wire::Tick start) const;
 
   bool waiting_ = false;        // a wait is gathering an answer
   // Per channel: an answer may start from the end of the tester's last word on that channel
@@ -122,6 +131,7 @@ class ProtocolTester {
   wire::Tick lastTakenEnd_ = 0;
   wire::Tick lastTesterEnd_ = 0;
   wire::Tick recentEnds_[8] = {};  // ends of the last words delivered, for response times
+  wire::Tick recentMax_ = 0;       // the latest of them
   std::size_t recentNext_ = 0;
   bool stored_ = true;          // the current list fits
   RunStats stats_;

@@ -28,7 +28,36 @@ class RemoteTerminal : public BusStation {
   RemoteTerminal(TerminalConfig config, int source);
 
   // A word the bus has finished carrying; appends what the terminal puts on the bus in answer.
-  void OnWord(const wire::BusWord& word, std::vector<wire::Outgoing>& out) override;
+  // Inline, for the bus calls it directly: most words a terminal hears are data words, taken
+  // here, and most of them lie outside a message to it and leave no more than the word heard
+  // on their channel. Command words go on to HearCommand.
+  void OnWord(const wire::BusWord& w, std::vector<wire::Outgoing>& out) final {
+    if (w.source == source_) return;
+    if (w.sync == wire::Sync::Command) {
+      HearCommand(w, out);
+      return;
+    }
+    heard_[w.channel] = Heard{w.end, false, w.source};
+    // The other bus matters to a message in progress only with a new command to this terminal.
+    if (phase_ != Phase::Idle && w.channel != msg_.channel) return;
+    if (taken_.open && w.channel == taken_.channel) {
+      // Whatever follows the message on its bus closes it; a data word right after it, valid
+      // or not, was one word too many.
+      taken_.open = false;
+      if (phase_ == Phase::Idle && ExtraWord(w)) TooManyWords();
+    }
+    if (phase_ == Phase::Idle) return;  // data words outside a message to us
+    // An invalid word inside a message to this terminal spoils the message, and so do data
+    // without the transmitting terminal's status and data after too long a gap.
+    if (!w.Valid() || phase_ == Phase::AwaitStatus || !Contiguous(w)) {
+      Abandon();
+      return;
+    }
+    if (msg_.received < 32) msgWords_[msg_.received] = w.value;
+    ++msg_.received;
+    lastEnd_ = w.end;
+    if (msg_.received == msg_.expected) Finish(w.end, out);
+  }
   // Power-on state: no message, flags clear, transmitters on, configured data back.
   void Reset();
 
@@ -53,12 +82,12 @@ class RemoteTerminal : public BusStation {
     bool modeCode = false;
     bool cw2Seen = false;  // terminal-to-terminal: the transmit command has passed
     int transmitter = -1;  // terminal-to-terminal: the address whose status comes before the data
-    std::array<std::uint16_t, 32> words{};
   };
 
   struct Heard;
   void Command(const wire::BusWord& w, const Heard& before, std::vector<wire::Outgoing>& out);
-  void DataWord(const wire::BusWord& w, std::vector<wire::Outgoing>& out);
+  // A command word: what was heard on its channel before it goes on to Command.
+  void HearCommand(const wire::BusWord& w, std::vector<wire::Outgoing>& out);
   void Finish(wire::Tick end, std::vector<wire::Outgoing>& out);
   void Abandon();  // a message error: ME set, no answer
   // A data word right after a message it took: the message had too many words.
@@ -71,7 +100,7 @@ class RemoteTerminal : public BusStation {
   void Answer(wire::Tick after, int channel, std::uint16_t status,
               const std::vector<std::uint16_t>& data, bool faulty, std::vector<wire::Outgoing>& out);
   bool ModeLegal(int code, bool transmit, bool broadcast) const;
-  bool Contiguous(const wire::BusWord& w) const;
+  bool Contiguous(const wire::BusWord& w) const { return w.start - lastEnd_ <= maxDataGapTicks_; }
   // Whether the fault knobs act on a message at this subaddress on this channel.
   bool Faulty(int subaddress, bool modeCode, int channel) const;
   bool ModeFault(int code) const;
@@ -82,6 +111,9 @@ class RemoteTerminal : public BusStation {
   wire::Tick maxDataGapTicks_ = 0;
   Phase phase_ = Phase::Idle;
   Message msg_;
+  // The data words msg_ received, the first msg_.received of them (up to 32): kept out of
+  // Message, since nothing past them is read, so that a new message need not clear them.
+  std::array<std::uint16_t, 32> msgWords_{};
   // A time before any word of the current run (far enough not to overflow a difference).
   static constexpr wire::Tick kLongAgo = std::numeric_limits<wire::Tick>::min() / 4;
   wire::Tick lastEnd_ = kLongAgo;

@@ -142,7 +142,7 @@ Tick BcEngine::Message(std::uint32_t entry, Tick start) {
   Tick t = start;
   for (const wire::Outgoing& o : words) {
     bus.DeliverUntil(t);
-    t = bus.Transmit(kSource, o, t).end;
+    t = bus.Transmit(kSource, o, t);
   }
 
   // What comes back, in order: the (transmitting) terminal's status, its data, and in a

@@ -48,10 +48,6 @@ void RemoteTerminal::OnClockRestart() {
   taken_.open = false;
 }
 
-bool RemoteTerminal::Contiguous(const BusWord& w) const {
-  return w.start - lastEnd_ <= maxDataGapTicks_;
-}
-
 bool RemoteTerminal::Faulty(int subaddress, bool modeCode, int channel) const {
   const int sa = modeCode ? 0 : subaddress;
   return (config_.faultSubaddress < 0 || config_.faultSubaddress == sa) &&
@@ -72,50 +68,39 @@ bool RemoteTerminal::ModeLegal(int code, bool transmit, bool broadcast) const {
   return true;
 }
 
-void RemoteTerminal::OnWord(const BusWord& w, std::vector<Outgoing>& out) {
-  if (w.source == source_) return;
-  const Heard before = std::exchange(heard_[w.channel], Heard{w.end, w.sync == Sync::Command, w.source});
+void RemoteTerminal::HearCommand(const BusWord& w, std::vector<Outgoing>& out) {
+  const Heard before = std::exchange(heard_[w.channel], Heard{w.end, true, w.source});
   if (phase_ != Phase::Idle && w.channel != msg_.channel) {
-    // The other bus matters to a message in progress only with a new command to this terminal.
-    if (!w.Valid() || w.sync != Sync::Command) return;
+    if (!w.Valid()) return;
     const int address = AddressOf(w.value);
     if (address != config_.address && !(address == kBroadcastAddress && config_.broadcastSubaddresses != 0)) return;
   }
-  if (taken_.open && w.channel == taken_.channel) {
-    // Whatever follows the message on its bus closes it; a data word right after it, valid or
-    // not, was one word too many.
-    taken_.open = false;
-    if (w.sync == Sync::Data && phase_ == Phase::Idle && ExtraWord(w)) TooManyWords();
-  }
+  if (taken_.open && w.channel == taken_.channel) taken_.open = false;  // a command closes it
   const int wordSubaddress = SubaddressOf(w.value);
-  const bool invalidTaken = config_.answerInvalidCommand && w.sync == Sync::Command &&
+  const bool invalidTaken = config_.answerInvalidCommand &&
                             Faulty(wordSubaddress, IsModeSubaddress(wordSubaddress), w.channel);
   if (!w.Valid() && !invalidTaken) {
     // An invalid word is not answered; inside a message to this terminal it spoils the message.
     if (phase_ != Phase::Idle) Abandon();
     return;
   }
-  if (w.sync == Sync::Command) {
-    if (phase_ == Phase::Data && !msg_.cw2Seen && msg_.received == 0 && !msg_.modeCode &&
-        TransmitBit(w.value) && AddressOf(w.value) != config_.address &&
-        AddressOf(w.value) != kBroadcastAddress && Contiguous(w)) {
-      // The transmit command of a terminal-to-terminal transfer to this terminal: its data come
-      // after the transmitting terminal's status word.
-      msg_.cw2Seen = true;
-      msg_.transmitter = AddressOf(w.value);
-      phase_ = Phase::AwaitStatus;
-      lastEnd_ = w.end;
-      return;
-    }
-    if (phase_ == Phase::AwaitStatus && AddressOf(w.value) == msg_.transmitter) {
-      phase_ = Phase::Data;
-      lastEnd_ = w.end;
-      return;
-    }
-    Command(w, before, out);
+  if (phase_ == Phase::Data && !msg_.cw2Seen && msg_.received == 0 && !msg_.modeCode &&
+      TransmitBit(w.value) && AddressOf(w.value) != config_.address &&
+      AddressOf(w.value) != kBroadcastAddress && Contiguous(w)) {
+    // The transmit command of a terminal-to-terminal transfer to this terminal: its data come
+    // after the transmitting terminal's status word.
+    msg_.cw2Seen = true;
+    msg_.transmitter = AddressOf(w.value);
+    phase_ = Phase::AwaitStatus;
+    lastEnd_ = w.end;
     return;
   }
-  DataWord(w, out);
+  if (phase_ == Phase::AwaitStatus && AddressOf(w.value) == msg_.transmitter) {
+    phase_ = Phase::Data;
+    lastEnd_ = w.end;
+    return;
+  }
+  Command(w, before, out);
 }
 
 bool RemoteTerminal::ExtraWord(const BusWord& w) const {
@@ -198,26 +183,10 @@ void RemoteTerminal::Command(const BusWord& w, const Heard& before, std::vector<
   phase_ = Phase::Data;
 }
 
-void RemoteTerminal::DataWord(const BusWord& w, std::vector<Outgoing>& out) {
-  if (phase_ == Phase::AwaitStatus) {
-    Abandon();  // data without the transmitting terminal's status
-    return;
-  }
-  if (phase_ != Phase::Data) return;  // data words outside a message to us
-  if (!Contiguous(w)) {
-    Abandon();
-    return;
-  }
-  if (msg_.received < 32) msg_.words[msg_.received] = w.value;
-  ++msg_.received;
-  lastEnd_ = w.end;
-  if (msg_.received == msg_.expected) Finish(w.end, out);
-}
-
 void RemoteTerminal::Abandon() {
   if (config_.keepErrorData && !msg_.modeCode && !TransmitBit(msg_.command) && msg_.legal &&
       Faulty(msg_.subaddress, false, msg_.channel)) {
-    for (int i = 0; i < msg_.received && i < 32; ++i) data_[msg_.subaddress][i] = msg_.words[i];
+    for (int i = 0; i < msg_.received && i < 32; ++i) data_[msg_.subaddress][i] = msgWords_[i];
   }
   me_ = true;
   phase_ = Phase::Idle;
@@ -288,7 +257,8 @@ void RemoteTerminal::Finish(Tick end, std::vector<Outgoing>& out) {
       } else {
         taken_.stored = true;
         taken_.previous = data_[msg_.subaddress];
-        for (int i = 0; i < msg_.received && i < 32; ++i) data_[msg_.subaddress][i] = msg_.words[i];
+        std::copy_n(msgWords_.begin(), std::clamp(msg_.received, 0, 32),
+                    data_[msg_.subaddress].begin());
       }
     }
     if (msg_.modeCode && msg_.legal && code == kReset && !ModeFault(code)) {
@@ -314,7 +284,10 @@ void RemoteTerminal::Answer(Tick after, int channel, std::uint16_t status,
   if (faulty) status = static_cast<std::uint16_t>((status | config_.stuckSet) & ~config_.stuckClear);
   // Response time runs from the middle of the last parity bit to the middle of the sync.
   const Tick dead = std::max<Tick>(0, MicrosecondsToTicks(config_.responseUs - 2.0));
-  Outgoing s;
+  // The answer's words are made in place: the status word, then the data words after it.
+  const std::size_t first = out.size();
+  out.resize(first + 1 + data.size());
+  Outgoing& s = out[first];
   s.value = status;
   s.sync = Sync::Command;
   s.channel = channel;
@@ -324,14 +297,11 @@ void RemoteTerminal::Answer(Tick after, int channel, std::uint16_t status,
   ownEnd_[channel] = s.start + static_cast<Tick>(1 + data.size()) * wire::kTicksPerWord;
   if (config_.parityError && faulty) s.injection = wire::kParityInvert;
   else if (config_.manchesterError && faulty) s.injection = wire::kManchesterAtBit1;
-  out.push_back(s);
-  for (std::uint16_t d : data) {
-    Outgoing o;
-    o.value = d;
-    o.sync = Sync::Data;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    Outgoing& o = out[first + 1 + i];
+    o.value = data[i];
     o.channel = channel;
     o.followsPrevious = true;
-    out.push_back(o);
   }
 }
 

@@ -11,7 +11,7 @@ namespace {
 bool EndsBefore(Tick end, const BusWord& w) { return end < w.end; }
 }  // namespace
 
-BusWord Bus::Transmit(int source, const wire::Outgoing& o, Tick start, Tick answerStart) {
+Tick Bus::Transmit(int source, const wire::Outgoing& o, Tick start, Tick answerStart) {
   // The word is kept in scalars and written once into its place: a word stored field by field
   // and read back whole at once (a struct copy) waits for those narrow stores to complete.
   const int channel = o.channel & 1;
@@ -26,7 +26,7 @@ BusWord Bus::Transmit(int source, const wire::Outgoing& o, Tick start, Tick answ
     error = sent.decoded.error;
     end = start + sent.durationTicks;
   }
-  WithdrawAnswersAfter(channel, start, source);
+  if (answersInFlight_ != 0) WithdrawAnswersAfter(channel, start, source);  // most words meet none
   if (start < busy_[channel]) error = wire::WordError::Collision;
   // Only words that end after this one starts can overlap it: they lie at the back.
   const auto live = flight_.begin() + static_cast<std::ptrdiff_t>(head_);
@@ -40,37 +40,20 @@ BusWord Bus::Transmit(int source, const wire::Outgoing& o, Tick start, Tick answ
   busy_[channel] = std::max(busy_[channel], end);
   // After every word that ends no later, so equal ends keep their sending order; most words
   // end last and go to the back.
-  BusWord* w;
-  if (flight_.size() == head_ || flight_.back().end <= end) {
-    w = &flight_.emplace_back();
+  // Made in its place from the scalars, each field written once.
+  if (First() == FlightEnd() || flight_.back().end <= end) {
+    flight_.emplace_back(value, sync, error, channel, start, end, source, Tick{0}, answerStart);
   } else {
     const auto from = flight_.begin() + static_cast<std::ptrdiff_t>(head_);
-    w = &*flight_.emplace(std::upper_bound(from, flight_.end(), end, EndsBefore));
+    flight_.emplace(std::upper_bound(from, flight_.end(), end, EndsBefore), value, sync, error,
+                    channel, start, end, source, Tick{0}, answerStart);
   }
-  w->value = value;
-  w->sync = sync;
-  w->error = error;
-  w->channel = channel;
-  w->start = start;
-  w->end = end;
-  w->source = source;
-  w->answerStart = answerStart;
   ++words_;
   if (answerStart >= 0) ++answersInFlight_;
-  BusWord carried;
-  carried.value = value;
-  carried.sync = sync;
-  carried.error = error;
-  carried.channel = channel;
-  carried.start = start;
-  carried.end = end;
-  carried.source = source;
-  carried.answerStart = answerStart;
-  return carried;
+  return end;
 }
 
 void Bus::WithdrawAnswersAfter(int channel, Tick start, int source) {
-  if (answersInFlight_ == 0) return;  // most words meet none: nothing to look for
   // Only words that end after it starts, at the back, can be answers not yet begun by then.
   const auto live = flight_.begin() + static_cast<std::ptrdiff_t>(head_);
   auto from = flight_.end();
@@ -90,47 +73,62 @@ void Bus::WithdrawAnswersAfter(int channel, Tick start, int source) {
 }
 
 void Bus::DeliverFirst() {
-  const BusWord w = flight_[head_++];
-  if (w.answerStart >= 0) --answersInFlight_;
-  deliveredEnd_[w.channel] = std::max(deliveredEnd_[w.channel], w.end);
+  // The word is delivered from its place in flight_, and copied only before an answer joins
+  // the words in flight (which may move them): most words are answered by no one.
+  const BusWord* w = &flight_[head_++];
+  if (w->answerStart >= 0) --answersInFlight_;
+  deliveredEnd_[w->channel] = std::max(deliveredEnd_[w->channel], w->end);
+  if (observer_) observer_(*w);
+  // answers_ is empty between words.
+  for (const Station& s : stations_) {
+    if (s.source == w->source) continue;  // a station does not hear its own words
+    if (s.model)
+      s.model->OnWord(*w, answers_);
+    else
+      s.station->OnWord(*w, answers_);
+    if (answers_.empty()) continue;
+    if (w != &delivering_) {
+      delivering_ = *w;
+      w = &delivering_;
+    }
+    SendAnswers(s.source);
+  }
   // Delivered words are dropped when none is left, or once they outnumber those in flight.
-  if (head_ == flight_.size() || (head_ >= 64 && 2 * head_ >= flight_.size())) {
+  if (First() == FlightEnd()) {
+    flight_.clear();
+    head_ = 0;
+  } else if (head_ >= 64 && 2 * head_ >= flight_.size()) {
     flight_.erase(flight_.begin(), flight_.begin() + static_cast<std::ptrdiff_t>(head_));
     head_ = 0;
   }
-  if (observer_) observer_(w);
-  for (BusStation* t : terminals_) {
-    answers_.clear();
-    t->OnWord(w, answers_);
-    Tick next = 0;
-    Tick answerStart = -1;
-    bool heldBack = false;
-    for (const wire::Outgoing& o : answers_) {
-      const Tick start = o.followsPrevious ? next : o.start;
-      if (!o.followsPrevious) {
-        answerStart = o.yields ? start : -1;
-        heldBack = o.yields && start < busy_[o.channel & 1];
-      }
-      if (heldBack) continue;
-      const BusWord sent = Transmit(t->Source(), o, start, answerStart);
-      next = sent.end;
+}
+
+void Bus::SendAnswers(int source) {
+  Tick next = 0;
+  Tick answerStart = -1;
+  bool heldBack = false;
+  for (const wire::Outgoing& o : answers_) {
+    const Tick start = o.followsPrevious ? next : o.start;
+    if (!o.followsPrevious) {
+      answerStart = o.yields ? start : -1;
+      heldBack = o.yields && start < busy_[o.channel & 1];
     }
+    if (heldBack) continue;
+    next = Transmit(source, o, start, answerStart);
   }
+  answers_.clear();
 }
 
 void Bus::RemoveStation(BusStation* station) {
   terminals_.erase(std::remove(terminals_.begin(), terminals_.end(), station), terminals_.end());
+  stations_.erase(std::remove_if(stations_.begin(), stations_.end(),
+                                 [station](const Station& s) { return s.station == station; }),
+                  stations_.end());
 }
 
-void Bus::DeliverUntil(Tick t) {
-  while (head_ < flight_.size() && flight_[head_].end <= t) DeliverFirst();
-}
-
-bool Bus::DeliverOneStartingBefore(Tick t) {
-  const bool any = std::any_of(flight_.begin() + static_cast<std::ptrdiff_t>(head_),
-                               flight_.end(), [t](const BusWord& w) { return w.start < t; });
-  if (any) DeliverFirst();
-  return any;
+bool Bus::SomeLaterWordStartsBefore(Tick t) const {
+  return std::any_of(flight_.begin() + static_cast<std::ptrdiff_t>(head_) + 1, flight_.end(),
+                     [t](const BusWord& w) { return w.start < t; });
 }
 
 void Bus::Drain() {

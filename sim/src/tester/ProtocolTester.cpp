@@ -1,6 +1,7 @@
 #include "kbench/ProtocolTester.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "kshared/BusCommandWord.h"
 
@@ -72,8 +73,10 @@ void ProtocolTester::Run() {
   monitorLastEnd_ = 0;
   for (int c = 0; c < 2; ++c) {
     modeCodeMessage_[c] = broadcastMessage_[c] = lastWasTesterCommand_[c] = false;
+    idBits_[c] = MessageIdBits(c);
   }
   std::fill(std::begin(recentEnds_), std::end(recentEnds_), Tick{0});
+  recentMax_ = 0;
   recentNext_ = 0;
   segmentEnd_[0] = segmentEnd_[1] = -1;
   unclaimed_.clear();
@@ -97,25 +100,27 @@ void ProtocolTester::Run() {
   block.clear();
   std::uint32_t blockStart = 0;
   std::uint32_t blockWords = 256;
-  auto at = [&](std::uint32_t i) -> std::uint16_t {
-    if (i >= size) return 0;
-    if (i < blockStart || i - blockStart >= block.size()) {
-      blockStart = i;
-      block.resize(std::min<std::uint32_t>(blockWords, size - i));
-      blockWords = std::min<std::uint32_t>(2 * blockWords, 4096);
-      board_.ReadTesterBlock(i, block.data(), static_cast<std::uint32_t>(block.size()));
-    }
-    return block[i - blockStart];
-  };
+  std::size_t entries = 0;  // counted here: the calls below could change any member
   while (a < size) {
-    const std::uint16_t code = at(a);
+    // The entry's words (up to three; past the memory's end they read 0), straight from the
+    // block, which is read again from the entry on when it does not hold them all.
+    const std::uint32_t words = std::min<std::uint32_t>(size - a, 3);
+    if (a < blockStart || a - blockStart + words > block.size()) {
+      blockStart = a;
+      block.resize(std::min<std::uint32_t>(blockWords, size - a));
+      blockWords = std::min<std::uint32_t>(2 * blockWords, 4096);
+      board_.ReadTesterBlock(a, block.data(), static_cast<std::uint32_t>(block.size()));
+    }
+    const std::uint16_t* entry = block.data() + (a - blockStart);
+    const auto at = [&](std::uint32_t k) -> std::uint16_t { return k < words ? entry[k] : 0; };
+    const std::uint16_t code = entry[0];
     if (code == kEndMark) {
       stats_.ended = true;
       break;
     }
-    ++stats_.entries;
+    ++entries;
     if ((code & 7) == 7) {
-      Wait(static_cast<Tick>(at(a + 1)) * kTicksPerQuarterUs, a + 2);
+      Wait(static_cast<Tick>(at(1)) * kTicksPerQuarterUs, a + 2);
       a += 3;
     } else if ((code & 7) == 1) {
       Wait(kDefaultWindow, a + 1);
@@ -128,12 +133,13 @@ void ProtocolTester::Run() {
       }
     } else {
       const bool hasParameter = (code & 0x10) == 0;
-      const std::uint16_t parameter = hasParameter ? at(a + 1) : 0;
-      const std::uint16_t value = at(a + (hasParameter ? 2 : 1));
+      const std::uint16_t parameter = hasParameter ? at(1) : 0;
+      const std::uint16_t value = at(hasParameter ? 2 : 1);
       Word(code, parameter, value, hasParameter);
       a += hasParameter ? 3 : 2;
     }
   }
+  stats_.entries = entries;
   bus_.Drain();
   // What the run stored, into adapter RAM in two blocks, and the waits' result words.
   board_.WriteRamBlock(0, monitor_.data(), monitorUsed_);
@@ -149,7 +155,7 @@ void ProtocolTester::Run() {
     board_.SetRegister(1, static_cast<std::uint16_t>(board_.ReadRegister(1) & ~kBusyBits));
 }
 
-void ProtocolTester::Word(std::uint16_t code, std::uint16_t parameter, std::uint16_t value,
+inline void ProtocolTester::Word(std::uint16_t code, std::uint16_t parameter, std::uint16_t value,
                           bool hasParameter) {
   wire::Outgoing o;
   o.value = value;
@@ -167,11 +173,11 @@ void ProtocolTester::Word(std::uint16_t code, std::uint16_t parameter, std::uint
     unclaimed_.clear();
   }
   bus_.DeliverUntil(start);
-  const BusWord sent = bus_.Transmit(Bus::kTesterSource, o, start);
+  const Tick end = bus_.Transmit(Bus::kTesterSource, o, start);
   cursor_ = start;
   afterWord_ = true;
-  lastTesterEnd_ = sent.end;
-  segmentEnd_[o.channel] = sent.end;
+  lastTesterEnd_ = end;
+  segmentEnd_[o.channel] = end;
 }
 
 void ProtocolTester::Wait(Tick window, std::uint32_t resultWord) {
@@ -194,7 +200,7 @@ void ProtocolTester::Wait(Tick window, std::uint32_t resultWord) {
             [](const BusWord& a, const BusWord& b) { return a.start < b.start; });
   for (const BusWord& w : earlier) {
     if (Candidate(w))
-      Take(w);
+      Take(w, w.previousEnd);
     else
       unclaimed_.push_back(w);
   }
@@ -224,13 +230,13 @@ bool ProtocolTester::Candidate(const BusWord& w) const {
   return w.start >= waitFrom_[w.channel] && w.start < waitLimit_[w.channel];
 }
 
-void ProtocolTester::Take(const BusWord& w) {
+inline void ProtocolTester::Take(const BusWord& w, Tick previousEnd) {
   std::uint16_t status = static_cast<std::uint16_t>(
       SyncBits(w) | (w.channel == wire::kChannelB ? kStatusChannelB : 0) |
       (w.Valid() ? 0 : kStatusError));
   if (w.sync == Sync::Command && w.Valid()) {
     // Middle of the previous word's parity bit to the middle of this word's sync.
-    const Tick response = (w.start + 36) - (w.previousEnd - 12);
+    const Tick response = (w.start + 36) - (previousEnd - 12);
     if (response >= kResponseMin && response <= kResponseMax) {
       const Tick us = std::clamp<Tick>((response + 12) / wire::kTicksPerMicrosecond, 1, 63);
       status = static_cast<std::uint16_t>(status | us << 10);
@@ -242,18 +248,41 @@ void ProtocolTester::Take(const BusWord& w) {
   waitLimit_[w.channel] = w.end + kNoResponse;
 }
 
+inline void ProtocolTester::NoteEnd(Tick end) {
+  Tick& slot = recentEnds_[recentNext_++ % std::size(recentEnds_)];
+  const Tick evicted = std::exchange(slot, end);
+  if (end >= recentMax_)
+    recentMax_ = end;
+  else if (evicted == recentMax_)
+    recentMax_ = *std::max_element(std::begin(recentEnds_), std::end(recentEnds_));
+}
+
+inline void ProtocolTester::Monitor(const BusWord& w, int c) {
+  if (monitorUsed_ + 2 <= monitorWords_) {
+    // The dead time in half microseconds, up to 255; none when the word overlaps the one before.
+    const Tick gap = w.start - monitorLastEnd_;
+    const auto halfUs = static_cast<std::uint64_t>(gap) * 2 / wire::kTicksPerMicrosecond;
+    const Tick dead = gap <= 0 ? 0 : static_cast<Tick>(std::min<std::uint64_t>(halfUs, 255));
+    const std::uint16_t id = static_cast<std::uint16_t>(
+        SyncBits(w) | idBits_[c] | (w.Valid() ? 0 : kStatusError) | dead << 8);
+    monitor_[monitorUsed_] = w.value;
+    monitor_[monitorUsed_ + 1] = id;
+    monitorUsed_ += 2;
+  }
+  monitorLastEnd_ = std::max(monitorLastEnd_, w.end);
+}
+
 void ProtocolTester::Observe(const BusWord& w) {
-  // For an answer, the word before it in time: the latest one that had ended when it began
-  // (words end in the order they are delivered, so every such word is among the recent ends).
-  // Only answers are timed, and without a branch: this runs for most words the bus carries.
-  const bool fromTester = w.source == Bus::kTesterSource;
-  Tick previous = 0;
-  if (!fromTester)
-    for (Tick end : recentEnds_) previous = std::max(previous, end <= w.start ? end : Tick{0});
-  recentEnds_[recentNext_++ % std::size(recentEnds_)] = w.end;
+  // The tester's own words, most of what the bus carries, take the short way: they are not
+  // timed and no wait takes them.
+  if (w.source != Bus::kTesterSource) {
+    ObserveAnswer(w);
+    return;
+  }
+  NoteEnd(w.end);
   const int c = w.channel == wire::kChannelB ? 1 : 0;
-  const bool testerCommand = fromTester && w.sync == Sync::Command;
-  if (testerCommand) {
+  const bool command = w.sync == Sync::Command;
+  if (command) {
     // A command word starts a message; the second command word of a terminal-to-terminal
     // transfer belongs to the message of the first.
     const bool modeCode = kshared::bus::IsModeCommand(w.value);
@@ -264,27 +293,40 @@ void ProtocolTester::Observe(const BusWord& w) {
       modeCodeMessage_[c] = modeCode;
       broadcastMessage_[c] = broadcast;
     }
+    idBits_[c] = MessageIdBits(c);
   }
-  lastWasTesterCommand_[c] = testerCommand;
-  if (monitorUsed_ + 2 <= monitorWords_) {
-    const Tick dead = std::clamp<Tick>((w.start - monitorLastEnd_) * 2 / wire::kTicksPerMicrosecond,
-                                       0, 255);
-    const std::uint16_t id = static_cast<std::uint16_t>(
-        SyncBits(w) | (w.channel == wire::kChannelB ? kStatusChannelB : 0) |
-        (w.Valid() ? 0 : kStatusError) | (modeCodeMessage_[c] ? 0 : kIdNotModeCode) |
-        (broadcastMessage_[c] ? 0 : kIdNotBroadcast) | dead << 8);
-    monitor_[monitorUsed_] = w.value;
-    monitor_[monitorUsed_ + 1] = id;
-    monitorUsed_ += 2;
+  lastWasTesterCommand_[c] = command;
+  Monitor(w, c);
+}
+
+void ProtocolTester::ObserveAnswer(const BusWord& w) {
+  // The word before it in time: the latest one that had ended when it began (words end in
+  // about the order they are delivered, so every such word is among the recent ends). Most
+  // answers begin after every recent word has ended: then the latest end is the one.
+  const Tick previous =
+      recentMax_ <= w.start ? std::max<Tick>(recentMax_, 0) : EndBefore(w.start);
+  NoteEnd(w.end);
+  const int c = w.channel == wire::kChannelB ? 1 : 0;
+  lastWasTesterCommand_[c] = false;
+  Monitor(w, c);
+  if (waiting_ && Candidate(w)) {
+    Take(w, previous);
+  } else {
+    unclaimed_.push_back(w);
+    unclaimed_.back().previousEnd = previous;
   }
-  monitorLastEnd_ = std::max(monitorLastEnd_, w.end);
-  if (fromTester) return;
-  BusWord answer = w;
-  answer.previousEnd = previous;
-  if (waiting_ && Candidate(answer))
-    Take(answer);
-  else
-    unclaimed_.push_back(answer);
+}
+
+Tick ProtocolTester::EndBefore(Tick start) const {
+  Tick previous = 0;
+  for (Tick end : recentEnds_) previous = std::max(previous, end <= start ? end : Tick{0});
+  return previous;
+}
+
+std::uint16_t ProtocolTester::MessageIdBits(int c) const {
+  return static_cast<std::uint16_t>((c == 1 ? kStatusChannelB : 0) |
+                                    (modeCodeMessage_[c] ? 0 : kIdNotModeCode) |
+                                    (broadcastMessage_[c] ? 0 : kIdNotBroadcast));
 }
 
 void ProtocolTester::PutPair(std::uint16_t value, std::uint16_t status) {
