@@ -89,7 +89,8 @@ class Lines {
   void Begin() {
     if (to_ != nullptr && kCapacity - size_ < kLineRoom + 1) Flush();
     lineStart_ = size_;
-    limit_ = size_ + kLineRoom;
+    // Without a builder to hand lines to, a line finds only the room left (and its end's place).
+    limit_ = std::min(size_ + kLineRoom, kCapacity - 1);
   }
   void End() {
     data_[size_++] = '\n';
