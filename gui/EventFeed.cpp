@@ -248,7 +248,7 @@ void EventFeed::Append(const std::string& line) {
   const std::uint64_t header[2] = {order >> 1, line.size()};
   char* to = stream->tail->bytes.get() + stream->tailUsed;
   std::memcpy(to, header, sizeof header);
-  std::memcpy(to + sizeof header, line.data(), line.size());
+  std::copy_n(line.data(), line.size(), to + sizeof header);
   stream->tailUsed += size;
   stream->total += size;
   stream->written.store(stream->total, std::memory_order_release);
