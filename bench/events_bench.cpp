@@ -1,13 +1,13 @@
 // The main window's event window during a long run: the cost of one appended line (a step line
 // of a test loop, then the window's own event processing, as between two steps of a run) with
 // 100 to 20,000 lines already shown. The cost should not grow with the lines already there.
-// And a run that prints: a worker writes its step lines into the journal, with the window
-// showing them or with no window, while the GUI thread runs its events. Aim: the run with the
-// window within 1.2 times the run without, and the window repainted at most about 30 times a
-// second. A run takes a few milliseconds and the machine's speed drifts over seconds, so the two
-// are compared over many repetitions taken in turn:
-//   taskset -c 6,7 events_bench --benchmark_filter=RunPrintingLines --benchmark_repetitions=15
-//       --benchmark_enable_random_interleaving=true
+// And a run that prints: a worker writes its step lines into the journal, with the operator's
+// window showing them or with no window, while the GUI thread runs its events. Aim: the run
+// with the window within 1.2 times the run without, and the window repainted at most about 30
+// times a second. A run takes a few milliseconds and the machine's speed drifts over seconds, so
+// the two are compared over many repetitions taken in turn, on two cores:
+//   QT_QPA_PLATFORM=offscreen taskset -c 6,7 events_bench --benchmark_filter=RunPrintingLines
+//       --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true
 // And the worker's own cost of a line through the journal, with the window's feed and without,
 // measured in pairs.
 #include <benchmark/benchmark.h>
@@ -24,8 +24,11 @@
 #include <thread>
 #include <vector>
 
+#include "AppContext.h"
 #include "CKestrinDlg.h"
+#include "EventFeed.h"
 #include "EventList.h"
+#include "EventText.h"
 #include "kengine/Logbook.h"
 #include "kplatform/Text.h"
 
@@ -77,31 +80,55 @@ long PageFaults() {
   return usage.ru_minflt;
 }
 
-// range(0) lines printed by a worker through a journal; range(1): 1 with a fresh window showing
-// them, 0 with no window. The time is the worker's, from its first line to its last (the
-// start of a thread takes 50 to 150 us on this machine, as long as a short run's lines, and
-// is no part of what either case measures); the window's paints are counted from the
-// worker's start until it shows the last line. The worker's page faults are counted too:
-// whether its journal's memory comes fresh from the system depends on what the allocator kept
-// from the runs before, and moves the time by as much as the window does.
+// range(0) lines printed by a worker through a journal; range(1): 1 with the window showing
+// them, 0 with no window. Set up as the program is used: the operator's window is made and
+// shown once, before the first run, and stays, keeping its lines; runs follow one another, each
+// begun and ended by the window's own lines written on the GUI thread, and each writes through
+// the program's journal listener. The time is the worker's, from its first line to its last
+// (the start of a thread takes 50 to 150 us on this machine, as long as a short run's lines,
+// and is no part of what either case measures); the window's paints are counted from the
+// worker's start until it shows the last line, which comes with the batch timer. The journal
+// is made anew for each run in both cases, so its own growth is alike.
+// Between runs, untimed, the GUI thread runs its events until one batch period has passed
+// since the run began, in both cases: the window's last batch is shown and painted by then,
+// and the no-window case waits as long. Without that, runs of the no-window case followed one
+// another within a tenth of a millisecond, and on this machine a thread run so, back to back,
+// often ran twice as fast as one that follows tens of milliseconds of other work, with or
+// without a window: the fastest no-window runs then measured that, not the window.
+// The worker's page faults are counted too: whether its journal's memory comes fresh from the
+// system depends on what the allocator kept from the runs before.
 void BM_RunPrintingLines(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   const bool withWindow = state.range(1) != 0;
+  std::unique_ptr<CKestrinDlg> window;
+  kgui::EventList* list = nullptr;
+  PaintCounter counter;
+  // The rows the run's lines make.
+  int rows = 0;
+  if (withWindow) {
+    window = std::make_unique<CKestrinDlg>();
+    window->resize(1000, 720);
+    window->show();
+    QCoreApplication::processEvents();
+    list = window->Events();
+    list->viewport()->installEventFilter(&counter);
+    theContext.mainWindow = window.get();
+    for (int i = 0; i < lines; ++i) rows += static_cast<int>(kgui::WrapEventText(StepLine(i)).size());
+  }
+  const auto batch = std::chrono::milliseconds(kgui::EventFeed::kBatchMs);
   double seconds = 0.0, shownSeconds = 0.0;
   long paints = 0, faults = 0;
+  int run = 0;
   for (auto _ : state) {
-    std::unique_ptr<CKestrinDlg> window;
-    PaintCounter counter;
     kengine::Logbook journal;
-    if (withWindow) {
-      window = std::make_unique<CKestrinDlg>();
-      window->resize(1000, 720);
-      window->show();
-      QCoreApplication::processEvents();
-      window->Events()->viewport()->installEventFilter(&counter);
-      CKestrinDlg* shown = window.get();
-      journal.SetListener([shown](const std::string& line) { shown->AppendEvent(line); });
+    if (window) {
+      journal.SetListener(&CKestrinDlg::LogCallback);
+      window->AppendEvent(std::string(98, '-'));
+      window->AppendEvent(platform::Format("(*) ЗАПУСК тестирования, прогон %d", ++run));
     }
+    QCoreApplication::processEvents();
+    const int shownBefore = list ? list->Count() : 0;
+    counter.paints = 0;
     std::atomic<bool> done{false};
     double took = 0.0;
     std::chrono::steady_clock::time_point start;
@@ -118,13 +145,16 @@ void BM_RunPrintingLines(benchmark::State& state) {
     state.SetIterationTime(took);
     seconds += took;
     if (window) {
-      // The last batch comes with the timer; then its paint.
-      while (window->Events()->Count() < lines) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      while (list->Count() < shownBefore + rows) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
       QCoreApplication::processEvents();
       shownSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       paints += counter.paints;
+      window->AppendEvent("(*) ОСТАНОВ тестирования");
     }
+    while (std::chrono::steady_clock::now() - start < batch)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
+  if (window) theContext.mainWindow = nullptr;
   state.counters["lines/s"] =
       benchmark::Counter(static_cast<double>(lines) * static_cast<double>(state.iterations()) / seconds);
   const auto runs = static_cast<double>(state.iterations());

@@ -120,6 +120,7 @@ struct EventFeed::Stream {
   bool pending = false;     // a line's header is read, its bytes not yet
   std::uint64_t pendingPlace = 0, pendingSize = 0;
   // The writer's.
+  bool guiThread = false;  // the writer is the GUI thread
   Node* tail;
   std::size_t tailUsed = 0;  // bytes written into tail
   std::uint64_t total = 0;   // bytes written in all
@@ -166,7 +167,6 @@ EventFeed::Block EventFeed::TakeSpare() {
 }
 
 EventFeed::Stream& EventFeed::OwnStream(bool* restock) {
-  if (tFeed == id_) return *static_cast<Stream*>(tStream);
   // The calling thread's share of its stream; at the thread's end the stream is marked so,
   // and the GUI thread lets it go once it has shown all of it.
   struct Own {
@@ -183,6 +183,7 @@ EventFeed::Stream& EventFeed::OwnStream(bool* restock) {
   {
     std::lock_guard lock(mutex_);
     stream = std::make_shared<Stream>(TakeSpare());
+    stream->guiThread = std::this_thread::get_id() == guiThread_;
     streams_.push_back(stream);
     *restock = NeedsRestock();
   }
@@ -226,40 +227,61 @@ bool EventFeed::MakeRoom(Stream& stream, std::size_t size) {
   return restock;
 }
 
-void EventFeed::Append(const std::string& line) {
-  bool restock = false;
-  Stream& stream = OwnStream(&restock);
-  const std::uint64_t length = line.size();
-  const std::size_t size = kRecordHeader + line.size();
-  if (kChunkBytes - stream.tailUsed < size) restock = MakeRoom(stream, size) || restock;
+std::uint64_t EventFeed::TakePlace() {
   // The line's place, and a batch due: one step whichever other threads take theirs.
   std::uint64_t order = order_.load(std::memory_order_relaxed);
   while (!order_.compare_exchange_weak(order, (order + 2) | 1, std::memory_order_acq_rel,
                                        std::memory_order_relaxed)) {
   }
-  const std::uint64_t place = order >> 1;
-  if (kChunkBytes - stream.tailUsed >= size) {
-    // The usual case, the line fits in the block being written.
-    char* to = stream.tail->bytes.get() + stream.tailUsed;
-    std::memcpy(to, &place, sizeof place);
-    std::memcpy(to + sizeof place, &length, sizeof length);
-    std::copy_n(line.data(), length, to + kRecordHeader);
-    stream.tailUsed += size;
-  } else {
-    stream.Put(reinterpret_cast<const char*>(&place), sizeof place);
-    stream.Put(reinterpret_cast<const char*>(&length), sizeof length);
-    stream.Put(line.data(), line.size());
-  }
-  stream.total += size;
-  stream.written.store(stream.total, std::memory_order_release);
-  // Both calls are dropped with this object if it goes first; the lines then go with it.
-  if (restock) QMetaObject::invokeMethod(this, &EventFeed::Restock, Qt::QueuedConnection);
-  if (std::this_thread::get_id() == guiThread_) {
-    Show(&place);
+  return order;
+}
+
+void EventFeed::Append(const std::string& line) {
+  const std::size_t size = kRecordHeader + line.size();
+  auto* stream = tFeed == id_ ? static_cast<Stream*>(tStream) : nullptr;
+  if (!stream || stream->guiThread || kChunkBytes - stream->tailUsed < size) [[unlikely]] {
+    AppendAny(line);
     return;
   }
-  if ((order & 1) == 0)
-    QMetaObject::invokeMethod(this, &EventFeed::StartTimer, Qt::QueuedConnection);
+  // The usual case: a worker's line that fits in the block being written.
+  const std::uint64_t order = TakePlace();
+  const std::uint64_t header[2] = {order >> 1, line.size()};
+  char* to = stream->tail->bytes.get() + stream->tailUsed;
+  std::memcpy(to, header, sizeof header);
+  std::copy_n(line.data(), line.size(), to + sizeof header);
+  stream->tailUsed += size;
+  stream->total += size;
+  stream->written.store(stream->total, std::memory_order_release);
+  if ((order & 1) == 0) [[unlikely]]
+    Announce(false, true, nullptr);
+}
+
+void EventFeed::AppendAny(const std::string& line) {
+  bool restock = false;
+  Stream& stream = tFeed == id_ ? *static_cast<Stream*>(tStream) : OwnStream(&restock);
+  const std::uint64_t length = line.size();
+  const std::size_t size = kRecordHeader + line.size();
+  if (kChunkBytes - stream.tailUsed < size) restock = MakeRoom(stream, size) || restock;
+  const std::uint64_t order = TakePlace();
+  const std::uint64_t place = order >> 1;
+  stream.Put(reinterpret_cast<const char*>(&place), sizeof place);
+  stream.Put(reinterpret_cast<const char*>(&length), sizeof length);
+  stream.Put(line.data(), line.size());
+  stream.total += size;
+  stream.written.store(stream.total, std::memory_order_release);
+  const bool batchDue = (order & 1) == 0;
+  if (restock || batchDue || stream.guiThread)
+    Announce(restock, batchDue, stream.guiThread ? &place : nullptr);
+}
+
+void EventFeed::Announce(bool restock, bool batchDue, const std::uint64_t* place) {
+  // Both calls are dropped with this object if it goes first; the lines then go with it.
+  if (restock) QMetaObject::invokeMethod(this, &EventFeed::Restock, Qt::QueuedConnection);
+  if (place) {
+    Show(place);
+    return;
+  }
+  if (batchDue) QMetaObject::invokeMethod(this, &EventFeed::StartTimer, Qt::QueuedConnection);
 }
 
 void EventFeed::StartTimer() {

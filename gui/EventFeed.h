@@ -67,8 +67,18 @@ class EventFeed : public QObject {
   // Under mutex_: true when the spares run short and no Restock is on its way yet (one is
   // then).
   bool NeedsRestock();
-  // The calling thread's stream, made the first time it writes here (*restock as above).
+  // The calling thread's stream, made the first time it writes here (*restock as above); a
+  // line looks for it in the thread's own record first.
   Stream& OwnStream(bool* restock);
+  // The place of a line about to be written, twice over, with the lowest bit set when a batch
+  // was due already (else its writer asks for one).
+  std::uint64_t TakePlace();
+  // Append's every case: a thread's first line, a line that runs on into new blocks, a line
+  // of the GUI thread. Append itself takes the usual one, a worker's line that fits.
+  void AppendAny(const std::string& line);
+  // After a line: the spares restocked, and the line shown at once (place, from the GUI thread)
+  // or a batch asked for (batchDue).
+  void Announce(bool restock, bool batchDue, const std::uint64_t* place);
   // Room for size more bytes at the end of stream, from spare blocks (the writer's own when
   // none is left), made before the line takes its place in the order. True when a Restock is
   // due.

@@ -19,11 +19,10 @@ void Logbook::Append(LogEntry entry, const std::string& listenerText) {
   std::unique_lock lock(mutex_);
   if (suppressed_) return;
   entries_.push_back(std::move(entry));
-  if (!listener_) return;
-  const LogListener listener = listener_;
+  const LogListener* listener = listener_;
   // Outside the lock: the listener may block on the GUI thread, which may itself write here.
   lock.unlock();
-  listener(listenerText);
+  if (listener) (*listener)(listenerText);
 }
 
 void Logbook::Write(const std::string& text) { Append({"", 0, text}, text); }
@@ -36,8 +35,10 @@ bool Logbook::Error(const std::string& where, int code, const std::string& text)
 }
 
 void Logbook::SetListener(LogListener listener) {
+  auto kept = listener ? std::make_unique<const LogListener>(std::move(listener)) : nullptr;
   std::lock_guard lock(mutex_);
-  listener_ = std::move(listener);
+  listener_ = kept.get();
+  if (kept) listeners_.push_back(std::move(kept));
 }
 
 void Logbook::SetMode(bool suppress) {

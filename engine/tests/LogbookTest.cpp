@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <future>
 #include <regex>
+#include <thread>
 #include <unistd.h>
 
 #include "kplatform/Path.h"
@@ -127,6 +130,39 @@ TEST(LogbookListenerTest, SuppressionDropsEntriesAndListenerCallsUntilCleared) {
   log.Error("w", 1, "d");
   EXPECT_EQ(log.Size(), 4u);
   EXPECT_EQ(calls, 2);
+}
+
+TEST(LogbookListenerTest, AListenerReplacedWhileAWriterIsInsideItStaysWholeUntilItReturns) {
+  // Marks its listener gone when the listener is destroyed.
+  struct Mark {
+    std::atomic<bool>* gone;
+    explicit Mark(std::atomic<bool>* g) : gone(g) {}
+    Mark(const Mark& other) = default;
+    ~Mark() { gone->store(true); }
+  };
+  Logbook log;
+  std::atomic<bool> gone{false};
+  std::promise<void> entered, replaced;
+  std::shared_future<void> goOn = replaced.get_future().share();
+  bool wholeAfterTheChange = false;
+  {
+    const Mark mark(&gone);
+    log.SetListener([mark, &entered, goOn, &wholeAfterTheChange](const std::string&) {
+      entered.set_value();
+      goOn.wait();
+      wholeAfterTheChange = !mark.gone->load();
+    });
+  }
+  gone = false;  // the copies made while setting it are gone; the listener's own is not
+  std::thread writer([&] { log.Write("строка"); });
+  entered.get_future().wait();
+  int heard = 0;
+  log.SetListener([&](const std::string&) { ++heard; });
+  replaced.set_value();
+  writer.join();
+  EXPECT_TRUE(wholeAfterTheChange);
+  log.Write("next");
+  EXPECT_EQ(heard, 1) << "the new listener hears the next line";
 }
 
 TEST(LogbookListenerTest, ListenerTextIsBoundedTo511Characters) {

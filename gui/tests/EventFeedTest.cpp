@@ -177,6 +177,27 @@ TEST_F(EventFeedTest, EveryLineOfConcurrentWritersComesWithTheBatchesInEachWrite
   EXPECT_EQ(next['b'], kLines);
 }
 
+// One worker's lines, each written once the one before has been shown by its batch: every one
+// comes with a batch it asked for itself (no one flushes and the GUI thread writes nothing).
+TEST_F(EventFeedTest, EachLaterLineOfAWorkerComesWithABatchOfItsOwn) {
+  constexpr int kLines = 4;
+  std::atomic<int> shown{0};
+  std::thread worker([&] {
+    for (int i = 0; i < kLines; ++i) {
+      while (shown.load() < i) std::this_thread::yield();
+      feed_.Append("строка " + std::to_string(i));
+    }
+  });
+  for (int i = 0; i < kLines; ++i) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (list_.Count() <= i && std::chrono::steady_clock::now() < limit)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(list_.Count(), i + 1) << "line " << i << " left waiting for a batch";
+    shown = i + 1;
+  }
+  worker.join();
+}
+
 // A worker copies a long line over for milliseconds after it has its place: a line the GUI
 // thread writes meanwhile waits for it and shows at once behind it.
 TEST_F(EventFeedTest, ALineFromTheGuiThreadWaitsForALineBeingWrittenBeforeIt) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -41,7 +42,11 @@ class Logbook {
 
   mutable std::mutex mutex_;  // the GUI reads while a worker writes
   std::vector<LogEntry> entries_;
-  LogListener listener_;
+  // The listener now (null for none), taken under the lock and called outside it. One it
+  // replaced may still be running on a writer's thread, so every listener set is kept until
+  // the journal goes (it is set a few times a session), and a line copies none.
+  const LogListener* listener_ = nullptr;
+  std::vector<std::unique_ptr<const LogListener>> listeners_;
   bool suppressed_ = false;
 };
 
