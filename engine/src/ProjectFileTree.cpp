@@ -262,7 +262,9 @@ void ReadNode(const TiXmlElement* e, NodeTree& node, ExC& error) {
   std::size_t k = 0;
   for (const TiXmlElement* child = e->FirstChildElement("NODE"); child;
        child = child->NextSiblingElement("NODE")) {
-    ReadNode(child, node.children[k++], error);
+    NodeTree& read = node.children[k++];
+    ReadNode(child, read, error);
+    if (!read.children.empty()) kxml::Release(child);
   }
 }
 

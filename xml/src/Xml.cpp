@@ -117,20 +117,22 @@ struct ParseJob {
   std::exception_ptr error;
 };
 
-// Frees a document a node at a time, leaves first and without recursion. Every so many nodes
-// a block too large for the allocator's lists of small blocks is asked for and given back:
-// glibc then merges the small blocks freed so far while they are still in the processor's
-// cache. Left alone, it merges them all at the next large free or request (the caller's model
-// freeing a long list of nodes, say), walking the hundreds of megabytes of a large document's
-// blocks once more from memory; measured, that walk cost a project load about a tenth.
-void TearDown(TiXmlDocument& doc) {
+// Frees what lies below top a node at a time, leaves first and without recursion. Every so
+// many nodes freed on this thread a block too large for the allocator's lists of small blocks
+// is asked for and given back: glibc then merges the small blocks freed so far while they are
+// still in the processor's cache. Left alone, it merges them all at the next large free or
+// request (the caller's model freeing a long list of nodes, say), walking the hundreds of
+// megabytes of a large document's blocks once more from memory; measured, that walk cost a
+// project load about a tenth. Merged, they also serve the reader's larger blocks.
+void FreeBelow(TiXmlNode& top) {
   constexpr std::size_t kNodesPerSweep = 200;  // a few hundred kilobytes of blocks
   constexpr std::size_t kLargeBlock = 4096;
-  std::size_t freed = 0;
-  TiXmlNode* node = &doc;
+  // Counted across calls: a reader releases many small subtrees.
+  thread_local std::size_t freed = 0;
+  TiXmlNode* node = &top;
   for (;;) {
     while (TiXmlNode* child = node->FirstChild()) node = child;
-    if (node == &doc) break;
+    if (node == &top) break;
     TiXmlNode* parent = node->Parent();
     parent->RemoveChild(node);
     node = parent;
@@ -140,6 +142,10 @@ void TearDown(TiXmlDocument& doc) {
       std::free(block);
     }
   }
+}
+
+void TearDown(TiXmlDocument& doc) {
+  FreeBelow(doc);
   doc.Clear();
 }
 
@@ -274,6 +280,18 @@ bool ParseAndRead(std::string text, std::string* why,
   if (!Run(job, why)) return false;
   if (job.error) std::rethrow_exception(job.error);
   return job.usable;
+}
+
+bool Release(const TiXmlElement* element) {
+  const TiXmlDocument* doc = element ? element->GetDocument() : nullptr;
+  // Only a document that ParseAndRead owns is the reader's to take apart.
+  if (!doc || !doc->GetUserData()) return false;
+  auto* done = const_cast<TiXmlElement*>(element);
+  FreeBelow(*done);
+  while (const TiXmlAttribute* attribute = done->FirstAttribute()) {
+    done->RemoveAttribute(attribute->Name());
+  }
+  return true;
 }
 
 int RowOf(const TiXmlNode* node) {
