@@ -123,7 +123,7 @@ struct ParseJob {
 // still in the processor's cache. Left alone, it merges them all at the next large free or
 // request (the caller's model freeing a long list of nodes, say), walking the hundreds of
 // megabytes of a large document's blocks once more from memory; measured, that walk cost a
-// project load about a tenth. Merged, they also serve the reader's larger blocks.
+// project load about a tenth.
 void FreeBelow(TiXmlNode& top) {
   constexpr std::size_t kNodesPerSweep = 200;  // a few hundred kilobytes of blocks
   constexpr std::size_t kLargeBlock = 4096;
