@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "DeclaredEncoding.h"
@@ -105,6 +106,43 @@ bool Usable(const TiXmlDocument& doc, std::string* why) {
   return true;
 }
 
+// What a document being read in ParseAndRead points to (its user data): the text, for RowOf,
+// and the blocks that Release keeps.
+struct Reading {
+  const std::string* text;
+  std::vector<void*> kept;
+};
+
+// The blocks the last read kept, freed once the next read has built its document and model:
+// until then they keep the memory of the reading thread's arena from going back to the system
+// (glibc unmaps a thread arena's newest heap once nothing in it is in use), so the next load
+// of a project that size does not fault it all in again.
+class KeptBlocks {
+ public:
+  KeptBlocks() = default;
+  KeptBlocks(const KeptBlocks&) = delete;
+  KeptBlocks& operator=(const KeptBlocks&) = delete;
+  ~KeptBlocks() {
+    for (void* block : blocks_) std::free(block);
+  }
+  void Replace(std::vector<void*> blocks) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      blocks_.swap(blocks);
+    }
+    for (void* block : blocks) std::free(block);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<void*> blocks_;
+};
+
+KeptBlocks& Kept() {
+  static KeptBlocks kept;
+  return kept;
+}
+
 struct ParseJob {
   ParseJob(TiXmlDocument* d, const std::string* t) : doc(d), text(t) {}
   TiXmlDocument* doc;
@@ -172,9 +210,10 @@ void* ParseOnItsStack(void* argument) {
   }
   if (job->read) {
     job->usable = UsableWithPositions(*job);
+    Reading reading{job->text, {}};
     if (job->usable) {
       // RowOf's way back to the text, for as long as the reader runs.
-      job->doc->SetUserData(const_cast<std::string*>(job->text));
+      job->doc->SetUserData(&reading);
       try {
         (*job->read)(*job->doc);
       } catch (...) {
@@ -183,6 +222,7 @@ void* ParseOnItsStack(void* argument) {
       job->doc->SetUserData(nullptr);
     }
     TearDown(*job->doc);
+    Kept().Replace(std::move(reading.kept));
   }
   return nullptr;
 }
@@ -285,19 +325,24 @@ bool ParseAndRead(std::string text, std::string* why,
 bool Release(const TiXmlElement* element) {
   const TiXmlDocument* doc = element ? element->GetDocument() : nullptr;
   // Only a document that ParseAndRead owns is the reader's to take apart.
-  if (!doc || !doc->GetUserData()) return false;
+  auto* reading = doc ? static_cast<Reading*>(const_cast<void*>(doc->GetUserData())) : nullptr;
+  if (!reading) return false;
   auto* done = const_cast<TiXmlElement*>(element);
   FreeBelow(*done);
   while (const TiXmlAttribute* attribute = done->FirstAttribute()) {
     done->RemoveAttribute(attribute->Name());
   }
+  // A block the size of an attribute, kept to the next read: glibc hands out the one this
+  // subtree freed last, so the blocks kept lie spread over the document's memory.
+  reading->kept.push_back(std::malloc(sizeof(TiXmlAttribute)));
   return true;
 }
 
 int RowOf(const TiXmlNode* node) {
   const TiXmlDocument* doc = node->GetDocument();
-  const auto* text = doc ? static_cast<const std::string*>(doc->GetUserData()) : nullptr;
-  if (!text) return node->Row();
+  const auto* reading = doc ? static_cast<const Reading*>(doc->GetUserData()) : nullptr;
+  if (!reading) return node->Row();
+  const std::string* text = reading->text;
   // The node's place: its index among its siblings on every level from the document down.
   std::vector<std::size_t> place;
   for (const TiXmlNode* n = node; n != doc && n->Parent(); n = n->Parent()) {

@@ -3,6 +3,7 @@
 #include "kplatform/Text.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <set>
@@ -289,6 +290,34 @@ TEST(XmlTest, AReaderReleasesWhatItHasReadAndLaterNodesKeepTheirLines) {
   EXPECT_NE(b->FirstChildElement("C"), nullptr);
   EXPECT_STREQ(b->Attribute("n"), "1");
   EXPECT_FALSE(kxml::Release(nullptr));
+}
+
+// What Release keeps of one read goes when the next read is done: reading the same document
+// again and again holds no more memory after the tenth read than after the second.
+TEST(XmlTest, WhatAReadKeepsIsFreedByTheNextRead) {
+  constexpr int kGroups = 2000;
+  std::string text = "<ROOT>";
+  for (int i = 0; i < kGroups; ++i) text += "<G n=\"" + std::to_string(i) + "\"><I a=\"1\"/></G>";
+  text += "</ROOT>";
+  auto readReleasingEveryGroup = [&] {
+    int released = 0;
+    std::string why;
+    ASSERT_TRUE(kxml::ParseAndRead(text, &why, [&](const TiXmlDocument& doc) {
+      for (const TiXmlElement* g = doc.RootElement()->FirstChildElement("G"); g;
+           g = g->NextSiblingElement("G")) {
+        released += kxml::Release(g) ? 1 : 0;
+      }
+    })) << why;
+    EXPECT_EQ(released, kGroups);
+  };
+  auto inUse = [] { return mallinfo2().uordblks; };
+  readReleasingEveryGroup();
+  readReleasingEveryGroup();
+  const std::size_t afterSecond = inUse();
+  for (int i = 0; i < 8; ++i) readReleasingEveryGroup();
+  const std::size_t afterTenth = inUse();
+  // Had no read freed what the one before it kept, eight reads would hold eight times that.
+  EXPECT_LT(afterTenth, afterSecond + kGroups * sizeof(TiXmlAttribute));
 }
 
 // Each malformed document is told by TinyXML's error, in Russian, with where it lies.
