@@ -262,7 +262,14 @@ void ReadNode(const TiXmlElement* e, NodeTree& node, ExC& error) {
   std::size_t k = 0;
   for (const TiXmlElement* child = e->FirstChildElement("NODE"); child;
        child = child->NextSiblingElement("NODE")) {
-    ReadNode(child, node.children[k++], error);
+    NodeTree& read = node.children[k++];
+    ReadNode(child, read, error);
+    // Read, a node with children gives its subtree back: the model's next blocks come from the
+    // document's instead of fresh memory that freeing the model would return to the system
+    // (and the next load fault in again). Leaves go with their parent: released one by one,
+    // each would leave its empty element between the freed blocks, too small then for the next
+    // group's list of children.
+    if (!read.children.empty()) kxml::Release(child);
   }
 }
 

@@ -427,6 +427,11 @@ TEST_F(ProjectFile, ANodeWithoutItsUnitKindIsALoadErrorNamingIt) {
   EXPECT_EQ(LoadError(FixtureWith("type_of_test=\"PROTOCOL\" type_of_tm=\"RT\"",
                                   "type_of_test=\"PROTOCOL\"")),
             kParsePrefix + "type_of_tm (NODE \"Протокольные испытания\", строка 159)");
+  // After a node whose subtree the reader has read and given back: still the node's own line.
+  EXPECT_EQ(LoadError(FixtureWith("filename=\"protocol//illegal.diz\" type_of_test=\"PROTOCOL\" "
+                                  "type_of_tm=\"RT\"",
+                                  "filename=\"protocol//illegal.diz\" type_of_test=\"PROTOCOL\"")),
+            kParsePrefix + "type_of_tm (NODE \"Недопустимые команды\", строка 175)");
 }
 
 TEST_F(ProjectFile, ElementTextsSurviveSaveAndReloadByteForByte) {

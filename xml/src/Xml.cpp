@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "DeclaredEncoding.h"
@@ -105,6 +106,43 @@ bool Usable(const TiXmlDocument& doc, std::string* why) {
   return true;
 }
 
+// What a document being read in ParseAndRead points to (its user data): the text, for RowOf,
+// and the blocks that Release keeps.
+struct Reading {
+  const std::string* text;
+  std::vector<void*> kept;
+};
+
+// The blocks the last read kept, freed once the next read has built its document and model:
+// until then they keep the memory of the reading thread's arena from going back to the system
+// (glibc unmaps a thread arena's newest heap once nothing in it is in use), so the next load
+// of a project that size does not fault it all in again.
+class KeptBlocks {
+ public:
+  KeptBlocks() = default;
+  KeptBlocks(const KeptBlocks&) = delete;
+  KeptBlocks& operator=(const KeptBlocks&) = delete;
+  ~KeptBlocks() {
+    for (void* block : blocks_) std::free(block);
+  }
+  void Replace(std::vector<void*> blocks) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      blocks_.swap(blocks);
+    }
+    for (void* block : blocks) std::free(block);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<void*> blocks_;
+};
+
+KeptBlocks& Kept() {
+  static KeptBlocks kept;
+  return kept;
+}
+
 struct ParseJob {
   ParseJob(TiXmlDocument* d, const std::string* t) : doc(d), text(t) {}
   TiXmlDocument* doc;
@@ -117,20 +155,22 @@ struct ParseJob {
   std::exception_ptr error;
 };
 
-// Frees a document a node at a time, leaves first and without recursion. Every so many nodes
-// a block too large for the allocator's lists of small blocks is asked for and given back:
-// glibc then merges the small blocks freed so far while they are still in the processor's
-// cache. Left alone, it merges them all at the next large free or request (the caller's model
-// freeing a long list of nodes, say), walking the hundreds of megabytes of a large document's
-// blocks once more from memory; measured, that walk cost a project load about a tenth.
-void TearDown(TiXmlDocument& doc) {
+// Frees what lies below top a node at a time, leaves first and without recursion. Every so
+// many nodes freed on this thread a block too large for the allocator's lists of small blocks
+// is asked for and given back: glibc then merges the small blocks freed so far while they are
+// still in the processor's cache. Left alone, it merges them all at the next large free or
+// request (the caller's model freeing a long list of nodes, say), walking the hundreds of
+// megabytes of a large document's blocks once more from memory; measured, that walk cost a
+// project load about a tenth.
+void FreeBelow(TiXmlNode& top) {
   constexpr std::size_t kNodesPerSweep = 200;  // a few hundred kilobytes of blocks
   constexpr std::size_t kLargeBlock = 4096;
-  std::size_t freed = 0;
-  TiXmlNode* node = &doc;
+  // Counted across calls: a reader releases many small subtrees.
+  thread_local std::size_t freed = 0;
+  TiXmlNode* node = &top;
   for (;;) {
     while (TiXmlNode* child = node->FirstChild()) node = child;
-    if (node == &doc) break;
+    if (node == &top) break;
     TiXmlNode* parent = node->Parent();
     parent->RemoveChild(node);
     node = parent;
@@ -140,6 +180,10 @@ void TearDown(TiXmlDocument& doc) {
       std::free(block);
     }
   }
+}
+
+void TearDown(TiXmlDocument& doc) {
+  FreeBelow(doc);
   doc.Clear();
 }
 
@@ -166,9 +210,10 @@ void* ParseOnItsStack(void* argument) {
   }
   if (job->read) {
     job->usable = UsableWithPositions(*job);
+    Reading reading{job->text, {}};
     if (job->usable) {
       // RowOf's way back to the text, for as long as the reader runs.
-      job->doc->SetUserData(const_cast<std::string*>(job->text));
+      job->doc->SetUserData(&reading);
       try {
         (*job->read)(*job->doc);
       } catch (...) {
@@ -177,6 +222,7 @@ void* ParseOnItsStack(void* argument) {
       job->doc->SetUserData(nullptr);
     }
     TearDown(*job->doc);
+    Kept().Replace(std::move(reading.kept));
   }
   return nullptr;
 }
@@ -276,10 +322,27 @@ bool ParseAndRead(std::string text, std::string* why,
   return job.usable;
 }
 
+bool Release(const TiXmlElement* element) {
+  const TiXmlDocument* doc = element ? element->GetDocument() : nullptr;
+  // Only a document that ParseAndRead owns is the reader's to take apart.
+  auto* reading = doc ? static_cast<Reading*>(const_cast<void*>(doc->GetUserData())) : nullptr;
+  if (!reading) return false;
+  auto* done = const_cast<TiXmlElement*>(element);
+  FreeBelow(*done);
+  while (const TiXmlAttribute* attribute = done->FirstAttribute()) {
+    done->RemoveAttribute(attribute->Name());
+  }
+  // A block the size of an attribute, kept to the next read: glibc hands out the one this
+  // subtree freed last, so the blocks kept lie spread over the document's memory.
+  reading->kept.push_back(std::malloc(sizeof(TiXmlAttribute)));
+  return true;
+}
+
 int RowOf(const TiXmlNode* node) {
   const TiXmlDocument* doc = node->GetDocument();
-  const auto* text = doc ? static_cast<const std::string*>(doc->GetUserData()) : nullptr;
-  if (!text) return node->Row();
+  const auto* reading = doc ? static_cast<const Reading*>(doc->GetUserData()) : nullptr;
+  if (!reading) return node->Row();
+  const std::string* text = reading->text;
   // The node's place: its index among its siblings on every level from the document down.
   std::vector<std::size_t> place;
   for (const TiXmlNode* n = node; n != doc && n->Parent(); n = n->Parent()) {

@@ -3,6 +3,7 @@
 #include "kplatform/Text.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <set>
@@ -255,6 +256,68 @@ TEST(XmlTest, RowOfGivesTheLineOfANodeToAReader) {
     ASSERT_TRUE(kxml::Parse(parsed, text, &why)) << why;
     EXPECT_EQ(rows(parsed), expected);
   }
+}
+
+// A reader gives back what it has read: the element's attributes and subtree are freed, the
+// element keeps its place, and the nodes after it keep their lines. Only a document being read
+// in ParseAndRead is the reader's to take apart.
+TEST(XmlTest, AReaderReleasesWhatItHasReadAndLaterNodesKeepTheirLines) {
+  for (const int more : {0, 300}) {
+    std::string text = "<ROOT>\n<A/>\n\n<B n=\"1\" m=\"2\">\n  <C><E/></C>t\n</B>\n";
+    for (int i = 0; i < more; ++i) text += "<X/>\n";
+    text += "<D/>\n<F/></ROOT>";
+    SCOPED_TRACE(more);
+    bool released = false;
+    bool emptied = false;
+    std::vector<int> rows;
+    std::string why;
+    ASSERT_TRUE(kxml::ParseAndRead(text, &why, [&](const TiXmlDocument& doc) {
+      const TiXmlElement* root = doc.RootElement();
+      const TiXmlElement* b = root->FirstChildElement("B");
+      released = kxml::Release(b);
+      emptied = !b->FirstChild() && !b->FirstAttribute() && b->ValueStr() == "B";
+      rows = {kxml::RowOf(b), kxml::RowOf(root->FirstChildElement("D")),
+              kxml::RowOf(root->FirstChildElement("F"))};
+    })) << why;
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(emptied);
+    EXPECT_EQ(rows, (std::vector<int>{4, 7 + more, 8 + more}));
+  }
+  TiXmlDocument parsed;
+  ASSERT_TRUE(kxml::Parse(parsed, "<ROOT><B n=\"1\"><C/></B></ROOT>", nullptr));
+  const TiXmlElement* b = parsed.RootElement()->FirstChildElement("B");
+  EXPECT_FALSE(kxml::Release(b));
+  EXPECT_NE(b->FirstChildElement("C"), nullptr);
+  EXPECT_STREQ(b->Attribute("n"), "1");
+  EXPECT_FALSE(kxml::Release(nullptr));
+}
+
+// What Release keeps of one read goes when the next read is done: reading the same document
+// again and again holds no more memory after the tenth read than after the second.
+TEST(XmlTest, WhatAReadKeepsIsFreedByTheNextRead) {
+  constexpr int kGroups = 2000;
+  std::string text = "<ROOT>";
+  for (int i = 0; i < kGroups; ++i) text += "<G n=\"" + std::to_string(i) + "\"><I a=\"1\"/></G>";
+  text += "</ROOT>";
+  auto readReleasingEveryGroup = [&] {
+    int released = 0;
+    std::string why;
+    ASSERT_TRUE(kxml::ParseAndRead(text, &why, [&](const TiXmlDocument& doc) {
+      for (const TiXmlElement* g = doc.RootElement()->FirstChildElement("G"); g;
+           g = g->NextSiblingElement("G")) {
+        released += kxml::Release(g) ? 1 : 0;
+      }
+    })) << why;
+    EXPECT_EQ(released, kGroups);
+  };
+  auto inUse = [] { return mallinfo2().uordblks; };
+  readReleasingEveryGroup();
+  readReleasingEveryGroup();
+  const std::size_t afterSecond = inUse();
+  for (int i = 0; i < 8; ++i) readReleasingEveryGroup();
+  const std::size_t afterTenth = inUse();
+  // Had no read freed what the one before it kept, eight reads would hold eight times that.
+  EXPECT_LT(afterTenth, afterSecond + kGroups * sizeof(TiXmlAttribute));
 }
 
 // Each malformed document is told by TinyXML's error, in Russian, with where it lies.

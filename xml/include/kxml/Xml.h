@@ -24,6 +24,12 @@ bool Parse(TiXmlDocument& doc, const std::string& text, std::string* why);
 // no positions (every Row() is 1): read asks RowOf for a node's line.
 bool ParseAndRead(std::string text, std::string* why,
                   const std::function<void(const TiXmlDocument&)>& read);
+// For a reader in ParseAndRead: frees the element's attributes and everything below it, once
+// read. The model it builds then takes the blocks the document gives back, instead of the
+// document and the model each needing memory of their own. The element stays, empty, in its
+// place: RowOf still finds its line and that of every node after it. False (nothing freed)
+// for a document not being read in ParseAndRead.
+bool Release(const TiXmlElement* element);
 // The line a node starts on in its text. For a document being read in ParseAndRead it is
 // found by parsing the text again, so it is for error messages; for any other node, its Row().
 int RowOf(const TiXmlNode* node);
