@@ -295,6 +295,9 @@ TEST(XmlTest, AReaderReleasesWhatItHasReadAndLaterNodesKeepTheirLines) {
 // What Release keeps of one read goes when the next read is done: reading the same document
 // again and again holds no more memory after the tenth read than after the second.
 TEST(XmlTest, WhatAReadKeepsIsFreedByTheNextRead) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator keeps books of its own, not mallinfo2's";
+#endif
   constexpr int kGroups = 2000;
   std::string text = "<ROOT>";
   for (int i = 0; i < kGroups; ++i) text += "<G n=\"" + std::to_string(i) + "\"><I a=\"1\"/></G>";
