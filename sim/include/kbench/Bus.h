@@ -29,8 +29,19 @@ class Bus {
 
   // Puts a word on the bus at start; answers when it ends. Answers of other stations on its
   // channel that have not begun by then are withdrawn: they give way.
+  // Inline for a clean word sent while nothing is in flight, most of the tester's words: it
+  // meets no answer to withdraw and no word to overlap.
   wire::Tick Transmit(int source, const wire::Outgoing& word, wire::Tick start,
-                      wire::Tick answerStart = -1);
+                      wire::Tick answerStart = -1) {
+    if (word.injection != 0 || First() != FlightEnd())
+      return TransmitAmong(source, word, start, answerStart);
+    const int channel = word.channel & 1;
+    const wire::Tick end = start + wire::kTicksPerWord;
+    Append(word.value, word.sync,
+           start < busy_[channel] ? wire::WordError::Collision : wire::WordError::None, channel,
+           start, end, source, answerStart);
+    return end;
+  }
   // Delivers every word in flight that ends by t (inline: the tester calls it for each word).
   void DeliverUntil(wire::Tick t) {
     for (const wire::BusWord* first = First(); first != FlightEnd() && first->end <= t;
@@ -58,6 +69,19 @@ class Bus {
 
  private:
   void DeliverFirst();
+  // Transmit for a word that may meet others in flight, or one with a parameter word.
+  wire::Tick TransmitAmong(int source, const wire::Outgoing& word, wire::Tick start,
+                           wire::Tick answerStart);
+  // Puts the word last in flight, made in its place, each field written once (a word stored
+  // field by field and read back whole at once waits for those narrow stores to complete).
+  void Append(std::uint16_t value, wire::Sync sync, wire::WordError error, int channel,
+              wire::Tick start, wire::Tick end, int source, wire::Tick answerStart) {
+    if (end > busy_[channel]) busy_[channel] = end;
+    flight_.emplace_back(value, sync, error, channel, start, end, source, wire::Tick{0},
+                         answerStart);
+    ++words_;
+    if (answerStart >= 0) ++answersInFlight_;
+  }
   // The first word in flight not yet delivered, and the end of the words in flight: compared
   // as places, which spares dividing by the size of a word to count them.
   const wire::BusWord* First() const { return flight_.data() + head_; }

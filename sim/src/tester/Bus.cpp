@@ -11,9 +11,8 @@ namespace {
 bool EndsBefore(Tick end, const BusWord& w) { return end < w.end; }
 }  // namespace
 
-Tick Bus::Transmit(int source, const wire::Outgoing& o, Tick start, Tick answerStart) {
-  // The word is kept in scalars and written once into its place: a word stored field by field
-  // and read back whole at once (a struct copy) waits for those narrow stores to complete.
+Tick Bus::TransmitAmong(int source, const wire::Outgoing& o, Tick start, Tick answerStart) {
+  // The word is kept in scalars and written once into its place.
   const int channel = o.channel & 1;
   std::uint16_t value = o.value;
   wire::Sync sync = o.sync;
@@ -37,17 +36,16 @@ Tick Bus::Transmit(int source, const wire::Outgoing& o, Tick start, Tick answerS
       error = wire::WordError::Collision;
     }
   }
-  busy_[channel] = std::max(busy_[channel], end);
   // After every word that ends no later, so equal ends keep their sending order; most words
   // end last and go to the back.
-  // Made in its place from the scalars, each field written once.
   if (First() == FlightEnd() || flight_.back().end <= end) {
-    flight_.emplace_back(value, sync, error, channel, start, end, source, Tick{0}, answerStart);
-  } else {
-    const auto from = flight_.begin() + static_cast<std::ptrdiff_t>(head_);
-    flight_.emplace(std::upper_bound(from, flight_.end(), end, EndsBefore), value, sync, error,
-                    channel, start, end, source, Tick{0}, answerStart);
+    Append(value, sync, error, channel, start, end, source, answerStart);
+    return end;
   }
+  busy_[channel] = std::max(busy_[channel], end);
+  const auto from = flight_.begin() + static_cast<std::ptrdiff_t>(head_);
+  flight_.emplace(std::upper_bound(from, flight_.end(), end, EndsBefore), value, sync, error,
+                  channel, start, end, source, Tick{0}, answerStart);
   ++words_;
   if (answerStart >= 0) ++answersInFlight_;
   return end;
