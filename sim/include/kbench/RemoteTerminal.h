@@ -109,6 +109,8 @@ class RemoteTerminal : public BusStation {
   const int source_;
   // The longest gap between the words of one message, in ticks (looked at for every data word).
   wire::Tick maxDataGapTicks_ = 0;
+  // From the end of a command to the start of its answer, in ticks (looked at for every answer).
+  wire::Tick answerDelayTicks_ = 0;
   Phase phase_ = Phase::Idle;
   Message msg_;
   // The data words msg_ received, the first msg_.received of them (up to 32): kept out of

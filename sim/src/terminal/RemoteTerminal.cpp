@@ -26,7 +26,9 @@ Tick MicrosecondsToTicks(double us) {
 RemoteTerminal::RemoteTerminal(TerminalConfig config, int source)
     : config_(config),
       source_(source),
-      maxDataGapTicks_(MicrosecondsToTicks(config_.maxDataGapUs)) {
+      maxDataGapTicks_(MicrosecondsToTicks(config_.maxDataGapUs)),
+      // Response time runs from the middle of the last parity bit to the middle of the sync.
+      answerDelayTicks_(std::max<Tick>(0, MicrosecondsToTicks(config_.responseUs - 2.0))) {
   Reset();
 }
 
@@ -282,8 +284,7 @@ void RemoteTerminal::Answer(Tick after, int channel, std::uint16_t status,
   if (config_.wrongAddress >= 0 && faulty)
     status = MakeStatusWord(config_.wrongAddress, StatusFlagsOf(status));
   if (faulty) status = static_cast<std::uint16_t>((status | config_.stuckSet) & ~config_.stuckClear);
-  // Response time runs from the middle of the last parity bit to the middle of the sync.
-  const Tick dead = std::max<Tick>(0, MicrosecondsToTicks(config_.responseUs - 2.0));
+  const Tick dead = answerDelayTicks_;
   // The answer's words are made in place: the status word, then the data words after it.
   const std::size_t first = out.size();
   out.resize(first + 1 + data.size());
