@@ -155,8 +155,11 @@ void ProtocolTester::Run() {
     board_.SetRegister(1, static_cast<std::uint16_t>(board_.ReadRegister(1) & ~kBusyBits));
 }
 
-inline void ProtocolTester::Word(std::uint16_t code, std::uint16_t parameter, std::uint16_t value,
-                          bool hasParameter) {
+// Always inline: the run's loop calls it for most entries, and the compiler, left to itself,
+// keeps it apart now that it holds the bus's inline way of sending a word.
+[[gnu::always_inline]] inline void ProtocolTester::Word(std::uint16_t code,
+                                                       std::uint16_t parameter,
+                                                       std::uint16_t value, bool hasParameter) {
   wire::Outgoing o;
   o.value = value;
   o.sync = (code & 0x8) ? Sync::Command : Sync::Data;
