@@ -284,26 +284,18 @@ void RemoteTerminal::Answer(Tick after, int channel, std::uint16_t status,
   if (config_.wrongAddress >= 0 && faulty)
     status = MakeStatusWord(config_.wrongAddress, StatusFlagsOf(status));
   if (faulty) status = static_cast<std::uint16_t>((status | config_.stuckSet) & ~config_.stuckClear);
-  const Tick dead = answerDelayTicks_;
-  // The answer's words are made in place: the status word, then the data words after it.
-  const std::size_t first = out.size();
-  out.resize(first + 1 + data.size());
-  Outgoing& s = out[first];
-  s.value = status;
-  s.sync = Sync::Command;
-  s.channel = channel;
-  s.start = after + dead;
-  // A terminal that answers broadcasts breaks the rules anyway: it does not listen first.
-  s.yields = !msg_.broadcast;
-  ownEnd_[channel] = s.start + static_cast<Tick>(1 + data.size()) * wire::kTicksPerWord;
-  if (config_.parityError && faulty) s.injection = wire::kParityInvert;
-  else if (config_.manchesterError && faulty) s.injection = wire::kManchesterAtBit1;
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    Outgoing& o = out[first + 1 + i];
-    o.value = data[i];
-    o.channel = channel;
-    o.followsPrevious = true;
-  }
+  const Tick start = after + answerDelayTicks_;
+  ownEnd_[channel] = start + static_cast<Tick>(1 + data.size()) * wire::kTicksPerWord;
+  std::uint16_t injection = 0;
+  if (config_.parityError && faulty) injection = wire::kParityInvert;
+  else if (config_.manchesterError && faulty) injection = wire::kManchesterAtBit1;
+  // The status word, then the data words after it, each made whole where it is put (the
+  // buffer keeps its room between answers, so nothing is allocated). A terminal that answers
+  // broadcasts breaks the rules anyway: it does not listen first.
+  out.reserve(out.size() + 1 + data.size());
+  out.push_back({status, Sync::Command, injection, channel, start, false, !msg_.broadcast});
+  for (const std::uint16_t value : data)
+    out.push_back({value, Sync::Data, 0, channel, 0, true, false});
 }
 
 }  // namespace kbench
