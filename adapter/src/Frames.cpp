@@ -144,6 +144,21 @@ std::int32_t AppendToFrame(FrameList* frame, const FrameMessage* element) {
   return kOk;
 }
 
+std::int32_t MoveToFrame(FrameList* frame, FrameMessage* element) {
+  if (!IsFrame(frame) || element == nullptr) return SetErrorCode(kErrNotFrame);
+  if (!IsElement(element)) return SetErrorCode(kErrNotElement);
+  // A long frame makes one element a message: linked in place, it is neither copied nor freed.
+  element->next = nullptr;
+  if (frame->last != nullptr)
+    frame->last->next = element;
+  else
+    frame->first = element;
+  frame->last = element;
+  ++frame->count;
+  ClearLastError();
+  return kOk;
+}
+
 std::int32_t DestroyFrame(FrameList* frame) {
   if (!IsFrame(frame)) return SetErrorCode(kErrNotFrame);
   std::vector<FrameMessage*> elements;
