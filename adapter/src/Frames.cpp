@@ -208,11 +208,16 @@ FrameMessage* CreateMessage(AdapterHandle* h, const MessageDescription* d) {
       w.parameter = WordPosition(bits[s], *d);
     }
   }
-  for (unsigned i = 0; i < d->dataCount && i < 32; ++i) {
+  // What every data word shares, worked out once: the slots' stores could alias d's fields.
+  const unsigned count = d->dataCount < 32 ? d->dataCount : 32;
+  const auto control = static_cast<std::uint16_t>(18 + channel);
+  const std::uint8_t mode =
+      (d->transmittedWords & kWordData) ? 1 : (d->expectedWords & kWordData) ? 3 : 0;
+  for (unsigned i = 0; i < count; ++i) {
     WordSlot& w = m->slots[4 + i];
     w.value = d->dataWords[i];
-    w.control = static_cast<std::uint16_t>(18 + channel);
-    w.mode = (d->transmittedWords & kWordData) ? 1 : (d->expectedWords & kWordData) ? 3 : 0;
+    w.control = control;
+    w.mode = mode;
   }
   ClearLastError();
   return m;
