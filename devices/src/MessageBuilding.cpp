@@ -167,7 +167,7 @@ bool ResultCompute::AddMessage(CommandRecord& r, bool direct) {
     if (BuildMessageBuffer(d, r) == nullptr) return !invalidIsError;
     currentMessage = zevl2::CreateMessage(adapter, &d);
   }
-  AddMessageEntry(MessageEntry{r.name, r.dop_name, r.buff.At(0), messageCounter, 0, 0});
+  messageTable.Add(r.name, r.dop_name, r.buff.At(0), messageCounter);
   ApplyQueuedCommands();
   // The frame takes the message itself; only one it refused is freed here.
   if (zevl2::MoveToFrame(frame, currentMessage) != zevl2::kOk) {
