@@ -78,7 +78,8 @@ TEST_F(MessageTexts, DescriptionsOfACheckedFrame) {
 
 TEST_F(MessageTexts, ANameLongerThanTheLinesRoomIsWrittenWhole) {
   OpenLogs("texts");
-  const std::string name(5000, 'Я');
+  std::string name;  // longer than the 4 KB a message's lines are composed in
+  for (int i = 0; i < 5000; ++i) name += "Я";
   Criteria(name);
   Frame();
   ASSERT_TRUE(Execute(30));

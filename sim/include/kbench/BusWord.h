@@ -14,6 +14,14 @@ inline constexpr int kChannelA = 0;
 inline constexpr int kChannelB = 1;
 
 struct BusWord {
+  BusWord() = default;
+  // Every field at once: a word in flight is made in its place (not all compilers the project
+  // is checked with make an aggregate from parentheses).
+  BusWord(std::uint16_t v, Sync s, WordError e, int ch, Tick st, Tick en, int src, Tick previous,
+          Tick answer)
+      : value(v), sync(s), error(e), channel(ch), start(st), end(en), source(src),
+        previousEnd(previous), answerStart(answer) {}
+
   std::uint16_t value = 0;  // as decoded by the receivers
   Sync sync = Sync::Data;
   WordError error = WordError::None;
