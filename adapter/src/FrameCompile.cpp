@@ -56,6 +56,21 @@ class Program {
     if (item.result != nullptr) item.result->resultAddress = Next();
     Put(item.value);
   }
+  // The entries of words the tester sends, as PutEntry would put them one by one: a long
+  // message's data words are most of a program, so their room is made once.
+  void PutSent(const WordSlot* slots, unsigned n, std::uint8_t bit) {
+    const std::size_t at = words_.size();
+    words_.resize(at + 3 * std::size_t{n});
+    std::uint16_t* to = words_.data() + at;
+    for (unsigned d = 0; d < n; ++d) {
+      const WordSlot& w = slots[d];
+      const std::uint16_t code = AdjustedCode(bit, w.control);
+      *to++ = code;
+      if (HasParameter(code)) *to++ = w.parameter;
+      *to++ = w.value;
+    }
+    words_.resize(static_cast<std::size_t>(to - words_.data()));
+  }
   // Writes every word but the result words, a block for each run between them; the first
   // failing write's error, or 0.
   std::int32_t WriteTo(AdapterHandle* h) const {
@@ -172,10 +187,7 @@ void CompileMessage(Program& p, FrameMessage* e, std::uint16_t waitUnits) {
     if (r.transmittedWords & b) {
       waitDone = false;
       const unsigned n = b == kWordData ? std::min<unsigned>(r.dataCount, 32) : 1;
-      for (unsigned d = 0; d < n; ++d) {
-        const WordSlot& w = e->slots[s + d];
-        p.PutEntry({AdjustedCode(b, w.control), w.parameter, w.value, nullptr});
-      }
+      p.PutSent(&e->slots[s], n, b);
     } else if ((r.expectedWords & b) && !waitDone) {
       waitDone = true;
       WordSlot& w = e->slots[s];

@@ -185,6 +185,7 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
   AdapterHandle* h = frame->adapter;
   ResponseCursor cursor(h);
   std::uint16_t worst[5] = {255, 255, 255, 255, 255};
+  std::uint16_t top = 0;  // the worst judgement of the words judged
   bool lastTransmitted = false, nothingYet = true, noReply = false;
   const bool channelB = (r.responseOptions & kChannelBOption) != 0;
   unsigned listLeft = 0;  // pairs this list may still give, so that one block read serves it
@@ -257,6 +258,7 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
       }
     }
     worst[s < 4 ? s : 4] = w;
+    top = std::max(top, w);  // every judged word kind once, none left at 255
     lastTransmitted = false;
     nothingYet = false;
   }
@@ -277,9 +279,6 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
     cursor.Next(&value, &status, listLeft);
     if (value != 0 && status != 0) return 82;
   }
-  std::uint16_t top = 0;
-  for (std::uint16_t w : worst)
-    if (w != 255) top = std::max(top, w);
   switch (top) {
     case 1: return 80;
     case 2: case 3: return 84;

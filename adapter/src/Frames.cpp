@@ -144,6 +144,21 @@ std::int32_t AppendToFrame(FrameList* frame, const FrameMessage* element) {
   return kOk;
 }
 
+std::int32_t MoveToFrame(FrameList* frame, FrameMessage* element) {
+  if (!IsFrame(frame) || element == nullptr) return SetErrorCode(kErrNotFrame);
+  if (!IsElement(element)) return SetErrorCode(kErrNotElement);
+  // A long frame makes one element a message: linked in place, it is neither copied nor freed.
+  element->next = nullptr;
+  if (frame->last != nullptr)
+    frame->last->next = element;
+  else
+    frame->first = element;
+  frame->last = element;
+  ++frame->count;
+  ClearLastError();
+  return kOk;
+}
+
 std::int32_t DestroyFrame(FrameList* frame) {
   if (!IsFrame(frame)) return SetErrorCode(kErrNotFrame);
   std::vector<FrameMessage*> elements;
@@ -193,11 +208,16 @@ FrameMessage* CreateMessage(AdapterHandle* h, const MessageDescription* d) {
       w.parameter = WordPosition(bits[s], *d);
     }
   }
-  for (unsigned i = 0; i < d->dataCount && i < 32; ++i) {
+  // What every data word shares, worked out once: the slots' stores could alias d's fields.
+  const unsigned count = d->dataCount < 32 ? d->dataCount : 32;
+  const auto control = static_cast<std::uint16_t>(18 + channel);
+  const std::uint8_t mode =
+      (d->transmittedWords & kWordData) ? 1 : (d->expectedWords & kWordData) ? 3 : 0;
+  for (unsigned i = 0; i < count; ++i) {
     WordSlot& w = m->slots[4 + i];
     w.value = d->dataWords[i];
-    w.control = static_cast<std::uint16_t>(18 + channel);
-    w.mode = (d->transmittedWords & kWordData) ? 1 : (d->expectedWords & kWordData) ? 3 : 0;
+    w.control = control;
+    w.mode = mode;
   }
   ClearLastError();
   return m;

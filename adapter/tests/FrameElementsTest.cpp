@@ -1,5 +1,6 @@
 // Frame elements and their words, and the read-back's judgement of hand-placed answers.
 #include "FrameFixture.h"
+#include "zevl2/HostObjects.h"
 
 namespace zevl2::testing {
 namespace {
@@ -40,6 +41,42 @@ TEST_F(FrameElements, FramesCopyTheirElementsAndCheckWhatTheyAreGiven) {
   EXPECT_EQ(GetLastErrorCode(), kErrBadArgument);
   EXPECT_EQ(DestroyMessage(m), kOk);
   EXPECT_EQ(DestroyMessage(reinterpret_cast<FrameMessage*>(junk)), kErrNotElement);
+}
+
+TEST_F(FrameElements, AMovedElementIsTheFramesOwnAndGoesWithIt) {
+  ASSERT_TRUE(Open());
+  FrameList* f = CreateFrame(h_);
+  ASSERT_NE(f, nullptr);
+  const std::int32_t before = HostObjectCount();
+  std::uint32_t junk[4] = {0x1234, 0, 0, 0};
+  EXPECT_EQ(MoveToFrame(nullptr, nullptr), kErrNotFrame);
+  EXPECT_EQ(MoveToFrame(f, nullptr), kErrNotFrame);
+  EXPECT_EQ(MoveToFrame(f, reinterpret_cast<FrameMessage*>(junk)), kErrNotElement);
+  EXPECT_EQ(GetFrameSize(f), 0);
+
+  MessageDescription d;
+  MakeMessageDescription(&d, 1, 1, 2, 0, 0, 2, nullptr, 0xFFFF, 0x0800, 0x40, 0);
+  FrameMessage* copied = CreateMessage(h_, &d);
+  FrameMessage* moved = CreateMessage(h_, &d);
+  FrameMessage* entry = CreateControlEntry(h_, 1, 20);
+  ASSERT_NE(copied, nullptr);
+  ASSERT_NE(moved, nullptr);
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(AppendToFrame(f, copied), kOk);
+  EXPECT_EQ(DestroyMessage(copied), kOk);
+  moved->next = copied;  // whatever it pointed at, the moved element ends the frame
+  ASSERT_EQ(MoveToFrame(f, moved), kOk);
+  ASSERT_EQ(MoveToFrame(f, entry), kOk);
+  EXPECT_EQ(GetFrameSize(f), 3);
+  EXPECT_EQ(GetFrameElement(f, 1), moved);
+  EXPECT_EQ(GetFrameElement(f, 2), entry);
+  EXPECT_EQ(moved->next, entry);
+  EXPECT_EQ(entry->next, nullptr);
+  EXPECT_EQ(GetLastErrorCode(), kOk);
+  // The copy and the two moved elements: nothing else was allocated, and all go with the frame.
+  EXPECT_EQ(HostObjectCount(), before + 3);
+  EXPECT_EQ(DestroyFrame(f), kOk);
+  EXPECT_EQ(HostObjectCount(), before - 1);
 }
 
 TEST_F(FrameElements, WordModesGrowTheDataInOrder) {

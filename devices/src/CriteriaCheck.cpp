@@ -315,11 +315,14 @@ std::int32_t ResultCompute::CheckDataWords(std::int32_t number, std::int32_t fla
     } else if (value != -1) {
       dataOk = r.dataWords[0] == static_cast<std::uint16_t>(value & 0xFFFF);
     } else {
-      const unsigned n = x.dataCount < 32 ? x.dataCount : 32;
-      for (unsigned i = 0; i < 32 && dataOk; ++i) {
-        if (i != 0 && i >= n) break;
-        dataOk = s.dataWords[i] == 0 || s.dataWords[i] == kNotEvaluated;
+      // The expected words' codes, and the first word's even when none is expected: all are
+      // looked at, which is cheaper than stopping at the first bad one.
+      const unsigned n = x.dataCount == 0 ? 1 : x.dataCount < 32 ? x.dataCount : 32;
+      bool bad = false;
+      for (unsigned i = 0; i < n; ++i) {
+        bad |= s.dataWords[i] != 0 && s.dataWords[i] != kNotEvaluated;
       }
+      dataOk = !bad;
     }
     // A word beyond the expected answer leaves every word's own code clean: the count of the
     // data words is wrong all the same, whatever value the first one has.

@@ -167,17 +167,18 @@ bool ResultCompute::AddMessage(CommandRecord& r, bool direct) {
     if (BuildMessageBuffer(d, r) == nullptr) return !invalidIsError;
     currentMessage = zevl2::CreateMessage(adapter, &d);
   }
-  AddMessageEntry(MessageEntry{r.name, r.dop_name, r.buff.At(0), messageCounter, 0, 0});
+  messageTable.Add(r.name, r.dop_name, r.buff.At(0), messageCounter);
   ApplyQueuedCommands();
-  if (zevl2::AppendToFrame(frame, currentMessage) != zevl2::kOk) {
+  // The frame takes the message itself; only one it refused is freed here.
+  if (zevl2::MoveToFrame(frame, currentMessage) != zevl2::kOk) {
     // Text and caption swapped on purpose: operators know this box by its title.
     ErrorBox("Ошибка", platform::Format("Сообщение: \"%s\" не добавлено!  ", r.name.c_str()));
     messageTable.PopBack();
+    if (currentMessage != nullptr) zevl2::DestroyMessage(currentMessage);
   } else {
     ++messageCounter;
     ++messagesInFrame;
   }
-  if (currentMessage != nullptr) zevl2::DestroyMessage(currentMessage);
   currentMessage = nullptr;
   return true;
 }
@@ -215,11 +216,11 @@ void ResultCompute::FillDirectMessage(const CommandRecord& r) {
   }
 }
 
-// Appends a temporary element and frees it; only an element the frame took is counted.
+// Hands a new element to the frame, or frees it; only an element the frame took is counted.
 bool ResultCompute::AppendElement(zevl2::FrameMessage* element) {
   if (element == nullptr) return false;
-  const bool appended = frame != nullptr && zevl2::AppendToFrame(frame, element) == zevl2::kOk;
-  zevl2::DestroyMessage(element);
+  const bool appended = frame != nullptr && zevl2::MoveToFrame(frame, element) == zevl2::kOk;
+  if (!appended) zevl2::DestroyMessage(element);
   if (appended) ++messageCounter;
   return appended;
 }

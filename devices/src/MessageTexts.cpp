@@ -163,6 +163,43 @@ class Lines {
       size_ += 6;
     }
   }
+  // A row of at most eight data words: the room of the whole row is found once and the words
+  // written through a local cursor (a store through char may alias every member, so a member
+  // cursor is read again after each). Where the room lacks, word by word as above.
+  void SentWords(const std::uint16_t* words, unsigned count) {
+    if (limit_ - size_ < 5 * std::size_t{count}) {
+      for (unsigned k = 0; k < count; ++k) SentWord(words[k]);
+      return;
+    }
+    char* to = data_ + size_;
+    for (unsigned k = 0; k < count; ++k, to += 5) {
+      PutHex4(to, words[k]);
+      to[4] = ' ';
+    }
+    size_ = static_cast<std::size_t>(to - data_);
+  }
+  // codes: each word's judgement; a bad form is marked.
+  void ReceivedWords(const std::uint16_t* words, const std::uint16_t* codes, unsigned count,
+                     std::uint16_t badForm) {
+    if (limit_ - size_ < 8 * std::size_t{count}) {
+      for (unsigned k = 0; k < count; ++k) ReceivedWord(words[k], codes[k] == badForm);
+      return;
+    }
+    constexpr char kBad[] = ":Ош";
+    char* to = data_ + size_;
+    for (unsigned k = 0; k < count; ++k) {
+      to[0] = ' ';
+      PutHex4(to + 1, words[k]);
+      if (codes[k] == badForm) {
+        std::memcpy(to + 5, kBad, 3);
+        to += 8;
+      } else {
+        to[5] = ' ';
+        to += 6;
+      }
+    }
+    size_ = static_cast<std::size_t>(to - data_);
+  }
   // "%d": a failing long frame describes every message, and formatting dominated the report.
   // Most numbers are a word's field, below 100; the others a message's number.
   void Decimal(long long v) {
@@ -350,13 +387,15 @@ bool ResultCompute::DescribeMessage(std::int32_t i, ResultIteration& builder, st
     }
     line.End();
     line.Begin();
-    for (unsigned k = 1; k <= n; ++k) {
+    constexpr unsigned kWordsPerLine = 8;
+    for (unsigned k = 0; k < n; k += kWordsPerLine) {
+      const unsigned row = std::min(kWordsPerLine, n - k);
       if (tx) {
-        line.SentWord(x.dataWords[k - 1]);
+        line.SentWords(&x.dataWords[k], row);
       } else {
-        line.ReceivedWord(r.dataWords[k - 1], s.dataWords[k - 1] == kBadForm);
+        line.ReceivedWords(&r.dataWords[k], &s.dataWords[k], row, kBadForm);
       }
-      if (k % 8 == 0) {
+      if (row == kWordsPerLine) {
         line.End();
         line.Begin();
       }

@@ -57,11 +57,6 @@ std::int32_t ResultCompute::ResetResultCursor() {
   return static_cast<std::int32_t>(keptResults.size());
 }
 
-bool ResultCompute::AddMessageEntry(MessageEntry entry) {
-  messageTable.Add(std::move(entry));
-  return true;
-}
-
 std::string ResultCompute::NextSequenceName() {
   return platform::Format("%d", sequenceCounter++);
 }

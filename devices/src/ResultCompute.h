@@ -41,7 +41,6 @@ class ResultCompute {
   void ClearAll();
   void ClearMessageTable();
   std::int32_t ResetResultCursor();
-  bool AddMessageEntry(MessageEntry entry);
   std::string NextSequenceName();
 
   // The command dispatcher.

@@ -3,21 +3,21 @@
 namespace devices {
 
 std::int32_t MessageEntryTable::IdByName(const std::string& name) const {
-  for (const MessageEntry& e : entries_) {
+  for (const MessageEntry& e : *this) {
     if (e.name == name) return e.number;
   }
   return -1;
 }
 
 std::string MessageEntryTable::NameById(std::int32_t number) const {
-  for (const MessageEntry& e : entries_) {
+  for (const MessageEntry& e : *this) {
     if (e.number == number) return e.name;
   }
   return {};
 }
 
 std::int32_t MessageEntryTable::FlagsById(std::int32_t number) const {
-  for (const MessageEntry& e : entries_) {
+  for (const MessageEntry& e : *this) {
     if (e.number == number) return e.injectedWords;
   }
   return 0;

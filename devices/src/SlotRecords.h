@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace devices {
@@ -43,26 +44,44 @@ struct ResultEntry {
   std::int32_t resultCode = -1;  // 1 all passed, 0 one failed, -1 not checked yet
 };
 
-// The slot's message table. Lookups answer the first (oldest) match.
+// The slot's message table. Lookups answer the first (oldest) match. A cleared table keeps
+// its entries, so that the next frame's names are copied into the room the last frame's had:
+// a frame makes an entry a message, thousands a plan.
 class MessageEntryTable {
  public:
-  void Add(MessageEntry entry) { entries_.push_back(std::move(entry)); }
-  void Clear() { entries_.clear(); }
-  bool Empty() const { return entries_.empty(); }
-  std::size_t Size() const { return entries_.size(); }
+  void Add(MessageEntry entry) { Next() = std::move(entry); }
+  // A new entry from its texts, nothing injected yet.
+  void Add(const std::string& name, const std::string& secondText, std::uint16_t configuration,
+           std::int32_t number) {
+    MessageEntry& e = Next();
+    e.name = name;
+    e.secondText = secondText;
+    e.configuration = configuration;
+    e.number = number;
+    e.injected = 0;
+    e.injectedWords = 0;
+  }
+  void Clear() { size_ = 0; }
+  bool Empty() const { return size_ == 0; }
+  std::size_t Size() const { return size_; }
   MessageEntry& operator[](std::size_t i) { return entries_[i]; }
   const MessageEntry& operator[](std::size_t i) const { return entries_[i]; }
-  MessageEntry& Back() { return entries_.back(); }
-  void PopBack() { entries_.pop_back(); }
+  MessageEntry& Back() { return entries_[size_ - 1]; }
+  void PopBack() { --size_; }
   auto begin() const { return entries_.begin(); }
-  auto end() const { return entries_.end(); }
+  auto end() const { return entries_.begin() + static_cast<std::ptrdiff_t>(size_); }
 
   std::int32_t IdByName(const std::string& name) const;  // -1 when none
   std::string NameById(std::int32_t number) const;       // empty when none
   std::int32_t FlagsById(std::int32_t number) const;     // 0 when none
 
  private:
-  std::vector<MessageEntry> entries_;
+  MessageEntry& Next() {
+    if (size_ == entries_.size()) entries_.emplace_back();
+    return entries_[size_++];
+  }
+  std::vector<MessageEntry> entries_;  // the first size_ stand; the others keep their room
+  std::size_t size_ = 0;
 };
 
 // The tagged values handed in for the statement that follows.

@@ -26,6 +26,36 @@ TEST(MessageEntryTable, LookupsAnswerTheOldestEntryOrNone) {
   EXPECT_EQ(fresh.injectedWords, 0);
 }
 
+TEST(MessageEntryTable, ClearedAndTakenBackEntriesAreGoneAndARefilledOneIsNew) {
+  MessageEntryTable t;
+  t.Add({"a", "x", 1, 0, 1, 8});
+  t.Add({"b", "y", 2, 1, 1, 16});
+  t.PopBack();
+  EXPECT_EQ(t.Size(), 1u);
+  EXPECT_EQ(t.IdByName("b"), -1);
+  EXPECT_EQ(t.FlagsById(1), 0);
+  t.Clear();
+  EXPECT_TRUE(t.Empty());
+  EXPECT_EQ(t.IdByName("a"), -1);
+  EXPECT_EQ(t.NameById(0), "");
+  EXPECT_EQ(t.begin(), t.end());
+  // The entries the old ones stood in hold the new texts and nothing injected.
+  t.Add(std::string("c"), std::string(), 3, 5);
+  t.Add(std::string("d"), std::string("z"), 4, 6);
+  ASSERT_EQ(t.Size(), 2u);
+  EXPECT_EQ(t.Back().name, "d");
+  EXPECT_EQ(t[0].name, "c");
+  EXPECT_EQ(t[0].secondText, "");
+  EXPECT_EQ(t[0].configuration, 3);
+  EXPECT_EQ(t[0].number, 5);
+  EXPECT_EQ(t[0].injected, 0);
+  EXPECT_EQ(t[0].injectedWords, 0);
+  EXPECT_EQ(t[1].secondText, "z");
+  EXPECT_EQ(t.FlagsById(6), 0);
+  EXPECT_EQ(t.IdByName("b"), -1);
+  EXPECT_EQ(t.end() - t.begin(), 2);
+}
+
 TEST(TaggedValueTable, ByTagAndNameThenCleared) {
   TaggedValueTable t;
   t.Add({"x", 1, 0, TaggedValue::Combine(0x0002, 0x0001)});

@@ -138,6 +138,10 @@ FrameMessage* GetFrameElement(FrameList* frame, std::int32_t i);
 // Appends a copy of element (the caller keeps its own): kOk; kErrNotFrame (also a null
 // element); kErrNotElement; kErrNoMemory.
 std::int32_t AppendToFrame(FrameList* frame, const FrameMessage* element);
+// Appends element itself: on kOk the frame owns it (DestroyFrame frees it; the caller neither
+// destroys it nor appends it again), else the caller keeps it. Codes as AppendToFrame's but
+// kErrNoMemory. For a caller that would free its element right after the append.
+std::int32_t MoveToFrame(FrameList* frame, FrameMessage* element);
 // Frees the elements, last first, and the frame: kOk; kErrNotFrame; kErrNoElement.
 std::int32_t DestroyFrame(FrameList* frame);
 // A message element from d: the element, or null with kErrBadHandle, kErrBadArgument (null d),
