@@ -70,6 +70,18 @@ void FreeBlock(void* block) {
   FreeHostObject(&p);
 }
 
+// The element becomes the frame's last.
+void LinkLast(FrameList* frame, FrameMessage* element) {
+  element->next = nullptr;
+  if (frame->last != nullptr)
+    frame->last->next = element;
+  else
+    frame->first = element;
+  frame->last = element;
+  ++frame->count;
+  ClearLastError();
+}
+
 }  // namespace
 
 FrameList* CreateFrame(AdapterHandle* h) {
@@ -133,14 +145,7 @@ std::int32_t AppendToFrame(FrameList* frame, const FrameMessage* element) {
   auto* copy = static_cast<FrameMessage*>(AllocHostObject(frame->adapter, sizeof(FrameMessage), kKindCopy));
   if (copy == nullptr) return SetErrorCode(kErrNoMemory);
   std::memcpy(static_cast<void*>(copy), element, sizeof *copy);
-  copy->next = nullptr;
-  if (frame->last != nullptr)
-    frame->last->next = copy;
-  else
-    frame->first = copy;
-  frame->last = copy;
-  ++frame->count;
-  ClearLastError();
+  LinkLast(frame, copy);
   return kOk;
 }
 
@@ -148,14 +153,7 @@ std::int32_t MoveToFrame(FrameList* frame, FrameMessage* element) {
   if (!IsFrame(frame) || element == nullptr) return SetErrorCode(kErrNotFrame);
   if (!IsElement(element)) return SetErrorCode(kErrNotElement);
   // A long frame makes one element a message: linked in place, it is neither copied nor freed.
-  element->next = nullptr;
-  if (frame->last != nullptr)
-    frame->last->next = element;
-  else
-    frame->first = element;
-  frame->last = element;
-  ++frame->count;
-  ClearLastError();
+  LinkLast(frame, element);
   return kOk;
 }
 
