@@ -10,6 +10,7 @@
 
 namespace devices {
 
+// MessageEntryTable::Add of the texts sets every field: a field added here is set there too.
 struct MessageEntry {
   std::string name;        // the message record's name text
   std::string secondText;  // its second text; kept, checked by nothing
