@@ -136,39 +136,17 @@ class Lines {
     PutHex4(data_ + size_, w);
     size_ += 4;
   }
-  // A data word the tester sent, "XXXX ", and one it received, " XXXX " or " XXXX:Ош" when
-  // its form was bad.
-  void SentWord(std::uint16_t w) {
-    if (limit_ - size_ < 5) return Hex4(w), Add(' ');
-    char* to = data_ + size_;
-    PutHex4(to, w);
-    to[4] = ' ';
-    size_ += 5;
-  }
-  void ReceivedWord(std::uint16_t w, bool badForm) {
-    constexpr char kBad[] = ":Ош";
-    if (limit_ - size_ < 8) {
-      Add(' ');
-      Hex4(w);
-      return badForm ? Add(kBad) : Add(' ');
-    }
-    char* to = data_ + size_;
-    to[0] = ' ';
-    PutHex4(to + 1, w);
-    if (badForm) {
-      std::memcpy(to + 5, kBad, 3);
-      size_ += 8;
-    } else {
-      to[5] = ' ';
-      size_ += 6;
-    }
-  }
-  // A row of at most eight data words: the room of the whole row is found once and the words
-  // written through a local cursor (a store through char may alias every member, so a member
-  // cursor is read again after each). Where the room lacks, word by word as above.
+  // A row of at most eight data words: a word the tester sent is "XXXX ", one it received
+  // " XXXX ", or " XXXX:Ош" when its form was bad. The room of the whole row is found once and
+  // the words written through a local cursor (a store through char may alias every member, so
+  // a member cursor is read again after each). Where the room lacks, piece by piece, cut where
+  // the line's room ends.
   void SentWords(const std::uint16_t* words, unsigned count) {
     if (limit_ - size_ < 5 * std::size_t{count}) {
-      for (unsigned k = 0; k < count; ++k) SentWord(words[k]);
+      for (unsigned k = 0; k < count; ++k) {
+        Hex4(words[k]);
+        Add(' ');
+      }
       return;
     }
     char* to = data_ + size_;
@@ -181,11 +159,15 @@ class Lines {
   // codes: each word's judgement; a bad form is marked.
   void ReceivedWords(const std::uint16_t* words, const std::uint16_t* codes, unsigned count,
                      std::uint16_t badForm) {
+    constexpr char kBad[] = ":Ош";
     if (limit_ - size_ < 8 * std::size_t{count}) {
-      for (unsigned k = 0; k < count; ++k) ReceivedWord(words[k], codes[k] == badForm);
+      for (unsigned k = 0; k < count; ++k) {
+        Add(' ');
+        Hex4(words[k]);
+        codes[k] == badForm ? Add(kBad) : Add(' ');
+      }
       return;
     }
-    constexpr char kBad[] = ":Ош";
     char* to = data_ + size_;
     for (unsigned k = 0; k < count; ++k) {
       to[0] = ' ';
@@ -209,17 +191,8 @@ class Lines {
       return Add(pair[1]);
     }
     char digits[24];
-    char* end = digits + sizeof digits;
-    char* from = end;
-    if (v < 0) {
-      from = digits;
-      end = std::to_chars(digits, end, v).ptr;
-    } else {
-      for (auto u = static_cast<unsigned long long>(v); u != 0; u /= 10) {
-        *--from = static_cast<char>('0' + u % 10);
-      }
-    }
-    Add(std::string_view(from, static_cast<std::size_t>(end - from)));
+    const char* end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    Add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
   }
   bool LineEmpty() const { return size_ == lineStart_; }
   std::string_view View() const { return {data_, size_}; }
