@@ -21,11 +21,9 @@ class Bus {
 
   void SetObserver(Observer observer) { observer_ = std::move(observer); }
   void AddTerminal(BusStation* terminal) {
-    terminals_.push_back(terminal);
     stations_.push_back({terminal, dynamic_cast<RemoteTerminal*>(terminal), terminal->Source()});
   }
   void RemoveStation(BusStation* station);
-  const std::vector<BusStation*>& Terminals() const { return terminals_; }
 
   // Puts a word on the bus at start; answers when it ends. Answers of other stations on its
   // channel that have not begun by then are withdrawn: they give way.
@@ -76,9 +74,13 @@ class Bus {
   // field by field and read back whole at once waits for those narrow stores to complete).
   void Append(std::uint16_t value, wire::Sync sync, wire::WordError error, int channel,
               wire::Tick start, wire::Tick end, int source, wire::Tick answerStart) {
-    if (end > busy_[channel]) busy_[channel] = end;
     flight_.emplace_back(value, sync, error, channel, start, end, source, wire::Tick{0},
                          answerStart);
+    Joined(channel, end, answerStart);
+  }
+  // What the bus keeps of the words in flight, for one that has joined them.
+  void Joined(int channel, wire::Tick end, wire::Tick answerStart) {
+    if (end > busy_[channel]) busy_[channel] = end;
     ++words_;
     if (answerStart >= 0) ++answersInFlight_;
   }
@@ -95,9 +97,8 @@ class Bus {
   void WithdrawAnswersAfter(int channel, wire::Tick start, int source);
 
   Observer observer_;
-  std::vector<BusStation*> terminals_;
-  // What delivery needs of each station, in the order of terminals_: the terminal models,
-  // most stations, are called directly, without a virtual call.
+  // The stations in the order they were added, with what delivery needs of each: the terminal
+  // models, most stations, are called directly, without a virtual call.
   struct Station {
     BusStation* station;
     RemoteTerminal* model;  // null: another kind of station

@@ -42,12 +42,10 @@ Tick Bus::TransmitAmong(int source, const wire::Outgoing& o, Tick start, Tick an
     Append(value, sync, error, channel, start, end, source, answerStart);
     return end;
   }
-  busy_[channel] = std::max(busy_[channel], end);
   const auto from = flight_.begin() + static_cast<std::ptrdiff_t>(head_);
   flight_.emplace(std::upper_bound(from, flight_.end(), end, EndsBefore), value, sync, error,
                   channel, start, end, source, Tick{0}, answerStart);
-  ++words_;
-  if (answerStart >= 0) ++answersInFlight_;
+  Joined(channel, end, answerStart);
   return end;
 }
 
@@ -118,7 +116,6 @@ void Bus::SendAnswers(int source) {
 }
 
 void Bus::RemoveStation(BusStation* station) {
-  terminals_.erase(std::remove(terminals_.begin(), terminals_.end(), station), terminals_.end());
   stations_.erase(std::remove_if(stations_.begin(), stations_.end(),
                                  [station](const Station& s) { return s.station == station; }),
                   stations_.end());
@@ -140,7 +137,7 @@ void Bus::Clear() {
   deliveredEnd_[0] = deliveredEnd_[1] = 0;
   words_ = 0;
   answersInFlight_ = 0;
-  for (BusStation* t : terminals_) t->OnClockRestart();
+  for (const Station& s : stations_) s.station->OnClockRestart();
 }
 
 }  // namespace kbench
