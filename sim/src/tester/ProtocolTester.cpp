@@ -307,7 +307,7 @@ void ProtocolTester::ObserveAnswer(const BusWord& w) {
   // about the order they are delivered, so every such word is among the recent ends). Most
   // answers begin after every recent word has ended: then the latest end is the one.
   const Tick previous =
-      recentMax_ <= w.start ? std::max<Tick>(recentMax_, 0) : EndBefore(w.start);
+      recentMax_ <= w.start ? recentMax_ : EndBefore(w.start);
   NoteEnd(w.end);
   const int c = w.channel == wire::kChannelB ? 1 : 0;
   lastWasTesterCommand_[c] = false;
