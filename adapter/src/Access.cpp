@@ -41,10 +41,16 @@ struct MappingOff {
 
 bool IsSharedRegister(std::uint8_t reg) { return reg == 17 || reg == 29 || reg == 30; }
 
+// A sub-channel's access to a register the board's sub-channels share, outside a shared access
+// already under way: it goes through the board's lock.
+bool ReachesSharedRegister(const AdapterHandle* h, std::uint8_t reg) {
+  return h->parentLink && !(h->register255 & 0x10) && IsSharedRegister(reg);
+}
+
 std::uint16_t RawRead(AdapterHandle* h, std::uint8_t reg) {
   if (reg == 254) return h->register254;
   if (reg == 255) return h->register255;
-  if (h->parentLink && !(h->register255 & 0x10) && IsSharedRegister(reg)) {
+  if (ReachesSharedRegister(h, reg)) {
     return ReadSharedRegister(h, reg);
   }
   std::uint16_t v = h->ops->ReadRegister(h, reg);
@@ -61,7 +67,7 @@ std::int32_t RawWrite(AdapterHandle* h, std::uint8_t reg, std::uint16_t value) {
     h->register255 = value;
     return kOk;
   }
-  if (h->parentLink && !(h->register255 & 0x10) && IsSharedRegister(reg)) {
+  if (ReachesSharedRegister(h, reg)) {
     return WriteSharedRegister(h, reg, value);
   }
   if (reg == 32 && !(h->model && h->model->code == kClass4ModelCode)) {
@@ -120,7 +126,7 @@ std::uint32_t detail::ReadRegisterRepeated(AdapterHandle* h, std::uint8_t reg,
   if (count == 0 || !IsHandle(h)) return 0;
   // The cases in which ReadRegister and RawRead read anything but the register's own word.
   if (reg >= 32 || (MappingOn(h) && (reg == 1 || reg == 9 || reg == 13 || reg == 14))) return 0;
-  if (h->parentLink && !(h->register255 & 0x10) && IsSharedRegister(reg)) return 0;
+  if (ReachesSharedRegister(h, reg)) return 0;
   return PciReadRegisterRepeated(h, reg, words, count) ? count : 0;
 }
 
