@@ -170,7 +170,7 @@ void WindowHold::Add(std::uint32_t token) {
   std::shared_lock lock(gMutex);
   const Slot& s = gSlots[slot];
   if (!s.target) return;
-  views_[count_++] = {slot, s.size, s.target};
+  views_[count_++] = {s.size, s.target};
   viewOfSlot_[slot] = static_cast<std::uint8_t>(count_);
 }
 

@@ -80,7 +80,6 @@ class WindowHold {
 
  private:
   struct View {
-    std::uint32_t slot = 0;
     std::uint32_t size = 0;
     std::shared_ptr<WindowTarget> target;
   };
