@@ -148,7 +148,7 @@ std::string ResultIteration::SummaryOfFailedSets(std::size_t* blockSize) const {
       const std::span<const CriterionResult> results = ResultsOf(*m);
       const std::int32_t kinds = results.empty() ? 0 : results.front().wordKinds;
       summary += platform::Format("шаг %d :", ++step);
-      summary += FlagsWithExclusionsOf(results);
+      summary += FlagsWithExclusions(results);
       summary += "для";
       summary += WordKindNames(kinds);
       summary += ", ";
@@ -239,11 +239,7 @@ std::string StatusBitNames(std::int32_t bits) {
   });
 }
 
-std::string FlagsWithExclusions(const std::vector<CriterionResult>& results) {
-  return FlagsWithExclusionsOf(results);
-}
-
-std::string FlagsWithExclusionsOf(std::span<const CriterionResult> results) {
+std::string FlagsWithExclusions(std::span<const CriterionResult> results) {
   std::string text;
   for (std::size_t i = 0; i < results.size(); ++i) {
     if (i > 0) text += "||";

@@ -122,7 +122,6 @@ std::string WordKindNames(std::int32_t wordKinds);
 std::string ErrorFlagNames(std::int32_t flags);
 std::string StatusBitNames(std::int32_t bits);
 // Each result's flags with its excluded status bits, results joined by "||".
-std::string FlagsWithExclusions(const std::vector<CriterionResult>& results);
-std::string FlagsWithExclusionsOf(std::span<const CriterionResult> results);
+std::string FlagsWithExclusions(std::span<const CriterionResult> results);
 
 }  // namespace devices

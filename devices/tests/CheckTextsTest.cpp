@@ -42,7 +42,8 @@ TEST(NameTexts, FlagsWithExclusionsJoinsTheCriteriaTried) {
   busy.excludedBits = 0x400;
   CriterionResult terminalFlag;
   terminalFlag.expectedFlags = 0x0200;
-  EXPECT_EQ(FlagsWithExclusions({busy, terminalFlag}), " АЗ (искл.  ОшС)|| НОУ ");
+  EXPECT_EQ(FlagsWithExclusions(std::vector<CriterionResult>{busy, terminalFlag}),
+            " АЗ (искл.  ОшС)|| НОУ ");
   EXPECT_EQ(FlagsWithExclusions({}), "");
 }
 
