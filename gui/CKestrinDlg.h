@@ -107,7 +107,8 @@ class CKestrinDlg : public QDialog {
   bool RefuseRunOnFaultyBench();
   // Saves the current project; false with the system's cause in *why ("" when there is none).
   bool SaveTo(const std::string& path, std::string* why);
-  // Appends the journal to Logger.txt; the first failure tells the operator where and why.
+  // Appends the journal to Logger.txt; a failure tells the operator where and why (at exit in a
+  // box, at a run's end as a file of the run that was not written).
   void SaveJournal(bool closing);
 
   std::atomic<ExeTests*> exeTests_{nullptr};
@@ -123,9 +124,8 @@ class CKestrinDlg : public QDialog {
   std::string startFolder_;
   bool initialised_ = false;
   bool closing_ = false;
-  bool journalWarned_ = false;
   bool benchProblemsShown_ = false;
-  std::string projectPath_;  // the file holding the current project: loaded from, or saved to  // the operator has been told the journal cannot be written
+  std::string projectPath_;  // the file holding the current project: loaded from, or saved to
 
   QPushButton* start_;
   QPushButton* pause_;
