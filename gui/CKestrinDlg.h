@@ -100,8 +100,11 @@ class CKestrinDlg : public QDialog {
   // false when the operator stays, so the caller does nothing. goOnUnsaved asks, after a failed
   // save, whether to go on all the same.
   bool OfferSave(const char* goOnUnsaved);
-  // The bench file's problems, once after the bench has been attached: in a box, and kept in
-  // the event window.
+  // Which bench the tests run on, once it is known, in the journal: the simulated bench's file
+  // (or the built-in bench) and its terminals' addresses, or that a board's driver serves.
+  void LogBench();
+  // The bench named (LogBench), then the bench file's problems, once after the bench has been
+  // attached: in a box, and kept in the event window.
   void ShowBenchProblems();
   // True, after saying why, when the bench file has problems: no test runs on such a bench.
   bool RefuseRunOnFaultyBench();
@@ -125,6 +128,7 @@ class CKestrinDlg : public QDialog {
   bool initialised_ = false;
   bool closing_ = false;
   bool benchProblemsShown_ = false;
+  bool benchLogged_ = false;
   std::string projectPath_;  // the file holding the current project: loaded from, or saved to
 
   QPushButton* start_;

@@ -267,6 +267,52 @@ TEST_F(DemoRunTest, BenchFileProblemsComeInOneBoxFirstAndNoTestRuns) {
   EXPECT_GE(platform::ReloadBench(KGUI_DEMO_DIR "/bench.ini"), 1);
 }
 
+// Which bench the tests run on, once at start-up, in the journal and so in the event window:
+// the bench file loaded, faulty or not, or the built-in bench when there is none, with the
+// addresses of its terminals.
+TEST_F(DemoRunTest, StartUpNamesTheBenchAndTheAddressesOfItsTerminals) {
+  struct Case {
+    const char* label;
+    const char* named;  // KESTRIN_BENCH; "" the folder's bench.ini; null none at all
+    std::string line;
+  } const cases[] = {
+      {"a faulty bench", "benches/no-bcr.ini",
+       "Стенд: файл стенда benches/no-bcr.ini; оконечные устройства по адресам 1, 2"},
+      {"the folder's bench", "", "Стенд: файл стенда bench.ini; оконечные устройства по адресам 1, 2"},
+      {"no bench file", nullptr, "Стенд: стенд по умолчанию; оконечное устройство по адресу 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.named && *c.named) ::setenv("KESTRIN_BENCH", c.named, 1);
+    if (!c.named) fs::remove(folder_ / "bench.ini");
+    ASSERT_GE(platform::ReloadBench(""), 1);
+    ::unsetenv("KESTRIN_BENCH");
+    const std::size_t journalBefore = kengine::Register::Instance().journal.Size();
+    {
+      CKestrinDlg dlg;
+      dlg.OnInitDialog();
+      ASSERT_NE(theContext.manager->GetProject(), nullptr);
+      std::vector<std::string> named;
+      const std::vector<kengine::LogEntry> entries = kengine::Register::Instance().journal.Entries();
+      for (std::size_t i = journalBefore; i < entries.size(); ++i)
+        if (entries[i].text.rfind("Стенд", 0) == 0) named.push_back(entries[i].text);
+      EXPECT_EQ(named, std::vector<std::string>{c.line});
+      // In the event window: the row that begins it and those that carry it on (each after a
+      // blank).
+      const QStringList rows = Events(dlg);
+      const int first = Find(rows, "Стенд: ");
+      ASSERT_NE(first, -1) << Dump(rows);
+      QString shown = rows[first];
+      for (int row = first + 1; row < rows.size() && rows[row].startsWith(QLatin1Char(' ')); ++row)
+        shown += rows[row].mid(1);
+      EXPECT_TRUE(shown.startsWith(ToQt(c.line))) << Dump(rows);
+      theContext.manager->CloseDevices();
+    }
+    theContext.manager->CloseProject();
+  }
+  EXPECT_GE(platform::ReloadBench(KGUI_DEMO_DIR "/bench.ini"), 1);
+}
+
 // Each failed step of the project's start-up has its code's text in the failure dialog; the
 // print choice then loads the document alone, and the tree stays empty either way.
 TEST_F(DemoRunTest, FailedStartUpShowsTheLoadCodeAndPrintLoadsTheDocumentAlone) {
