@@ -58,7 +58,7 @@ std::string FolderOnDisk(const std::string& folder, int error) {
   struct stat info {};
   if (error == ENOTDIR || error == ENOENT) {
     for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
-      const std::string part = folder.substr(0, end);
+      std::string part = folder.substr(0, end);
       const bool there = Stat(part, &info);
       if (error == ENOTDIR ? there && !S_ISDIR(info.st_mode) : !there) return part;
       if (end == std::string::npos) return folder;
