@@ -50,6 +50,7 @@
 #include "kplatform/Text.h"
 #include "kplatform/WorkFolder.h"
 #include "kshared/DisplayCommands.h"
+#include "kshared/RecordCommandWord.h"
 #include "kshared/Truncation.h"
 #include "WidgetNames.h"
 
@@ -572,7 +573,21 @@ void CKestrinDlg::OnDutSetup() {
   UpdateData(false);
 }
 
+void CKestrinDlg::LogBench() {
+  if (benchLogged_) return;
+  std::string line = BenchDescription();
+  if (line.empty()) {
+    // No simulated bench: a tester that opened all the same is a board's, through its driver.
+    std::string library;
+    if (!theContext.manager->FindOpenedDevice(kshared::kTesterCode.Raw(), 0, &library)) return;
+    line = "Стенд: модель стенда не загружена, тестер открыт через драйвер платы";
+  }
+  benchLogged_ = true;
+  theContext.manager->WriteJournal(line);
+}
+
 void CKestrinDlg::ShowBenchProblems() {
+  LogBench();
   // The bench is attached when the first device opens; until then there is nothing to tell.
   if (benchProblemsShown_) return;
   const std::vector<std::string> problems = BenchProblems();

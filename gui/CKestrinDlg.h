@@ -100,14 +100,18 @@ class CKestrinDlg : public QDialog {
   // false when the operator stays, so the caller does nothing. goOnUnsaved asks, after a failed
   // save, whether to go on all the same.
   bool OfferSave(const char* goOnUnsaved);
-  // The bench file's problems, once after the bench has been attached: in a box, and kept in
-  // the event window.
+  // Which bench the tests run on, once it is known, in the journal: the simulated bench's file
+  // (or the built-in bench) and its terminals' addresses, or that a board's driver serves.
+  void LogBench();
+  // The bench named (LogBench), then the bench file's problems, once after the bench has been
+  // attached: in a box, and kept in the event window.
   void ShowBenchProblems();
   // True, after saying why, when the bench file has problems: no test runs on such a bench.
   bool RefuseRunOnFaultyBench();
   // Saves the current project; false with the system's cause in *why ("" when there is none).
   bool SaveTo(const std::string& path, std::string* why);
-  // Appends the journal to Logger.txt; the first failure tells the operator where and why.
+  // Appends the journal to Logger.txt; a failure tells the operator where and why (at exit in a
+  // box, at a run's end as a file of the run that was not written).
   void SaveJournal(bool closing);
 
   std::atomic<ExeTests*> exeTests_{nullptr};
@@ -123,9 +127,9 @@ class CKestrinDlg : public QDialog {
   std::string startFolder_;
   bool initialised_ = false;
   bool closing_ = false;
-  bool journalWarned_ = false;
   bool benchProblemsShown_ = false;
-  std::string projectPath_;  // the file holding the current project: loaded from, or saved to  // the operator has been told the journal cannot be written
+  bool benchLogged_ = false;
+  std::string projectPath_;  // the file holding the current project: loaded from, or saved to
 
   QPushButton* start_;
   QPushButton* pause_;

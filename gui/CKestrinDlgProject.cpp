@@ -19,6 +19,7 @@
 #include "kplatform/MessageBox.h"
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
+#include "kplatform/UnwrittenFiles.h"
 
 using kgui::FromQt;
 using kgui::LoadFailureText;
@@ -206,14 +207,16 @@ bool CKestrinDlg::SaveTo(const std::string& path, std::string* why) {
 
 void CKestrinDlg::SaveJournal(bool closing) {
   std::string error;
-  if (theContext.manager->SaveJournal(JournalPath(), true, &error) || journalWarned_) return;
-  journalWarned_ = true;
-  const std::string text = "(!) Журнал не записан в файл " + error;
-  // At exit the event window is about to go: the operator is told in a box instead.
-  if (closing)
+  if (theContext.manager->SaveJournal(JournalPath(), true, &error)) return;
+  const std::string text = "Журнал не записан в файл " + error;
+  // At exit the event window is about to go: the operator is told in a box, every time.
+  if (closing) {
     MessageBox(text, "Внимание", MB_OK | MB_ICONWARNING);
-  else
-    AppendEvent(text);
+    return;
+  }
+  // At the end of a run the journal is one of the run's files: a box unless the run has shown
+  // one already, and a line in the event window and the journal the first time.
+  platform::TellUnwrittenFile(text);
 }
 
 void CKestrinDlg::OnDropFiles(const std::vector<std::string>& paths) {

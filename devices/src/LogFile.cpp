@@ -13,8 +13,10 @@
 
 #include "kplatform/MessageBox.h"
 #include "kplatform/Path.h"
+#include "kplatform/SystemError.h"
 #include "kplatform/Text.h"
 #include "kplatform/Time.h"
+#include "kplatform/UnwrittenFiles.h"
 #include "kplatform/WorkFolder.h"
 
 namespace devices {
@@ -27,6 +29,13 @@ void TellNotOpened(const std::string& name, const char* reason) {
   platform::MessageBox(platform::Format("Файл журнала не открыт: имя \"%s\" %s.", name.c_str(),
                                         reason),
                        "veskdevices.dll", platform::MB_OK | platform::MB_ICONERROR);
+}
+
+// The file at the full path could not be opened or written for the system's error: the run's
+// evidence is lost, which the operator must know (the tests go on, their verdicts are sound).
+void TellNotWritten(const std::string& path, int error) {
+  platform::TellUnwrittenFile("Файл " + path + " не записан: " +
+                              platform::UnwrittenFileCause(path, error ? error : EIO));
 }
 
 // Files the program and its libraries read or run: a log under such a name would empty the
@@ -72,12 +81,16 @@ bool LogFile::OpenAs(const std::string& name, std::uint8_t readMode, bool progra
                      bool emptied) {
   if (!fileName_.empty()) Close();
   using platform::BelowOutcome;
+  std::string relative;
   auto refuse = [&](BelowOutcome outcome) {
+    const int error = errno;
     // An empty name is how a test says it keeps no such log: no box for that.
     if (const char* text = RefusalText(outcome); text && !name.empty()) TellNotOpened(name, text);
+    // The system's own failure to make a log is told too; the scratch file is no evidence.
+    if (outcome == BelowOutcome::Failed && readMode == 0 && !programsOwn)
+      TellNotWritten(WorkFolder() + "/" + relative, error);
     return false;
   };
-  std::string relative;
   if (!platform::WorkFolderRelative(name, &relative, nullptr)) return refuse(BelowOutcome::Outside);
   if (NamesAProgramFile(relative)) return refuse(BelowOutcome::ProgramFile);
   BelowOutcome outcome = BelowOutcome::Failed;
@@ -94,9 +107,11 @@ bool LogFile::OpenAs(const std::string& name, std::uint8_t readMode, bool progra
                                                   : OpenInFolder(readMode != 0, false);
   if (!opened) {
     outcome = last_;
+    const int error = errno;
     ::close(folder_);
     folder_ = -1;
     path_.clear();
+    errno = error;
     return refuse(outcome);
   }
   fileName_ = name;
@@ -146,6 +161,7 @@ bool LogFile::Reopen() {
   ::close(fd_);
   fd_ = -1;
   if (!EmptyThenOpen(readMode_ != 0)) {
+    if (readMode_ == 0 && !programsOwn_) TellNotWritten(path_, errno);
     ::close(folder_);
     folder_ = -1;
     fd_ = -1;
@@ -181,7 +197,9 @@ bool LogFile::WriteText(std::string_view text, std::string_view end) {
     const ssize_t n = ::writev(fd_, parts + first, 2 - first);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      // Told once: the log writes nothing more until it is opened again.
       failed_ = true;
+      if (!programsOwn_) TellNotWritten(path_, n < 0 ? errno : ENOSPC);
       return false;
     }
     auto done = static_cast<std::size_t>(n);

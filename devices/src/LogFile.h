@@ -26,6 +26,9 @@ class LogFile {
   // it or through a link, a file that is no plain data file, a file the program reads (a
   // project, settings, plan, library or program) and the program's own files (the journal,
   // the project, the scratch file ...) unless programsOwn (the scratch file's own log).
+  // An appending log the system cannot make (no permission, a plain file where a folder should
+  // be), emptied or written (a full disk) is told as a file of the run that was not written
+  // (kplatform/UnwrittenFiles.h); the scratch file is not, as it keeps nothing.
   bool Open(const std::string& name, std::uint8_t readMode, bool programsOwn = false);
   // Empties the open file and opens it again as it was. An appending log whose file is still
   // the one it opened and still empty (the scratch file, emptied before every criteria set)

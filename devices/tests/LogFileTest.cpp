@@ -9,7 +9,12 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "ScratchMount.h"
+#include "kplatform/MessageBox.h"
+#include "kplatform/UnwrittenFiles.h"
 #include "kplatform/WorkFolder.h"
 
 namespace devices {
@@ -37,6 +42,7 @@ class LogFileTest : public ::testing::Test {
   }
   void TearDown() override {
     log_.Close();
+    platform::SetUnwrittenFileListener(nullptr);
     EXPECT_EQ(::chdir("/"), 0);
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
@@ -127,6 +133,64 @@ TEST_F(LogFileTest, ReopenOfAReadingLogEmptiesItsFile) {
   EXPECT_EQ(Read(path_), "");
   EXPECT_EQ(log_.ReadMode(), 1);
   EXPECT_TRUE(log_.IsOpen());
+}
+
+// What the run's register of unwritten files was told, as the journal gets it.
+class ToldFiles {
+ public:
+  ToldFiles() {
+    platform::SetUnwrittenFileListener([this](const std::string& line) { lines.push_back(line); });
+    platform::BeginRunFiles();
+  }
+  ~ToldFiles() { platform::SetUnwrittenFileListener(nullptr); }
+  std::vector<std::string> lines;
+  platform::ScriptedPresenter boxes;
+};
+
+// A log the system will not make is told with its file and the cause, in one box and the
+// journal; a name the log refuses keeps its own box and is no unwritten file, and the scratch
+// file, which keeps nothing, is never told.
+TEST_F(LogFileTest, ALogTheSystemCannotMakeIsToldWithItsFileAndTheCause) {
+  std::ofstream(folder_ / "WORK") << "a plain file where the logs' folder should be";
+  ToldFiles told;
+  EXPECT_FALSE(log_.OpenEmptied("WORK/A/t1.txt"));
+  const std::string line = "Файл " + folder_.string() + "/WORK/A/t1.txt не записан: путь " +
+                           folder_.string() + "/WORK не является папкой";
+  EXPECT_EQ(told.lines, std::vector<std::string>{"(!) " + line});
+  ASSERT_EQ(told.boxes.Count(), 1u);
+  EXPECT_EQ(told.boxes.Shown()[0].text.rfind(line + "\n", 0), 0u) << told.boxes.Shown()[0].text;
+
+  LogFile scratch;
+  EXPECT_FALSE(scratch.Open("WORK/temp.temp", 0, true));
+  EXPECT_FALSE(log_.OpenEmptied("../outside.txt"));
+  EXPECT_EQ(told.lines.size(), 1u);
+  ASSERT_EQ(told.boxes.Count(), 2u);
+  EXPECT_EQ(told.boxes.Shown()[1].text.rfind("Файл журнала не открыт: имя \"../outside.txt\"", 0),
+            0u)
+      << told.boxes.Shown()[1].text;
+}
+
+// A full disk after the log opened: the first line that does not fit is told, once.
+TEST_F(LogFileTest, ALogThatStopsFittingOnTheDiskIsToldOnce) {
+  const fs::path small = folder_ / "small";
+  fs::create_directories(small);
+  if (!platform::scratch::MountScratch(small.string(), false, 16384))
+    GTEST_SKIP() << "no mount namespace of our own here";
+  // The working folder taken again in the namespace that sees the mount.
+  ASSERT_EQ(::chdir(folder_.c_str()), 0);
+  platform::OpenWorkFolder();
+  ToldFiles told;
+  ASSERT_TRUE(log_.OpenEmptied("small/t.txt"));
+  const std::string text(1000, 'x');
+  int written = 0;
+  while (written < 100 && log_.WriteLine(text)) ++written;
+  EXPECT_LT(written, 100);
+  EXPECT_FALSE(log_.WriteLine(text));
+  log_.Close();
+  platform::scratch::UnmountScratch(small.string());
+  EXPECT_EQ(told.lines, std::vector<std::string>{"(!) Файл " + small.string() +
+                                                 "/t.txt не записан: нет места на диске"});
+  EXPECT_EQ(told.boxes.Count(), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "kengine/Register.h"
 
+#include "kplatform/UnwrittenFiles.h"
+
 namespace kengine {
 
 Register& Register::Instance() {
@@ -8,9 +10,13 @@ Register& Register::Instance() {
   return instance;
 }
 
-Register::Register() = default;
+Register::Register() {
+  // A file of a run that the device library or the program could not write is journaled.
+  platform::SetUnwrittenFileListener([this](const std::string& line) { journal.Write(line); });
+}
 
 Register::~Register() {
+  platform::SetUnwrittenFileListener(nullptr);
   // The project goes first: its destruction may still reach the other members.
   project_.reset();
 }

@@ -4,6 +4,7 @@
 
 #include "kengine/Register.h"
 #include "kplatform/Time.h"
+#include "kplatform/UnwrittenFiles.h"
 
 namespace kengine {
 
@@ -47,6 +48,8 @@ std::string TotalManager::GetCurrentName() const {
 }
 
 void TotalManager::BeginRun() {
+  // The first file of this run that cannot be written is shown in a box, as the last run's was.
+  platform::BeginRunFiles();
   std::lock_guard guard(lock_);
   if (!running_) stop_ = false;
 }

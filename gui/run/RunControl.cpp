@@ -22,6 +22,10 @@ void RunControl::SetJournalListener(kengine::LogListener listener) {
   kengine::Register::Instance().journal.SetListener(std::move(listener));
 }
 
+void RunControl::WriteJournal(const std::string& line) {
+  kengine::Register::Instance().journal.Write(line);
+}
+
 bool RunControl::SaveJournal(const std::string& path, bool append, std::string* error) const {
   return kengine::Register::Instance().journal.Save(path, append, error);
 }

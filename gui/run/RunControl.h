@@ -81,6 +81,8 @@ class RunControl {
   void CloseProject();
   // Every journal entry also goes to the listener (null: none), the window's event list.
   void SetJournalListener(kengine::LogListener listener);
+  // A plain line in the journal (and so in the event list).
+  void WriteJournal(const std::string& line);
   // Writes the journal to the file, after what it holds when append is set; false when the
   // file cannot be written, with the path and the reason in *error.
   bool SaveJournal(const std::string& path, bool append, std::string* error = nullptr) const;

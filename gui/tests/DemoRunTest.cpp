@@ -37,6 +37,7 @@
 #include "QtMessagePresenter.h"
 #include "QtTranslation.h"
 #include "kengine/Project.h"
+#include "kengine/Register.h"
 
 namespace {
 
@@ -266,6 +267,52 @@ TEST_F(DemoRunTest, BenchFileProblemsComeInOneBoxFirstAndNoTestRuns) {
   EXPECT_GE(platform::ReloadBench(KGUI_DEMO_DIR "/bench.ini"), 1);
 }
 
+// Which bench the tests run on, once at start-up, in the journal and so in the event window:
+// the bench file loaded, faulty or not, or the built-in bench when there is none, with the
+// addresses of its terminals.
+TEST_F(DemoRunTest, StartUpNamesTheBenchAndTheAddressesOfItsTerminals) {
+  struct Case {
+    const char* label;
+    const char* named;  // KESTRIN_BENCH; "" the folder's bench.ini; null none at all
+    std::string line;
+  } const cases[] = {
+      {"a faulty bench", "benches/no-bcr.ini",
+       "Стенд: файл стенда benches/no-bcr.ini; оконечные устройства по адресам 1, 2"},
+      {"the folder's bench", "", "Стенд: файл стенда bench.ini; оконечные устройства по адресам 1, 2"},
+      {"no bench file", nullptr, "Стенд: стенд по умолчанию; оконечное устройство по адресу 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.named && *c.named) ::setenv("KESTRIN_BENCH", c.named, 1);
+    if (!c.named) fs::remove(folder_ / "bench.ini");
+    ASSERT_GE(platform::ReloadBench(""), 1);
+    ::unsetenv("KESTRIN_BENCH");
+    const std::size_t journalBefore = kengine::Register::Instance().journal.Size();
+    {
+      CKestrinDlg dlg;
+      dlg.OnInitDialog();
+      ASSERT_NE(theContext.manager->GetProject(), nullptr);
+      std::vector<std::string> named;
+      const std::vector<kengine::LogEntry> entries = kengine::Register::Instance().journal.Entries();
+      for (std::size_t i = journalBefore; i < entries.size(); ++i)
+        if (entries[i].text.rfind("Стенд", 0) == 0) named.push_back(entries[i].text);
+      EXPECT_EQ(named, std::vector<std::string>{c.line});
+      // In the event window: the row that begins it and those that carry it on (each after a
+      // blank).
+      const QStringList rows = Events(dlg);
+      const int first = Find(rows, "Стенд: ");
+      ASSERT_NE(first, -1) << Dump(rows);
+      QString shown = rows[first];
+      for (int row = first + 1; row < rows.size() && rows[row].startsWith(QLatin1Char(' ')); ++row)
+        shown += rows[row].mid(1);
+      EXPECT_TRUE(shown.startsWith(ToQt(c.line))) << Dump(rows);
+      theContext.manager->CloseDevices();
+    }
+    theContext.manager->CloseProject();
+  }
+  EXPECT_GE(platform::ReloadBench(KGUI_DEMO_DIR "/bench.ini"), 1);
+}
+
 // Each failed step of the project's start-up has its code's text in the failure dialog; the
 // print choice then loads the document alone, and the tree stays empty either way.
 TEST_F(DemoRunTest, FailedStartUpShowsTheLoadCodeAndPrintLoadsTheDocumentAlone) {
@@ -488,6 +535,64 @@ TEST_F(DemoRunTest, ExitAfterARunSavesTheResultsOrStays) {
   EXPECT_NE(file.find(" date=\"01.03.2025\" date_modification=\"" + today + "\""), std::string::npos)
       << file.substr(0, 300);
   EXPECT_NE(ReadFile(folder_ / "Logger.txt").find("Конец ведения журнала"), std::string::npos);
+}
+
+// Where the logs cannot go (a plain file stands for TOTAL/WORK) and the journal neither (a
+// folder stands for Logger.txt): each Start shows one box, naming the run's first lost log and
+// the cause; the journal lists every lost file once and the event window shows it; exit tells
+// of the journal in a box of its own.
+TEST_F(DemoRunTest, FilesARunCannotWriteAreShownOnceAStartAndTheJournalAgainAtExit) {
+  fs::remove_all(folder_ / "TOTAL" / "WORK");
+  std::ofstream(folder_ / "TOTAL" / "WORK") << "not a folder";
+  fs::create_directory(folder_ / "Logger.txt");
+  const std::size_t journalBefore = kengine::Register::Instance().journal.Size();
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  ASSERT_NE(theContext.manager->GetProject(), nullptr);
+  const std::string work = (folder_ / "TOTAL" / "WORK").string();
+  const std::string cause = " не записан: путь " + work + " не является папкой";
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    Select(dlg, "5.2");
+    boxes_.clear();
+    dlg.OnOK();
+    PumpUntil([&] { return !dlg.RunActive(); });
+    ASSERT_FALSE(dlg.RunActive());
+    ASSERT_EQ(boxes_.size(), 1) << Dump(Events(dlg));
+    EXPECT_TRUE(boxes_[0].startsWith(ToQt("Внимание! | Файл " + work + "/A/"))) << boxes_[0].toStdString();
+    EXPECT_TRUE(boxes_[0].contains(ToQt(cause + "\n"))) << boxes_[0].toStdString();
+  }
+  const std::string journalLine =
+      "(!) Журнал не записан в файл " + (folder_ / "Logger.txt").string() + " : это папка, а не файл";
+  std::vector<std::string> lost;
+  int journalTold = 0;
+  const std::vector<kengine::LogEntry> entries = kengine::Register::Instance().journal.Entries();
+  for (std::size_t i = journalBefore; i < entries.size(); ++i) {
+    if (entries[i].text.rfind("(!) Файл " + work + "/", 0) == 0) lost.push_back(entries[i].text);
+    journalTold += entries[i].text == journalLine;
+  }
+  EXPECT_EQ(journalTold, 1);
+  const auto onChannel = [&](const char* channel) {
+    return std::count_if(lost.begin(), lost.end(), [&](const std::string& line) {
+      return line.rfind("(!) Файл " + work + "/" + channel + "/", 0) == 0 &&
+             line.size() > cause.size() && line.compare(line.size() - cause.size(), cause.size(), cause) == 0;
+    });
+  };
+  EXPECT_GT(onChannel("A"), 1);
+  EXPECT_EQ(onChannel("A"), onChannel("B"));
+  EXPECT_EQ(onChannel("A") + onChannel("B"), static_cast<long>(lost.size()));
+  const QStringList rows = Events(dlg);
+  EXPECT_EQ(rows.filter(QRegularExpression(QStringLiteral("^") + ToQt("\\(!\\) Файл "))).size(),
+            static_cast<long long>(lost.size()))
+      << Dump(rows);
+  EXPECT_EQ(rows.filter(ToQt("(!) Журнал не записан в файл ")).size(), 1) << Dump(rows);
+
+  no_ << ToQt("Были сделаны изменения в конфигурации. Сохранить?   ");
+  boxes_.clear();
+  dlg.OnCancel();
+  ASSERT_EQ(boxes_.size(), 2) << boxes_.join(QStringLiteral("\n")).toStdString();
+  EXPECT_EQ(boxes_[1], ToQt("Внимание | " + journalLine.substr(4)));
+  EXPECT_FALSE(dlg.isVisible());
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "QtMessagePresenter.h"
 #include "kengine/Project.h"
 #include "kengine/Register.h"
+#include "kplatform/DeviceIo.h"
 #include "kplatform/Path.h"
 #include "kshared/RecordCommandWord.h"
 
@@ -136,6 +137,14 @@ class ScriptedRun : public kgui::ProjectOnlyRunControl {
   }
 
   static std::string PrintedLine(int i) { return "Строка вывода теста " + std::to_string(i); }
+
+  // The tester open through a board's own driver (no simulated bench), when set.
+  bool FindOpenedDevice(std::uint32_t code, int instance, std::string* name) const override {
+    if (!testerOpened || code != kshared::kTesterCode.Raw() || instance != 0) return false;
+    *name = "veskdevices.dll";
+    return true;
+  }
+  std::atomic<bool> testerOpened{false};
 
   std::atomic<int> linesToPrint{0};  // by the next run
   std::atomic<bool> alsoConsole{true};
@@ -584,6 +593,32 @@ TEST_F(MainWindowTest, AFailedLoadKeepsTheCurrentProjectAndItsTree) {
   EXPECT_NE(theSettings.Default, (folder_ / "broken.xprj").string());
   // Why, in the event window through the journal.
   EXPECT_TRUE(Has(Events(dlg).mid(rowsBefore), "Ошибка в модуле"));
+}
+
+// A board with a driver of its own has no simulated bench: once the tester is open the
+// start-up says that a board's driver serves it, and while nothing is open it names no bench.
+TEST_F(MainWindowTest, WithoutASimulatedBenchTheStartUpSaysABoardsDriverServesTheTester) {
+  if (!platform::BenchDescription().empty())
+    GTEST_SKIP() << "a simulated bench was attached earlier in this process";
+  WriteSettings("4", "demo.xprj");
+  for (const bool opened : {false, true}) {
+    SCOPED_TRACE(opened ? "tester open" : "nothing open");
+    run_->testerOpened = opened;
+    const std::size_t before = kengine::Register::Instance().journal.Size();
+    {
+      CKestrinDlg dlg;
+      dlg.OnInitDialog();
+      ASSERT_NE(theContext.manager->GetProject(), nullptr);
+    }
+    std::vector<std::string> named;
+    const std::vector<kengine::LogEntry> entries = kengine::Register::Instance().journal.Entries();
+    for (std::size_t i = before; i < entries.size(); ++i)
+      if (entries[i].text.rfind("Стенд", 0) == 0) named.push_back(entries[i].text);
+    EXPECT_EQ(named, opened ? std::vector<std::string>{"Стенд: модель стенда не загружена, тестер "
+                                                       "открыт через драйвер платы"}
+                            : std::vector<std::string>{});
+    theContext.manager->CloseProject();
+  }
 }
 
 // Logger.txt in a folder that is gone: the operator reads where and why once, not after

@@ -84,20 +84,31 @@ int ReloadBench(const std::string& benchFile) {
   return reload ? reload(benchFile.empty() ? nullptr : benchFile.c_str()) : -1;
 }
 
-std::vector<std::string> BenchProblems() {
+namespace {
+
+// A text the attached bench gives through an export that copies it as KestrinBenchProblems
+// does; none without a bench or the export.
+std::string BenchText(const char* exportName) {
   ModuleHandle module = nullptr;
   {
     std::lock_guard lock(gBenchMutex);
     module = gBenchModule;
   }
-  using Problems = int (*)(char*, int);
-  auto problems = module ? GetProc<Problems>(module, "KestrinBenchProblems") : nullptr;
-  if (!problems) return {};
+  using Text = int (*)(char*, int);
+  auto text = module ? GetProc<Text>(module, exportName) : nullptr;
+  if (!text) return {};
   // Asked twice: once for the length, then with room for all of it (bounded).
-  const int length = std::clamp(problems(nullptr, 0), 0, 1 << 20);
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  problems(text.data(), length + 1);
-  text.resize(std::min(text.find('\0'), static_cast<std::size_t>(length)));
+  const int length = std::clamp(text(nullptr, 0), 0, 1 << 20);
+  std::string out(static_cast<std::size_t>(length) + 1, '\0');
+  text(out.data(), length + 1);
+  out.resize(std::min(out.find('\0'), static_cast<std::size_t>(length)));
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> BenchProblems() {
+  const std::string text = BenchText("KestrinBenchProblems");
   std::vector<std::string> lines;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -106,6 +117,8 @@ std::vector<std::string> BenchProblems() {
   }
   return lines;
 }
+
+std::string BenchDescription() { return BenchText("KestrinBenchDescription"); }
 
 std::string BenchLibraryPath() {
   if (const char* named = std::getenv("KESTRIN_BENCH_LIB"); named && *named) return named;

@@ -35,21 +35,66 @@ std::string SystemErrorText(int error) {
   }
 }
 
-std::string WriteFailureText(const std::string& path, int error) {
-  const std::string native = NativePath(path);
-  std::string folder = FolderOf(native);
-  if (folder.empty()) folder = !native.empty() && native[0] == '/' ? "/" : CurrentFolder();
+namespace {
+
+// The cause when it is the folder's, naming it; "" when it is the file's.
+std::string FolderCause(const std::string& folder, int error) {
   switch (error) {
     case EACCES:
     case EPERM: return "нет прав на запись в папку " + folder;
     case EROFS: return "папка " + folder + " на файловой системе только для чтения";
     case ENOENT: return "папка " + folder + " не существует";
     case ENOTDIR: return "путь " + folder + " не является папкой";
+    default: return "";
+  }
+}
+
+bool Stat(const std::string& path, struct stat* info) { return ::lstat(path.c_str(), info) == 0; }
+
+// The folder that a failure to write below folder concerns, as the disk shows it: for ENOTDIR
+// the first part of the path that stands but is no folder; for a missing folder the first one
+// missing; otherwise the nearest folder that exists, where the file or a folder was to be made.
+std::string FolderOnDisk(const std::string& folder, int error) {
+  struct stat info {};
+  if (error == ENOTDIR || error == ENOENT) {
+    for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+      std::string part = folder.substr(0, end);
+      const bool there = Stat(part, &info);
+      if (error == ENOTDIR ? there && !S_ISDIR(info.st_mode) : !there) return part;
+      if (end == std::string::npos) return folder;
+    }
+  }
+  std::string nearest = folder;
+  while (nearest.size() > 1 && !(Stat(nearest, &info) && S_ISDIR(info.st_mode))) {
+    nearest = FolderOf(nearest);
+    if (nearest.empty()) nearest = "/";
+  }
+  return nearest;
+}
+
+}  // namespace
+
+std::string WriteFailureText(const std::string& path, int error) {
+  const std::string native = NativePath(path);
+  std::string folder = FolderOf(native);
+  if (folder.empty()) folder = !native.empty() && native[0] == '/' ? "/" : CurrentFolder();
+  if (std::string cause = FolderCause(folder, error); !cause.empty()) return cause;
+  switch (error) {
     case EISDIR: return native + " - это папка, а не файл";
     case ENOSPC: return "нет места на диске для файла " + native;
     case EDQUOT: return "превышена дисковая квота, файл " + native + " не записан";
     default: return "файл " + native + " не записан: " + SystemErrorText(error);
   }
+}
+
+std::string UnwrittenFileCause(const std::string& path, int error) {
+  std::string native = NativePath(path);
+  if (native.empty() || native[0] != '/') native = CurrentFolder() + "/" + native;
+  std::string folder = FolderOf(native);
+  if (folder.empty()) folder = "/";
+  if (std::string cause = FolderCause(FolderOnDisk(folder, error), error); !cause.empty())
+    return cause;
+  return error == EISDIR ? "это папка, а не файл" : SystemErrorText(error);
 }
 
 std::string FileReadProblem(const std::string& path) {

@@ -76,6 +76,30 @@ TEST_F(FileFailureTest, AFolderOrAMissingFileIsToldBeforeReading) {
   EXPECT_EQ(why, WriteFailureText(dir_.string(), EISDIR));
 }
 
+// A log below folders yet to be made: the cause names the folder where the system refused, as
+// it stands, not the log's own folder that was never made.
+TEST_F(FileFailureTest, AnUnwrittenFileNamesTheFolderAsItStandsOnTheDisk) {
+  std::ofstream(dir_ / "plain") << "a file where a folder should be";
+  const std::string dir = dir_.string();
+  struct Case {
+    const char* file;  // below dir_
+    int error;
+    std::string cause;
+  } const cases[] = {
+      {"plain/A/t.txt", ENOTDIR, "путь " + dir + "/plain не является папкой"},
+      {"missing/A/t.txt", EACCES, "нет прав на запись в папку " + dir},
+      {"missing/A/t.txt", EROFS, "папка " + dir + " на файловой системе только для чтения"},
+      {"missing/A/t.txt", ENOENT, "папка " + dir + "/missing не существует"},
+      {"t.txt", EACCES, "нет прав на запись в папку " + dir},
+      {"t.txt", ENOSPC, "нет места на диске"},
+      {"t.txt", EISDIR, "это папка, а не файл"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(UnwrittenFileCause(dir + "/" + c.file, c.error), c.cause);
+  }
+}
+
 // A read-only file system and a full disk, for real where this process may mount its own; the
 // reason is then the one the system gave, and the file that was there is untouched.
 TEST_F(FileFailureTest, AReadOnlyFileSystemAndAFullDiskAreToldAsSuch) {

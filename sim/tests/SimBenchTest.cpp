@@ -24,6 +24,7 @@
 
 extern "C" int KestrinBenchReload(const char* benchFile);
 extern "C" int KestrinBenchProblems(char* buffer, int size);
+extern "C" int KestrinBenchDescription(char* buffer, int size);
 extern "C" platform::d2xx::Status FT_CreateDeviceInfoList(std::uint32_t* count);
 extern "C" platform::d2xx::Status FT_GetDeviceInfoList(platform::d2xx::DeviceListNode* nodes,
                                                        std::uint32_t* count);
@@ -446,6 +447,47 @@ TEST(BenchProblems, NameTheFileTheLineAndTheProblem) {
   std::remove(path.c_str());
   KestrinBenchReload(nullptr);
   EXPECT_TRUE(Bench::Instance().Problems().empty());
+}
+
+// The line that tells the operator which bench the tests run on: its file, or the built-in
+// bench, and the addresses that answer on each board's bus.
+TEST(BenchDescription, NamesTheFileAndTheTerminalsOfEachBoard) {
+  const std::string path = ::testing::TempDir() + "described-bench-" + std::to_string(::getpid()) + ".ini";
+  struct Case {
+    const char* label;
+    const char* text;  // the bench file; null: none (the built-in bench)
+    std::string described;
+  } const cases[] = {
+      {"built-in", nullptr, "Стенд: стенд по умолчанию; оконечное устройство по адресу 1"},
+      {"one board", "[board]\nkind = 3\n[terminal]\naddress = 1\nno_bcr = 1\n[terminal 2]\naddress = 5\n",
+       "Стенд: файл стенда " + path + "; оконечные устройства по адресам 1, 5"},
+      {"two boards", "[board]\n[terminal]\naddress = 3\n[board 2]\n[terminal]\npresent = 0\n",
+       "Стенд: файл стенда " + path +
+           "; плата 1 - оконечное устройство по адресу 3; плата 2 - оконечных устройств нет"},
+      {"a file that is missing", "", "Стенд: файл стенда " + path + ".absent; плат нет"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.text && *c.text) {
+      std::FILE* f = std::fopen(path.c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fputs(c.text, f);
+      std::fclose(f);
+      ASSERT_GE(KestrinBenchReload(path.c_str()), 1);
+    } else if (c.text) {
+      ::setenv("KESTRIN_BENCH", (path + ".absent").c_str(), 1);
+      EXPECT_EQ(KestrinBenchReload(nullptr), 0);
+      ::unsetenv("KESTRIN_BENCH");
+    } else {
+      ASSERT_EQ(KestrinBenchReload(nullptr), 1);
+    }
+    char text[512] = {};
+    const int length = KestrinBenchDescription(text, sizeof text);
+    EXPECT_EQ(std::string(text), c.described);
+    EXPECT_EQ(length, static_cast<int>(c.described.size()));
+  }
+  std::remove(path.c_str());
+  KestrinBenchReload(nullptr);
 }
 
 // Each thing a bench file can get wrong, as the operator reads it: one whole text naming the

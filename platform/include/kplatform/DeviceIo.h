@@ -65,5 +65,9 @@ int ReloadBench(const std::string& benchFile);
 // that the file could not be opened; empty while no bench is attached or its file was
 // understood whole.
 std::vector<std::string> BenchProblems();
+// The operator's line naming the attached bench: its file, or the built-in bench, and the
+// addresses of its terminals (Windows-1251); empty while no bench is attached, as on a machine
+// whose board has a driver of its own.
+std::string BenchDescription();
 
 }  // namespace platform

@@ -1,0 +1,43 @@
+// A run's files that could not be written: the operator is shown the first of each run, and
+// the journal lists each file once.
+#include "kplatform/UnwrittenFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kplatform/MessageBox.h"
+
+namespace platform {
+namespace {
+
+TEST(UnwrittenFilesTest, TheFirstOfARunIsShownAndEachFileJournaledOnce) {
+  std::vector<std::string> journal;
+  SetUnwrittenFileListener([&](const std::string& line) { journal.push_back(line); });
+  ScriptedPresenter boxes;
+  BeginRunFiles();
+  TellUnwrittenFile("Файл a.txt не записан: нет места на диске");
+  TellUnwrittenFile("Файл a.txt не записан: нет места на диске");
+  TellUnwrittenFile("Файл b.txt не записан: нет места на диске");
+  ASSERT_EQ(boxes.Count(), 1u);
+  const MessageBoxRequest box = boxes.Shown()[0];
+  EXPECT_EQ(box.text.rfind("Файл a.txt не записан: нет места на диске\n\n", 0), 0u) << box.text;
+  EXPECT_EQ(box.caption, "Внимание!");
+  EXPECT_EQ(box.type, MB_OK | MB_ICONWARNING);
+  EXPECT_EQ(journal, (std::vector<std::string>{"(!) Файл a.txt не записан: нет места на диске",
+                                               "(!) Файл b.txt не записан: нет места на диске"}));
+
+  // The next run shows its first again; the journal has that file already.
+  BeginRunFiles();
+  TellUnwrittenFile("Файл b.txt не записан: нет места на диске");
+  TellUnwrittenFile("Файл c.txt не записан: нет места на диске");
+  ASSERT_EQ(boxes.Count(), 2u);
+  EXPECT_EQ(boxes.Shown()[1].text.rfind("Файл b.txt", 0), 0u) << boxes.Shown()[1].text;
+  ASSERT_EQ(journal.size(), 3u);
+  EXPECT_EQ(journal[2], "(!) Файл c.txt не записан: нет места на диске");
+  SetUnwrittenFileListener(nullptr);
+}
+
+}  // namespace
+}  // namespace platform
