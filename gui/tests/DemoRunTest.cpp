@@ -539,8 +539,8 @@ TEST_F(DemoRunTest, ExitAfterARunSavesTheResultsOrStays) {
 
 // Where the logs cannot go (a plain file stands for TOTAL/WORK) and the journal neither (a
 // folder stands for Logger.txt): each Start shows one box, naming the run's first lost log and
-// the cause; the journal lists every lost file once and the event window shows it; exit tells
-// of the journal in a box of its own.
+// the cause; the journal lists every lost file once a run (the journal itself at each run's
+// end) and the event window shows it; exit tells of the journal in a box of its own.
 TEST_F(DemoRunTest, FilesARunCannotWriteAreShownOnceAStartAndTheJournalAgainAtExit) {
   fs::remove_all(folder_ / "TOTAL" / "WORK");
   std::ofstream(folder_ / "TOTAL" / "WORK") << "not a folder";
@@ -571,7 +571,7 @@ TEST_F(DemoRunTest, FilesARunCannotWriteAreShownOnceAStartAndTheJournalAgainAtEx
     if (entries[i].text.rfind("(!) Файл " + work + "/", 0) == 0) lost.push_back(entries[i].text);
     journalTold += entries[i].text == journalLine;
   }
-  EXPECT_EQ(journalTold, 1);
+  EXPECT_EQ(journalTold, 2);
   const auto onChannel = [&](const char* channel) {
     return std::count_if(lost.begin(), lost.end(), [&](const std::string& line) {
       return line.rfind("(!) Файл " + work + "/" + channel + "/", 0) == 0 &&
@@ -580,12 +580,13 @@ TEST_F(DemoRunTest, FilesARunCannotWriteAreShownOnceAStartAndTheJournalAgainAtEx
   };
   EXPECT_GT(onChannel("A"), 1);
   EXPECT_EQ(onChannel("A"), onChannel("B"));
+  EXPECT_EQ(onChannel("A") % 2, 0) << "each run lists the same files";
   EXPECT_EQ(onChannel("A") + onChannel("B"), static_cast<long>(lost.size()));
   const QStringList rows = Events(dlg);
   EXPECT_EQ(rows.filter(QRegularExpression(QStringLiteral("^") + ToQt("\\(!\\) Файл "))).size(),
             static_cast<long long>(lost.size()))
       << Dump(rows);
-  EXPECT_EQ(rows.filter(ToQt("(!) Журнал не записан в файл ")).size(), 1) << Dump(rows);
+  EXPECT_EQ(rows.filter(ToQt("(!) Журнал не записан в файл ")).size(), 2) << Dump(rows);
 
   no_ << ToQt("Были сделаны изменения в конфигурации. Сохранить?   ");
   boxes_.clear();

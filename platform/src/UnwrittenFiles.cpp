@@ -9,8 +9,8 @@ namespace platform {
 
 namespace {
 
-// A plan that keeps no logs fails to write each test's files: their lines are kept to leave
-// every one out of the journal after its first time, up to this many.
+// A plan that keeps no logs fails to write each test's files: a run's lines are kept to leave
+// every one out of the journal after its first time in that run, up to this many.
 constexpr std::size_t kMaxLinesKept = 4096;
 
 struct Unwritten {
@@ -31,6 +31,8 @@ void BeginRunFiles() {
   Unwritten& files = TheFiles();
   std::lock_guard lock(files.mutex);
   files.boxShown = false;
+  // Each run's event window names the files that run lost, also those an earlier run lost.
+  files.journalled.clear();
 }
 
 void SetUnwrittenFileListener(UnwrittenFileListener listener) {

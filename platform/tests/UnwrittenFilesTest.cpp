@@ -1,5 +1,5 @@
 // A run's files that could not be written: the operator is shown the first of each run, and
-// the journal lists each file once.
+// the journal lists each file once a run.
 #include "kplatform/UnwrittenFiles.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 namespace platform {
 namespace {
 
-TEST(UnwrittenFilesTest, TheFirstOfARunIsShownAndEachFileJournaledOnce) {
+TEST(UnwrittenFilesTest, TheFirstOfARunIsShownAndEachFileJournaledOnceARun) {
   std::vector<std::string> journal;
   SetUnwrittenFileListener([&](const std::string& line) { journal.push_back(line); });
   ScriptedPresenter boxes;
@@ -28,14 +28,18 @@ TEST(UnwrittenFilesTest, TheFirstOfARunIsShownAndEachFileJournaledOnce) {
   EXPECT_EQ(journal, (std::vector<std::string>{"(!) Файл a.txt не записан: нет места на диске",
                                                "(!) Файл b.txt не записан: нет места на диске"}));
 
-  // The next run shows its first again; the journal has that file already.
+  // The next run shows its first again and journals each of its files once again, so its own
+  // lines name what it lost.
   BeginRunFiles();
   TellUnwrittenFile("Файл b.txt не записан: нет места на диске");
   TellUnwrittenFile("Файл c.txt не записан: нет места на диске");
+  TellUnwrittenFile("Файл b.txt не записан: нет места на диске");
   ASSERT_EQ(boxes.Count(), 2u);
   EXPECT_EQ(boxes.Shown()[1].text.rfind("Файл b.txt", 0), 0u) << boxes.Shown()[1].text;
-  ASSERT_EQ(journal.size(), 3u);
-  EXPECT_EQ(journal[2], "(!) Файл c.txt не записан: нет места на диске");
+  EXPECT_EQ(journal, (std::vector<std::string>{"(!) Файл a.txt не записан: нет места на диске",
+                                               "(!) Файл b.txt не записан: нет места на диске",
+                                               "(!) Файл b.txt не записан: нет места на диске",
+                                               "(!) Файл c.txt не записан: нет места на диске"}));
   SetUnwrittenFileListener(nullptr);
 }
 

@@ -9,11 +9,12 @@
 
 namespace platform {
 
-// An operator's run begins: its first file that cannot be written is shown in a box again.
+// An operator's run begins: its first file that cannot be written is shown in a box again, and
+// each of its files is journalled again, also one an earlier run could not write.
 void BeginRunFiles();
 
 // Tells of a file that could not be opened or written; line names the file and the cause (one
-// line, Windows-1251). The journal gets "(!) " and the line unless it had that line already;
+// line, Windows-1251). The journal gets "(!) " and the line unless this run gave it already;
 // a box shows it when none has been shown since the run began.
 void TellUnwrittenFile(const std::string& line);
 
