@@ -58,7 +58,8 @@ class KestrinRun : public testing::Test {
     const std::string anchor = "<NODE type=\"undertest\" GUID=\"DEMO-1\"";
     const std::size_t at = project.find(anchor);
     ASSERT_NE(at, std::string::npos);
-    project.insert(at, AnswerNode("ASK-NO", "Say no") + AnswerNode("ASK-VALUE", "Enter"));
+    project.insert(at, AnswerNode("ASK-NO", "Say no") + AnswerNode("ASK-VALUE", "Enter") +
+                           AnswerNode("ASK-SKIP", "Skip") + AnswerNode("DIVIDE", "Divide"));
     WriteAll(folder_ / "demo.xprj", project);
   }
   std::string Answers(const std::string& lines) {
@@ -117,7 +118,7 @@ TEST_F(KestrinRun, OnAFaultyBenchExactlyTheTestsItsFileNamesFail) {
 }
 
 // Answers that the test judges: ASK-NO passes when its yes/no box is answered no, ASK-VALUE
-// when its value entry gets a number from 5 to 10.
+// when its value entry gets a number from 5 to 10, ASK-SKIP when its entry is skipped.
 TEST_F(KestrinRun, TheAnswersFileAnswersTheTestsRequests) {
   ASSERT_NO_FATAL_FAILURE(AddAnswerTests());
   struct Case {
@@ -125,13 +126,20 @@ TEST_F(KestrinRun, TheAnswersFileAnswersTheTestsRequests) {
     const char* answers;
     int exit;
     const char8_t* verdict;
+    const char8_t* told;  // on stderr
   };
   const Case cases[] = {
-      {"ASK-NO", "box NO\n", 0, u8"A: Норма"},
-      {"ASK-NO", "# a comment, then a blank line\n\n  box YES  \n", 1, u8"A: Сбой"},
-      {"ASK-VALUE", "value 7\n", 0, u8"A: Норма"},
-      {"ASK-VALUE", "value 10,5\n", 0, u8"A: Норма"},
-      {"ASK-VALUE", "value 11\n", 1, u8"A: Сбой"},
+      {"ASK-NO", "box NO\n", 0, u8"A: Норма", u8"[YES/NO] answered NO (answers line 1"},
+      {"ASK-NO", "# a comment, then a blank line\n\n  box YES  \n", 1, u8"A: Сбой",
+       u8"answered YES (answers line 3"},
+      // The value's DEBUG line shows what the test holds.
+      {"ASK-VALUE", "value 7\n", 0, u8"A: Норма", u8"DEBUG \"Entered V = 7\""},
+      {"ASK-VALUE", "value 10,5\n", 0, u8"A: Норма", u8"DEBUG \"Entered V = 10\""},
+      {"ASK-VALUE", "value 11\n", 1, u8"A: Сбой", u8"DEBUG \"Entered V = 11\""},
+      {"ASK-SKIP", "exclude\n", 0, u8"A: Норма", u8"[value/exclude/cancel] answered"},
+      {"ASK-SKIP", "value 3\n", 1, u8"A: Сбой", u8"[value/exclude/cancel] answered"},
+      // Cancelled by the operator: the engine ends the test, which gives no verdict.
+      {"ASK-SKIP", "cancel\n", 2, u8"A: -", u8"Тест прерван пользователем!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.node) + " / " + c.answers);
@@ -142,7 +150,37 @@ TEST_F(KestrinRun, TheAnswersFileAnswersTheTestsRequests) {
     ASSERT_EQ(lines.size(), 1u) << r.out;
     EXPECT_EQ(lines[0].substr(lines[0].rfind('\t') + 1), U8(c.verdict)) << r.err;
     EXPECT_EQ(lines[0].find("B:"), std::string::npos) << "channel B was not asked";
+    EXPECT_NE(r.err.find(U8(c.told)), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("refused"), std::string::npos) << r.err;
+  }
+}
+
+// The engine's own question (divide by zero: end the test?) takes a box answer too; the test
+// counts as not run, as the engine reported an error in it, whichever way it went on.
+TEST_F(KestrinRun, TheEnginesOwnQuestionsTakeBoxAnswers) {
+  ASSERT_NO_FATAL_FAILURE(AddAnswerTests());
+  struct Case {
+    const char* answers;
+    const char8_t* verdict;
+    const char* told;
+  };
+  const Case cases[] = {
+      // Going on, the test runs to its end and judges the undivided number.
+      {"box NO\n", u8"A: Норма", "[YES/NO] answered NO"},
+      {"box YES\n", u8"A: -", "[YES/NO] answered YES"},
+      {"", u8"A: -", "refused: DIVIDE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    const ToolResult r =
+        Run({"--node", "DIVIDE", "--channels", "A", "--answers", Answers(c.answers)});
+    EXPECT_EQ(r.exit, 2) << r.err;
+    const std::vector<std::string> lines = LinesStarting(r.out, "DIVIDE\t");
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_EQ(lines[0].substr(lines[0].rfind('\t') + 1), U8(c.verdict)) << r.err;
+    EXPECT_NE(r.err.find(U8(u8"деление на ноль! Завершить текущий тест?")), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
   }
 }
 
