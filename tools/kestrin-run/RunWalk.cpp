@@ -117,9 +117,9 @@ void RunWalk::RefreshGroups(const NodeTree* start) {
   if (!PathTo(root_, start, path)) return;
   // As the window's tree recomputes the rows it ran and the shown groups above them: each
   // group's states from the tests below it (the recomputation walks the whole subtree).
-  for (auto it = path.rbegin(); it != path.rend(); ++it) {
-    (*it)->ComputeState(true);
-    (*it)->ComputeState(false);
+  for (std::size_t i = path.size(); i-- > 0;) {
+    path[i]->ComputeState(true);
+    path[i]->ComputeState(false);
   }
 }
 

@@ -199,7 +199,7 @@ TEST_F(KestrinProject, AFileWhoseTreeTheProgramDidNotWriteIsRewrittenOnlyWhenAsk
   EXPECT_TRUE(File() == project) << "the file was written";
 
   std::vector<std::string> rewrite = args;
-  rewrite.push_back("--rewrite");
+  rewrite.emplace_back("--rewrite");
   const ToolResult rewritten = Project(rewrite);
   EXPECT_EQ(rewritten.exit, 0) << rewritten.err;
   const std::string file = File();

@@ -45,7 +45,7 @@ class KestrinRun : public testing::Test {
  protected:
   KestrinRun() : folder_("kestrin-run-test", KESTRIN_DEMO_FOLDER) {}
 
-  ToolResult Run(std::vector<std::string> args,
+  ToolResult Run(const std::vector<std::string>& args,
                  const std::vector<std::pair<std::string, std::string>>& env = {}) {
     return RunTool(KESTRIN_RUN, args, folder_.path(), env);
   }
