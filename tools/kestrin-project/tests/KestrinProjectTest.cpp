@@ -1,0 +1,223 @@
+// kestrin-project as the engineer runs it, on copies of the demo working folder: the tree
+// listed, nodes added and removed with nothing else in the file changed, refusals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ToolProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tools_testing::DemoFolder;
+using tools_testing::ReadAll;
+using tools_testing::RunTool;
+using tools_testing::ToolResult;
+using tools_testing::WriteAll;
+
+// The tools print UTF-8; this file's plain literals are Windows-1251, as the files are.
+std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The text with the first "from" after the marker replaced by "to".
+std::string ReplacedAfter(std::string text, const std::string& marker, const std::string& from,
+                          const std::string& to) {
+  const std::size_t at = text.find(from, text.find(marker));
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+class KestrinProject : public testing::Test {
+ protected:
+  KestrinProject() : folder_("kestrin-project-test", KESTRIN_DEMO_FOLDER) {
+    fs::copy_file(fs::path(KESTRIN_RUN_DATA) / "answers.diz",
+                  folder_ / "TOTAL/TESTPLANS/answers.diz");
+    original_ = ReadAll(folder_ / "demo.xprj");
+  }
+
+  ToolResult Project(const std::vector<std::string>& args) {
+    return RunTool(KESTRIN_PROJECT, args, folder_.path());
+  }
+  std::string File() const { return ReadAll(folder_ / "demo.xprj"); }
+
+  DemoFolder folder_;
+  std::string original_;
+};
+
+TEST_F(KestrinProject, ListsTheTreeWithFilesAndVerdicts) {
+  // Verdicts and a node not to run, as a saved project holds them.
+  std::string project = ReplacedAfter(original_, "GUID=\"5.2.1.2\"", "chA=\"?\" chB=\"?\"",
+                                      "chA=\"ERROR\" chB=\"OK\"");
+  project = ReplacedAfter(project, "GUID=\"DEMO-2\"", "execution=\"yes\"", "execution=\"no\"");
+  WriteAll(folder_ / "demo.xprj", project);
+
+  const ToolResult r = Project({"list"});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 31u) << r.out;
+  EXPECT_EQ(lines[0], U8(u8"DEMO\tДемонстрация\t-\tA: -\tB: -"));
+  EXPECT_EQ(lines[5], U8(u8"      5.2.1.2\t5.2.1.2 Интервал между сообщениями\tprotocol.diz\tA: "
+                         u8"Сбой\tB: Норма"));
+  EXPECT_EQ(lines[29], U8(u8"    DEMO-2\tПодача питания\tdemo.diz\tA: -\tB: -\tне исполняется"));
+
+  // The project named by its file, from another folder: the same tree.
+  const ToolResult named =
+      RunTool(KESTRIN_PROJECT, {"--project", (folder_ / "demo.xprj").string(), "list"},
+              folder_.path().parent_path());
+  EXPECT_EQ(named.exit, 0) << named.err;
+  EXPECT_EQ(named.out, r.out);
+}
+
+TEST_F(KestrinProject, AddedAndRemovedNodesChangeTheFileInTheirLinesAlone) {
+  const ToolResult added = Project({"add", "--under", "DEMO-OPERATOR", "--file", "answers.diz",
+                                    "--id", "ASK-NO", "--name", U8(u8"Скажи «нет»")});
+  EXPECT_EQ(added.exit, 0) << added.err;
+  EXPECT_NE(added.err.find("added ASK-NO"), std::string::npos) << added.err;
+  EXPECT_EQ(added.err.find("warning"), std::string::npos) << added.err;
+  // The node's lines, as the program writes a new test node, as the group's last child.
+  const std::string node =
+      "                <NODE type=\"undertest\" GUID=\"ASK-NO\" name=\"Скажи «нет»\" "
+      "filename=\"answers.diz\" type_of_test=\"PROTOCOL\" type_of_tm=\"RT\" execution=\"yes\">\n"
+      "                    <RESULT chA=\"?\" chB=\"?\" str_A=\"\" str_B=\"\" begin_chA=\"?\" "
+      "begin_chB=\"?\" begin_str_A=\"\" begin_str_B=\"\" />\n"
+      "                </NODE>\n";
+  const std::size_t last = original_.find("GUID=\"DEMO-3\"");
+  const std::size_t at = original_.find("\n            </NODE>", last);
+  ASSERT_NE(at, std::string::npos);
+  std::string expected = original_;
+  expected.insert(at + 1, node);
+  EXPECT_TRUE(File() == expected) << "the file:\n" << File();
+
+  // The program's engine loads it and runs the new test.
+  WriteAll(folder_ / "answers.txt", "box NO\n");
+  const ToolResult run =
+      RunTool(KESTRIN_RUN, {"--node", "ASK-NO", "--channels", "A", "--answers", "answers.txt"},
+              folder_.path());
+  EXPECT_EQ(run.exit, 0) << run.err;
+  EXPECT_NE(run.out.find(U8(u8"ASK-NO\tСкажи «нет»\tA: Норма")), std::string::npos) << run.out;
+
+  const ToolResult removed = Project({"remove", "--id", "ASK-NO"});
+  EXPECT_EQ(removed.exit, 0) << removed.err;
+  EXPECT_TRUE(File() == original_) << "the file:\n" << File();
+}
+
+TEST_F(KestrinProject, RemovingAGroupRemovesItsSubtree) {
+  const ToolResult r = Project({"remove", "--id", "5.2.1"});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_NE(r.err.find("with 7 test(s)"), std::string::npos) << r.err;
+  // The group's lines, from its start tag to the line before its next sibling's.
+  const std::size_t from = original_.rfind('\n', original_.find("GUID=\"5.2.1\"")) + 1;
+  const std::size_t to = original_.rfind('\n', original_.find("GUID=\"5.2.2\"")) + 1;
+  EXPECT_TRUE(File() == original_.substr(0, from) + original_.substr(to)) << "the file:\n"
+                                                                          << File();
+  const ToolResult list = Project({"list"});
+  EXPECT_EQ(list.exit, 0) << list.err;
+  EXPECT_EQ(Lines(list.out).size(), 31u - 8u) << list.out;
+}
+
+TEST_F(KestrinProject, ATestNotYetInItsFileIsAddedWithAWarning) {
+  const ToolResult r = Project(
+      {"add", "--under", "5.2.2", "--file", "answers.diz", "--id", "NOT-YET", "--name", "Later"});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_NE(r.err.find("warning: the loader finds no test NOT-YET in answers.diz"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(File().find("GUID=\"NOT-YET\" name=\"Later\" filename=\"answers.diz\""),
+            std::string::npos);
+}
+
+// What cannot go into the tree is refused in words, and the file is left as it was.
+TEST_F(KestrinProject, RefusesWhatWouldSpoilTheTree) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string told;
+  };
+  const auto add = [](const std::string& under, const std::string& file, const std::string& id,
+                      const std::string& name) {
+    return std::vector<std::string>{"add",  "--under", under,    "--file", file,
+                                    "--id", id,        "--name", name};
+  };
+  const Case cases[] = {
+      {"unknown group", add("NO-GROUP", "answers.diz", "ASK-NO", "n"), "no group NO-GROUP"},
+      {"a test as group", add("5.2.1.2", "answers.diz", "ASK-NO", "n"), "is a test, not a group"},
+      {"GUID in the tree", add("5.2.1", "protocol.diz", "5.2.2.5", "n"),
+       "the tree holds 5.2.2.5 already"},
+      {"missing file", add("5.2.1", "nothing.diz", "ASK-NO", "n"), "no file nothing.diz in "},
+      {"file outside the plans", add("5.2.1", "../../demo.xprj", "ASK-NO", "n"),
+       "--file ../../demo.xprj"},
+      {"name Windows-1251 lacks", add("5.2.1", "answers.diz", "ASK-NO", U8(u8"日本")),
+       "has characters that Windows-1251 lacks"},
+      {"name with a line break", add("5.2.1", "answers.diz", "ASK-NO", "two\nlines"),
+       "a line break"},
+      {"name not UTF-8", add("5.2.1", "answers.diz", "ASK-NO", "\xff"), "is not UTF-8"},
+      {"remove unknown", {"remove", "--id", "NO-NODE"}, "no node NO-NODE"},
+      {"remove the root", {"remove", "--id", "DEMO"}, "is the tree's root"},
+      {"add without a name",
+       {"add", "--under", "5.2.1", "--file", "answers.diz", "--id", "X"},
+       "add takes --under, --file, --id and --name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToolResult r = Project(c.args);
+    EXPECT_EQ(r.exit, 2) << r.err;
+    EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
+    EXPECT_TRUE(File() == original_) << "the file was written";
+  }
+}
+
+TEST_F(KestrinProject, AFileWhoseTreeTheProgramDidNotWriteIsRewrittenOnlyWhenAsked) {
+  // A node indented by hand.
+  std::string project = original_;
+  const std::string from = "            <NODE type=\"hierarchy\" GUID=\"DEMO-OPERATOR\"";
+  project.replace(project.find(from), from.size(),
+                  "\t<NODE type=\"hierarchy\" GUID=\"DEMO-OPERATOR\"");
+  WriteAll(folder_ / "demo.xprj", project);
+  const std::vector<std::string> args = {"remove", "--id", "DEMO-1"};
+
+  const ToolResult refused = Project(args);
+  EXPECT_EQ(refused.exit, 2) << refused.err;
+  const int line =
+      1 + static_cast<int>(std::count(
+              project.begin(),
+              project.begin() + static_cast<std::ptrdiff_t>(project.find("\t<NODE")), '\n'));
+  EXPECT_NE(
+      refused.err.find("not written as the program writes it (line " + std::to_string(line) + ")"),
+      std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("--rewrite"), std::string::npos) << refused.err;
+  EXPECT_TRUE(File() == project) << "the file was written";
+
+  std::vector<std::string> rewrite = args;
+  rewrite.emplace_back("--rewrite");
+  const ToolResult rewritten = Project(rewrite);
+  EXPECT_EQ(rewritten.exit, 0) << rewritten.err;
+  const std::string file = File();
+  EXPECT_EQ(file.find("GUID=\"DEMO-1\""), std::string::npos);
+  EXPECT_NE(file.find("            <NODE type=\"hierarchy\" GUID=\"DEMO-OPERATOR\""),
+            std::string::npos);
+  // Now in the program's form: a later edit keeps the rest of it.
+  const ToolResult again = Project({"remove", "--id", "DEMO-2"});
+  EXPECT_EQ(again.exit, 0) << again.err;
+}
+
+TEST_F(KestrinProject, AProjectThatDoesNotLoadIsToldAsTheProgramTellsIt) {
+  fs::remove(folder_ / "demo.xprj");
+  const ToolResult r = Project({"list"});
+  EXPECT_EQ(r.exit, 2);
+  EXPECT_NE(r.err.find(U8(u8"Файл отсутствует, поврежден")), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(U8(u8"Файл проекта: demo.xprj")), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+}  // namespace
