@@ -143,6 +143,60 @@ TEST_F(RunControlTest, AStoppedTestKeepsNoVerdictOnItsChannel) {
   EXPECT_EQ(result.itemsB.size(), 1u);
 }
 
+// The operator's stop lands exactly at a journal line of the run (the journal's listener runs on
+// the worker, in the clock that writes the line). Past the test's end record, whose verdict the
+// journal already holds, the test keeps that verdict though the stop record never ran; inside the
+// test, it keeps none. Either way the walk ends, and the journal's stop line says which it was.
+TEST_F(RunControlTest, AStopKeepsTheVerdictOfATestThatRanToItsEnd) {
+  struct Case {
+    const char* stopAt;  // the start of the journal line the stop comes at; "" before the run
+    int state;           // channel A's state after the run
+    std::size_t items;
+    bool journaled;  // the journal has the test's verdict line
+    std::string stopLine;
+  };
+  const std::string between =
+      "(*) Тестирование остановлено оператором между тестами, ни один тест не прерван";
+  const Case cases[] = {
+      {"", ResultState::Failed, 0, false, between},  // before the test: the file's verdict stands
+      {"Канал А : Оценка", ResultState::NotRun, 0, false,
+       "(*) Тест прерван оператором : Оценка (канал А)"},
+      {"Результат : ", ResultState::Passed, 1, true, between},
+  };
+  NodeTree* node = Node("JUDGED");
+  ASSERT_NE(node, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stopAt);
+    node->result.stateA = ResultState::Failed;  // as the project file had it
+    node->result.textA = "Сбой";
+    node->result.itemsA.clear();
+    fake->results = {kshared::CommandRecord()};
+    fake->results[0].buff.At(1) = 1;  // the device's check passed
+    const std::string stopAt = c.stopAt;
+    Register::Instance().journal.SetListener([&](const std::string& line) {
+      if (!stopAt.empty() && line.rfind(stopAt, 0) == 0) manager->Stop();
+    });
+    manager->BeginRun();
+    if (stopAt.empty()) manager->Stop();
+    const std::size_t before = Register::Instance().journal.Size();
+    EXPECT_EQ(manager->RunNode(node), RunAnswer::kStoppedByOperator);
+    Register::Instance().journal.SetListener(nullptr);
+    EXPECT_EQ(node->result.stateA, c.state);
+    EXPECT_EQ(node->result.itemsA.size(), c.items);
+    // What the journal said of the test is what the node keeps.
+    std::vector<std::string> verdicts;
+    for (const std::string& line : JournalSince(before)) {
+      if (line.rfind("Результат : ", 0) == 0) verdicts.push_back(line);
+    }
+    EXPECT_EQ(verdicts, c.journaled ? std::vector<std::string>{"Результат : " +
+                                                               node->result.StateText(true)}
+                                    : std::vector<std::string>{});
+    manager->JournalStop();
+    EXPECT_EQ(JournalSince(before).back(), c.stopLine);
+    EXPECT_EQ(manager->GetStatus(), RunState::kIdle);
+  }
+}
+
 // A run is over, to its worker's last step, when RunNode answers: the status is idle, the
 // program is gone, and the next run starts on the same worker at once, run after run.
 TEST_F(RunControlTest, RunsInARowEachEndBeforeRunNodeAnswers) {
