@@ -65,8 +65,7 @@ void TotalManager::JournalStop() {
   // reader could not tell a plan stopped by the operator from one that ran out, nor know which
   // test's missing verdict the stop caused.
   Register::Instance().journal.Write(
-      test.empty() ? std::string("(*) Тестирование остановлено оператором между тестами, ни один "
-                                 "тест не прерван")
+      test.empty() ? std::string("(*) Тестирование остановлено оператором между тестами")
                    : "(*) Тест прерван оператором : " + test +
                          (channelA ? " (канал А)" : " (канал Б)"));
 }

@@ -155,8 +155,7 @@ TEST_F(RunControlTest, AStopKeepsTheVerdictOfATestThatRanToItsEnd) {
     bool journaled;  // the journal has the test's verdict line
     std::string stopLine;
   };
-  const std::string between =
-      "(*) Тестирование остановлено оператором между тестами, ни один тест не прерван";
+  const std::string between = "(*) Тестирование остановлено оператором между тестами";
   const Case cases[] = {
       {"", ResultState::Failed, 0, false, between},  // before the test: the file's verdict stands
       {"Канал А : Оценка", ResultState::NotRun, 0, false,

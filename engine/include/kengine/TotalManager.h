@@ -42,7 +42,7 @@ class TotalManager {
   // channel it ran on.
   std::string InterruptedTest(bool* channelA = nullptr) const;
   // After an operator's stop ended the run: one journal line naming the test the stop cut
-  // short, or saying that it came between two tests and every verdict stands.
+  // short, or saying that it came between two tests (so every verdict stands).
   void JournalStop();
   RunState GetStatus() const;
   void Pause();
