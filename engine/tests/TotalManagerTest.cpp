@@ -7,6 +7,7 @@
 
 #include "RunTestSupport.h"
 #include "kengine/Register.h"
+#include "kplatform/Path.h"
 #include "kplatform/Time.h"
 
 namespace kengine {
@@ -89,6 +90,42 @@ TEST_F(RunControlTest, ARunsExclusionDoesNotKeepTheNodeFromTheNextRun) {
   EXPECT_NE(node->result.stateA, ResultState::Excluded);
   node->SetChannelOff(true);
   EXPECT_EQ(manager->RunNode(node), RunAnswer::kNotRunnable);
+}
+
+// Saved and reopened, a test a run excluded (its final report had nothing to judge) runs again,
+// one the operator switched off stays off; a file from before the run's mark existed reads as
+// it always did, every exclusion the operator's.
+TEST_F(RunControlTest, ExclusionsKeepTheirMeaningAcrossSaveAndReopen) {
+  NodeTree* judged = Node("JUDGED");
+  ASSERT_NE(judged, nullptr);
+  ASSERT_EQ(manager->RunNode(judged), RunAnswer::kDone);  // no results: excluded by the run
+  ASSERT_EQ(judged->result.stateA, ResultState::Excluded);
+  Node("T1")->SetChannelOff(true);
+  const std::string saved = folder.Path() + "/saved.xprj";
+  ASSERT_TRUE(manager->SaveProject(saved));
+  std::string text;
+  ASSERT_TRUE(platform::ReadFile(saved, &text));
+  const std::string runsMark = " run_excluded=\"A\"";
+  const std::size_t at = text.find(runsMark);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(text.find(" run_excluded=", at + 1), std::string::npos) << "one test a run excluded";
+  const std::string older = folder.Path() + "/older.xprj";
+  folder.WriteFile("older.xprj", text.substr(0, at) + text.substr(at + runsMark.size()));
+
+  struct Case {
+    std::string path;
+    RunAnswer judged;
+  };
+  for (const Case& c : {Case{saved, RunAnswer::kDone}, Case{older, RunAnswer::kNotRunnable}}) {
+    SCOPED_TRACE(c.path);
+    ASSERT_EQ(manager->LoadProject(c.path), LoadCode::kLoaded);
+    fake->results = {kshared::CommandRecord()};
+    fake->results[0].buff.At(1) = 1;  // the device's check passed
+    EXPECT_EQ(manager->RunNode(Node("JUDGED")), c.judged);
+    EXPECT_EQ(Node("JUDGED")->result.stateA,
+              c.judged == RunAnswer::kDone ? ResultState::Passed : ResultState::Excluded);
+    EXPECT_EQ(manager->RunNode(Node("T1")), RunAnswer::kNotRunnable);
+  }
 }
 
 TEST_F(RunControlTest, PauseHoldsTheWorkerAndStopEndsTheRun) {
