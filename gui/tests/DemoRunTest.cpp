@@ -477,6 +477,8 @@ TEST_F(DemoRunTest, AStopJustAfterATestEndedKeepsTheVerdictTheJournalGave) {
   });
   dlg.OnOK();
   PumpUntil([&] { return !dlg.RunActive(); });
+  // The window's own listener again: `stopped` ends before the window does.
+  theContext.manager->SetJournalListener(&CKestrinDlg::LogCallback);
   ASSERT_FALSE(dlg.RunActive());
   const QStringList rows = Events(dlg);
   EXPECT_TRUE(boxes_.contains(ToQt("Внимание! | Остановлено пользователем! "))) << Dump(rows);
