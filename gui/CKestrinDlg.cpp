@@ -485,8 +485,8 @@ void CKestrinDlg::OnOK() {
   }
 }
 
-void CKestrinDlg::OnTestsFinished() {
-  GuiBridge::Call([this] {
+void CKestrinDlg::OnTestsFinished(bool stoppedByOperator) {
+  GuiBridge::Call([this, stoppedByOperator] {
     std::int64_t now = 0;
     const std::tm local = LocalNow(&now);
     // The sequencer object itself is freed by the next Start or timer tick, off its thread.
@@ -503,6 +503,8 @@ void CKestrinDlg::OnTestsFinished() {
     const std::int64_t total = startTime_ ? (end ? end : now) - startTime_ : 0;
     elapsed_ = total;
     AppendEvent(FormatN(8192, "(*) ОСТАНОВ тестирования в %s", ClockText(local).c_str()));
+    // Journaled, so that Logger.txt says it too: which test the stop cut short, if any.
+    if (stoppedByOperator) theContext.manager->JournalStop();
     AppendEvent(FormatN(8192, "(*) Общее время тестирования : %s ", DurationText(total).c_str()));
     SaveJournal(false);
   });

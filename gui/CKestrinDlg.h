@@ -62,7 +62,8 @@ class CKestrinDlg : public QDialog {
   void OnAbout();
   void OnTimer();
   void OnDropFiles(const std::vector<std::string>& paths);
-  void OnTestsFinished();
+  // stoppedByOperator: the run ended on the operator's stop, which the journal is told.
+  void OnTestsFinished(bool stoppedByOperator = false);
   // The run's passes are over (any thread): its total time ends here, not after the box that
   // tells the operator why it ended.
   void OnPassesEnded();

@@ -50,6 +50,7 @@ bool Processor::Initial() {
 
 void Processor::Reset() {
   stopped_ = false;
+  testEnded_ = false;
   program_.Clear();
   variables_.Clear();
   // No program holds slots now: the next one starts a fresh table.

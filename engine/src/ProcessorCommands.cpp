@@ -92,6 +92,7 @@ bool Processor::ExecuteOwn(kshared::CommandRecord& record) {
 bool Processor::TestBegin(kshared::CommandRecord& record) {
   variables_.Clear();
   testId_ = record.name;
+  testEnded_ = false;
   Project* project = Register::Instance().GetProject();
   currentNode_ = project ? project->tree.FindById(testId_) : nullptr;
   if (!currentNode_) return !ReportError("Не найден узел подтеста! ", 0, true);
@@ -108,6 +109,7 @@ bool Processor::TestEnd() {
                                    currentNode_->result.StateText(OnChannelA()).c_str()));
   testId_.clear();
   variables_.Clear();
+  testEnded_ = true;
   return true;
 }
 

@@ -60,6 +60,10 @@ bool ParseDeviceCode(const char* text, std::uint32_t* code) {
 
 namespace {
 
+// The channels ("A", "B", "AB") whose exclusion a run gave as its verdict. Readers that do not
+// know the attribute pass over it and take every exclusion as the operator's.
+constexpr const char* kRunExcluded = "run_excluded";
+
 // The names of values 1..last in one of the tree's own tables, made once.
 std::vector<std::string> NamesOf(std::string (*name)(int), int last) {
   std::vector<std::string> names;
@@ -165,6 +169,7 @@ void ReadResult(const TiXmlElement* e, Result& result) {
   const char* textB = nullptr;
   const char* initialTextA = nullptr;
   const char* initialTextB = nullptr;
+  const char* runExcluded = nullptr;
   for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) {
     const std::string_view name = a->Name();
     const char* v = a->Value();
@@ -176,6 +181,7 @@ void ReadResult(const TiXmlElement* e, Result& result) {
     else if (name == "str_B") textB = v;
     else if (name == "begin_str_A") initialTextA = v;
     else if (name == "begin_str_B") initialTextB = v;
+    else if (name == kRunExcluded) runExcluded = v;
   }
   // One working text carries the four state codes; an absent one keeps the previous text,
   // and before the first it stands for "not run".
@@ -189,8 +195,18 @@ void ReadResult(const TiXmlElement* e, Result& result) {
   Take(result.textB, textB);
   if (initialTextA) result.initialTextA = initialTextA;
   if (initialTextB) result.initialTextB = initialTextB;
-  if (result.initialTextA.empty()) result.SetInitial(result.textA, true, result.stateA);
-  if (result.initialTextB.empty()) result.SetInitial(result.textB, false, result.stateB);
+  // Without the mark an exclusion is the operator's, as files have always meant it.
+  const std::string_view marked = runExcluded ? runExcluded : "";
+  for (const bool channel : {true, false}) {
+    result.RunExcluded(channel) = result.State(channel) == ResultState::Excluded &&
+                                  marked.find(channel ? 'A' : 'B') != std::string_view::npos;
+    // A run's exclusion returns to the initial state it was saved with when cleared: taking
+    // the current one as initial would turn the verdict into the operator's switch.
+    if (result.RunExcluded(channel)) continue;
+    if ((channel ? result.initialTextA : result.initialTextB).empty()) {
+      result.SetInitial(result.Text(channel), channel, result.State(channel));
+    }
+  }
 
   const ResultItem* previous = &result.work;
   ReadItems(e, "RES_A", result.itemsA, previous);
@@ -318,6 +334,11 @@ void WriteNode(kxml::Writer& w, const NodeTree& node) {
   w.Attribute("begin_chB", r.StateCode(false, true));
   w.Attribute("begin_str_A", r.initialTextA);
   w.Attribute("begin_str_B", r.initialTextB);
+  // Only where a run excluded a channel, so every other file is written as it always was.
+  std::string marked;
+  if (r.State(true) == ResultState::Excluded && r.RunExcluded(true)) marked += 'A';
+  if (r.State(false) == ResultState::Excluded && r.RunExcluded(false)) marked += 'B';
+  if (!marked.empty()) w.Attribute(kRunExcluded, marked);
   for (const auto& item : r.itemsA) WriteItem(w, "RES_A", item);
   for (const auto& item : r.itemsB) WriteItem(w, "RES_B", item);
   w.Close();

@@ -52,6 +52,25 @@ void TotalManager::BeginRun() {
   platform::BeginRunFiles();
   std::lock_guard guard(lock_);
   if (!running_) stop_ = false;
+  interrupted_.clear();
+}
+
+std::string TotalManager::InterruptedTest(bool* channelA) const {
+  std::lock_guard guard(lock_);
+  if (channelA) *channelA = interruptedOnA_;
+  return interrupted_;
+}
+
+void TotalManager::JournalStop() {
+  bool channelA = true;
+  const std::string test = InterruptedTest(&channelA);
+  // The journal has no line of its own for the start and end of a run: without this one, a
+  // reader could not tell a plan stopped by the operator from one that ran out, nor know which
+  // test's missing verdict the stop caused.
+  Register::Instance().journal.Write(
+      test.empty() ? std::string("(*) Тестирование остановлено оператором между тестами")
+                   : "(*) Тест прерван оператором : " + test +
+                         (channelA ? " (канал А)" : " (канал Б)"));
 }
 
 RunState TotalManager::GetStatus() const {
@@ -129,15 +148,25 @@ RunAnswer TotalManager::RunNode(NodeTree* node) {
   Wait();
   worker_.Join();
   const RunState status = GetStatus();
+  bool ranToEnd = false;
   {
     std::lock_guard guard(lock_);
     pause_ = false;
     stop_ = false;
     running_ = false;
+    ranToEnd = ranToEnd_;
   }
   if (status != RunState::kStopped) return RunAnswer::kDone;
-  // The test did not run to its end: what it judged so far is no verdict on this channel.
+  // The stop may have come just after the program's end: that test keeps the verdict the
+  // journal gave it, and only the walk ends here.
+  if (ranToEnd) return RunAnswer::kStoppedByOperator;
+  // Cut short: what the test judged so far is no verdict on this channel.
   node->result.DropInterruptedRun(channelA);
+  {
+    std::lock_guard guard(lock_);
+    interrupted_ = node->name;
+    interruptedOnA_ = channelA;
+  }
   return RunAnswer::kStoppedByOperator;
 }
 
@@ -164,6 +193,7 @@ bool TotalManager::Start() {
     if (!busy_) stop_ = false;
     pause_ = false;
     running_ = true;
+    ranToEnd_ = false;
     finished_.Reset();
     operatorChanged_.Reset();
   }
@@ -196,11 +226,15 @@ void TotalManager::Work(Processor* processor) {
       processor->Clock();  // outside the lock: a clock may wait for the operator
     }
   }
+  // Judged by the program, not by the stop flag, which may have been set an instant after the
+  // last record: a test that ended by itself, or went past its end record, was not cut short.
+  const bool ranToEnd = processor->IsStopped() || processor->TestEnded();
   processor->Reset();
   processor->SetStopRequest({});
   {
     std::lock_guard guard(lock_);
     running_ = false;
+    ranToEnd_ = ranToEnd;
   }
   finished_.Set();
 }

@@ -146,6 +146,117 @@ TEST(ProjectFileTree, SwitchedOffChannelStaysExcludedAfterReloadAndClear) {
   EXPECT_EQ(back.result.textB, "Откл.");
 }
 
+// What a channel does after reopening, as the run and the tree see it: its state, whether it
+// keeps the node from running, and the state that clearing its results gives.
+struct Behaviour {
+  int state;
+  bool switchedOff;
+  int clearedState;
+  bool operator==(const Behaviour&) const = default;
+};
+
+Behaviour Of(const Result& result, bool channel) {
+  Result cleared = result;
+  cleared.ClearChannel(channel);
+  return {result.State(channel), result.SwitchedOff(channel), cleared.State(channel)};
+}
+
+std::ostream& operator<<(std::ostream& out, const Behaviour& b) {
+  return out << "{" << b.state << " " << b.switchedOff << " " << b.clearedState << "}";
+}
+
+// The exclusion that a run gave as its verdict is marked on the RESULT element: after reopening
+// it still lets the node run, and clearing returns it to the state it was saved with, as before
+// saving. The operator's switch stays off, cleared too, as files have always kept it. A result
+// without a run's exclusion is written exactly as before.
+TEST(ProjectFileTree, ARunsExclusionStillLetsTheNodeRunAfterReopening) {
+  constexpr int kX = ResultState::Excluded;
+  struct Case {
+    const char* label;
+    void (*exclude)(NodeTree&);
+    std::string result;  // the RESULT element written
+    Behaviour a, b;      // after reopening
+  };
+  const Case cases[] = {
+      {"operator on A, run on B",
+       [](NodeTree& n) {
+         n.SetChannelOff(true);
+         n.result.ExcludeByRun(false);
+       },
+       "<RESULT chA=\"EXCLUDE\" chB=\"EXCLUDE\" str_A=\"Откл.\" str_B=\"\" begin_chA=\"?\" "
+       "begin_chB=\"?\" begin_str_A=\"\" begin_str_B=\"\" run_excluded=\"B\" />",
+       {kX, true, kX}, {kX, false, 0}},
+      {"run on A", [](NodeTree& n) { n.result.ExcludeByRun(true); },
+       "<RESULT chA=\"EXCLUDE\" chB=\"?\" str_A=\"\" str_B=\"\" begin_chA=\"?\" "
+       "begin_chB=\"?\" begin_str_A=\"\" begin_str_B=\"\" run_excluded=\"A\" />",
+       {kX, false, 0}, {0, false, 0}},
+      {"run on both",
+       [](NodeTree& n) {
+         n.result.ExcludeByRun(true);
+         n.result.ExcludeByRun(false);
+       },
+       "<RESULT chA=\"EXCLUDE\" chB=\"EXCLUDE\" str_A=\"\" str_B=\"\" begin_chA=\"?\" "
+       "begin_chB=\"?\" begin_str_A=\"\" begin_str_B=\"\" run_excluded=\"AB\" />",
+       {kX, false, 0}, {kX, false, 0}},
+      // Excluded by a run, then by the operator: the switch is what counts.
+      {"operator over a run's exclusion",
+       [](NodeTree& n) {
+         n.result.ExcludeByRun(true);
+         n.result.ExcludeByRun(false);
+         n.SetChannelOff(true);
+         n.SetChannelOff(false);
+       },
+       "<RESULT chA=\"EXCLUDE\" chB=\"EXCLUDE\" str_A=\"Откл.\" str_B=\"Откл.\" "
+       "begin_chA=\"?\" begin_chB=\"?\" begin_str_A=\"\" begin_str_B=\"\" />",
+       {kX, true, kX}, {kX, true, kX}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    NodeTree n;
+    n.level = NodeTree::kUndertest;
+    n.unitKind = NodeTree::kRT;
+    n.enabled = true;
+    c.exclude(n);
+    const std::string text = Written(n);
+    EXPECT_NE(text.find(c.result), std::string::npos) << text;
+    TiXmlDocument doc;
+    ASSERT_TRUE(kxml::Parse(doc, text, nullptr));
+    NodeTree back;
+    ExC error;
+    projectfile::ReadNode(doc.RootElement()->FirstChildElement("NODE"), back, error);
+    EXPECT_EQ(Of(back.result, true), c.a);
+    EXPECT_EQ(Of(back.result, false), c.b);
+  }
+}
+
+// A file without the mark reads as it always did: every exclusion is the operator's. The mark
+// counts only on a channel that is excluded, and only for the channels it names.
+TEST(ProjectFileTree, TheRunsMarkIsReadOnlyWhereItApplies) {
+  struct Case {
+    const char* attributes;
+    bool offA, offB;      // the channel keeps the node from running
+    const char* written;  // the mark written again ("" none)
+  };
+  const Case cases[] = {
+      {"chA=\"EXCLUDE\" chB=\"EXCLUDE\"", true, true, ""},
+      {"chA=\"EXCLUDE\" chB=\"EXCLUDE\" run_excluded=\"A\"", false, true, " run_excluded=\"A\""},
+      {"chA=\"OK\" chB=\"EXCLUDE\" run_excluded=\"AB\"", false, false, " run_excluded=\"B\""},
+      {"chA=\"EXCLUDE\" chB=\"?\" run_excluded=\"x\"", true, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    const NodeTree n = Read(std::string("<NODE type=\"undertest\" type_of_tm=\"RT\" execution=\"yes\"><RESULT ") +
+                            c.attributes + " str_A=\"\" str_B=\"\"/></NODE>");
+    EXPECT_EQ(n.result.SwitchedOff(true), c.offA);
+    EXPECT_EQ(n.result.SwitchedOff(false), c.offB);
+    const std::string text = Written(n);
+    const std::size_t end = text.find(" />");
+    ASSERT_NE(end, std::string::npos);
+    const std::size_t mark = text.find(" run_excluded=");
+    EXPECT_EQ(mark == std::string::npos ? std::string() : text.substr(mark, end - mark), c.written);
+  }
+}
+
 TEST(ProjectFileTree, ItemsPerChannelAndMissingItemAttributes) {
   const NodeTree n = Read(
       "<NODE type=\"undertest\" type_of_tm=\"RT\" execution=\"yes\"><RESULT chA=\"OK\" chB=\"OK\">"

@@ -7,6 +7,7 @@
 
 #include "RunTestSupport.h"
 #include "kengine/Register.h"
+#include "kplatform/Path.h"
 #include "kplatform/Time.h"
 
 namespace kengine {
@@ -91,6 +92,42 @@ TEST_F(RunControlTest, ARunsExclusionDoesNotKeepTheNodeFromTheNextRun) {
   EXPECT_EQ(manager->RunNode(node), RunAnswer::kNotRunnable);
 }
 
+// Saved and reopened, a test a run excluded (its final report had nothing to judge) runs again,
+// one the operator switched off stays off; a file from before the run's mark existed reads as
+// it always did, every exclusion the operator's.
+TEST_F(RunControlTest, ExclusionsKeepTheirMeaningAcrossSaveAndReopen) {
+  NodeTree* judged = Node("JUDGED");
+  ASSERT_NE(judged, nullptr);
+  ASSERT_EQ(manager->RunNode(judged), RunAnswer::kDone);  // no results: excluded by the run
+  ASSERT_EQ(judged->result.stateA, ResultState::Excluded);
+  Node("T1")->SetChannelOff(true);
+  const std::string saved = folder.Path() + "/saved.xprj";
+  ASSERT_TRUE(manager->SaveProject(saved));
+  std::string text;
+  ASSERT_TRUE(platform::ReadFile(saved, &text));
+  const std::string runsMark = " run_excluded=\"A\"";
+  const std::size_t at = text.find(runsMark);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(text.find(" run_excluded=", at + 1), std::string::npos) << "one test a run excluded";
+  const std::string older = folder.Path() + "/older.xprj";
+  folder.WriteFile("older.xprj", text.substr(0, at) + text.substr(at + runsMark.size()));
+
+  struct Case {
+    std::string path;
+    RunAnswer judged;
+  };
+  for (const Case& c : {Case{saved, RunAnswer::kDone}, Case{older, RunAnswer::kNotRunnable}}) {
+    SCOPED_TRACE(c.path);
+    ASSERT_EQ(manager->LoadProject(c.path), LoadCode::kLoaded);
+    fake->results = {kshared::CommandRecord()};
+    fake->results[0].buff.At(1) = 1;  // the device's check passed
+    EXPECT_EQ(manager->RunNode(Node("JUDGED")), c.judged);
+    EXPECT_EQ(Node("JUDGED")->result.stateA,
+              c.judged == RunAnswer::kDone ? ResultState::Passed : ResultState::Excluded);
+    EXPECT_EQ(manager->RunNode(Node("T1")), RunAnswer::kNotRunnable);
+  }
+}
+
 TEST_F(RunControlTest, PauseHoldsTheWorkerAndStopEndsTheRun) {
   auto run = std::async(std::launch::async, [this] { return manager->RunNode(Node("LONG")); });
   ASSERT_TRUE(WaitForRecords(20));
@@ -141,6 +178,59 @@ TEST_F(RunControlTest, AStoppedTestKeepsNoVerdictOnItsChannel) {
   EXPECT_EQ(result.stateB, ResultState::Failed);
   EXPECT_EQ(result.textB, "Сбой");
   EXPECT_EQ(result.itemsB.size(), 1u);
+}
+
+// The operator's stop lands exactly at a journal line of the run (the journal's listener runs on
+// the worker, in the clock that writes the line). Past the test's end record, whose verdict the
+// journal already holds, the test keeps that verdict though the stop record never ran; inside the
+// test, it keeps none. Either way the walk ends, and the journal's stop line says which it was.
+TEST_F(RunControlTest, AStopKeepsTheVerdictOfATestThatRanToItsEnd) {
+  struct Case {
+    const char* stopAt;  // the start of the journal line the stop comes at; "" before the run
+    int state;           // channel A's state after the run
+    std::size_t items;
+    bool journaled;  // the journal has the test's verdict line
+    std::string stopLine;
+  };
+  const std::string between = "(*) Тестирование остановлено оператором между тестами";
+  const Case cases[] = {
+      {"", ResultState::Failed, 0, false, between},  // before the test: the file's verdict stands
+      {"Канал А : Оценка", ResultState::NotRun, 0, false,
+       "(*) Тест прерван оператором : Оценка (канал А)"},
+      {"Результат : ", ResultState::Passed, 1, true, between},
+  };
+  NodeTree* node = Node("JUDGED");
+  ASSERT_NE(node, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stopAt);
+    node->result.stateA = ResultState::Failed;  // as the project file had it
+    node->result.textA = "Сбой";
+    node->result.itemsA.clear();
+    fake->results = {kshared::CommandRecord()};
+    fake->results[0].buff.At(1) = 1;  // the device's check passed
+    const std::string stopAt = c.stopAt;
+    Register::Instance().journal.SetListener([&](const std::string& line) {
+      if (!stopAt.empty() && line.rfind(stopAt, 0) == 0) manager->Stop();
+    });
+    manager->BeginRun();
+    if (stopAt.empty()) manager->Stop();
+    const std::size_t before = Register::Instance().journal.Size();
+    EXPECT_EQ(manager->RunNode(node), RunAnswer::kStoppedByOperator);
+    Register::Instance().journal.SetListener(nullptr);
+    EXPECT_EQ(node->result.stateA, c.state);
+    EXPECT_EQ(node->result.itemsA.size(), c.items);
+    // What the journal said of the test is what the node keeps.
+    std::vector<std::string> verdicts;
+    for (const std::string& line : JournalSince(before)) {
+      if (line.rfind("Результат : ", 0) == 0) verdicts.push_back(line);
+    }
+    EXPECT_EQ(verdicts, c.journaled ? std::vector<std::string>{"Результат : " +
+                                                               node->result.StateText(true)}
+                                    : std::vector<std::string>{});
+    manager->JournalStop();
+    EXPECT_EQ(JournalSince(before).back(), c.stopLine);
+    EXPECT_EQ(manager->GetStatus(), RunState::kIdle);
+  }
 }
 
 // A run is over, to its worker's last step, when RunNode answers: the status is idle, the

@@ -22,6 +22,7 @@ class EngineRunControl : public RunControl {
   void Stop() override;
   void BeginRun() override;
   RunAnswer RunNode(kengine::NodeTree* node) override;
+  void JournalStop() override { manager_.JournalStop(); }
   bool BeginDebugging() override { return manager_.BeginDebugging(); }
   void EndDebugging() override { manager_.EndDebugging(); }
   bool IsDebugging() const override { return manager_.IsDebugging(); }

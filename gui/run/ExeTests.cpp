@@ -33,6 +33,7 @@ bool ExeTests::Start() {
 }
 
 void ExeTests::InitInstance() {
+  bool stopped = false;
   kengine::Project* project = theContext.manager->GetProject();
   kengine::NodeTree* node = project ? project->tree.FindById(testId_) : nullptr;
   if (!node) {
@@ -52,6 +53,7 @@ void ExeTests::InitInstance() {
       if (channelA_) RunNode(node, 1);
       if (channelB_) RunNode(node, 0);
     } catch (int code) {
+      stopped = code == kAbortStopped;
       window_->OnPassesEnded();
       const char* text = code == kAbortError     ? "Произошла ошибка при исполнении теста. "
                          : code == kAbortStopped ? "Остановлено пользователем! "
@@ -59,7 +61,7 @@ void ExeTests::InitInstance() {
       platform::MessageBox(text, "Внимание!", platform::MB_OK | platform::MB_ICONWARNING);
     }
   }
-  window_->OnTestsFinished();
+  window_->OnTestsFinished(stopped);
 }
 
 void ExeTests::RunNode(kengine::NodeTree* node, int channel) {

@@ -57,6 +57,9 @@ class RunControl {
   virtual void BeginRun() {}
   // Runs one node's test on the engine's worker and waits for its end.
   virtual RunAnswer RunNode(kengine::NodeTree* node) = 0;
+  // After an operator's stop ended the run: the journal names the test it cut short, or says
+  // it came between tests. A scripted controller has no such test and journals nothing.
+  virtual void JournalStop() {}
 
   // The step debugger drives the devices and the loader from the GUI thread: it claims them
   // only while no run is active, and no run starts until it lets them go. The base keeps the

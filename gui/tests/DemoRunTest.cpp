@@ -13,8 +13,10 @@
 #include <QTranslator>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,7 @@
 #include "CKestrinDlg.h"
 #include "CTreeListCtrl.h"
 #include "Cp1251.h"
+#include "DialResults.h"
 #include "FailureProject.h"
 #include "PrjParam.h"
 #include "EngineRunControl.h"
@@ -104,6 +107,15 @@ class DemoRunTest : public testing::Test {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+  }
+
+  // The results dialog's lines for the node on one channel, as the operator opens it.
+  static std::vector<std::string> ResultLines(const std::string& guid, bool channelA) {
+    DialResults results;
+    results.node = theContext.manager->GetProject()->tree.FindById(guid);
+    if (!channelA) kgui::testing::Find<QRadioButton>(results, names::results::kChannelB)->setChecked(true);
+    results.OnBnClickedChannel();
+    return results.Lines();
   }
 
   std::string Dump(const QStringList& rows) const {
@@ -494,6 +506,80 @@ TEST_F(DemoRunTest, PauseTwiceAndStopDuringChannelA) {
   EXPECT_EQ(Find(rows, "Канал Б : "), -1) << Dump(rows);
   EXPECT_GT(Find(rows, "(*) ОСТАНОВ тестирования в "), resume);
   EXPECT_EQ(theContext.manager->GetStatus(), kgui::RunState::kIdle);  // the next Start runs normally
+}
+
+// The stop comes on the worker just as the test's verdict is journaled: past the test's end
+// record, before its program's stop record. The test keeps that verdict in the tree, the results
+// dialog and Logger.txt alike; only the walk ends (channel B never runs), and the journal says
+// the stop came between tests.
+TEST_F(DemoRunTest, AStopJustAfterATestEndedKeepsTheVerdictTheJournalGave) {
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  ASSERT_NE(theContext.manager->GetProject(), nullptr);
+  Select(dlg, "DEMO-3");
+  std::atomic<bool> stopped{false};
+  theContext.manager->SetJournalListener([&stopped](const std::string& line) {
+    CKestrinDlg::LogCallback(line);
+    if (line.rfind("Результат : ", 0) == 0 && !stopped.exchange(true)) theContext.manager->Stop();
+  });
+  dlg.OnOK();
+  PumpUntil([&] { return !dlg.RunActive(); });
+  // The window's own listener again: `stopped` ends before the window does.
+  theContext.manager->SetJournalListener(&CKestrinDlg::LogCallback);
+  ASSERT_FALSE(dlg.RunActive());
+  const QStringList rows = Events(dlg);
+  EXPECT_TRUE(boxes_.contains(ToQt("Внимание! | Остановлено пользователем! "))) << Dump(rows);
+  EXPECT_EQ(Find(rows, "Канал Б : "), -1) << Dump(rows);
+  const int verdict = Find(rows, "Результат : тест пройден (OK)");
+  const int stop = Find(rows, "(*) ОСТАНОВ тестирования в ");
+  EXPECT_NE(verdict, -1) << Dump(rows);
+  EXPECT_LT(verdict, stop) << Dump(rows);
+  EXPECT_EQ(Find(rows, "(*) Тестирование остановлено оператором между тестами"), stop + 1) << Dump(rows);
+  EXPECT_EQ(Find(rows, "(*) Тест прерван"), -1) << Dump(rows);
+
+  EXPECT_EQ(dlg.Tree()->topLevelItem(ItemOf(dlg, "DEMO-3"))->text(1), ToQt("Норма"));
+  const std::vector<std::string> lines = ResultLines("DEMO-3", true);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "Результат - канал А :      = НОРМА =");
+  EXPECT_EQ(lines[3].rfind("(1):  ", 0), 0u) << lines[3];  // its item is kept too
+
+  const std::string journal = ReadFile(folder_ / "Logger.txt");
+  const std::size_t inJournal = journal.find("Результат : тест пройден (OK)");
+  ASSERT_NE(inJournal, std::string::npos);
+  EXPECT_NE(journal.find("(*) Тестирование остановлено оператором между тестами", inJournal),
+            std::string::npos);
+}
+
+// A stop inside a test on channel B: that test loses what this run judged on B (its verdict and
+// its measurement), keeps the verdict channel A gave it, and the journal names it.
+TEST_F(DemoRunTest, AStopInsideATestClearsThatTestOnItsChannelOnly) {
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  ASSERT_NE(theContext.manager->GetProject(), nullptr);
+  Select(dlg, "DEMO-3");
+  onBox_ = [&](const QString& box) {
+    if (box.startsWith(ToQt("Канал Б | Ход выполнения"))) dlg.OnStop();
+  };
+  dlg.OnOK();
+  PumpUntil([&] { return !dlg.RunActive(); });
+  ASSERT_FALSE(dlg.RunActive());
+  const QStringList rows = Events(dlg);
+  const int onB = Find(rows, "Канал Б : Ход выполнения");
+  const int stop = Find(rows, "(*) ОСТАНОВ тестирования в ");
+  ASSERT_NE(onB, -1) << Dump(rows);
+  EXPECT_EQ(Find(rows.mid(onB), "Результат : "), -1) << Dump(rows);
+  EXPECT_EQ(Find(rows, "(*) Тест прерван оператором : Ход выполнения (канал Б)"), stop + 1)
+      << Dump(rows);
+
+  QTreeWidgetItem* row = dlg.Tree()->topLevelItem(ItemOf(dlg, "DEMO-3"));
+  EXPECT_EQ(row->text(1), ToQt("Норма"));
+  EXPECT_EQ(row->text(2), ToQt(" - "));
+  EXPECT_EQ(ResultLines("DEMO-3", true)[1], "Результат - канал А :      = НОРМА =");
+  EXPECT_EQ(ResultLines("DEMO-3", false),
+            (std::vector<std::string>{" ТЕСТ:  Ход выполнения", "Результат - канал Б :      = - =",
+                                      "************** канал Б *******************"}));
+  EXPECT_NE(ReadFile(folder_ / "Logger.txt").find("(*) Тест прерван оператором : Ход выполнения (канал Б)"),
+            std::string::npos);
 }
 
 // Exit after a run asks to save; a save that fails says so and lets the operator stay, so the

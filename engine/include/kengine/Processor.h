@@ -59,6 +59,9 @@ class Processor {
   // Not stopped; the program and the variables cleared.
   void Reset();
   bool IsStopped() const { return stopped_; }
+  // The program's test has passed its end record, whose verdict the journal now holds; what
+  // follows it (the progress display, the stop record) judges nothing more.
+  bool TestEnded() const { return testEnded_; }
   void Clock();
 
   bool SelectHandle(kshared::CommandRecord& record);
@@ -198,6 +201,7 @@ class Processor {
   VariableStore variables_;
   NodeTree* currentNode_ = nullptr;
   std::string testId_;
+  bool testEnded_ = false;
   std::uint16_t register16_ = 0;
   std::int32_t register32_ = 0;
   std::uint32_t randomState_ = 1;

@@ -105,7 +105,7 @@ class Result {
   int stateB = 0;
   std::string textA;
   std::string textB;
-  // The excluded state of the channel is a run's verdict (kept in memory only).
+  // The excluded state of the channel is a run's verdict (marked so in the project file).
   bool runExcludedA = false;
   bool runExcludedB = false;
   ResultItem work;  // filled by a result-writing command, then appended to a channel's list

@@ -34,8 +34,16 @@ class TotalManager {
   // Start of an operator's run of one or more nodes: a stop left over from before it is
   // dropped, so it cannot end this run at once.
   void BeginRun();
-  // Builds and runs the node's test on the worker and waits for its end.
+  // Builds and runs the node's test on the worker and waits for its end. A stop answers
+  // kStoppedByOperator; the test loses its verdict on the channel only when the stop cut its
+  // program short, not when the program had already run to its end.
   RunAnswer RunNode(NodeTree* node);
+  // The test whose program an operator's stop cut short since BeginRun ("" none), and the
+  // channel it ran on.
+  std::string InterruptedTest(bool* channelA = nullptr) const;
+  // After an operator's stop ended the run: one journal line naming the test the stop cut
+  // short, or saying that it came between two tests (so every verdict stands).
+  void JournalStop();
   RunState GetStatus() const;
   void Pause();
   void Stop();
@@ -64,6 +72,11 @@ class TotalManager {
   bool loaded_ = false;
   bool pollOnly_ = false;
   std::string name_;
+  // Under the run lock: whether the worker's program ran to its end (or past its test's end
+  // record), and the test a stop cut short.
+  bool ranToEnd_ = false;
+  std::string interrupted_;
+  bool interruptedOnA_ = true;
   platform::Event finished_{true, false};
   // Set by Pause and Stop, so that a paused worker looks at the flags again at once.
   platform::Event operatorChanged_{false, false};
