@@ -34,25 +34,12 @@ void AppendTo(Statement& s, const std::string& type, const std::string& handle,
   s.Append();
 }
 
-// Latin letters compared without their case (the names compared here are Latin).
-char LowerLatin(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerLatin(a[i]) != LowerLatin(b[i])) return false;
-  }
-  return true;
-}
-
-// A frame statement runs only on a tester named exactly "Tester" or "HANDLE"; another type
-// drops it without a trace, as old files may rely on. The two names in another letter case are
-// plainly meant for the tester, so they are reported instead of being lost silently.
+// A frame statement runs only on a tester named exactly "Tester" or "HANDLE". Any other type
+// (another letter case, a blank too many, another device, none) is reported: a statement
+// dropped without a trace would leave a test that runs without its frame and seems to pass.
 bool FrameStatementType(Statement& s, const std::string& type) {
   if (type == "Tester" || type == "HANDLE") return true;
-  if (EqualsIgnoringCase(type, "Tester") || EqualsIgnoringCase(type, "HANDLE")) {
-    s.AttributeError("type", type);
-  }
+  s.AttributeError("type", type);
   return false;
 }
 

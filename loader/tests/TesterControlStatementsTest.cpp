@@ -46,18 +46,30 @@ TEST(TesterControlStatementsTest, FrameCommandsAndTheirType) {
       {R"(<START type="HANDLE" handle="h"/>)", {kSelectH, "8@H name= dop= w= v=0/0/0"}},
       {R"(<LOAD_FRAME type="HANDLE" handle="h"/>)", {kSelectH, "7@H name= dop= w= v=0/0/0"}},
       {R"(<START type="HANDLE"/>)", {"8@T name= dop= w= v=0/0/0"}},
-      // Another device type drops the statement, as stored tests expect ...
-      {R"(<START/>)", {}},
-      {R"(<START type="Monitor"/>)", {}},
-      {R"(<WAIT type="Display" param_wait="EOW"/>)", {}},
-      {R"(<RESET type="PROCESSOR" type_reset="COLD"/>)", {}},
-      // ... but the tester's own names in another letter case are reported, not lost.
-      {R"(<START type="tester"/>)", {Err("START", "type", "tester")}},
-      {R"(<START type="Handle" handle="h"/>)", {Err("START", "type", "Handle")}},
-      {R"(<LOAD_FRAME type="TESTER"/>)", {Err("LOAD_FRAME", "type", "TESTER")}},
-      {R"(<WAIT type="handle" param_wait="EOW"/>)", {Err("WAIT", "type", "handle")}},
-      {R"(<RESET type="tESTER" type_reset="COLD"/>)", {Err("RESET", "type", "tESTER")}},
   });
+}
+
+// A statement whose type is compared as exact text refuses every other spelling in one way:
+// one attribute error naming the text as written, and no record of its own. The report
+// statements compare their type the same way.
+TEST(TesterControlStatementsTest, EveryTypeNotNamedIsRefusedAlike) {
+  const char* const statements[] = {
+      "LOAD_FRAME", "START", "WAIT", "RESET", "ADD_REPORT", "FIX_MONITOR_TRACE", "FINAL_REPORT"};
+  const char* const spellings[] = {"tester",  "TESTER",  "Handle",    "handle",
+                                   "Tester ", " Tester", "HANDLE ",   "Tester|HANDLE",
+                                   "Foo",     "Monitor", "PROCESSOR", ""};
+  // Every other attribute valid, so the type alone decides.
+  const std::string rest =
+      R"( handle="h" param_wait="EOW" type_reset="COLD" hollow_description="x"/>)";
+  for (const char* statement : statements) {
+    for (const char* type : spellings) {
+      const std::string xml = std::string("<") + statement + R"( type=")" + type + "\"" + rest;
+      EXPECT_EQ(Brief(WalkXml(xml)), Lines{Err(statement, "type", type)}) << xml;
+    }
+    // No type at all is refused as the empty one is.
+    const std::string xml = std::string("<") + statement + rest;
+    EXPECT_EQ(Brief(WalkXml(xml)), Lines{Err(statement, "type", "")}) << xml;
+  }
 }
 
 TEST(TesterControlStatementsTest, WaitTimes) {

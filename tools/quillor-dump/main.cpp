@@ -5,6 +5,7 @@
 //   quillor-dump --file F --list                   the tests of F with their ids
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -60,6 +61,16 @@ int List(const std::string& file) {
   return 0;
 }
 
+// The loader takes the path up to its last "/" as the folder of the test's macro files, as
+// the program's test paths always have one; a bare file name would make the name itself that
+// folder. So the file is given with "/" only, and "./" in front of a bare name, which opens
+// the same file.
+std::string LoaderPath(std::string file) {
+  std::replace(file.begin(), file.end(), '\\', '/');
+  if (file.find('/') == std::string::npos) file.insert(0, "./");
+  return file;
+}
+
 int Translate(const std::string& file, const std::string& test, const std::string& library) {
   platform::ModuleHandle module = platform::LoadLibrary(library);
   if (!module) {
@@ -74,7 +85,7 @@ int Translate(const std::string& file, const std::string& test, const std::strin
     std::fprintf(stderr, "quillor-dump: %s lacks the loader exports\n", library.c_str());
     return 3;
   }
-  if (!find(test, file)) {
+  if (!find(test, LoaderPath(file))) {
     std::fprintf(stderr, "quillor-dump: no test %s in %s (or it does not translate)\n",
                  test.c_str(), file.c_str());
     return 1;
