@@ -55,8 +55,13 @@ void CompareConst(Statement& s) {
 
   ValueParser& p = s.Parser();
   p.Load(keywords::ValueType);
-  // Anything but one type keyword (absent, a list, a number, a word) compares an integer.
-  const bool typed = p.Parse(type) == ValueClass::Keyword;
+  // No type (absent or empty) compares an integer. A type written must be one type keyword as
+  // written: a misspelt FLOAT or STRING would otherwise compare an integer without a word.
+  const bool typed = !type.empty();
+  if (typed && p.ParseExact(type) != ValueClass::Keyword) {
+    s.AttributeError("type", type);
+    return;
+  }
   const std::int32_t typeCode = typed ? p.IntValue() : 1;
   s.Word(3, static_cast<std::uint32_t>(typeCode));
   if (typeCode == 4) {

@@ -91,7 +91,9 @@ void Device(Statement& s) {
 
   ValueParser& p = s.Parser();
   p.Load(keywords::DeviceClassify);
-  const ValueClass c = p.Parse(type);
+  // Its own names only as written: the handle selection compares the whole text, so under
+  // "HANDLE " the records inside would go to the tester without a word.
+  const ValueClass c = p.ParseExact(type);
   if (c == ValueClass::Empty || c == ValueClass::Unrecognised || c == ValueClass::KeywordList) {
     s.AttributeError("type", type);
     return;

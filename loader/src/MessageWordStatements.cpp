@@ -58,7 +58,9 @@ bool KeywordNumberOrVariable(Statement& s, Variables& vars, KeywordSet set, cons
   const std::string text = s.Attr(attribute);
   ValueParser& p = s.Parser();
   p.Load(set);
-  switch (p.Parse(text)) {
+  // A type names one kind: its keyword counts only as written, as every statement's type does.
+  const bool exact = std::string_view(attribute) == "type";
+  switch (exact ? p.ParseExact(text) : p.Parse(text)) {
     case ValueClass::Keyword:
     case ValueClass::Number:
       value = static_cast<std::uint32_t>(p.IntValue());

@@ -164,7 +164,7 @@ void OpenDevice(Statement& s) {
   for (int i = 0; i < 3; ++i) s.Word(i, 0);
   ValueParser& p = s.Parser();
   p.Load(keywords::DeviceNoHandle);
-  if (p.Parse(type) != ValueClass::Keyword) {
+  if (p.ParseExact(type) != ValueClass::Keyword) {
     s.AttributeError("type", type);
     return;
   }

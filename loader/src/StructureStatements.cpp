@@ -311,7 +311,7 @@ void BuiltinInstruction(Statement& s) {
   // The device type is classified apart, so the analyser's parser keeps its state.
   ValueParser devices;
   devices.Load(keywords::Device);
-  if (devices.Parse(type) != ValueClass::Keyword) {
+  if (devices.ParseExact(type) != ValueClass::Keyword) {
     s.AttributeError("type", type);
     return;
   }

@@ -71,7 +71,7 @@ void Config(Statement& s) {
       return;
   }
   p.Load(keywords::DeviceClassifyConfig);
-  if (p.Parse(type) != ValueClass::Keyword) {
+  if (p.ParseExact(type) != ValueClass::Keyword) {
     s.AttributeError("type", type);
     return;
   }
@@ -94,7 +94,7 @@ void Send(Statement& s) {
   const std::string command = s.Attr("command");
   ValueParser& p = s.Parser();
   p.Load(keywords::DeviceClassifySend);
-  if (p.Parse(type) != ValueClass::Keyword) {
+  if (p.ParseExact(type) != ValueClass::Keyword) {
     s.AttributeError("type", type);
     return;
   }
@@ -182,7 +182,7 @@ void MessageTerm(Statement& s) {
   // the check below: the entry always joins the frame of Tester.
   AnaliserRT::EmitSelectHandle(kind, handle, s.list);
   p.Load(kTermination);
-  if (p.Parse(kind) != ValueClass::Keyword) {
+  if (p.ParseExact(kind) != ValueClass::Keyword) {
     s.AttributeError("type", kind);
     return;
   }

@@ -28,7 +28,7 @@ void ToContext(Statement& s, std::uint16_t operation) {
 bool DeviceOf(Statement& s, KeywordSet devices, const std::string& type, std::uint32_t& code) {
   ValueParser& p = s.Parser();
   p.Load(devices);
-  if (p.Parse(type) != ValueClass::Keyword) {
+  if (p.ParseExact(type) != ValueClass::Keyword) {
     s.AttributeError("type", type);
     return false;
   }

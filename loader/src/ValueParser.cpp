@@ -189,6 +189,12 @@ ValueClass ValueParser::Parse(std::string_view text) {
   return result;
 }
 
+ValueClass ValueParser::ParseExact(std::string_view text) {
+  const ValueClass c = Parse(text);
+  if (c == ValueClass::Keyword && tokens_.front() != text) return ValueClass::Unrecognised;
+  return c;
+}
+
 bool ValueParser::Lookup(std::string_view token) {
   for (const Keyword& entry : loaded_) {
     if (SameName(entry.name, token)) {

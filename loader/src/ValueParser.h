@@ -47,6 +47,11 @@ class ValueParser {
   void Load(KeywordSet set);
 
   ValueClass Parse(std::string_view text);
+  // Parse for an attribute that names one thing (a device, a value type, a kind): a keyword
+  // counts only as the whole text, exactly as written. Blanks or bars around it ("HANDLE ")
+  // give Unrecognised, as the statements that compare the text itself (the handle selection)
+  // would not see the keyword there. Numbers, names and lists classify as Parse has them.
+  ValueClass ParseExact(std::string_view text);
   bool Lookup(std::string_view token);
 
   std::int32_t IntValue() const { return int_; }

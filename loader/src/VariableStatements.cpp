@@ -37,7 +37,7 @@ bool ElementAddress(Statement& s, std::uint32_t& mask, std::uint32_t& type, std:
   ValueParser& p = s.Parser();
 
   p.Load(keywords::ValueTypeArray);
-  switch (p.Parse(typeText)) {
+  switch (p.ParseExact(typeText)) {
     case ValueClass::Keyword:
     case ValueClass::Number:
       type = static_cast<std::uint32_t>(p.IntValue());
@@ -81,7 +81,7 @@ void VariableDecl(Statement& s) {
 
   ValueParser& p = s.Parser();
   p.Load(keywords::ValueTypeDecl);
-  if (p.Parse(type) != ValueClass::Keyword) {
+  if (p.ParseExact(type) != ValueClass::Keyword) {
     s.AttributeError("type", type);
     return;
   }
@@ -236,7 +236,7 @@ void ArrayDecl(Statement& s) {
   s.Word(3, 1);
   ValueParser& p = s.Parser();
   p.Load(keywords::ValueTypeArray);
-  if (p.Parse(type) != ValueClass::Keyword) {
+  if (p.ParseExact(type) != ValueClass::Keyword) {
     s.AttributeError("type", type);
     return;
   }

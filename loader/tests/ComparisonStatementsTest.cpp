@@ -24,8 +24,15 @@ TEST(ComparisonStatementsTest, RecordsAndErrors) {
       {R"(<COMPARE op1="a" op2="b" code="EQU|NEQ" result="r"/>)", {Err("COMPARE", "code", "EQU|NEQ")}},
       // Without a type keyword the constant is an integer, its real read from the same text.
       {R"(<COMPARE_CONST op1="a" value="7" code="LS" result="r"/>)", {"37@P name=a dop=r w=22,0,0,1 v=7/7/7"}},
-      {R"(<COMPARE_CONST op1="a" value="7.5" type="DOUBLE" code="LS" result="r"/>)",
+      {R"(<COMPARE_CONST op1="a" value="7.5" code="LS" result="r"/>)",
        {"37@P name=a dop=r w=22,0,0,1 v=7/7.5/7"}},
+      // A type written is one type keyword: a misspelt one would compare an integer unseen.
+      {R"(<COMPARE_CONST op1="a" value="7.5" type="DOUBLE" code="LS" result="r"/>)",
+       {Err("COMPARE_CONST", "type", "DOUBLE")}},
+      {R"(<COMPARE_CONST op1="a" value="7.5" type="2" code="LS" result="r"/>)",
+       {Err("COMPARE_CONST", "type", "2")}},
+      {R"(<COMPARE_CONST op1="a" value="7.5" type="INT|FLOAT" code="LS" result="r"/>)",
+       {Err("COMPARE_CONST", "type", "INT|FLOAT")}},
       {R"(<COMPARE_CONST op1="a" value="12abc" code="EQU" result="r"/>)", {"37@P name=a dop=r w=20,0,0,1 v=12/12/12"}},
       {R"(<COMPARE_CONST op1="a" value="-2.5" type="FLOAT" code="GR" result="r"/>)",
        {"37@P name=a dop=r w=21,0,0,2 v=-2/-2.5/-2"}},

@@ -23,8 +23,10 @@ TEST(TesterControlStatementsTest, Config) {
       {R"(<CONFIG type="HANDLE" handle="h" command="RESET_FRAME" param_config="GSW"/>)",
        {kSelectH, "20@H name= dop= w= v=0/0/0", kSelectH, "3@H name= dop= w= v=0/0/0"}},
       {R"(<CONFIG type="HANDLE" param_config="WM"/>)", {"2@T name= dop= w= v=0/0/0"}},
-      // The keyword check splits at blanks, the handle selection compares the whole text.
-      {R"(<CONFIG type="HANDLE " handle="h" param_config="WM"/>)", {"2@T name= dop= w= v=0/0/0"}},
+      // The handle selection compares the whole text: a blank would send the record to the
+      // tester, so the type check takes the keyword only as written.
+      {R"(<CONFIG type="HANDLE " handle="h" param_config="WM"/>)",
+       {Err("CONFIG", "type", "HANDLE ")}},
       {R"(<CONFIG type="Tester" command="RESET_FRAME"/>)", {"20@T name= dop= w= v=0/0/0", Err("CONFIG", "param_config", "")}},
       {R"(<CONFIG type="Tester" param_config="wm"/>)", {Err("CONFIG", "param_config", "wm")}},
       {R"(<CONFIG type="Tester" param_config="WM " />)", {Err("CONFIG", "param_config", "WM ")}},

@@ -45,6 +45,30 @@ TEST(ValueParserTest, ClassifiesAgainstTheAddressKeywords) {
   }
 }
 
+// The exact reading takes a keyword only as the whole text; every other text classifies as
+// Parse has it (numbers, names and lists keep their trimming).
+TEST(ValueParserTest, ExactReadingTakesAKeywordOnlyAsWritten) {
+  const ParseCase cases[] = {
+      {"BROAD", ValueClass::Keyword, 31, {"BROAD"}},
+      {"BROAD ", ValueClass::Unrecognised, 31, {"BROAD"}},
+      {" BROAD", ValueClass::Unrecognised, 31, {"BROAD"}},
+      {"BROAD|", ValueClass::Unrecognised, 31, {"BROAD"}},
+      {"broad", ValueClass::VariableName, 7, {"broad"}},
+      {" XX ", ValueClass::VariableName, 7, {"XX"}},
+      {" TM | BROAD", ValueClass::KeywordList, 31, {"TM", "BROAD"}},
+      {"12 ", ValueClass::Number, 12, {}},
+      {"", ValueClass::Empty, 7, {}},
+  };
+  for (const ParseCase& c : cases) {
+    ValueParser p;
+    p.Load(keywords::Address);
+    p.Parse("7");
+    EXPECT_EQ(p.ParseExact(c.text), c.cls) << c.text;
+    EXPECT_EQ(p.IntValue(), c.intResult) << c.text;
+    EXPECT_EQ(p.Tokens(), c.tokens) << c.text;
+  }
+}
+
 TEST(ValueParserTest, OrOfNamesCombinesEveryMatchingEntry) {
   ValueParser p;
   p.Load(keywords::Address);
