@@ -56,21 +56,29 @@ bool Mask(ValueParser& p, const std::string& text, bool numberToo, std::uint32_t
 }
 
 // CRIT and CRIT_TEMPL start a description: their type and handle (empty when absent) address
-// every record that follows until the next one.
-void StartDescription(Statement& s) {
-  s.analyser.criterionType = s.Attr("type");
+// every record that follows until the next one. The type is none, exactly "Tester" or exactly
+// "HANDLE": any other text (another letter case, a blank too many) is reported, as it would
+// send a criteria set meant for the handle to the tester without a word.
+bool StartDescription(Statement& s) {
+  const std::string type = s.Attr("type");
+  if (!type.empty() && type != "Tester" && type != "HANDLE") {
+    s.AttributeError("type", type);
+    return false;
+  }
+  s.analyser.criterionType = type;
   s.analyser.handleName = s.Attr("handle");
+  return true;
 }
 
 }  // namespace
 
 void Crit(Statement& s) {
-  StartDescription(s);
+  if (!StartDescription(s)) return;
   AppendSelected(s, tester::kOpenCriteria);
 }
 
 void CritTempl(Statement& s) {
-  StartDescription(s);
+  if (!StartDescription(s)) return;
   s.Word(0, 0);
   AppendSelected(s, tester::kTemplateSet);
 }

@@ -125,5 +125,22 @@ TEST(TypeAttributeTest, AKeywordWithBlanksIsNoNameEither) {
   ExpectRefused(device, {" Display", "Tester ", "PROCESSOR|"});
 }
 
+// A criteria set names the device it is for: none or "Tester" for the tester, "HANDLE" for the
+// handle. Another spelling is refused rather than sending the set to the tester without a word;
+// the element's closing record still follows, for the device that stood before.
+TEST(TypeAttributeTest, ACriteriaSetIsForTheTesterOrTheHandle) {
+  const Typed sets[] = {
+      {"CRIT", "HANDLE", R"(handle="h")"},
+      {"CRIT_TEMPL", "HANDLE", R"(handle="h")"},
+  };
+  for (const Typed& t : sets) {
+    ExpectAccepted(t, {"HANDLE", "Tester", ""});
+    std::vector<std::string> spellings = Padded("HANDLE");
+    spellings.insert(spellings.end(), {"handle", "tester", "Tester ", "Foo"});
+    ExpectRefused(t, spellings, {std::string(t.element) == "CRIT" ? "56@T name= dop= w= v=0/0/0"
+                                                                   : "70@T name= dop= w=1 v=0/0/0"});
+  }
+}
+
 }  // namespace
 }  // namespace quillor
