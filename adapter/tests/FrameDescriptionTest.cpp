@@ -104,6 +104,37 @@ TEST(MessageDescription, WordPositionCountsTheExpectedWordsUpToTheNextTransmitte
   EXPECT_EQ(WordPosition(kWordSw2, d), 136);
 }
 
+// Where a transmitted word follows expected ones, the count stops there: the tester sends it
+// itself, so the words expected after it lie in a later response.
+TEST(MessageDescription, WordPositionStopsAtTheFirstTransmittedWordAfterTheBit) {
+  struct Case {
+    const char* name;
+    std::uint8_t format, responseOptions, count;
+    std::uint8_t bit;
+    std::uint16_t words;  // expected words counted; 0: the bit is not expected
+  };
+  const Case cases[] = {
+      // Terminal to terminal, the tester the transmitting terminal only: both command words
+      // are expected, then the tester's status and data, then the receiver's status.
+      {"command word 1 before the sent status", 3, 0x20, 2, kWordCw1, 2},
+      {"command word 2 before the sent status", 3, 0x20, 2, kWordCw2, 1},
+      {"status word 1 sent", 3, 0x20, 2, kWordSw1, 0},
+      {"status word 2 after the sent data", 3, 0x20, 2, kWordSw2, 1},
+      {"broadcast transfer, command word 1", 11, 0x20, 2, kWordCw1, 2},
+      // Nothing transmitted after the bit: every expected word up to the end counts.
+      {"tester the receiver's status only", 3, 0x10, 2, kWordCw1, 5},
+      {"tester silent", 2, 0x00, 3, kWordCw1, 5},
+  };
+  for (const Case& c : cases) {
+    MessageDescription d;
+    ASSERT_NE(MakeMessageDescription(&d, c.format, 5, 2, 6, 3, c.count, nullptr, 0x2800, 0x3000,
+                                     c.responseOptions, 0),
+              nullptr)
+        << c.name;
+    EXPECT_EQ(WordPosition(c.bit, d), c.words ? c.words * 80 + 56 : 0) << c.name;
+  }
+}
+
 TEST(MessageDescription, WordIdsSlotsAndBits) {
   const std::pair<int, int> ids[] = {{0, 4}, {31, 35}, {32, 255}, {33, 0}, {36, 3}, {37, 255},
                                      {63, 255}, {64, 0}, {99, 35}, {255, 191}};
