@@ -266,5 +266,21 @@ TEST_F(CriteriaRecording, TableResetsEmptyWhatTheyName) {
   }
 }
 
+// The next test's protocol log starts its results afresh: what the test before kept does not
+// reach its final report, though neither the test start nor the test end empties the results.
+TEST_F(CriteriaRecording, OpeningTheProtocolLogDropsTheResultsKeptBefore) {
+  OpenLogs("first");
+  ASSERT_TRUE(Execute(55));
+  Block(1, {{"m", kAnswers}});
+  ASSERT_TRUE(Execute(56));
+  Frame({"m"});
+  ASSERT_TRUE(Execute(30));
+  ASSERT_TRUE(Execute(68));
+  ASSERT_TRUE(Execute(67));
+  ASSERT_EQ(FinalReport().size(), 1u);
+  OpenLogs("second");
+  EXPECT_TRUE(FinalReport().empty());
+}
+
 }  // namespace
 }  // namespace devices::testing
