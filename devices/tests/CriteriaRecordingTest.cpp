@@ -266,6 +266,37 @@ TEST_F(CriteriaRecording, TableResetsEmptyWhatTheyName) {
   }
 }
 
+// Messages of one name under two configurations are two results; the queries about the name
+// answer the first of them, in the frame's order.
+TEST_F(CriteriaRecording, QueriesOfANameUnderTwoConfigurationsAnswerTheFirst) {
+  ASSERT_TRUE(Execute(55));
+  Block(1, {{"m", kAnswers}});
+  Block(2, {{"m", kAnswers}});
+  ASSERT_TRUE(Execute(56));
+  const auto add = [&](std::uint16_t configuration, std::uint8_t terminal) {
+    MessageFields m("m", 0, terminal, 2, 1);
+    m.Data({0x0042}).Status(0xFFFF, static_cast<std::uint16_t>(terminal << 11));
+    m.configuration = configuration;
+    ASSERT_TRUE(Add(m));
+  };
+  const auto query = [&](std::uint16_t kind) {
+    CommandRecord q = Command(40);
+    q.buff.At(0) = kind;
+    q.name = "m";
+    EXPECT_TRUE(Execute(q));
+    return q.VALUE.Int;
+  };
+  for (const bool failingFirst : {false, true}) {
+    SCOPED_TRACE(failingFirst ? "the failing message first" : "the passing message first");
+    ASSERT_TRUE(Execute(20));
+    add(failingFirst ? 2 : 1, failingFirst ? 5 : 1);  // terminal 5 is absent
+    add(failingFirst ? 1 : 2, failingFirst ? 1 : 5);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(query(1), failingFirst ? 1 : 0) << "NUM_ERRORS";
+    EXPECT_EQ(query(2), failingFirst ? 0 : 1) << "RESULT_OK";
+  }
+}
+
 // The next test's protocol log starts its results afresh: what the test before kept does not
 // reach its final report, though neither the test start nor the test end empties the results.
 TEST_F(CriteriaRecording, OpeningTheProtocolLogDropsTheResultsKeptBefore) {
