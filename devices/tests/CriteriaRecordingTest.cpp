@@ -144,6 +144,22 @@ TEST_F(CriteriaRecording, RepeatedMessagesAndFramesAreCountedTogether) {
   EXPECT_EQ(FinalReport().size(), 1u) << "a second merge finds nothing more to merge";
 }
 
+// Every busy reply of the repeated message counts, not only the first one's.
+TEST_F(CriteriaRecording, BusyRepliesOfRepeatedMessagesAreCounted) {
+  OpenOn(TwoTerminals("busy = 1\n"));
+  OpenLogs("busy");
+  ASSERT_TRUE(Execute(55));
+  Block(1, {{"m", {kStat2, kBusy}}});
+  ASSERT_TRUE(Execute(56));
+  Frame({"m", "m", "m"});
+  ASSERT_TRUE(Execute(30));
+  const std::vector<HandedResult> results = FinalReport();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].words[3], 3) << "checks";
+  EXPECT_EQ(results[0].words[4], 0) << "errors";
+  EXPECT_EQ(results[0].words[5], 3) << "busy replies";
+}
+
 TEST_F(CriteriaRecording, AMessageWithoutCriteriaFailsTheReport) {
   OpenLogs("missing");
   ASSERT_TRUE(Execute(55));
