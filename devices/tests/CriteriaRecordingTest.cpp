@@ -58,6 +58,24 @@ TEST_F(CriteriaRecording, TheFirstAlternativeUnderWhichNothingFailsWins) {
   EXPECT_EQ(results[1].replyText, "ОО");
 }
 
+// A set under which nothing fails ends the check: the alternatives after it are not tried,
+// though they would fail.
+TEST_F(CriteriaRecording, ThePassingMainSetEndsTheCheck) {
+  OpenLogs("main");
+  ASSERT_TRUE(Execute(55));
+  Block(1, {{"answer", kAnswers}});
+  ASSERT_TRUE(Execute(47));
+  Block(1, {{"answer", kSilent}});
+  ASSERT_TRUE(Execute(48));
+  ASSERT_TRUE(Execute(56));
+  Frame({"answer"});
+  EXPECT_EQ(Report(), "");
+  const std::vector<HandedResult> results = FinalReport();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].words[1], 1) << "result code";
+  EXPECT_EQ(results[0].words[4], 0) << "errors";
+}
+
 // When every set fails, the report names each set's steps and shows the iterations of the
 // frame in which some step failed: of the passes a, b and a, b only the second, where the
 // message a goes to the absent terminal.
