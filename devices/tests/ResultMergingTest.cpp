@@ -98,5 +98,15 @@ TEST_F(Merging, LongTestsKeepTheirCountsAndEveryResult) {
   EXPECT_EQ(Next().name, "untouched");
 }
 
+// The names of numbered criteria sets count from "0" on each slot of its own.
+TEST_F(Merging, SetNamesCountFromZeroOnEachSlot) {
+  EXPECT_EQ(slot_->NextSequenceName(), "0");
+  EXPECT_EQ(slot_->NextSequenceName(), "1");
+  ResultCompute other;
+  EXPECT_EQ(other.NextSequenceName(), "0");
+  EXPECT_EQ(slot_->NextSequenceName(), "2");
+  EXPECT_EQ(other.NextSequenceName(), "1");
+}
+
 }  // namespace
 }  // namespace devices
