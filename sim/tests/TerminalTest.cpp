@@ -109,6 +109,27 @@ TEST_F(TerminalFixture, IllegalCommandsAnswerWithMessageErrorAndNoData) {
   EXPECT_EQ(Cmd(0x0C42).size(), 3u);  // a legal command clears ME again
 }
 
+// A mode code with a data word is legal only in the direction of that word: 16, 18 and 19
+// answer it (transmit), 17, 20 and 21 take it (receive); the other direction is a message error.
+TEST_F(TerminalFixture, ModeCodesWithADataWordKeepToItsDirection) {
+  for (const int code : {16, 18, 19, 17, 20, 21}) {
+    const bool answersData = code != 17 && code != 20 && code != 21;
+    for (const bool transmit : {true, false}) {
+      Make();
+      const auto cw = static_cast<std::uint16_t>(0x0800 | (transmit ? 0x0400 : 0) | code);
+      auto out = Cmd(cw);
+      if (!transmit) {
+        EXPECT_TRUE(out.empty()) << code << ": waits for its data word";
+        out = Data(0x1234);
+      }
+      const bool legal = transmit == answersData;
+      ASSERT_EQ(out.size(), legal && answersData ? 2u : 1u) << code << " " << transmit;
+      EXPECT_EQ(out[0].value, legal ? 0x0800 : 0x0800 | RemoteTerminal::kME)
+          << code << " " << transmit;
+    }
+  }
+}
+
 TEST_F(TerminalFixture, InvalidWordsAreNotAnswered) {
   Make();
   EXPECT_TRUE(Put(0x0C41, Sync::Command, 200, 0, wire::WordError::Parity).empty());
@@ -178,6 +199,9 @@ TEST_F(TerminalFixture, ModeCodesWithDataAndTransmitterShutdown) {
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[1].value, 0xBEEF);
   out = Cmd(0x0C12);  // transmit last command: the vector command before it
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[1].value, 0x0C10);
+  out = Cmd(0x0C12);  // asked again: it is not the last command itself
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[1].value, 0x0C10);
   Cmd(0x0811);  // synchronize with data word
