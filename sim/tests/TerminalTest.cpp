@@ -85,6 +85,24 @@ TEST_F(TerminalFixture, BroadcastIsNotAnsweredAndShowsAsBcrUntilTheNextCommand) 
   EXPECT_EQ(StatusNow(), 0x0800 | RemoteTerminal::kBCR);  // transmit status keeps it
   Cmd(0x0C41);                                             // an ordinary command clears it
   EXPECT_EQ(StatusNow(), 0x0800);
+  // A broadcast cannot be answered, so a transmit command to every terminal is illegal.
+  EXPECT_TRUE(Cmd(0xFC42).empty());
+  EXPECT_EQ(StatusNow(), 0x0800 | RemoteTerminal::kBCR | RemoteTerminal::kME);
+}
+
+// Inhibiting the terminal flag hides it from the status of the messages after it, until the
+// override or a reset (each mode code's own status is formed before it acts).
+TEST_F(TerminalFixture, TheTerminalFlagIsInhibitedUntilTheOverrideOrAReset) {
+  TerminalConfig c;
+  c.statusFlags = RemoteTerminal::kTerminalFlag;
+  Make(c);
+  EXPECT_EQ(Cmd(0x0C42).at(0).value, 0x0801);
+  for (const std::uint16_t restore : {0x0C07, 0x0C08}) {  // override inhibit, reset
+    EXPECT_EQ(Cmd(0x0C06).size(), 1u);
+    EXPECT_EQ(Cmd(0x0C42).at(0).value, 0x0800) << std::hex << restore;
+    EXPECT_EQ(Cmd(restore).size(), 1u);
+    EXPECT_EQ(Cmd(0x0C42).at(0).value, 0x0801) << std::hex << restore;
+  }
 }
 
 TEST_F(TerminalFixture, IllegalCommandsAnswerWithMessageErrorAndNoData) {
