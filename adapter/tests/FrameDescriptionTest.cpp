@@ -30,9 +30,22 @@ const BuildCase kBuilds[] = {
     {"mode code 17 with its data word", 5, 5, 0, 17, 0x1234, 0, 0, 5, 0x2811, 0, 1},
     {"mode code 17 broadcast", 13, 0, 0, 17, 0x55, 0, 0, 13, 0xF811, 0, 1},
     {"mode code at subaddress 3", 4, 5, 3, 1, 0, 0, 0, 0, 0, 0, 0},
+    // Each mode code with a data word keeps to the direction of that word.
+    {"mode code 18 without its data word", 4, 5, 0, 18, 0, 0, 0, 0, 0, 0, 0},
+    {"mode code 19 with data from the terminal", 6, 5, 0, 19, 0, 0, 0, 6, 0x2C13, 0, 1},
+    {"mode code 19 as receive", 5, 5, 0, 19, 0, 0, 0, 0, 0, 0, 0},
+    {"mode code 20 with its data word", 5, 5, 0, 20, 7, 0, 0, 5, 0x2814, 0, 1},
+    {"mode code 21 broadcast", 13, 0, 0, 21, 7, 0, 0, 13, 0xF815, 0, 1},
+    {"mode code 21 with data from the terminal", 6, 5, 0, 21, 0, 0, 0, 0, 0, 0, 0},
+    {"mode code 22 either way", 4, 5, 0, 22, 0, 0, 0, 4, 0x2C16, 0, 0},
+    {"mode code 22 with a data word", 5, 5, 0, 22, 7, 0, 0, 5, 0x2816, 0, 1},
     {"address 31 without the option", 1, 31, 2, 0, 0, 1, 0, 0, 0, 0, 0},
     {"address 31 as an address", 1, 31, 2, 0, 0, 1, kOptionPlainAddress31, 1, 0xF841, 0, 1},
     {"broadcast receive", 9, 0, 2, 0, 0, 3, 0, 9, 0xF843, 0, 3},
+    {"terminal to terminal from 31 without the option", 3, 31, 2, 6, 3, 4, 0, 0, 0, 0, 0},
+    {"terminal to terminal from 31 as an address", 3, 31, 2, 6, 3, 4, kOptionPlainAddress31, 3,
+     0x3064, 0xFC44, 4},
+    {"terminal to terminal to 31 without the option", 3, 5, 2, 31, 3, 4, 0, 0, 0, 0, 0},
     {"broadcast terminal to terminal", 11, 5, 2, 0, 7, 2, 0, 11, 0xF8E2, 0x2C42, 2},
     {"subaddress 0", 1, 5, 0, 0, 0, 1, 0, 0, 0, 0, 0},
     {"subaddress 31", 2, 5, 31, 0, 0, 1, 0, 0, 0, 0, 0},
@@ -102,6 +115,37 @@ TEST(MessageDescription, WordPositionCountsTheExpectedWordsUpToTheNextTransmitte
   EXPECT_EQ(WordPosition(kWordSw1, d), 4 * 80 + 56);
   MakeMessageDescription(&d, 3, 5, 2, 6, 3, 2, nullptr, 0x2800, 0x3000, 0x60, 0);
   EXPECT_EQ(WordPosition(kWordSw2, d), 136);
+}
+
+// Where a transmitted word follows expected ones, the count stops there: the tester sends it
+// itself, so the words expected after it lie in a later response.
+TEST(MessageDescription, WordPositionStopsAtTheFirstTransmittedWordAfterTheBit) {
+  struct Case {
+    const char* name;
+    std::uint8_t format, responseOptions, count;
+    std::uint8_t bit;
+    std::uint16_t words;  // expected words counted; 0: the bit is not expected
+  };
+  const Case cases[] = {
+      // Terminal to terminal, the tester the transmitting terminal only: both command words
+      // are expected, then the tester's status and data, then the receiver's status.
+      {"command word 1 before the sent status", 3, 0x20, 2, kWordCw1, 2},
+      {"command word 2 before the sent status", 3, 0x20, 2, kWordCw2, 1},
+      {"status word 1 sent", 3, 0x20, 2, kWordSw1, 0},
+      {"status word 2 after the sent data", 3, 0x20, 2, kWordSw2, 1},
+      {"broadcast transfer, command word 1", 11, 0x20, 2, kWordCw1, 2},
+      // Nothing transmitted after the bit: every expected word up to the end counts.
+      {"tester the receiver's status only", 3, 0x10, 2, kWordCw1, 5},
+      {"tester silent", 2, 0x00, 3, kWordCw1, 5},
+  };
+  for (const Case& c : cases) {
+    MessageDescription d;
+    ASSERT_NE(MakeMessageDescription(&d, c.format, 5, 2, 6, 3, c.count, nullptr, 0x2800, 0x3000,
+                                     c.responseOptions, 0),
+              nullptr)
+        << c.name;
+    EXPECT_EQ(WordPosition(c.bit, d), c.words ? c.words * 80 + 56 : 0) << c.name;
+  }
 }
 
 TEST(MessageDescription, WordIdsSlotsAndBits) {

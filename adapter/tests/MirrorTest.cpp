@@ -289,6 +289,50 @@ TEST_F(MirrorTest, ReReadingAStackFetchesAWholeTerminalToTerminalBlock) {
   EXPECT_EQ(m_->cache[0x100], s->start + 4);
 }
 
+// Re-reading a terminal's command stack brings in each entry's data words: as many as the
+// command word counts, one more when the block status word says a word followed the message,
+// the data word of a mode code that has one, and nothing for an entry the adapter gave up.
+TEST_F(MirrorTest, ReReadingATerminalStackFetchesEachEntrysDataWords) {
+  RamBlock* s = CreateRtCommandStack(h_);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->size, 256u);
+  const std::uint32_t data = s->start + 0x400;            // beyond the stack and its prefetch
+  ASSERT_TRUE(data > 0x10A && data + 40 < m_->ramWords);  // and clear of the pointer words
+  struct Case {
+    const char* name;
+    std::uint16_t bsw, cw;
+    std::uint32_t words;  // fetched from the data pointer on
+  };
+  const Case cases[] = {
+      {"receive 3 words", 0x0000, 0x0823, 3},
+      {"receive 3 words, a word more", 0x0800, 0x0823, 4},
+      {"receive 32 words", 0x0000, 0x0820, 32},
+      {"receive 32 words, a word more", 0x0800, 0x0820, 33},
+      {"mode code with a data word", 0x0000, 0x0811, 1},
+      {"mode code without one", 0x0000, 0x0802, 0},
+      {"mode code, a word more", 0x0800, 0x0811, 18},
+      {"given up", 0x0C00, 0x0823, 0},
+  };
+  std::uint16_t mark = 0xC000;
+  for (const Case& c : cases) {
+    // The adapter ran one entry: its words, the data it stored and the moved stack pointer.
+    mark = static_cast<std::uint16_t>(mark + 0x100);
+    Board(0).WriteRam(s->start, c.bsw);
+    Board(0).WriteRam(s->start + 2, static_cast<std::uint16_t>(data));
+    Board(0).WriteRam(s->start + 3, c.cw);
+    for (std::uint32_t k = 0; k < 40; ++k) {
+      Board(0).WriteRam(data + k, static_cast<std::uint16_t>(mark + k));
+    }
+    Board(0).WriteRam(0x100, static_cast<std::uint16_t>(s->start + 4));
+    ASSERT_EQ(ResyncMirrorObject(s), kOk) << c.name;
+    EXPECT_EQ(m_->cache[s->start + 3], c.cw) << c.name;
+    for (std::uint32_t k = 0; k < c.words; ++k) {
+      EXPECT_EQ(m_->cache[data + k], mark + k) << c.name << ", word " << k;
+    }
+    EXPECT_NE(m_->cache[data + c.words], mark + c.words) << c.name << ": one word too many";
+  }
+}
+
 // A bus-controller run set up through the mirror: the blocks and the stack go to the board in
 // flushes, and re-reading the stack afterwards brings the copy level with the board.
 TEST_F(MirrorTest, ABusControllerRunWrittenThroughTheMirrorIsReadBack) {

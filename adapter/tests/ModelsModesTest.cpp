@@ -189,6 +189,13 @@ TEST_F(ModesTest, RegisterFieldsAndBits) {
   EXPECT_EQ(ReadRegisterField(h, 0x16FF00), 31);
   b.SetRegister(22, 0x0100);
   EXPECT_EQ(ReadRegisterField(h, 0x16FF00), 1);
+  // Each gathered bit from its own place; bits 9, 12 and 13 and the low byte take no part.
+  const std::pair<std::uint16_t, std::uint16_t> gathered[] = {
+      {0x0400, 2}, {0x0800, 4}, {0x4000, 8}, {0x8000, 16}, {0x32FF, 0}, {0xC500, 27}};
+  for (const auto& [reg22, field] : gathered) {
+    b.SetRegister(22, reg22);
+    EXPECT_EQ(ReadRegisterField(h, 0x16FF00), field) << std::hex << reg22;
+  }
   b.SetRegister(5, 0x0ABC);
   EXPECT_EQ(ReadRegisterField(h, 0x80050F00u), 0xA);  // mask 0x0F00 of register 5, shift 8
   EXPECT_EQ(SetRegisterBits(h, BitCode(5, 0x0001), 1), kOk);

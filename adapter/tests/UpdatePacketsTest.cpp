@@ -257,6 +257,9 @@ TEST(MirrorQueuesTest, HelpersWorkOnTheQueueLayout) {
   EXPECT_FALSE(MirrorQueueIsEmpty(m, 3));
   EXPECT_EQ(FitCount(10, 4, 3), 3);
   EXPECT_EQ(FitCount(10, 8, 3), 1);
+  EXPECT_EQ(FitCount(10, 7, 3), 2) << "items that would reach the end keep the last place free";
+  EXPECT_EQ(FitCount(10, 6, 3), 3);
+  EXPECT_EQ(FitCount(10, -2, 3), 3) << "the comparison is signed";
   // Register entries 1 to 2 of five.
   for (std::uint16_t i = 0; i < 5; ++i) m->writeQueue.registerEntries[i] = {i, i};
   m->writeQueue.registerCount = 5;

@@ -58,6 +58,24 @@ TEST_F(CriteriaRecording, TheFirstAlternativeUnderWhichNothingFailsWins) {
   EXPECT_EQ(results[1].replyText, "ОО");
 }
 
+// A set under which nothing fails ends the check: the alternatives after it are not tried,
+// though they would fail.
+TEST_F(CriteriaRecording, ThePassingMainSetEndsTheCheck) {
+  OpenLogs("main");
+  ASSERT_TRUE(Execute(55));
+  Block(1, {{"answer", kAnswers}});
+  ASSERT_TRUE(Execute(47));
+  Block(1, {{"answer", kSilent}});
+  ASSERT_TRUE(Execute(48));
+  ASSERT_TRUE(Execute(56));
+  Frame({"answer"});
+  EXPECT_EQ(Report(), "");
+  const std::vector<HandedResult> results = FinalReport();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].words[1], 1) << "result code";
+  EXPECT_EQ(results[0].words[4], 0) << "errors";
+}
+
 // When every set fails, the report names each set's steps and shows the iterations of the
 // frame in which some step failed: of the passes a, b and a, b only the second, where the
 // message a goes to the absent terminal.
@@ -142,6 +160,22 @@ TEST_F(CriteriaRecording, RepeatedMessagesAndFramesAreCountedTogether) {
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].Line(), "m | 1-R-2-1 | 1-000 | 1 0 4 4 1 0");
   EXPECT_EQ(FinalReport().size(), 1u) << "a second merge finds nothing more to merge";
+}
+
+// Every busy reply of the repeated message counts, not only the first one's.
+TEST_F(CriteriaRecording, BusyRepliesOfRepeatedMessagesAreCounted) {
+  OpenOn(TwoTerminals("busy = 1\n"));
+  OpenLogs("busy");
+  ASSERT_TRUE(Execute(55));
+  Block(1, {{"m", {kStat2, kBusy}}});
+  ASSERT_TRUE(Execute(56));
+  Frame({"m", "m", "m"});
+  ASSERT_TRUE(Execute(30));
+  const std::vector<HandedResult> results = FinalReport();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].words[3], 3) << "checks";
+  EXPECT_EQ(results[0].words[4], 0) << "errors";
+  EXPECT_EQ(results[0].words[5], 3) << "busy replies";
 }
 
 TEST_F(CriteriaRecording, AMessageWithoutCriteriaFailsTheReport) {
@@ -264,6 +298,53 @@ TEST_F(CriteriaRecording, TableResetsEmptyWhatTheyName) {
     CommandRecord report = Command(30);
     EXPECT_EQ(Execute(report), c.criteria) << "a report needs criteria or templates";
   }
+}
+
+// Messages of one name under two configurations are two results; the queries about the name
+// answer the first of them, in the frame's order.
+TEST_F(CriteriaRecording, QueriesOfANameUnderTwoConfigurationsAnswerTheFirst) {
+  ASSERT_TRUE(Execute(55));
+  Block(1, {{"m", kAnswers}});
+  Block(2, {{"m", kAnswers}});
+  ASSERT_TRUE(Execute(56));
+  const auto add = [&](std::uint16_t configuration, std::uint8_t terminal) {
+    MessageFields m("m", 0, terminal, 2, 1);
+    m.Data({0x0042}).Status(0xFFFF, static_cast<std::uint16_t>(terminal << 11));
+    m.configuration = configuration;
+    ASSERT_TRUE(Add(m));
+  };
+  const auto query = [&](std::uint16_t kind) {
+    CommandRecord q = Command(40);
+    q.buff.At(0) = kind;
+    q.name = "m";
+    EXPECT_TRUE(Execute(q));
+    return q.VALUE.Int;
+  };
+  for (const bool failingFirst : {false, true}) {
+    SCOPED_TRACE(failingFirst ? "the failing message first" : "the passing message first");
+    ASSERT_TRUE(Execute(20));
+    add(failingFirst ? 2 : 1, failingFirst ? 5 : 1);  // terminal 5 is absent
+    add(failingFirst ? 1 : 2, failingFirst ? 1 : 5);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(query(1), failingFirst ? 1 : 0) << "NUM_ERRORS";
+    EXPECT_EQ(query(2), failingFirst ? 0 : 1) << "RESULT_OK";
+  }
+}
+
+// The next test's protocol log starts its results afresh: what the test before kept does not
+// reach its final report, though neither the test start nor the test end empties the results.
+TEST_F(CriteriaRecording, OpeningTheProtocolLogDropsTheResultsKeptBefore) {
+  OpenLogs("first");
+  ASSERT_TRUE(Execute(55));
+  Block(1, {{"m", kAnswers}});
+  ASSERT_TRUE(Execute(56));
+  Frame({"m"});
+  ASSERT_TRUE(Execute(30));
+  ASSERT_TRUE(Execute(68));
+  ASSERT_TRUE(Execute(67));
+  ASSERT_EQ(FinalReport().size(), 1u);
+  OpenLogs("second");
+  EXPECT_TRUE(FinalReport().empty());
 }
 
 }  // namespace

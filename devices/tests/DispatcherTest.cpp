@@ -153,6 +153,33 @@ TEST_F(DispatcherTest, ResetCommands) {
   EXPECT_EQ(Board0().ReadTester(0), kJunk);
 }
 
+// Closing the protocol log at a test's end resets the tester, so no frame runs on after it.
+TEST_F(DispatcherTest, ClosingTheProtocolLogResetsTheTester) {
+  ASSERT_TRUE(Execute(2));
+  AddPause();
+  ASSERT_TRUE(Execute(8));
+  ASSERT_EQ(Board0().ReadRegister(3), 2);
+  EXPECT_TRUE(Execute(14));
+  EXPECT_EQ(Board0().ReadRegister(3), 1);
+}
+
+// Each test numbers its frames from 0, also in a protocol log left open by the test before.
+TEST_F(DispatcherTest, ATestsStartNumbersTheFramesAgain) {
+  CommandRecord open = Command(13);
+  open.name = "t";
+  open.dop_name = "frames.log";
+  ASSERT_TRUE(Execute(open));
+  EXPECT_FALSE(Execute(30));
+  EXPECT_FALSE(Execute(30));
+  ASSERT_TRUE(Execute(67));
+  EXPECT_FALSE(Execute(30));
+  const std::string text = Read("frames.log");
+  EXPECT_NE(text.find("КАДР #1 __________________\n"
+                      "__________________ КАДР #0 __________________\n"),
+            std::string::npos)
+      << text;
+}
+
 // What a stopped test (no closing records) leaves in the slot does not reach the next test.
 TEST_F(DispatcherTest, TestStartClearsWhatAStoppedTestLeft) {
   CommandRecord open = Command(13);

@@ -5,6 +5,7 @@
 
 #include "DeviceLibrary.h"
 #include "ResultCompute.h"
+#include "kbench/Bench.h"
 #include "kplatform/MessageBox.h"
 
 namespace devices::testing {
@@ -118,6 +119,51 @@ TEST_F(ExportsTest, SelectionMarksOnlyTheAddressedSlot) {
   r.buff.At(1) = 2;
   ASSERT_TRUE(Execute(r));
   EXPECT_EQ(r.VALUE.Int, 0);
+}
+
+// Only word 1 = 1 moves the selection; 0 sets the configuration register instead, 2 and 3 do
+// nothing at all, and every other value is answered with VALUE int 1. The selection is never
+// cleared by them: slot 1 stays the selected one throughout.
+TEST_F(ExportsTest, SelectionWordsOtherThanMarkKeepTheSelection) {
+  ASSERT_TRUE(Load(Board() + Board()));
+  ASSERT_EQ(lib.OpenDevice(kTester, 0), 0);
+  ASSERT_EQ(lib.OpenDevice(kTester, 0), 1);
+  kbench::BoardModel* board = kbench::Bench::Instance().Board(0);
+  ASSERT_NE(board, nullptr);
+  const auto selected = [&](int slot) {
+    CommandRecord q = Command(250, slot);
+    Execute(q);
+    return q.buff.Peek(3);
+  };
+  CommandRecord mark = Command(251, 1);
+  mark.buff.At(1) = 1;
+  ASSERT_TRUE(Execute(mark));
+  ASSERT_EQ(selected(1), 1);
+
+  // Bit 0 of the register is the board's own, so a host write of 1 shows as 0x0001 only
+  // while the board holds that bit set.
+  constexpr std::uint16_t kConfig = 0x5001;
+  struct Case {
+    std::uint16_t word1;
+    std::int32_t value;    // VALUE int afterwards (9 before)
+    std::uint16_t config;  // register 1 afterwards
+  };
+  const Case cases[] = {{0, 9, 1},       {2, 9, kConfig},      {3, 9, kConfig},     {4, 1, kConfig},
+                        {7, 1, kConfig}, {0x0101, 1, kConfig}, {0xFFFF, 1, kConfig}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word1);
+    board->SetRegister(1, kConfig);
+    for (int slot : {0, 1}) {
+      CommandRecord r = Command(251, slot);
+      r.buff.At(1) = c.word1;
+      r.VALUE.Int = 9;
+      ASSERT_TRUE(Execute(r));
+      EXPECT_EQ(r.VALUE.Int, c.value) << "slot " << slot;
+      EXPECT_EQ(selected(0), 0) << "slot " << slot;
+      EXPECT_EQ(selected(1), 1) << "slot " << slot;
+    }
+    EXPECT_EQ(board->ReadRegister(1), c.config);
+  }
 }
 
 // A refused record is left exactly as it came, and the saved error stays what the last

@@ -174,6 +174,29 @@ TEST_F(MessageSlot, WordChangesOfTheCommandWord) {
   EXPECT_EQ(boxes_.Count(), 0u);
 }
 
+// A field change replaces the whole field: bits of the old value that the new one lacks go.
+// Command word 0x2863: terminal 5, subaddress 3, three words.
+TEST_F(MessageSlot, WordChangesReplaceTheWholeField) {
+  const struct {
+    std::uint16_t kind;
+    std::uint16_t value;
+    const char* line;
+  } cases[] = {
+      {20, 2, "0000 word 0218 A cmd  gap 8 value 1063"},  // VALUE_ADDR 5 -> 2
+      {22, 4, "0000 word 0218 A cmd  gap 8 value 2883"},  // VALUE_SA 3 -> 4
+      {23, 4, "0000 word 0218 A cmd  gap 8 value 2864"},  // VALUE_WC 3 -> 4
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ASSERT_TRUE(Execute(20));
+    ASSERT_TRUE(Queue(52, {0, 1, c.kind, c.value}));
+    ASSERT_TRUE(Add(MessageFields("to-five", 0, 5, 3, 3).Data({7, 8, 9}).Status(0xFFFF, 0x2800)));
+    ASSERT_TRUE(LoadFrame());
+    EXPECT_EQ(Line(0), c.line);
+  }
+  EXPECT_EQ(boxes_.Count(), 0u);
+}
+
 // Variable words of the queued records take the values tagged just before them.
 TEST_F(MessageSlot, QueuedRecordsTakeTheirVariableWordsFromTags) {
   ASSERT_TRUE(Tag(4, 7));

@@ -96,6 +96,59 @@ TEST_F(MonitorSlot, PasteTakesOneChannelsCommandAndStatusWords) {
   EXPECT_EQ(boxes_.Count(), 0u);
 }
 
+// Word 1 names the status word whose result word the paste sets: 36 the second one's, any other
+// value the first one's. A message that expects no such word has no result word for it, and the
+// paste is refused.
+TEST_F(MonitorSlot, WordTypeChoosesTheStatusWordWhoseResponseIsPasted) {
+  ASSERT_TRUE(Add(MessageFields("to", 0, 1, 2, 1).Data({7}).Status(0xFFFF, 0x0800)));
+  ASSERT_TRUE(Add(MessageFields("from", 1, 1, 3, 3).Status(0x0800, 0xFFFF)));
+  ASSERT_TRUE(LoadFrame());
+  // The second status word of "to" waits with result word 6, the first of "from" with 11.
+  ASSERT_EQ(Listing()[2], "0004 wait 0007 window 136 result 0006");
+  ASSERT_EQ(Listing()[4], "0009 wait 0007 window 376 result 000B");
+  Monitor({0x0841, 0x0008}, 2);
+  ASSERT_TRUE(Pull());
+  struct Case {
+    const char* message;
+    std::uint16_t wordType;
+    bool pasted;
+    std::uint32_t resultWord;  // the word that then points at the pasted response
+  };
+  const Case cases[] = {
+      {"to", 36, true, 6},    {"to", 35, false, 0},  {"to", 0, false, 0},
+      {"from", 35, true, 11}, {"from", 0, true, 11}, {"from", 36, false, 0},
+  };
+  std::uint16_t address = 0;
+  for (const Case& c : cases) {
+    boxes_.Clear();
+    const std::vector<std::uint16_t> before = TesterWords();
+    CommandRecord r = BuiltIn("PASTE_DATA_CH_A", c.message, c.wordType, 0);
+    EXPECT_EQ(Execute(r), c.pasted) << c.message << " " << c.wordType;
+    std::vector<std::uint16_t> expected = before;
+    if (c.pasted) {
+      expected[c.resultWord] = address;
+      EXPECT_EQ(Ram(address, 4), (std::vector<std::uint16_t>{0x0841, 0x0008, 0, 0}));
+      address = static_cast<std::uint16_t>(address + 4);
+    }
+    EXPECT_EQ(TesterWords(), expected) << c.message << " " << c.wordType;
+    EXPECT_EQ(boxes_.Count(), c.pasted ? 0u : 1u) << c.message << " " << c.wordType;
+  }
+}
+
+// Only a command or status word repeating the last skipped one belongs to it: a (0, 0) pair
+// after a skipped word 0 still ends the list.
+TEST_F(MonitorSlot, TheEndPairIsNoRepeatOfASkippedWordZero) {
+  CompiledMessage();
+  Monitor({0x0000, 0x0008,    // skipped
+           0x0000, 0x0000,    // the end
+           0x0842, 0x0008},
+          6);
+  ASSERT_TRUE(Pull());
+  ASSERT_TRUE(Paste("A", 1));
+  EXPECT_EQ(Board0().ReadTester(kResultWord), 0);
+  EXPECT_EQ(Ram(0, 2), (std::vector<std::uint16_t>{0, 0}));
+}
+
 // The pull keeps at most 150 words: from a monitor of 500, pairs 0 to 74 are pasted.
 TEST_F(MonitorSlot, PullKeepsTheFirstHundredAndFiftyWords) {
   CompiledMessage();

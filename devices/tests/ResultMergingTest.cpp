@@ -81,6 +81,23 @@ TEST_F(Merging, EntriesOfOneNameAndConfigurationAddUp) {
   EXPECT_EQ(Next().name, "X");
 }
 
+// While no merged entry failed, the merged code is that of the later entry: an unchecked entry
+// (-1, as the load run leaves it) and a passed one merge into whichever came last.
+TEST_F(Merging, TheLaterCodeWinsWhileNothingFailed) {
+  struct Case {
+    std::int32_t first, later, merged;
+  };
+  const Case cases[] = {{-1, 1, 1}, {1, -1, 0xFFFF}, {-1, -1, 0xFFFF}, {1, 1, 1},
+                        {-1, 0, 0},  {0, 1, 0},       {0, -1, 0}};
+  for (const Case& c : cases) {
+    slot_->keptResults = {Entry("L", 3, 600, 0, c.first), Entry("L", 3, 1, 0, c.later)};
+    ASSERT_EQ(Merge(), 1);
+    const CommandRecord l = Next();
+    EXPECT_EQ(l.buff.Peek(1), c.merged) << c.first << " then " << c.later;
+    EXPECT_EQ(l.buff.Peek(3), 601) << c.first << " then " << c.later;
+  }
+}
+
 // A long test: counts beyond a 16-bit word show as its largest value, and more results than a
 // 16-bit cursor could count are all handed out.
 TEST_F(Merging, LongTestsKeepTheirCountsAndEveryResult) {
@@ -96,6 +113,16 @@ TEST_F(Merging, LongTestsKeepTheirCountsAndEveryResult) {
   for (int i = 0; i < kMany; ++i) last = Next();
   EXPECT_EQ(last.name, std::to_string(kMany - 1));
   EXPECT_EQ(Next().name, "untouched");
+}
+
+// The names of numbered criteria sets count from "0" on each slot of its own.
+TEST_F(Merging, SetNamesCountFromZeroOnEachSlot) {
+  EXPECT_EQ(slot_->NextSequenceName(), "0");
+  EXPECT_EQ(slot_->NextSequenceName(), "1");
+  ResultCompute other;
+  EXPECT_EQ(other.NextSequenceName(), "0");
+  EXPECT_EQ(slot_->NextSequenceName(), "2");
+  EXPECT_EQ(other.NextSequenceName(), "1");
 }
 
 }  // namespace

@@ -222,6 +222,57 @@ TEST_F(Templates, VariablesAndRecordsPastTheMonitoredWords) {
   EXPECT_EQ(results[1].Line(), "past-the-end | Шаблон |  | 0 0 0 1 1 0");
 }
 
+// A count from a variable replaces the record's own: three data words, then the status.
+TEST_F(Templates, CountFromAVariableReplacesTheRecordsCount) {
+  Monitor({0x0842, kIdCommand, 0x1111, kIdData, 0x2222, kIdData, 0x3333, kIdData, 0x0800,
+           kIdCommand});
+  ASSERT_TRUE(Bracket(70, true));
+  ASSERT_TRUE(Bracket(71, true, 0, "counted"));
+  ASSERT_TRUE(Bracket(72, true));
+  CommandRecord command = Command(73);
+  command.buff.At(1) = kRecCmd;
+  command.buff.At(2) = 1;
+  ASSERT_TRUE(Execute(command));
+  CommandRecord count = Command(51);
+  count.name = "n";
+  count.buff.At(2) = 3;
+  ASSERT_TRUE(Execute(count));
+  CommandRecord data = Command(73);
+  data.buff.At(1) = kRecData;
+  data.buff.At(2) = 1;  // the variable's 3 stands instead
+  data.dop_name = "n";
+  ASSERT_TRUE(Execute(data));
+  CommandRecord status = Command(73);
+  status.buff.At(1) = kRecStat;
+  status.buff.At(2) = 1;
+  status.buff.At(3) = 0x0800;
+  status.buff.At(4) = 1;
+  ASSERT_TRUE(Execute(status));
+  ASSERT_TRUE(Bracket(72, false));
+  ASSERT_TRUE(Bracket(71, false));
+  ASSERT_TRUE(Bracket(70, false));
+  ASSERT_TRUE(Execute(30));
+  const std::vector<HandedResult> results = FinalReport();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].Line(), "counted | Шаблон |  | 0 1 0 1 0 0");
+}
+
+// A template set closed without templates is no set: the report still has nothing to compare,
+// also where it follows a set that had templates.
+TEST_F(Templates, AnEmptyTemplateSetLeavesNothingToCompare) {
+  Monitor({0x0842, kIdCommand});
+  ASSERT_TRUE(Bracket(70, true));
+  ASSERT_TRUE(Bracket(70, false));
+  EXPECT_FALSE(Execute(30));
+  ASSERT_TRUE(Bracket(70, true));
+  Template("first", {{{{kRecCmd, 1}}}});
+  ASSERT_TRUE(Bracket(70, false));
+  ASSERT_TRUE(Execute(30));
+  ASSERT_TRUE(Bracket(70, true));
+  ASSERT_TRUE(Bracket(70, false));
+  EXPECT_FALSE(Execute(30));
+}
+
 // A frame run on the bench against templates of what its message puts on the bus: the command
 // word, two data words and the terminal's status, or a busy status it does not give.
 TEST_F(Templates, RunFrameAgainstItsTemplates) {

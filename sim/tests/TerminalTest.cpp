@@ -85,6 +85,24 @@ TEST_F(TerminalFixture, BroadcastIsNotAnsweredAndShowsAsBcrUntilTheNextCommand) 
   EXPECT_EQ(StatusNow(), 0x0800 | RemoteTerminal::kBCR);  // transmit status keeps it
   Cmd(0x0C41);                                             // an ordinary command clears it
   EXPECT_EQ(StatusNow(), 0x0800);
+  // A broadcast cannot be answered, so a transmit command to every terminal is illegal.
+  EXPECT_TRUE(Cmd(0xFC42).empty());
+  EXPECT_EQ(StatusNow(), 0x0800 | RemoteTerminal::kBCR | RemoteTerminal::kME);
+}
+
+// Inhibiting the terminal flag hides it from the status of the messages after it, until the
+// override or a reset (each mode code's own status is formed before it acts).
+TEST_F(TerminalFixture, TheTerminalFlagIsInhibitedUntilTheOverrideOrAReset) {
+  TerminalConfig c;
+  c.statusFlags = RemoteTerminal::kTerminalFlag;
+  Make(c);
+  EXPECT_EQ(Cmd(0x0C42).at(0).value, 0x0801);
+  for (const std::uint16_t restore : {0x0C07, 0x0C08}) {  // override inhibit, reset
+    EXPECT_EQ(Cmd(0x0C06).size(), 1u);
+    EXPECT_EQ(Cmd(0x0C42).at(0).value, 0x0800) << std::hex << restore;
+    EXPECT_EQ(Cmd(restore).size(), 1u);
+    EXPECT_EQ(Cmd(0x0C42).at(0).value, 0x0801) << std::hex << restore;
+  }
 }
 
 TEST_F(TerminalFixture, IllegalCommandsAnswerWithMessageErrorAndNoData) {
@@ -107,6 +125,27 @@ TEST_F(TerminalFixture, IllegalCommandsAnswerWithMessageErrorAndNoData) {
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].value, 0x0800 | RemoteTerminal::kME);
   EXPECT_EQ(Cmd(0x0C42).size(), 3u);  // a legal command clears ME again
+}
+
+// A mode code with a data word is legal only in the direction of that word: 16, 18 and 19
+// answer it (transmit), 17, 20 and 21 take it (receive); the other direction is a message error.
+TEST_F(TerminalFixture, ModeCodesWithADataWordKeepToItsDirection) {
+  for (const int code : {16, 18, 19, 17, 20, 21}) {
+    const bool answersData = code != 17 && code != 20 && code != 21;
+    for (const bool transmit : {true, false}) {
+      Make();
+      const auto cw = static_cast<std::uint16_t>(0x0800 | (transmit ? 0x0400 : 0) | code);
+      auto out = Cmd(cw);
+      if (!transmit) {
+        EXPECT_TRUE(out.empty()) << code << ": waits for its data word";
+        out = Data(0x1234);
+      }
+      const bool legal = transmit == answersData;
+      ASSERT_EQ(out.size(), legal && answersData ? 2u : 1u) << code << " " << transmit;
+      EXPECT_EQ(out[0].value, legal ? 0x0800 : 0x0800 | RemoteTerminal::kME)
+          << code << " " << transmit;
+    }
+  }
 }
 
 TEST_F(TerminalFixture, InvalidWordsAreNotAnswered) {
@@ -178,6 +217,9 @@ TEST_F(TerminalFixture, ModeCodesWithDataAndTransmitterShutdown) {
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[1].value, 0xBEEF);
   out = Cmd(0x0C12);  // transmit last command: the vector command before it
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[1].value, 0x0C10);
+  out = Cmd(0x0C12);  // asked again: it is not the last command itself
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[1].value, 0x0C10);
   Cmd(0x0811);  // synchronize with data word
