@@ -13,11 +13,9 @@
 //
 // Every key, the values it takes, an example, and for a fault knob the limits it keeps to are
 // one row of the table kTerminalKeys in sim/src/terminal/TerminalConfig.cpp, documented there;
-// TerminalKeys() answers it. Most knobs keep to both limits. mode_faults keeps to
-// fault_channel and of fault_subaddress only to 0 (any other would leave it acting nowhere: the
-// bench file is refused); response_us outside 4 to 12 keeps to neither: it times every answer,
-// so a limit beside it is refused (the problem names both lines). A message the limits leave
-// out is answered as the compliant terminal answers it.
+// TerminalKeys() answers it. A limit beside a knob whose row says it cannot keep to it is
+// refused (the problem names both lines). A message the limits leave out is answered as the
+// compliant terminal answers it.
 #pragma once
 
 #include <array>
@@ -75,10 +73,10 @@ struct TerminalConfig {
 
 // Which limits a key keeps to when it spoils the answers.
 enum class KnobLimits : std::uint8_t {
-  kNotAKnob,  // the compliant terminal's own keys and the limits themselves
-  kBoth,      // fault_subaddress and fault_channel
-  kModeCodes, // fault_channel, and of fault_subaddress only 0, where the mode codes count
-  kNeither,   // it acts on every answer: a limit beside it is refused
+  kNotAKnob,   // the compliant terminal's own keys and the limits themselves
+  kBoth,       // fault_subaddress and fault_channel
+  kModeCodes,  // fault_channel, and of fault_subaddress only 0, where the mode codes count
+  kNeither,    // it acts on every answer: a limit beside it is refused
 };
 
 class TerminalKeyReader;
