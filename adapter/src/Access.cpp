@@ -375,10 +375,26 @@ std::int32_t NsTReadBlock(AdapterHandle*, std::uint32_t, std::uint16_t*, std::ui
 std::int32_t NsTWriteBlock(AdapterHandle*, std::uint32_t, const std::uint16_t*, std::uint32_t) { return SetErrorCode(kErrNotSupported); }
 std::int32_t NsTFill(AdapterHandle*, std::uint32_t, std::uint16_t, std::uint32_t) { return SetErrorCode(kErrNotSupported); }
 
-const DeviceOps kNotSupported = {NsReadReg,  NsWriteReg,  NsRead16,     NsWrite16,     NsRead32,
-                                 NsWrite32,  NsReadBlock, NsWriteBlock, NsFill,        NsReadBank,
-                                 NsWriteBank, NsTRead,    NsTWrite,     NsTRead32,     NsTWrite32,
-                                 NsTReadBlock, NsTWriteBlock, NsTFill};
+const DeviceOps kNotSupported = {
+    .ReadRegister = NsReadReg,
+    .WriteRegister = NsWriteReg,
+    .ReadRam = NsRead16,
+    .WriteRam = NsWrite16,
+    .ReadRam32 = NsRead32,
+    .WriteRam32 = NsWrite32,
+    .ReadRamBlock = NsReadBlock,
+    .WriteRamBlock = NsWriteBlock,
+    .FillRam = NsFill,
+    .ReadBankRegister = NsReadBank,
+    .WriteBankRegister = NsWriteBank,
+    .ReadTesterRam = NsTRead,
+    .WriteTesterRam = NsTWrite,
+    .ReadTesterRam32 = NsTRead32,
+    .WriteTesterRam32 = NsTWrite32,
+    .ReadTesterRamBlock = NsTReadBlock,
+    .WriteTesterRamBlock = NsTWriteBlock,
+    .FillTesterRam = NsTFill,
+};
 }  // namespace
 
 const DeviceOps* NotSupportedOps() { return &kNotSupported; }

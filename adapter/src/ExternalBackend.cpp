@@ -181,10 +181,24 @@ std::int32_t OpFillTester(AdapterHandle* h, std::uint32_t a, std::uint16_t v, st
 }
 
 const DeviceOps kExternalOps = {
-    OpReadRegister,    OpWriteRegister,    OpReadRam,      OpWriteRam,     OpReadRam32,
-    OpWriteRam32,      OpReadRamBlock,     OpWriteRamBlock, OpFillRam,     OpReadBank,
-    OpWriteBank,       OpReadTester,       OpWriteTester,  OpReadTester32, OpWriteTester32,
-    OpReadTesterBlock, OpWriteTesterBlock, OpFillTester,
+    .ReadRegister = OpReadRegister,
+    .WriteRegister = OpWriteRegister,
+    .ReadRam = OpReadRam,
+    .WriteRam = OpWriteRam,
+    .ReadRam32 = OpReadRam32,
+    .WriteRam32 = OpWriteRam32,
+    .ReadRamBlock = OpReadRamBlock,
+    .WriteRamBlock = OpWriteRamBlock,
+    .FillRam = OpFillRam,
+    .ReadBankRegister = OpReadBank,
+    .WriteBankRegister = OpWriteBank,
+    .ReadTesterRam = OpReadTester,
+    .WriteTesterRam = OpWriteTester,
+    .ReadTesterRam32 = OpReadTester32,
+    .WriteTesterRam32 = OpWriteTester32,
+    .ReadTesterRamBlock = OpReadTesterBlock,
+    .WriteTesterRamBlock = OpWriteTesterBlock,
+    .FillTesterRam = OpFillTester,
 };
 
 }  // namespace
@@ -193,22 +207,23 @@ void SetExternalDriver(const ExternalDriverTable* table) { installed = table; }
 
 const BackendDescriptor* GetExternalBackend() {
   if (!installed) return nullptr;
-  static BackendDescriptor d{};
-  d.type = kBackendExternal;
-  d.busClass = kBusExternal;
-  d.ops = &kExternalOps;
-  d.init = ExtInit;
-  d.shutdown = ExtShutdown;
-  d.count = ExtCount;
-  d.info = ExtInfo;
-  d.open = ExtOpen;
-  d.resources = ExtResources;
-  d.close = ExtClose;
-  d.enableInterrupt = ExtEnableInterrupt;
-  d.interruptRoutine = ExtInterruptRoutine;
-  d.hasUpdateSource = 1;
-  d.updateSource = GetExternalUpdateSource();
-  d.attach = nullptr;
+  static const BackendDescriptor d = {
+      .type = kBackendExternal,
+      .busClass = kBusExternal,
+      .ops = &kExternalOps,
+      .init = ExtInit,
+      .shutdown = ExtShutdown,
+      .count = ExtCount,
+      .info = ExtInfo,
+      .open = ExtOpen,
+      .resources = ExtResources,
+      .close = ExtClose,
+      .enableInterrupt = ExtEnableInterrupt,
+      .interruptRoutine = ExtInterruptRoutine,
+      .hasUpdateSource = 1,
+      .updateSource = GetExternalUpdateSource(),
+      .attach = nullptr,
+  };
   return &d;
 }
 

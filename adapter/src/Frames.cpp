@@ -1,5 +1,6 @@
 // Frames and their elements: messages, control entries and word tables, and the words, control
 // codes and overlays of a message.
+#include <cassert>
 #include <cstring>
 #include <vector>
 
@@ -72,6 +73,11 @@ void FreeBlock(void* block) {
 
 // The element becomes the frame's last.
 void LinkLast(FrameList* frame, FrameMessage* element) {
+  // The walks by index trust the count and the chain from first to last to agree.
+  assert((frame->first == nullptr) == (frame->last == nullptr) &&
+         (frame->count == 0) == (frame->first == nullptr) && "a frame's ends and count disagree");
+  assert((frame->last == nullptr || frame->last->next == nullptr) && "a frame's last has a next");
+  assert(element != frame->last && "an element linked twice into one frame");
   element->next = nullptr;
   if (frame->last != nullptr)
     frame->last->next = element;
@@ -551,6 +557,7 @@ std::int32_t CanOverlayMessage(FrameList* frame, std::int32_t i) {
   FrameMessage* before = frame->first;
   for (std::int32_t k = 0; k < i - 1; ++k) before = before->next;
   FrameMessage* m = before->next;
+  assert(m != nullptr && "a frame shorter than its count");
   if (m->tag != kFrameMessageTag) return 0;
   if (before->tag != kFrameMessageTag && before->tag != kFrameControlTag) return 0;
   if (before->overlaid) return 0;

@@ -207,12 +207,39 @@ std::int32_t UsbFlushMirrorReads(HostMirror* m) { return UsbFlush(m, false); }
 
 std::int32_t Spare(HostMirror*) { return kOk; }
 
-constexpr UpdateSource kUsbSource = {0,  UsbFlushMirrorWrites, UsbFlushMirrorReads, Spare,
-                                     UsbPollUpdates, 450, 12, 37, kUsbAttributes.data()};
-constexpr UpdateSource kPciSource = {2,  PciFlushMirrorWrites, PciFlushMirrorReads, Spare,
-                                     nullptr, 65535, 15, 36, kPciAttributes.data()};
-constexpr UpdateSource kExternalSource = {3, PciFlushMirrorWrites, PciFlushMirrorReads, Spare,
-                                          nullptr, 65535, 15, 37, kExternalAttributes.data()};
+constexpr UpdateSource kUsbSource = {
+    .id = 0,
+    .flushWrites = UsbFlushMirrorWrites,
+    .flushReads = UsbFlushMirrorReads,
+    .spare = Spare,
+    .poll = UsbPollUpdates,
+    .unused = 450,
+    .flags = 12,
+    .registerCount = 37,
+    .registerAttributes = kUsbAttributes.data(),
+};
+constexpr UpdateSource kPciSource = {
+    .id = 2,
+    .flushWrites = PciFlushMirrorWrites,
+    .flushReads = PciFlushMirrorReads,
+    .spare = Spare,
+    .poll = nullptr,
+    .unused = 65535,
+    .flags = 15,
+    .registerCount = 36,
+    .registerAttributes = kPciAttributes.data(),
+};
+constexpr UpdateSource kExternalSource = {
+    .id = 3,
+    .flushWrites = PciFlushMirrorWrites,
+    .flushReads = PciFlushMirrorReads,
+    .spare = Spare,
+    .poll = nullptr,
+    .unused = 65535,
+    .flags = 15,
+    .registerCount = 37,
+    .registerAttributes = kExternalAttributes.data(),
+};
 
 }  // namespace
 

@@ -243,11 +243,24 @@ std::int32_t RefuseTesterFill(AdapterHandle*, std::uint32_t, std::uint16_t, std:
 }
 
 constexpr DeviceOps kMirrorOps = {
-    MirrorReadRegister,    MirrorWriteRegister,     MirrorReadRam,         MirrorWriteRam,
-    MirrorReadRam32,       MirrorWriteRam32,        MirrorReadRamBlock,    MirrorWriteRamBlock,
-    MirrorFillRam,         MirrorReadBankRegister,  MirrorWriteBankRegister,
-    RefuseTesterRead,      RefuseTesterWrite,       RefuseTesterRead32,    RefuseTesterWrite32,
-    RefuseTesterReadBlock, RefuseTesterWriteBlock,  RefuseTesterFill,
+    .ReadRegister = MirrorReadRegister,
+    .WriteRegister = MirrorWriteRegister,
+    .ReadRam = MirrorReadRam,
+    .WriteRam = MirrorWriteRam,
+    .ReadRam32 = MirrorReadRam32,
+    .WriteRam32 = MirrorWriteRam32,
+    .ReadRamBlock = MirrorReadRamBlock,
+    .WriteRamBlock = MirrorWriteRamBlock,
+    .FillRam = MirrorFillRam,
+    .ReadBankRegister = MirrorReadBankRegister,
+    .WriteBankRegister = MirrorWriteBankRegister,
+    .ReadTesterRam = RefuseTesterRead,
+    .WriteTesterRam = RefuseTesterWrite,
+    .ReadTesterRam32 = RefuseTesterRead32,
+    .WriteTesterRam32 = RefuseTesterWrite32,
+    .ReadTesterRamBlock = RefuseTesterReadBlock,
+    .WriteTesterRamBlock = RefuseTesterWriteBlock,
+    .FillTesterRam = RefuseTesterFill,
 };
 
 }  // namespace

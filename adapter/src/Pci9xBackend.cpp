@@ -144,22 +144,23 @@ std::int32_t Pci9xEnableInterrupt(AdapterHandle* h, std::int32_t on) {
 }  // namespace
 
 const BackendDescriptor* GetPci9xBackend() {
-  static BackendDescriptor d{};
-  d.type = kBackendPci9x;
-  d.busClass = kBusPci;
-  d.ops = GetPciDeviceOps();
-  d.init = Pci9xInit;
-  d.shutdown = Pci9xShutdown;
-  d.count = Pci9xGetCount;
-  d.info = Pci9xGetInfo;
-  d.open = Pci9xOpen;
-  d.resources = Pci9xGetResources;
-  d.close = Pci9xClose;
-  d.enableInterrupt = Pci9xEnableInterrupt;
-  d.interruptRoutine = Pci9xInterruptRoutine;
-  d.hasUpdateSource = 0;
-  d.updateSource = nullptr;
-  d.attach = nullptr;
+  static const BackendDescriptor d = {
+      .type = kBackendPci9x,
+      .busClass = kBusPci,
+      .ops = GetPciDeviceOps(),
+      .init = Pci9xInit,
+      .shutdown = Pci9xShutdown,
+      .count = Pci9xGetCount,
+      .info = Pci9xGetInfo,
+      .open = Pci9xOpen,
+      .resources = Pci9xGetResources,
+      .close = Pci9xClose,
+      .enableInterrupt = Pci9xEnableInterrupt,
+      .interruptRoutine = Pci9xInterruptRoutine,
+      .hasUpdateSource = 0,
+      .updateSource = nullptr,
+      .attach = nullptr,
+  };
   return &d;
 }
 

@@ -249,10 +249,24 @@ std::int32_t PciFillTester(AdapterHandle* h, std::uint32_t a, std::uint16_t v, s
 }
 
 const DeviceOps kPciOps = {
-    PciReadRegister,    PciWriteRegister,    PciReadRam,     PciWriteRam,   PciReadRam32,
-    PciWriteRam32,      PciReadRamBlock,     PciWriteRamBlock, PciFillRam,  PciReadBank,
-    PciWriteBank,       PciReadTester,       PciWriteTester, PciReadTester32, PciWriteTester32,
-    PciReadTesterBlock, PciWriteTesterBlock, PciFillTester,
+    .ReadRegister = PciReadRegister,
+    .WriteRegister = PciWriteRegister,
+    .ReadRam = PciReadRam,
+    .WriteRam = PciWriteRam,
+    .ReadRam32 = PciReadRam32,
+    .WriteRam32 = PciWriteRam32,
+    .ReadRamBlock = PciReadRamBlock,
+    .WriteRamBlock = PciWriteRamBlock,
+    .FillRam = PciFillRam,
+    .ReadBankRegister = PciReadBank,
+    .WriteBankRegister = PciWriteBank,
+    .ReadTesterRam = PciReadTester,
+    .WriteTesterRam = PciWriteTester,
+    .ReadTesterRam32 = PciReadTester32,
+    .WriteTesterRam32 = PciWriteTester32,
+    .ReadTesterRamBlock = PciReadTesterBlock,
+    .WriteTesterRamBlock = PciWriteTesterBlock,
+    .FillTesterRam = PciFillTester,
 };
 
 }  // namespace

@@ -174,22 +174,23 @@ std::int32_t PciNtEnableInterrupt(AdapterHandle* h, std::int32_t on) {
 }  // namespace
 
 const BackendDescriptor* GetPciNtBackend() {
-  static BackendDescriptor d{};
-  d.type = kBackendPciNt;
-  d.busClass = kBusPci;
-  d.ops = GetPciDeviceOps();
-  d.init = PciNtInit;
-  d.shutdown = PciNtShutdown;
-  d.count = PciNtGetCount;
-  d.info = PciNtGetInfo;
-  d.open = PciNtOpen;
-  d.resources = PciNtGetResources;
-  d.close = PciNtClose;
-  d.enableInterrupt = PciNtEnableInterrupt;
-  d.interruptRoutine = PciNtInterruptRoutine;
-  d.hasUpdateSource = 1;
-  d.updateSource = GetPciUpdateSource();
-  d.attach = nullptr;
+  static const BackendDescriptor d = {
+      .type = kBackendPciNt,
+      .busClass = kBusPci,
+      .ops = GetPciDeviceOps(),
+      .init = PciNtInit,
+      .shutdown = PciNtShutdown,
+      .count = PciNtGetCount,
+      .info = PciNtGetInfo,
+      .open = PciNtOpen,
+      .resources = PciNtGetResources,
+      .close = PciNtClose,
+      .enableInterrupt = PciNtEnableInterrupt,
+      .interruptRoutine = PciNtInterruptRoutine,
+      .hasUpdateSource = 1,
+      .updateSource = GetPciUpdateSource(),
+      .attach = nullptr,
+  };
   return &d;
 }
 

@@ -1,6 +1,7 @@
 // Adapter-RAM pools: first-fit allocation of used blocks from an address-ordered free list,
 // freeing with merging of free neighbours. Addresses are computed in 32 bits, so an alignment
 // or boundary near the top of a 64K-word bank cannot wrap to a low address.
+#include <cassert>
 #include <new>
 
 #include "Internal.h"
@@ -20,6 +21,7 @@ void InitHead(RamBlock* head) {
 }
 
 void LinkBefore(RamBlock* position, RamBlock* b) {
+  assert(position->prev->next == position && "a list's links disagree");
   b->next = position;
   b->prev = position->prev;
   position->prev->next = b;
@@ -27,6 +29,7 @@ void LinkBefore(RamBlock* position, RamBlock* b) {
 }
 
 void Unlink(RamBlock* b) {
+  assert(b->prev->next == b && b->next->prev == b && "a block out of its list");
   b->prev->next = b->next;
   b->next->prev = b->prev;
   b->prev = b->next = nullptr;
@@ -50,6 +53,7 @@ void FreeRecord(RamBlock* b) {
 RamBlock* SplitFreeBlock(AdapterHandle* h, RamPool* pool, RamBlock* F, std::uint32_t a,
                          std::uint32_t n) {
   const std::uint32_t e = End(F);
+  assert(F->tag == kRamFreeTag && F->start <= a && a + n <= e && "carved outside its free block");
   RamBlock* block = nullptr;
   if (a == F->start && a + n == e) {
     Unlink(F);
@@ -271,6 +275,10 @@ std::int32_t FreeRamObject(void* object) {
   LinkBefore(after, b);
   RamBlock* result = b;
   RamBlock* before = b->prev;
+  // The free list is in address order without overlaps: words freed twice, or a used block
+  // that overlaps a free one, would be handed out twice.
+  assert((before == &pool->freeHead || End(before) <= b->start) && "freed words already free");
+  assert((after == &pool->freeHead || End(b) <= after->start) && "freed words already free");
   if (before != &pool->freeHead && End(before) == b->start) {
     before->size += b->size;
     Unlink(b);

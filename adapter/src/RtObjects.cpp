@@ -224,6 +224,83 @@ std::int32_t EnableRxDoubleBuffer(AdapterHandle* h, std::uint8_t t, std::uint8_t
   return ChangeControlBits(h, ControlWord(h, t, sa), 0x8000, true);
 }
 
+namespace {
+
+// The buffer the lookup word is to point at for block b: its start (a circular block's current
+// offset in its section's direction) and its size. An error when b cannot be bound here.
+std::int32_t BufferOf(AdapterHandle* h, std::uint8_t s, RamBlock* b, bool emm, std::uint16_t* p,
+                      std::uint32_t* n) {
+  // Another board's block would point this adapter into words it does not own.
+  if (b->owner != h) return SetErrorCode(kErrOtherHandle);
+  if (IsBound(b)) return SetErrorCode(kErrInUse);
+  if (const std::int32_t e = CheckRtBlockTypeOf(h, s, b); e != kOk) return e;
+  *p = b->start;
+  *n = b->size;
+  if (Rec(b)->flags & kRtCircularAccess)
+    *p = static_cast<std::uint16_t>(b->start + (s == kRtTransmit ? Rec(b)->readOffset : Rec(b)->writeOffset));
+  if (!emm && (Rec(b)->flags & (kRtOption08 | kRtOption10))) return SetErrorCode(kErrRtOption);
+  return kOk;
+}
+
+// The control word at cAddress with the section's block code for b (none: 0) in its field;
+// receive writes the broadcast field too when broadcasts share its buffer.
+std::int32_t ControlWordFor(AdapterHandle* h, std::uint16_t cAddress, std::uint8_t s, RamBlock* b,
+                            std::uint16_t* C, std::uint16_t* code) {
+  if (const std::int32_t e = ReadWord(h, cAddress, C); e != kOk) return e;
+  *code = b ? static_cast<std::uint16_t>((Rec(b)->type & 7) | (Rec(b)->flags & 0x38)) : 0;
+  auto setField = [&](unsigned shift) {
+    *C = static_cast<std::uint16_t>((*C & ~(0x1F << shift)) | ((*code & 0x1F) << shift));
+  };
+  setField(kSectionShift[s]);
+  if (s == kRtReceive && !OwnBroadcast(h)) setField(kSectionShift[kRtBroadcast]);
+  if (!(*code & 0x20) && s != kRtTransmit) *C &= 0x7FFF;
+  return kOk;
+}
+
+// What a binding changes beside the lookup word: the receive double buffer, and where register
+// 255 asks for them the subaddress's legality bit and legal word counts. The first error is
+// kept in result.
+std::int32_t FollowBinding(AdapterHandle* h, unsigned t, std::uint8_t s, std::uint8_t sa,
+                           RamBlock* b, bool emm, std::uint16_t C, std::int32_t result) {
+  if (result == kOk && emm && s != kRtTransmit && b && (Rec(b)->flags & kRtRxDouble) && !(C & 0x8000))
+    result = EnableRxDoubleBuffer(h, static_cast<std::uint8_t>(t), sa);
+  const std::uint16_t r255 = ReadRegister(h, 255);
+  if ((r255 & 1) && b) {
+    const std::int32_t e = UpdateSubaddressBitFromBlock(b);
+    if (result == kOk) result = e;
+  }
+  if (r255 & 2) {
+    const std::int32_t e = b ? SetLegalWordCounts(b, Rec(b)->firstWordCount, Rec(b)->lastWordCount)
+                             : MarkSubaddressIllegal(h, sa, s);
+    if (result == kOk) result = e;
+  }
+  return result;
+}
+
+// The block a binding replaced: freed, or unbound with the half or the circular offset that the
+// lookup word F it left pointed at.
+void ReleaseReplaced(RamBlock* old, std::uint8_t s, bool emm, std::uint16_t F, std::uint32_t mapFlags) {
+  if (mapFlags & kMapFreeReplaced) {
+    FreeRamObject(old);
+    return;
+  }
+  RtBlockRecord* o = Rec(old);
+  o->binding = kRtUnbound;
+  if (o->type == kRtDouble) o->currentHalf = F != old->start ? 1 : 0;
+  if (emm && (o->flags & kRtCircularAccess) && old->start <= F && F < old->start + old->size) {
+    const std::uint16_t d = static_cast<std::uint16_t>(F - old->start);
+    if (s == kRtTransmit && o->readOffset != d) {
+      o->readOffset = d;
+      o->unread = 0;
+    } else if (s != kRtTransmit && o->writeOffset != d) {
+      o->writeOffset = d;
+      o->unread = 1;
+    }
+  }
+}
+
+}  // namespace
+
 std::int32_t MapRtSubaddress(AdapterHandle* h, std::uint8_t sa, std::uint8_t s, RamBlock* b,
                              std::uint32_t mapFlags) {
   if (const std::int32_t e = CheckTableHandle(h, mapFlags); e != kOk) return e;
@@ -240,17 +317,8 @@ std::int32_t MapRtSubaddress(AdapterHandle* h, std::uint8_t sa, std::uint8_t s, 
     ClearLastError();
     return kOk;
   }
-  if (b) {
-    // Another board's block would point this adapter into words it does not own.
-    if (b->owner != h) return SetErrorCode(kErrOtherHandle);
-    if (IsBound(b)) return SetErrorCode(kErrInUse);
-    if (const std::int32_t e = CheckRtBlockTypeOf(h, s, b); e != kOk) return e;
-    p = b->start;
-    n = b->size;
-    if (Rec(b)->flags & kRtCircularAccess)
-      p = static_cast<std::uint16_t>(b->start + (s == kRtTransmit ? Rec(b)->readOffset : Rec(b)->writeOffset));
-    if (!emm && (Rec(b)->flags & (kRtOption08 | kRtOption10))) return SetErrorCode(kErrRtOption);
-  }
+  if (b)
+    if (const std::int32_t e = BufferOf(h, s, b, emm, &p, &n); e != kOk) return e;
   std::uint16_t cs = 0, cn = 0;
   if (const std::int32_t e = QueryRtBuffer(h, static_cast<std::uint8_t>(t), s, sa, &cs, &cn); e != kOk)
     return e;
@@ -259,16 +327,8 @@ std::int32_t MapRtSubaddress(AdapterHandle* h, std::uint8_t sa, std::uint8_t s, 
   const std::uint16_t cAddress = ControlWord(h, t, sa);
   std::uint16_t C = 0;
   std::uint16_t code = 0;
-  if (emm) {
-    if (const std::int32_t e = ReadWord(h, cAddress, &C); e != kOk) return e;
-    code = b ? static_cast<std::uint16_t>((Rec(b)->type & 7) | (Rec(b)->flags & 0x38)) : 0;
-    auto setField = [&](unsigned shift) {
-      C = static_cast<std::uint16_t>((C & ~(0x1F << shift)) | ((code & 0x1F) << shift));
-    };
-    setField(kSectionShift[s]);
-    if (s == kRtReceive && !OwnBroadcast(h)) setField(kSectionShift[kRtBroadcast]);
-    if (!(code & 0x20) && s != kRtTransmit) C &= 0x7FFF;
-  }
+  if (emm)
+    if (const std::int32_t e = ControlWordFor(h, cAddress, s, b, &C, &code); e != kOk) return e;
   const bool live = (mapFlags & (kMapRefuseBusy | kMapWaitBusy)) && IsRtOnline(h) &&
                     t == (RegisterBit(h, 1, 0x2000) ? 1u : 0u);
   const bool moves = b && ((emm && (code & 7) != 0) ||
@@ -302,37 +362,8 @@ std::int32_t MapRtSubaddress(AdapterHandle* h, std::uint8_t sa, std::uint8_t s, 
     }
     if (result == kOk) result = SetErrorCode(kErrBufferChanged);
   }
-  if (result == kOk && emm && s != kRtTransmit && b && (Rec(b)->flags & kRtRxDouble) && !(C & 0x8000))
-    result = EnableRxDoubleBuffer(h, static_cast<std::uint8_t>(t), sa);
-  const std::uint16_t r255 = ReadRegister(h, 255);
-  if ((r255 & 1) && b) {
-    const std::int32_t e = UpdateSubaddressBitFromBlock(b);
-    if (result == kOk) result = e;
-  }
-  if (r255 & 2) {
-    const std::int32_t e = b ? SetLegalWordCounts(b, Rec(b)->firstWordCount, Rec(b)->lastWordCount)
-                             : MarkSubaddressIllegal(h, sa, s);
-    if (result == kOk) result = e;
-  }
-  if (old) {
-    if (mapFlags & kMapFreeReplaced) {
-      FreeRamObject(old);
-    } else {
-      RtBlockRecord* o = Rec(old);
-      o->binding = kRtUnbound;
-      if (o->type == kRtDouble) o->currentHalf = F != old->start ? 1 : 0;
-      if (emm && (o->flags & kRtCircularAccess) && old->start <= F && F < old->start + old->size) {
-        const std::uint16_t d = static_cast<std::uint16_t>(F - old->start);
-        if (s == kRtTransmit && o->readOffset != d) {
-          o->readOffset = d;
-          o->unread = 0;
-        } else if (s != kRtTransmit && o->writeOffset != d) {
-          o->writeOffset = d;
-          o->unread = 1;
-        }
-      }
-    }
-  }
+  result = FollowBinding(h, t, s, sa, b, emm, C, result);
+  if (old) ReleaseReplaced(old, s, emm, F, mapFlags);
   if (result == kOk) ClearLastError();
   else SetErrorCode(result);
   return result;

@@ -2,6 +2,7 @@
 // poller, draining it) and the re-reading of RAM stacks that brings what the adapter wrote into
 // the copy when no stream runs or when a stream lost a message.
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -54,6 +55,8 @@ bool UpdateRingWrite(UpdateRing* ring, const std::uint8_t* bytes, std::uint32_t 
   if (!ring || !bytes) return false;
   const std::uint32_t w = ring->writeOffset.load(std::memory_order_relaxed);
   const std::uint32_t r = ring->readOffset.load(std::memory_order_acquire);
+  // Both offsets stay inside the ring: the copies below trust them.
+  assert(w < kUpdateRingBytes && r < kUpdateRingBytes && "an update ring offset past its end");
   const std::uint32_t free = w >= r ? r + kUpdateRingBytes - w - 1 : r - w - 1;
   if (length > free) return false;
   if (length <= kUpdateRingBytes - w) {
@@ -72,6 +75,7 @@ const std::uint8_t* UpdateRingPeek(UpdateRing* ring, std::uint32_t n) {
   n = std::min({n, Available(ring), static_cast<std::uint32_t>(sizeof ring->scratch)});
   if (n == 0) return nullptr;
   const std::uint32_t r = ring->readOffset.load(std::memory_order_relaxed);
+  assert(r < kUpdateRingBytes && "an update ring offset past its end");
   if (r + n <= kUpdateRingBytes) return ring->data + r;
   const std::uint32_t first = kUpdateRingBytes - r;
   std::memcpy(ring->scratch, ring->data + r, first);
@@ -110,12 +114,14 @@ bool DrainUpdateRing(HostMirror* m, bool all) {
   };
   int batchStarts = 0;
   for (;;) {
+    assert(r < kUpdateRingBytes && w < kUpdateRingBytes && "an update ring offset past its end");
     if (!enough(2)) return false;
     const std::uint8_t byte1 = ring->data[(r + 1) % kUpdateRingBytes];
     if ((byte1 & 0x80) && ++batchStarts == 2 && !all) return true;
     const auto length = static_cast<std::uint32_t>(UsbFrameLength(byte1));
     if (!enough(length)) return false;
     const std::uint8_t* packet = ring->data + r;
+    assert(length <= sizeof ring->scratch && "an update packet longer than the scratch space");
     if (length > kUpdateRingBytes - r) {
       // A packet across the ring's end is put together in one piece first.
       const std::uint32_t first = kUpdateRingBytes - r;

@@ -476,22 +476,23 @@ std::int32_t UsbGetLinkCounters(AdapterHandle* h, UsbLinkCounters* counters) {
 }
 
 const BackendDescriptor* GetUsbBackend() {
-  static BackendDescriptor d{};
-  d.type = kBackendUsb;
-  d.busClass = kBusUsb;
-  d.ops = GetUsbDeviceOps();
-  d.init = usb::UsbInit;
-  d.shutdown = usb::UsbShutdown;
-  d.count = usb::UsbGetCount;
-  d.info = usb::UsbGetInfo;
-  d.open = usb::UsbOpen;
-  d.resources = usb::UsbGetResources;
-  d.close = usb::UsbClose;
-  d.enableInterrupt = usb::UsbEnableInterrupt;
-  d.interruptRoutine = usb::UsbInterruptRoutine;
-  d.hasUpdateSource = 1;
-  d.updateSource = GetUsbUpdateSource();
-  d.attach = nullptr;
+  static const BackendDescriptor d = {
+      .type = kBackendUsb,
+      .busClass = kBusUsb,
+      .ops = GetUsbDeviceOps(),
+      .init = usb::UsbInit,
+      .shutdown = usb::UsbShutdown,
+      .count = usb::UsbGetCount,
+      .info = usb::UsbGetInfo,
+      .open = usb::UsbOpen,
+      .resources = usb::UsbGetResources,
+      .close = usb::UsbClose,
+      .enableInterrupt = usb::UsbEnableInterrupt,
+      .interruptRoutine = usb::UsbInterruptRoutine,
+      .hasUpdateSource = 1,
+      .updateSource = GetUsbUpdateSource(),
+      .attach = nullptr,
+  };
   return &d;
 }
 

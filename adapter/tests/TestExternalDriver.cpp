@@ -92,9 +92,33 @@ std::int32_t WithModel(std::uint32_t i, const DeviceInfo** d, const ModelPart** 
   return 0;
 }
 
-const ExternalDriverTable kByCode = {Open, Close, Read, Write, Count, ByCode, nullptr};
-const ExternalDriverTable kWithModel = {Open, Close, Read, Write, Count, nullptr, WithModel};
-const ExternalDriverTable kNeither = {Open, Close, Read, Write, Count, nullptr, nullptr};
+const ExternalDriverTable kByCode = {
+    .driverOpen = Open,
+    .driverClose = Close,
+    .driverRead = Read,
+    .driverWrite = Write,
+    .driverCount = Count,
+    .describeByCode = ByCode,
+    .describeWithModel = nullptr,
+};
+const ExternalDriverTable kWithModel = {
+    .driverOpen = Open,
+    .driverClose = Close,
+    .driverRead = Read,
+    .driverWrite = Write,
+    .driverCount = Count,
+    .describeByCode = nullptr,
+    .describeWithModel = WithModel,
+};
+const ExternalDriverTable kNeither = {
+    .driverOpen = Open,
+    .driverClose = Close,
+    .driverRead = Read,
+    .driverWrite = Write,
+    .driverCount = Count,
+    .describeByCode = nullptr,
+    .describeWithModel = nullptr,
+};
 
 }  // namespace
 

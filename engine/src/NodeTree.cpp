@@ -39,18 +39,40 @@ void NodeTree::ResetResults(bool channel) {
   for (NodeTree* child = FirstChild(); child; child = NextChild()) child->ResetResults(channel);
 }
 
+namespace {
+
+// A group's verdict after one more child: kCombine[verdict so far][the child's state].
+constexpr int kStates = 6;
+constexpr int kCombine[kStates][kStates] = {
+    {0, 1, 2, 3, 4, 5},  // acc 0
+    {1, 1, 2, 4, 4, 5},  // acc 1
+    {2, 2, 2, 2, 2, 2},  // acc 2
+    {3, 4, 2, 3, 4, 5},  // acc 3
+    {0, 4, 2, 4, 4, 5},  // acc 4
+    // An execution failure stays in the group's verdict: a later passed test must not
+    // turn it into a norm (only a failure, more specific, replaces it).
+    {5, 5, 2, 5, 5, 5},  // acc 5
+};
+
+// The verdicts stored in the tree and written to the project stay states, and one failed test
+// fails its group whatever comes before or after it.
+constexpr bool CombineKeepsFailures() {
+  for (int acc = 0; acc < kStates; ++acc) {
+    for (int s = 0; s < kStates; ++s) {
+      if (kCombine[acc][s] < 0 || kCombine[acc][s] >= kStates) return false;
+      if ((acc == ResultState::Failed || s == ResultState::Failed) &&
+          kCombine[acc][s] != ResultState::Failed)
+        return false;
+    }
+  }
+  return true;
+}
+static_assert(CombineKeepsFailures(), "a group verdict that is no state or loses a failure");
+
+}  // namespace
+
 int NodeTree::Combine(int s, int acc) {
-  static constexpr int kTable[6][6] = {
-      {0, 1, 2, 3, 4, 5},  // acc 0
-      {1, 1, 2, 4, 4, 5},  // acc 1
-      {2, 2, 2, 2, 2, 2},  // acc 2
-      {3, 4, 2, 3, 4, 5},  // acc 3
-      {0, 4, 2, 4, 4, 5},  // acc 4
-      // An execution failure stays in the group's verdict: a later passed test must not
-      // turn it into a norm (only a failure, more specific, replaces it).
-      {5, 5, 2, 5, 5, 5},  // acc 5
-  };
-  if (s >= 0 && s <= 5 && acc >= 0 && acc <= 5) return kTable[acc][s];
+  if (s >= 0 && s < kStates && acc >= 0 && acc < kStates) return kCombine[acc][s];
   return acc == ResultState::Failed ? ResultState::Failed : s;
 }
 

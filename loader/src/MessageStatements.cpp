@@ -75,19 +75,22 @@ class MessageFields {
   const char* attribute_ = "";
 };
 
-// The fields of a MESSAGE into words 0 to 11 of the working record; false after an error.
-bool PackMessage(Statement& s, MessageFields& f) {
-  ValueParser& p = s.Parser();
+// Words 3 to 8 and 11 of the message record as the attributes fill them.
+struct MessageWords {
   std::uint32_t w3 = 0, w4 = 0, w5 = 0, w6 = 0, w7 = 0, w8 = 0, w11 = 0;
+};
 
+// The message type and the first terminal: its address, subaddress and word count.
+bool PackFirstTerminal(Statement& s, MessageFields& f, MessageWords& w) {
+  ValueParser& p = s.Parser();
   p.Load(keywords::MessageType);
   if (f.Classify("type_mess", s.Attr("type_mess")) != ValueClass::Keyword) return f.Refuse();
-  w3 = Low8(p.IntValue()) << 8;
+  w.w3 = Low8(p.IntValue()) << 8;
 
   p.Load(keywords::Address);
   switch (f.Classify("adress1", s.Attr("adress1"))) {
     case ValueClass::Keyword:
-    case ValueClass::Number: w3 |= Low8(p.IntValue()); break;
+    case ValueClass::Number: w.w3 |= Low8(p.IntValue()); break;
     case ValueClass::VariableName: f.Variable(0x0002); break;
     default: return f.Refuse();
   }
@@ -95,34 +98,39 @@ bool PackMessage(Statement& s, MessageFields& f) {
   p.Load(kAuto);
   switch (f.Classify("sa1", s.Attr("sa1"))) {
     case ValueClass::Keyword:
-    case ValueClass::Number: w4 = Low8(p.IntValue()) << 8; break;
+    case ValueClass::Number: w.w4 = Low8(p.IntValue()) << 8; break;
     case ValueClass::VariableName: f.Variable(0x0004); break;
-    case ValueClass::Empty: w4 = kAutoCode << 8; break;
+    case ValueClass::Empty: w.w4 = kAutoCode << 8; break;
     default: return f.Refuse();
   }
 
   p.Load(kCount);
   switch (f.Classify("data_count", s.Attr("data_count"))) {
     case ValueClass::Keyword:
-    case ValueClass::Number: w4 |= Low8(p.IntValue()); break;
+    case ValueClass::Number: w.w4 |= Low8(p.IntValue()); break;
     case ValueClass::VariableName: f.Variable(0x0020); break;
-    case ValueClass::Empty: w4 |= 175; break;
+    case ValueClass::Empty: w.w4 |= 175; break;
     default: return f.Refuse();
   }
+  return true;
+}
 
+// The channel and the second terminal (of a terminal-to-terminal transfer).
+bool PackChannelAndSecondTerminal(Statement& s, MessageFields& f, MessageWords& w) {
+  ValueParser& p = s.Parser();
   // A channel is a keyword only: a number would read as a flag the other way round.
   p.Load(keywords::Channel);
   switch (f.Classify("channel", s.Attr("channel"))) {
-    case ValueClass::Keyword: w8 = Value(p); break;
+    case ValueClass::Keyword: w.w8 = Value(p); break;
     case ValueClass::VariableName: f.Variable(0x0040); break;
-    case ValueClass::Empty: w8 = 0; break;
+    case ValueClass::Empty: w.w8 = 0; break;
     default: return f.Refuse();
   }
 
   p.Load(keywords::AddressNoBroadcast);
   switch (f.Classify("adress2", s.Attr("adress2"))) {
     case ValueClass::Keyword:
-    case ValueClass::Number: w5 = Low8(p.IntValue()) << 8; break;
+    case ValueClass::Number: w.w5 = Low8(p.IntValue()) << 8; break;
     case ValueClass::VariableName: f.Variable(0x0008); break;
     case ValueClass::Empty: break;
     default: return f.Refuse();
@@ -131,42 +139,51 @@ bool PackMessage(Statement& s, MessageFields& f) {
   p.Load(kAuto);
   switch (f.Classify("sa2", s.Attr("sa2"))) {
     case ValueClass::Keyword:
-    case ValueClass::Number: w5 |= Low8(p.IntValue()); break;
+    case ValueClass::Number: w.w5 |= Low8(p.IntValue()); break;
     case ValueClass::VariableName: f.Variable(0x0010); break;
-    case ValueClass::Empty: w5 |= kAutoCode; break;
+    case ValueClass::Empty: w.w5 |= kAutoCode; break;
     default: return f.Refuse();
   }
+  return true;
+}
 
-  // Expected status words: a number is the whole word; AUTO (or nothing) asks the engine to
-  // make it from the responding terminal's address.
+// Expected status words: a number is the whole word; AUTO (or nothing) asks the engine to
+// make it from the responding terminal's address.
+bool PackStatuses(Statement& s, MessageFields& f, MessageWords& w) {
+  ValueParser& p = s.Parser();
   p.Load(kAuto);
   const struct {
     const char* attribute;
     std::uint32_t* word;
     std::uint32_t autoBit;
     std::uint32_t variableBit;
-  } statuses[] = {{"stat1", &w6, kStatus1Auto, 0x0100}, {"stat2", &w7, kStatus2Auto, 0x0200}};
+  } statuses[] = {{"stat1", &w.w6, kStatus1Auto, 0x0100}, {"stat2", &w.w7, kStatus2Auto, 0x0200}};
   for (const auto& st : statuses) {
     switch (f.Classify(st.attribute, s.Attr(st.attribute))) {
       case ValueClass::Keyword:
         *st.word = Low8(p.IntValue());
-        w8 |= st.autoBit;
+        w.w8 |= st.autoBit;
         break;
       case ValueClass::Number: *st.word = Value(p) & 0xFFFFu; break;
       case ValueClass::VariableName: f.Variable(st.variableBit); break;
       case ValueClass::Empty:
         *st.word = kAutoCode;
-        w8 |= st.autoBit;
+        w.w8 |= st.autoBit;
         break;
       default: return f.Refuse();
     }
   }
+  return true;
+}
 
+// The terminals' roles, a mode code and the message class.
+bool PackRoleCodeAndClass(Statement& s, MessageFields& f, MessageWords& w) {
+  ValueParser& p = s.Parser();
   p.Load(keywords::Role);
   switch (f.Classify("role", s.Attr("role"))) {
-    case ValueClass::KeywordList: w8 |= Low8(p.OrOfNames()) << 8; break;
+    case ValueClass::KeywordList: w.w8 |= Low8(p.OrOfNames()) << 8; break;
     case ValueClass::Keyword:
-    case ValueClass::Number: w8 |= Low8(p.IntValue()) << 8; break;
+    case ValueClass::Number: w.w8 |= Low8(p.IntValue()) << 8; break;
     case ValueClass::VariableName: f.Variable(0x0080); break;
     default: return f.Refuse();
   }
@@ -175,7 +192,7 @@ bool PackMessage(Statement& s, MessageFields& f) {
   p.Load(keywords::ModeCodeResolved);
   switch (f.Classify("code", s.Attr("code"))) {
     case ValueClass::Keyword:
-    case ValueClass::Number: w4 = (w4 & 0xFF00u) | Low8(p.IntValue()); break;
+    case ValueClass::Number: w.w4 = (w.w4 & 0xFF00u) | Low8(p.IntValue()); break;
     case ValueClass::VariableName: f.Variable(0x0400); break;
     case ValueClass::Empty: break;
     default: return f.Refuse();
@@ -185,14 +202,23 @@ bool PackMessage(Statement& s, MessageFields& f) {
   p.Load(keywords::MessageClassExtended);
   switch (f.Classify("config", s.Attr("config"))) {
     case ValueClass::Keyword:
-    case ValueClass::Number: w11 = Value(p); break;
-    case ValueClass::KeywordList: w11 = static_cast<std::uint32_t>(p.OrOfNames()); break;
+    case ValueClass::Number: w.w11 = Value(p); break;
+    case ValueClass::KeywordList: w.w11 = static_cast<std::uint32_t>(p.OrOfNames()); break;
     case ValueClass::VariableName:
     case ValueClass::Empty: break;
     default: return f.Refuse();
   }
+  return true;
+}
 
-  const std::uint32_t words[] = {f.mask, 0, 0, w3, w4, w5, w6, w7, w8, 1, 0, w11};
+// The fields of a MESSAGE into words 0 to 11 of the working record; false after an error.
+// The attributes are read in a fixed order: the first wrong one is the one reported.
+bool PackMessage(Statement& s, MessageFields& f) {
+  MessageWords w;
+  if (!PackFirstTerminal(s, f, w) || !PackChannelAndSecondTerminal(s, f, w) ||
+      !PackStatuses(s, f, w) || !PackRoleCodeAndClass(s, f, w))
+    return false;
+  const std::uint32_t words[] = {f.mask, 0, 0, w.w3, w.w4, w.w5, w.w6, w.w7, w.w8, 1, 0, w.w11};
   for (int i = 0; i < 12; ++i) s.Word(i, words[i]);
   return true;
 }

@@ -128,7 +128,14 @@ constexpr StatementEntry kStatements[] = {
 };
 // ============================================================================================
 
-static_assert(std::size(kStatements) == 85, "the test language has 85 element names");
+// Each element name has one row: the lookup index keeps the first of two rows of one name.
+constexpr bool EachNameOnce() {
+  for (std::size_t i = 0; i < std::size(kStatements); ++i)
+    for (std::size_t j = i + 1; j < std::size(kStatements); ++j)
+      if (std::string_view(kStatements[i].name) == kStatements[j].name) return false;
+  return true;
+}
+static_assert(EachNameOnce(), "an element name given two rows");
 
 }  // namespace
 

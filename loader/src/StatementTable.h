@@ -16,7 +16,7 @@ struct StatementEntry {
 // The entry of an element name (exact, case-sensitive), or null for a name the language lacks.
 const StatementEntry* FindStatement(std::string_view name);
 
-// All 85 entries, for tests and tools.
+// Every entry, one per element name of the language, for tests and tools.
 std::span<const StatementEntry> AllStatements();
 
 }  // namespace quillor

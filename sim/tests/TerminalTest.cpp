@@ -616,5 +616,88 @@ TEST(TerminalConfigFile, TerminalsPastTheLimitAreLeftOutWithAProblem) {
                                           "32 терминалов"}));
 }
 
+
+// A [terminal] section of the given lines, numbered from 2 as under a header on line 1.
+BenchSection TerminalSection(const std::vector<std::string>& lines) {
+  BenchSection section;
+  section.name = "terminal";
+  section.line = 1;
+  for (const std::string& line : lines) {
+    const std::size_t eq = line.find(" = ");
+    section.entries.push_back({line.substr(0, eq), line.substr(eq + 3),
+                               static_cast<int>(section.entries.size()) + 2});
+  }
+  return section;
+}
+
+std::string ExampleLine(const TerminalKey& key) {
+  return std::string(key.name) + (key.bySubaddress ? ".3" : "") + " = " + key.example;
+}
+
+// Each key of the table takes its example; a knob's example turns the knob on, so the terminal
+// it configures is no longer the compliant one.
+TEST(TerminalKeys, EachKeyTakesItsExampleAndEachKnobsExampleTurnsItOn) {
+  ASSERT_FALSE(TerminalKeys().empty());
+  for (const TerminalKey& key : TerminalKeys()) {
+    SCOPED_TRACE(ExampleLine(key));
+    std::vector<BenchProblem> problems;
+    const TerminalConfig c = ParseTerminalSection(TerminalSection({ExampleLine(key)}), &problems);
+    EXPECT_EQ(problems, std::vector<BenchProblem>{});
+    if (key.limits != KnobLimits::kNotAKnob) {
+      EXPECT_FALSE(c == TerminalConfig{});
+    }
+    // A knob that can refuse a limit says when it acts, and what for its problem.
+    const bool refuses = key.limits == KnobLimits::kNeither || key.limits == KnobLimits::kModeCodes;
+    EXPECT_EQ(key.acts != nullptr, refuses);
+    EXPECT_EQ(key.acting != nullptr, key.limits == KnobLimits::kNeither);
+  }
+  // A key the table lacks, and a subaddress given to a key that takes none.
+  std::vector<BenchProblem> problems;
+  ParseTerminalSection(TerminalSection({"bussy = 1", "no_bcr.2 = 1"}), &problems);
+  EXPECT_EQ(problems, (std::vector<BenchProblem>{
+                          {2, "bussy", "неизвестный ключ"},
+                          {3, "no_bcr.2", "у ключа no_bcr не бывает номера подадреса"}}));
+}
+
+// Each knob beside each limit: refused exactly where its row says it cannot keep to that limit.
+TEST(TerminalKeys, EachKnobTakesTheLimitsItsRowNames) {
+  const struct Limit {
+    std::string key, value;
+    bool subaddress, channel, modeSubaddress;
+  } limits[] = {
+      {"fault_subaddress", "2", true, false, false},
+      {"fault_subaddress", "0", true, false, true},
+      {"fault_channel", "1", false, true, false},
+  };
+  int refusing = 0;
+  for (const TerminalKey& key : TerminalKeys()) {
+    if (key.limits == KnobLimits::kNotAKnob) continue;
+    for (const Limit& l : limits) {
+      SCOPED_TRACE(ExampleLine(key) + ", " + l.key + " = " + l.value);
+      bool refused = false;
+      switch (key.limits) {
+        case KnobLimits::kNeither: refused = true; break;
+        case KnobLimits::kModeCodes: refused = l.subaddress && !l.modeSubaddress; break;
+        default: break;
+      }
+      std::vector<BenchProblem> problems;
+      const BenchSection section = TerminalSection({ExampleLine(key), l.key + " = " + l.value});
+      const TerminalConfig c = ParseTerminalSection(section, &problems);
+      ASSERT_EQ(problems.size(), refused ? 1u : 0u);
+      if (refused) {
+        refusing += 1;
+        EXPECT_EQ(problems[0].line, 2);
+        EXPECT_EQ(problems[0].key, key.name);
+        EXPECT_NE(problems[0].what.find(l.key + " (строка 3)"), std::string::npos)
+            << problems[0].what;
+      }
+      // The section is kept as written, refused or not.
+      EXPECT_EQ(c.faultSubaddress, l.subaddress ? (l.modeSubaddress ? 0 : 2) : -1);
+      EXPECT_EQ(c.faultChannel, l.channel ? 1 : -1);
+    }
+  }
+  EXPECT_EQ(refusing, 4) << "response_us beside each limit, mode_faults beside subaddress 2";
+}
+
 }  // namespace
 }  // namespace kbench

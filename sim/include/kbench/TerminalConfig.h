@@ -3,71 +3,24 @@
 // section; a board without any gets one compliant terminal at address 1.
 //
 //   [terminal]
-//   present = 1               0: nothing answers on this bus
 //   address = 1
-//   rx = 1-30                 subaddresses that accept data (lists and ranges)
-//   tx = 1-30                 subaddresses that transmit
-//   broadcast = 1-30          subaddresses that accept broadcast data; empty: no broadcast
-//   rx_counts = 1-32          legal word counts (for every subaddress) ...
-//   tx_counts = 1-32
-//   rx_counts.5 = 1-4         ... or for one subaddress
-//   mode_codes = 1-8, 16-21   mode codes it carries out; others answer with ME
-//   broadcast_mode_codes = 1, 3-8, 17, 20, 21
-//   status_flags = 0          status bits it reports (0x200 instrumentation, 0x100 service
-//                             request, 0x4 subsystem, 0x2 bus control accepted, 0x1 terminal)
-//   response_us = 8           response time, mid-parity to mid-sync (4 to 12 is compliant; the
-//                             answer starts on the nearest tick of 1/24 us)
-//   max_data_gap_us = 2       a longer gap between data words is a message error
-//   data.3 = 0x1111, 0x2222   data it transmits from subaddress 3 (received data replaces it)
-//   vector = 0                data word of "transmit vector word"
-//   bit_word = 0              data word of "transmit built-in-test word"
-// Fault knobs, each making it wrong in one way:
-//   no_response = 1, wrong_address = 7, word_count_delta = -1 (or 2), parity_error = 1,
-//   manchester_error = 1 (in its status word), busy = 1, stuck_set = 0x1, stuck_clear = 0x0,
-//   other_channel = 1 (answers on the channel the command did not come on);
-//   a late or early response is response_us outside 4 to 12 (12.1 is late, 3.9 early).
-// Protocol fault knobs, each breaking one rule a protocol test checks:
-//   illegal_no_me = 1         an illegal command is answered without ME (still no data)
-//   no_bcr = 1                a broadcast is taken but BCR is not reported after it
-//   answer_broadcast = 1      a broadcast command is answered with a status word
-//   ignore_supersede = 1      a new command to it while a message is unfinished ends that
-//                             message (ME) but is itself not carried out nor answered
-//   answer_invalid_command = 1  a command word received with an error (parity, Manchester,
-//                             bit count; any whose sync still reads as a command's) is carried
-//                             out and answered as a valid one
-//   keep_error_data = 1       the words of a receive message in error replace the data
-//   accept_extra_words = 1    data words past the commanded count are ignored: the message
-//                             is taken and answered (the answer meets the extra word), no ME
-//   min_gap_us = 8            it takes no command sooner than this after the last word on
-//                             its bus (mid-parity to mid-sync), where a controller may leave 4
-//   mode_faults = 3, 4, 5, 8, 16, 17, 18, 20, 21   mode codes carried out wrongly:
-//                             3 initiate self-test, 17 synchronize with data, 20 and 21
-//                             selected transmitter shutdown and override are rejected
-//                             (answered with ME, as if not implemented),
-//                             4 transmitter shutdown leaves the other transmitter on,
-//                             5 override leaves it shut down, 8 reset leaves a shut-down
-//                             transmitter off, 16 sends the vector word inverted, 18 sends the
-//                             command word of the current message instead of the last one
-// Limits: the fault knobs act only on the messages the limits let through.
-//   fault_subaddress = 2      0-30 (default: every subaddress; mode codes count as subaddress 0)
-//   fault_channel = 1         0: channel A, 1: channel B, the channel the command came on
-//                             (default: both)
-// Which knobs take which limit, and the message a limit is judged by:
-//   no_response, wrong_address, word_count_delta, parity_error, manchester_error, busy,
-//   stuck_set, stuck_clear, other_channel (the answered message: other_channel moves the answers
-//   to commands on the limited channel), illegal_no_me, no_bcr, answer_broadcast (the message,
-//   broadcast or not), min_gap_us, answer_invalid_command (the command word that comes),
-//   ignore_supersede, keep_error_data (the message left unfinished or in error),
-//   accept_extra_words (the message the extra word follows): both limits.
-//   mode_faults: fault_channel; of fault_subaddress only 0, where mode codes count (any other
-//   would leave the knob acting nowhere: the bench file is refused).
-//   response_us outside 4 to 12: neither; it times every answer, so a limit beside it is
-//   refused (the problem names both lines).
-// A message the limits leave out is answered as the compliant terminal answers it.
+//   rx = 1-30                 lists of numbers and ranges
+//   rx_counts.5 = 1-4         a key with a subaddress after the dot
+//   busy = 1                  a fault knob: wrong in one way
+//   fault_subaddress = 2      the limits: the fault knobs act only on the messages they let
+//   fault_channel = 1         through (mode codes count as subaddress 0; the channel is the
+//                             one the command came on)
+//
+// Every key, the values it takes, an example, and for a fault knob the limits it keeps to are
+// one row of the table kTerminalKeys in sim/src/terminal/TerminalConfig.cpp, documented there;
+// TerminalKeys() answers it. A limit beside a knob whose row says it cannot keep to it is
+// refused (the problem names both lines). A message the limits leave out is answered as the
+// compliant terminal answers it.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -115,7 +68,35 @@ struct TerminalConfig {
   int faultChannel = -1;         // -1: both channels
 
   TerminalConfig();
+  bool operator==(const TerminalConfig&) const = default;
 };
+
+// Which limits a key keeps to when it spoils the answers.
+enum class KnobLimits : std::uint8_t {
+  kNotAKnob,   // the compliant terminal's own keys and the limits themselves
+  kBoth,       // fault_subaddress and fault_channel
+  kModeCodes,  // fault_channel, and of fault_subaddress only 0, where the mode codes count
+  kNeither,    // it acts on every answer: a limit beside it is refused
+};
+
+class TerminalKeyReader;
+
+// One key of a [terminal] section.
+struct TerminalKey {
+  const char* name;
+  // Reads the entry's value into its field (subaddress: N of name.N, else -1), or reports the
+  // problem and keeps the field.
+  void (*read)(TerminalKeyReader&, const BenchEntry&, int subaddress, TerminalConfig&);
+  KnobLimits limits;
+  const char* example;        // a value the key takes; for a knob, one that turns it on
+  bool bySubaddress = false;  // also given as name.N for subaddress N
+  // For kModeCodes and kNeither: whether the configuration makes the knob act.
+  bool (*acts)(const TerminalConfig&) = nullptr;
+  const char* acting = nullptr;  // for kNeither: what acts on every answer, for its problem
+};
+
+// Every key of a [terminal] section, in the order their refused limits are reported.
+std::span<const TerminalKey> TerminalKeys();
 
 // Keys not understood and values out of range are reported in problems, the default kept; a
 // limit that a knob of the section cannot take is reported, the section kept as written.

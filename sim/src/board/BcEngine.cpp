@@ -69,6 +69,102 @@ Layout Decode(std::uint16_t control, std::uint16_t cw1) {
 bool SendsData(int format) { return format == 1 || format == 5 || format == 9 || format == 13; }
 bool ReceivesData(int format) { return format == 2 || format == 3 || format == 6 || format == 11; }
 
+// The words the bus controller sends: the command words and its own data words.
+std::vector<wire::Outgoing> Outgoing(BoardModel& board, std::uint32_t block, const Layout& l,
+                                     std::uint16_t cw1, int channel) {
+  std::vector<wire::Outgoing> words;
+  auto add = [&](std::uint16_t value, Sync sync) {
+    wire::Outgoing o;
+    o.value = value;
+    o.sync = sync;
+    o.channel = channel;
+    words.push_back(o);
+  };
+  add(cw1, Sync::Command);
+  if (l.cw2) add(board.ReadRam(block + l.cw2), Sync::Command);
+  if (SendsData(l.format))
+    for (int i = 0; i < l.count; ++i) add(board.ReadRam(block + l.data + i), Sync::Data);
+  return words;
+}
+
+// How many words come back, in order: the (transmitting) terminal's status, its data, and in a
+// transfer between terminals the receiving terminal's status.
+int ExpectedAnswers(const Layout& l) {
+  switch (l.format) {
+    case 1: case 4: case 5: return 1;
+    case 2: case 11: return 1 + l.count;
+    case 3: return 2 + l.count;
+    case 6: return 2;
+    default: return 0;
+  }
+}
+
+// The answer on the message's channel, from the words heard after t: each word must start
+// within the response time of the one before; one word past the expected ones is kept (a word
+// count error) and ends the listening.
+std::vector<BusWord> Listen(Bus& bus, const std::vector<BusWord>& heard, int channel,
+                            int expected, Tick t) {
+  std::vector<BusWord> answer;
+  Tick limit = t + kNoResponse;
+  std::size_t seen = 0;
+  auto take = [&] {
+    for (; seen < heard.size(); ++seen) {
+      const BusWord& w = heard[seen];
+      if (w.source == kSource || w.channel != channel || w.start >= limit) continue;
+      if (static_cast<int>(answer.size()) < expected) {
+        answer.push_back(w);
+        limit = w.end + kNoResponse;
+      } else if (expected > 0) {
+        answer.push_back(w);  // one word too many: a word count error
+        return;
+      }
+    }
+  };
+  while (static_cast<int>(answer.size()) <= expected && bus.DeliverOneStartingBefore(limit)) take();
+  bus.Drain();
+  take();
+  return answer;
+}
+
+// The loopback: the last of its own words the board heard back is stored in the block and must
+// be the last word it sent, valid.
+std::uint16_t LoopbackStatus(BoardModel& board, std::uint32_t block, const Layout& l,
+                             const std::vector<BusWord>& heard, std::uint16_t lastSent) {
+  const BusWord* loopback = nullptr;
+  for (const BusWord& w : heard)
+    if (w.source == kSource) loopback = &w;
+  if (loopback && l.loop) board.WriteRam(block + l.loop, loopback->value);
+  if (!loopback || !loopback->Valid() || loopback->value != lastSent) return kLoopbackFailed;
+  return 0;
+}
+
+// The answer judged and stored word by word in the block: the status bits of what is wrong.
+std::uint16_t AnswerStatus(BoardModel& board, std::uint32_t block, const Layout& l,
+                           std::uint16_t cw1, const std::vector<BusWord>& answer, int expected) {
+  std::uint16_t status = 0;
+  const int got = std::min<int>(static_cast<int>(answer.size()), expected);
+  if (expected > 0 && answer.empty()) status |= kNoResponseBit;
+  else if (static_cast<int>(answer.size()) != expected) status |= kWordCount;
+  // Position of each answer word in the block, and whether it is a status word.
+  const int address = bus::AddressOf(cw1);
+  for (int i = 0; i < got; ++i) {
+    const BusWord& w = answer[i];
+    const bool isStatus = i == 0 || (l.format == 3 && i == expected - 1);
+    const int index = i == 0 ? l.status1 : isStatus ? l.status2 : l.data + (i - 1);
+    if (!w.Valid()) status |= kInvalidWord;
+    if ((w.sync == Sync::Command) != isStatus) status |= kWrongSync;
+    if (isStatus) {
+      const int from =
+          l.format == 3 || l.format == 11 ? bus::AddressOf(board.ReadRam(block + l.cw2)) : address;
+      const int expectedAddress = (l.format == 3 && i == expected - 1) ? address : from;
+      if (bus::StatusAddressOf(w.value) != expectedAddress) status |= kFormatError;
+      if (bus::StatusFlagsOf(w.value)) status |= kStatusSet;
+    }
+    if (index) board.WriteRam(block + index, w.value);
+  }
+  return status;
+}
+
 }  // namespace
 
 BcEngine::BcEngine(BoardModel& board, std::shared_ptr<BusLine> line)
@@ -125,19 +221,7 @@ Tick BcEngine::Message(std::uint32_t entry, Tick start) {
     return start;
   }
 
-  // What the bus controller sends: the command words and its own data words.
-  std::vector<wire::Outgoing> words;
-  auto add = [&](std::uint16_t value, Sync sync) {
-    wire::Outgoing o;
-    o.value = value;
-    o.sync = sync;
-    o.channel = channel;
-    words.push_back(o);
-  };
-  add(cw1, Sync::Command);
-  if (l.cw2) add(board_.ReadRam(block + l.cw2), Sync::Command);
-  if (SendsData(l.format))
-    for (int i = 0; i < l.count; ++i) add(board_.ReadRam(block + l.data + i), Sync::Data);
+  const std::vector<wire::Outgoing> words = Outgoing(board_, block, l, cw1, channel);
   heard_.clear();
   Tick t = start;
   for (const wire::Outgoing& o : words) {
@@ -145,62 +229,11 @@ Tick BcEngine::Message(std::uint32_t entry, Tick start) {
     t = bus.Transmit(kSource, o, t);
   }
 
-  // What comes back, in order: the (transmitting) terminal's status, its data, and in a
-  // transfer between terminals the receiving terminal's status.
-  int expected = 0;
-  switch (l.format) {
-    case 1: case 4: case 5: expected = 1; break;
-    case 2: case 11: expected = 1 + l.count; break;
-    case 3: expected = 2 + l.count; break;
-    case 6: expected = 2; break;
-    default: break;
-  }
-  std::vector<BusWord> answer;
-  Tick limit = t + kNoResponse;
-  std::size_t seen = 0;
-  auto take = [&] {
-    for (; seen < heard_.size(); ++seen) {
-      const BusWord& w = heard_[seen];
-      if (w.source == kSource || w.channel != channel || w.start >= limit) continue;
-      if (static_cast<int>(answer.size()) < expected) {
-        answer.push_back(w);
-        limit = w.end + kNoResponse;
-      } else if (expected > 0) {
-        answer.push_back(w);  // one word too many: a word count error
-        return;
-      }
-    }
-  };
-  while (static_cast<int>(answer.size()) <= expected && bus.DeliverOneStartingBefore(limit)) take();
-  bus.Drain();
-  take();
-  const BusWord* loopback = nullptr;
-  for (const BusWord& w : heard_)
-    if (w.source == kSource) loopback = &w;
-
+  const int expected = ExpectedAnswers(l);
+  const std::vector<BusWord> answer = Listen(bus, heard_, channel, expected, t);
   std::uint16_t status = channelBit;
-  if (loopback && l.loop) board_.WriteRam(block + l.loop, loopback->value);
-  if (!loopback || !loopback->Valid() || loopback->value != words.back().value) status |= kLoopbackFailed;
-  const int got = std::min<int>(static_cast<int>(answer.size()), expected);
-  if (expected > 0 && answer.empty()) status |= kNoResponseBit;
-  else if (static_cast<int>(answer.size()) != expected) status |= kWordCount;
-  // Position of each answer word in the block, and whether it is a status word.
-  const int address = bus::AddressOf(cw1);
-  for (int i = 0; i < got; ++i) {
-    const BusWord& w = answer[i];
-    const bool isStatus = i == 0 || (l.format == 3 && i == expected - 1);
-    const int index = i == 0 ? l.status1 : isStatus ? l.status2 : l.data + (i - 1);
-    if (!w.Valid()) status |= kInvalidWord;
-    if ((w.sync == Sync::Command) != isStatus) status |= kWrongSync;
-    if (isStatus) {
-      const int from =
-          l.format == 3 || l.format == 11 ? bus::AddressOf(board_.ReadRam(block + l.cw2)) : address;
-      const int expectedAddress = (l.format == 3 && i == expected - 1) ? address : from;
-      if (bus::StatusAddressOf(w.value) != expectedAddress) status |= kFormatError;
-      if (bus::StatusFlagsOf(w.value)) status |= kStatusSet;
-    }
-    if (index) board_.WriteRam(block + index, w.value);
-  }
+  status |= LoopbackStatus(board_, block, l, heard_, words.back().value);
+  status |= AnswerStatus(board_, block, l, cw1, answer, expected);
   if (status & kErrors) status |= kErrorFlag;
   if (ReceivesData(l.format) && !(status & kErrors)) status |= kGoodData;
   board_.WriteRam(entry, static_cast<std::uint16_t>(kEndOfMessage | status));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 
 #include "kbench/WireWord.h"
 
@@ -68,9 +69,12 @@ std::optional<int> ParseSigned(const std::string& text) {
   return static_cast<int>(*v);
 }
 
-class Reader {
+}  // namespace
+
+// Reads a value into its field, or reports why it cannot.
+class TerminalKeyReader {
  public:
-  explicit Reader(std::vector<BenchProblem>* problems) : problems_(problems) {}
+  explicit TerminalKeyReader(std::vector<BenchProblem>* problems) : problems_(problems) {}
 
   void Bad(const BenchEntry& e, const std::string& what) {
     if (problems_) problems_->push_back({e.line, e.key, what});
@@ -108,10 +112,160 @@ class Reader {
     else
       table[subaddress] = *v;
   }
+  void Data(const BenchEntry& e, std::array<std::array<std::uint16_t, 32>, 32>& data,
+            int subaddress) {
+    const auto items = SplitCommas(e.value);
+    bool ok = items.size() <= 32;
+    std::array<std::uint16_t, 32> words = data[subaddress < 0 ? 0 : subaddress];
+    for (std::size_t i = 0; ok && i < items.size(); ++i) {
+      const auto v = ParseBenchNumber(items[i]);
+      ok = v && *v <= 0xFFFF;
+      if (ok) words[i] = static_cast<std::uint16_t>(*v);
+    }
+    if (subaddress < 0) Bad(e, "нужен номер подадреса: data.N");
+    else if (!ok) BadValue(e, "не до 32 слов данных через запятую");
+    else data[subaddress] = words;
+  }
+  void Signed(const BenchEntry& e, int* out) {
+    const auto v = ParseSigned(e.value);
+    if (!v) BadValue(e, "не число от -32 до 32");
+    else *out = *v;
+  }
+  void ModeCodes(const BenchEntry& e, std::uint32_t* out) {
+    const auto v = ParseSet(e.value, 31);
+    if (!v || (*v & ~std::uint64_t{kFaultyModeCodes}) != 0)
+      BadValue(e, "не список из кодов режима 3, 4, 5, 8, 16, 17, 18, 20, 21");
+    else
+      *out = static_cast<std::uint32_t>(*v);
+  }
 
  private:
   std::vector<BenchProblem>* problems_;
 };
+
+namespace {
+
+using R = TerminalKeyReader;
+using C = TerminalConfig;
+
+// The readers of the table below, one per kind of value, each given its field (and limit).
+template <auto Field>
+void Flag(R& r, const BenchEntry& e, int, C& c) { r.Flag(e, &(c.*Field)); }
+template <auto Field, std::uint32_t Limit>
+void Number(R& r, const BenchEntry& e, int, C& c) { r.Number(e, Limit, &(c.*Field)); }
+template <auto Field>
+void Microseconds(R& r, const BenchEntry& e, int, C& c) { r.Microseconds(e, &(c.*Field)); }
+template <auto Field, std::uint32_t Limit>
+void Set(R& r, const BenchEntry& e, int, C& c) { r.Set32(e, Limit, &(c.*Field)); }
+template <auto Field>
+void Counts(R& r, const BenchEntry& e, int sa, C& c) { r.Counts(e, c.*Field, sa); }
+void Data(R& r, const BenchEntry& e, int sa, C& c) { r.Data(e, c.data, sa); }
+void Delta(R& r, const BenchEntry& e, int, C& c) { r.Signed(e, &c.wordCountDelta); }
+void ModeCodes(R& r, const BenchEntry& e, int, C& c) { r.ModeCodes(e, &c.modeFaults); }
+
+bool LateOrEarly(const C& c) { return !ResponseTimeCompliant(c.responseUs); }
+bool AnyModeFault(const C& c) { return c.modeFaults != 0; }
+
+constexpr auto kOwn = KnobLimits::kNotAKnob;
+constexpr auto kBoth = KnobLimits::kBoth;
+constexpr bool kBySubaddress = true;
+
+// ============================================================================================
+// Every key of a [terminal] section is one row here, with its documentation beside it.
+// Columns: the key; its reader (the field and the values it takes); the limits a fault knob
+// keeps to; an example value (for a knob, one that turns it on); whether key.N names subaddress
+// N; and for a knob that keeps to fewer limits than both, when it acts and, if it acts on every
+// answer, what does. Refused limits are reported in the order of the rows.
+// ============================================================================================
+constexpr TerminalKey kTerminalKeys[] = {
+    // The compliant terminal.
+    {"present", Flag<&C::present>, kOwn, "1"},  // 0: nothing answers on this bus
+    {"address", Number<&C::address, 31>, kOwn, "1"},
+    {"rx", Set<&C::rxSubaddresses, 31>, kOwn, "1-30"},  // subaddresses that accept data
+    {"tx", Set<&C::txSubaddresses, 31>, kOwn, "1-30"},  // subaddresses that transmit
+    // Subaddresses that accept broadcast data; empty: no broadcast.
+    {"broadcast", Set<&C::broadcastSubaddresses, 31>, kOwn, "1-30"},
+    // Legal word counts, for every subaddress or (rx_counts.5) for one.
+    {"rx_counts", Counts<&C::rxCounts>, kOwn, "1-4", kBySubaddress},
+    {"tx_counts", Counts<&C::txCounts>, kOwn, "1-32", kBySubaddress},
+    // Mode codes it carries out; others answer with ME.
+    {"mode_codes", Set<&C::modeCodes, 31>, kOwn, "1-8, 16-21"},
+    {"broadcast_mode_codes", Set<&C::broadcastModeCodes, 31>, kOwn, "1, 3-8, 17, 20, 21"},
+    // Status bits it reports (0x200 instrumentation, 0x100 service request, 0x4 subsystem,
+    // 0x2 bus control accepted, 0x1 terminal).
+    {"status_flags", Number<&C::statusFlags, 0x07FF>, kOwn, "0x100"},
+    // The data words of "transmit vector word" and of "transmit built-in-test word".
+    {"vector", Number<&C::vectorWord, 0xFFFF>, kOwn, "0x00F0"},
+    {"bit_word", Number<&C::bitWord, 0xFFFF>, kOwn, "0x1234"},
+    // Response time, mid-parity to mid-sync; the answer starts on the nearest tick of 1/24 us.
+    // 4 to 12 is compliant; outside (12.1 late, 3.9 early) it is a knob that times every
+    // answer, so no limit can take it.
+    {"response_us", Microseconds<&C::responseUs>, KnobLimits::kNeither, "12.1", false,
+     LateOrEarly, "время ответа вне 4-12 мкс"},
+    // A longer gap between data words is a message error.
+    {"max_data_gap_us", Microseconds<&C::maxDataGapUs>, kOwn, "2"},
+    // The data it transmits from subaddress N (received data replaces it).
+    {"data", Data, kOwn, "0x1111, 0x2222", kBySubaddress},
+
+    // Fault knobs, each making it wrong in one way.
+    {"no_response", Flag<&C::noResponse>, kBoth, "1"},
+    {"wrong_address", Number<&C::wrongAddress, 31>, kBoth, "7"},
+    {"word_count_delta", Delta, kBoth, "-1"},  // -32 to 32 words more
+    {"parity_error", Flag<&C::parityError>, kBoth, "1"},
+    {"manchester_error", Flag<&C::manchesterError>, kBoth, "1"},  // in its status word
+    {"busy", Flag<&C::busy>, kBoth, "1"},
+    {"stuck_set", Number<&C::stuckSet, 0xFFFF>, kBoth, "0x1"},       // status bits always set
+    {"stuck_clear", Number<&C::stuckClear, 0xFFFF>, kBoth, "0x400"}, // ... always clear
+    // Answers on the channel the command did not come on (the limits judge the answered
+    // message: it moves the answers to commands on the limited channel).
+    {"other_channel", Flag<&C::otherChannel>, kBoth, "1"},
+
+    // Protocol fault knobs, each breaking one rule a protocol test checks.
+    // An illegal command is answered without ME (still no data).
+    {"illegal_no_me", Flag<&C::illegalNoMe>, kBoth, "1"},
+    // A broadcast is taken but BCR is not reported after it.
+    {"no_bcr", Flag<&C::noBcr>, kBoth, "1"},
+    // A broadcast command is answered with a status word (the limits judge the message,
+    // broadcast or not).
+    {"answer_broadcast", Flag<&C::answerBroadcast>, kBoth, "1"},
+    // A new command to it while a message is unfinished ends that message (ME) but is itself
+    // not carried out nor answered (the limits judge the message left unfinished).
+    {"ignore_supersede", Flag<&C::ignoreSupersede>, kBoth, "1"},
+    // A command word received with an error (parity, Manchester, bit count; any whose sync
+    // still reads as a command's) is carried out and answered as a valid one (the limits judge
+    // the command word that comes).
+    {"answer_invalid_command", Flag<&C::answerInvalidCommand>, kBoth, "1"},
+    // The words of a receive message in error replace the data (the limits judge the message
+    // in error).
+    {"keep_error_data", Flag<&C::keepErrorData>, kBoth, "1"},
+    // Data words past the commanded count are ignored: the message is taken and answered (the
+    // answer meets the extra word), no ME (the limits judge the message the extra word follows).
+    {"accept_extra_words", Flag<&C::acceptExtraWords>, kBoth, "1"},
+    // It takes no command sooner than this after the last word on its bus (mid-parity to
+    // mid-sync), where a controller may leave 4.
+    {"min_gap_us", Microseconds<&C::minGapUs>, kBoth, "8"},
+    // Mode codes carried out wrongly: 3 initiate self-test, 17 synchronize with data, 20 and 21
+    // selected transmitter shutdown and override are rejected (answered with ME, as if not
+    // implemented), 4 transmitter shutdown leaves the other transmitter on, 5 override leaves
+    // it shut down, 8 reset leaves a shut-down transmitter off, 16 sends the vector word
+    // inverted, 18 sends the command word of the current message instead of the last one.
+    {"mode_faults", ModeCodes, KnobLimits::kModeCodes, "3, 4, 5, 8, 16, 17, 18, 20, 21", false,
+     AnyModeFault},
+
+    // The limits: the fault knobs act only on the messages they let through.
+    // 0-30 (default: every subaddress; mode codes count as subaddress 0, so 31 would limit a
+    // knob to nothing).
+    {"fault_subaddress", Number<&C::faultSubaddress, 30>, kOwn, "2"},
+    // 0: channel A, 1: channel B, the channel the command came on (default: both).
+    {"fault_channel", Number<&C::faultChannel, 1>, kOwn, "1"},
+};
+// ============================================================================================
+
+const TerminalKey* FindTerminalKey(const std::string& name) {
+  for (const TerminalKey& key : kTerminalKeys)
+    if (name == key.name) return &key;
+  return nullptr;
+}
 
 // A limit given with a knob that acts regardless of it: the knob's line and the limit's.
 void RefuseUnlimitable(const BenchSection& section, const TerminalConfig& c,
@@ -129,21 +283,35 @@ void RefuseUnlimitable(const BenchSection& section, const TerminalConfig& c,
     }
     return text;
   };
-  const BenchEntry* response = section.FindEntry("response_us");
-  if (response && (subaddress || channel) && !ResponseTimeCompliant(c.responseUs)) {
-    problems->push_back({response->line, response->key,
-                         "время ответа вне 4-12 мкс действует на все ответы, ограничение " +
-                             limits(subaddress, channel) + " к нему не применимо"});
-  }
-  const BenchEntry* modes = section.FindEntry("mode_faults");
-  if (modes && c.modeFaults != 0 && subaddress && c.faultSubaddress != 0) {
-    problems->push_back({modes->line, modes->key,
-                         "коды режима считаются подадресом 0, ограничение " +
-                             limits(subaddress, nullptr) + " выключило бы этот ключ"});
+  for (const TerminalKey& key : kTerminalKeys) {
+    if (key.limits != KnobLimits::kNeither && key.limits != KnobLimits::kModeCodes) continue;
+    const BenchEntry* knob = section.FindEntry(key.name);
+    if (!knob || !key.acts(c)) continue;
+    if (key.limits == KnobLimits::kNeither && (subaddress || channel)) {
+      problems->push_back({knob->line, knob->key,
+                           std::string(key.acting) + " действует на все ответы, ограничение " +
+                               limits(subaddress, channel) + " к нему не применимо"});
+    }
+    if (key.limits == KnobLimits::kModeCodes && subaddress && c.faultSubaddress != 0) {
+      problems->push_back({knob->line, knob->key,
+                           "коды режима считаются подадресом 0, ограничение " +
+                               limits(subaddress, nullptr) + " выключило бы этот ключ"});
+    }
   }
 }
 
+// The parser takes the first row of a name: a second would never be read.
+constexpr bool EachKeyOnce() {
+  for (std::size_t i = 0; i < std::size(kTerminalKeys); ++i)
+    for (std::size_t j = i + 1; j < std::size(kTerminalKeys); ++j)
+      if (std::string_view(kTerminalKeys[i].name) == kTerminalKeys[j].name) return false;
+  return true;
+}
+static_assert(EachKeyOnce(), "a key given two rows");
+
 }  // namespace
+
+std::span<const TerminalKey> TerminalKeys() { return kTerminalKeys; }
 
 TerminalConfig::TerminalConfig() {
   rxCounts.fill(kAllCounts);
@@ -155,83 +323,25 @@ TerminalConfig::TerminalConfig() {
 TerminalConfig ParseTerminalSection(const BenchSection& section,
                                     std::vector<BenchProblem>* problems) {
   TerminalConfig c;
-  Reader r(problems);
+  TerminalKeyReader r(problems);
   for (const BenchEntry& e : section.entries) {
-    const std::string& key = e.key;
-    const std::string& value = e.value;
-    const std::size_t dot = key.find('.');
-    const std::string base = key.substr(0, dot);
+    const std::size_t dot = e.key.find('.');
+    const std::string base = e.key.substr(0, dot);
+    const TerminalKey* key = FindTerminalKey(base);
     int index = -1;
     if (dot != std::string::npos) {
-      const auto n = ParseBenchNumber(key.substr(dot + 1));
+      const auto n = ParseBenchNumber(e.key.substr(dot + 1));
       if (!n || *n > 31) {
         r.Bad(e, "номер подадреса после точки не от 0 до 31");
         continue;
       }
       index = static_cast<int>(*n);
-      if (base != "rx_counts" && base != "tx_counts" && base != "data") {
+      if (!key || !key->bySubaddress) {
         r.Bad(e, "у ключа " + base + " не бывает номера подадреса");
         continue;
       }
     }
-    if (base == "present") r.Flag(e, &c.present);
-    else if (base == "address") r.Number(e, 31, &c.address);
-    else if (base == "rx") r.Set32(e, 31, &c.rxSubaddresses);
-    else if (base == "tx") r.Set32(e, 31, &c.txSubaddresses);
-    else if (base == "broadcast") r.Set32(e, 31, &c.broadcastSubaddresses);
-    else if (base == "rx_counts") r.Counts(e, c.rxCounts, index);
-    else if (base == "tx_counts") r.Counts(e, c.txCounts, index);
-    else if (base == "mode_codes") r.Set32(e, 31, &c.modeCodes);
-    else if (base == "broadcast_mode_codes") r.Set32(e, 31, &c.broadcastModeCodes);
-    else if (base == "status_flags") r.Number(e, 0x07FF, &c.statusFlags);
-    else if (base == "vector") r.Number(e, 0xFFFF, &c.vectorWord);
-    else if (base == "bit_word") r.Number(e, 0xFFFF, &c.bitWord);
-    else if (base == "response_us") r.Microseconds(e, &c.responseUs);
-    else if (base == "max_data_gap_us") r.Microseconds(e, &c.maxDataGapUs);
-    else if (base == "min_gap_us") r.Microseconds(e, &c.minGapUs);
-    else if (base == "data") {
-      const auto items = SplitCommas(value);
-      bool ok = items.size() <= 32;
-      std::array<std::uint16_t, 32> words = c.data[index < 0 ? 0 : index];
-      for (std::size_t i = 0; ok && i < items.size(); ++i) {
-        const auto v = ParseBenchNumber(items[i]);
-        ok = v && *v <= 0xFFFF;
-        if (ok) words[i] = static_cast<std::uint16_t>(*v);
-      }
-      if (index < 0) r.Bad(e, "нужен номер подадреса: data.N");
-      else if (!ok) r.BadValue(e, "не до 32 слов данных через запятую");
-      else c.data[index] = words;
-    }
-    else if (base == "no_response") r.Flag(e, &c.noResponse);
-    else if (base == "wrong_address") r.Number(e, 31, &c.wrongAddress);
-    else if (base == "word_count_delta") {
-      const auto v = ParseSigned(value);
-      if (!v) r.BadValue(e, "не число от -32 до 32");
-      else c.wordCountDelta = *v;
-    }
-    else if (base == "parity_error") r.Flag(e, &c.parityError);
-    else if (base == "manchester_error") r.Flag(e, &c.manchesterError);
-    else if (base == "busy") r.Flag(e, &c.busy);
-    else if (base == "stuck_set") r.Number(e, 0xFFFF, &c.stuckSet);
-    else if (base == "stuck_clear") r.Number(e, 0xFFFF, &c.stuckClear);
-    else if (base == "other_channel") r.Flag(e, &c.otherChannel);
-    else if (base == "illegal_no_me") r.Flag(e, &c.illegalNoMe);
-    else if (base == "no_bcr") r.Flag(e, &c.noBcr);
-    else if (base == "answer_broadcast") r.Flag(e, &c.answerBroadcast);
-    else if (base == "ignore_supersede") r.Flag(e, &c.ignoreSupersede);
-    else if (base == "answer_invalid_command") r.Flag(e, &c.answerInvalidCommand);
-    else if (base == "keep_error_data") r.Flag(e, &c.keepErrorData);
-    else if (base == "accept_extra_words") r.Flag(e, &c.acceptExtraWords);
-    else if (base == "mode_faults") {
-      const auto v = ParseSet(value, 31);
-      if (!v || (*v & ~std::uint64_t{kFaultyModeCodes}) != 0)
-        r.BadValue(e, "не список из кодов режима 3, 4, 5, 8, 16, 17, 18, 20, 21");
-      else
-        c.modeFaults = static_cast<std::uint32_t>(*v);
-    }
-    // Mode codes count as subaddress 0, so 31 would limit a knob to nothing.
-    else if (base == "fault_subaddress") r.Number(e, 30, &c.faultSubaddress);
-    else if (base == "fault_channel") r.Number(e, 1, &c.faultChannel);
+    if (key) key->read(r, e, index, c);
     else r.Bad(e, "неизвестный ключ");
   }
   RefuseUnlimitable(section, c, problems);
