@@ -42,18 +42,7 @@ void CKestrinDlg::ShowLoaded(const std::string& path) {
 }
 
 std::string CKestrinDlg::GetLoadStatusText(kgui::LoadCode code) {
-  using kgui::LoadCode;
-  switch (code) {
-    case LoadCode::kLoaded: return "Проект успешно загружен!";
-    case LoadCode::kProjectFailed:
-      return "Файл отсутствует, поврежден или произошла неустранимая ошибка при разборе файла проекта!";
-    case LoadCode::kProcessorFailed: return "Ошибка инициализации модуля процессора!";
-    case LoadCode::kDevicesFailed:
-      return "Обязательные устройства не найдены или заняты (одно или несколько).";
-    case LoadCode::kLoaderFailed: return "Ошибка инициализации модуля загрузки тестов!";
-    case LoadCode::kException: return "Выброшено исключение (для детализации см. файл журнала).";
-    default: return "неопределённый возврат";
-  }
+  return kgui::LoadStatusText(code);
 }
 
 bool CKestrinDlg::LoadProject(const std::string& path) {

@@ -26,6 +26,21 @@ std::string ProjectReadProblem(const std::string& path) {
   return "";
 }
 
+std::string LoadStatusText(kengine::LoadCode code) {
+  using kengine::LoadCode;
+  switch (code) {
+    case LoadCode::kLoaded: return "Проект успешно загружен!";
+    case LoadCode::kProjectFailed:
+      return "Файл отсутствует, поврежден или произошла неустранимая ошибка при разборе файла проекта!";
+    case LoadCode::kProcessorFailed: return "Ошибка инициализации модуля процессора!";
+    case LoadCode::kDevicesFailed:
+      return "Обязательные устройства не найдены или заняты (одно или несколько).";
+    case LoadCode::kLoaderFailed: return "Ошибка инициализации модуля загрузки тестов!";
+    case LoadCode::kException: return "Выброшено исключение (для детализации см. файл журнала).";
+    default: return "неопределённый возврат";
+  }
+}
+
 std::string LoadFailureText(const std::string& codeText, const std::string& path) {
   std::string text = codeText + "\n\nФайл проекта: " + (path.empty() ? "(не указан)" : path);
   const std::string problem = ProjectReadProblem(path);

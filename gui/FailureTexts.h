@@ -5,11 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "kengine/RunCodes.h"
+
 namespace kgui {
 
 // Why the file does not read as a project: no such file, a folder in its place, the XML error
 // with its row and column, or what the project's reader refused; "" when it reads.
 std::string ProjectReadProblem(const std::string& path);
+
+// What a project start-up's answer means, as the operator is told it.
+std::string LoadStatusText(kengine::LoadCode code);
 
 // A load failure's text (the code's own, as the caller gives it) followed by the project file
 // and, when the file itself is at fault, the cause.
