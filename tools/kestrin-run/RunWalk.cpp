@@ -82,7 +82,7 @@ bool RunWalk::Run(NodeTree* start, bool channelA, bool channelB) {
   } catch (const Stopped&) {
     completed = false;
   }
-  RefreshAncestors(start);
+  RefreshGroups(start);
   return completed;
 }
 
@@ -100,20 +100,9 @@ void RunWalk::RunNode(NodeTree* node, bool channelA) {
     TestVerdicts& line = VerdictsOf(node);
     (channelA ? line.a : line.b) = Judge(*node, channelA, answer, events);
   }
-  try {
-    // A refused request ends its test alone; any other stop ends the run.
-    if (answer == RunAnswer::kStoppedByOperator && !events.refused) throw Stopped{};
-    // By index, not with the node's child cursor, which the states' recomputation moves.
-    // NOLINTNEXTLINE(modernize-loop-convert)
-    for (std::size_t i = 0; i < node->children.size(); ++i) RunNode(&node->children[i], channelA);
-  } catch (const Stopped&) {
-    node->ComputeState(true);
-    node->ComputeState(false);
-    throw;
-  }
-  // As the window's tree does for the row of each node run: the group's states from its tests.
-  node->ComputeState(true);
-  node->ComputeState(false);
+  // A refused request ends its test alone; any other stop ends the run.
+  if (answer == RunAnswer::kStoppedByOperator && !events.refused) throw Stopped{};
+  for (NodeTree& child : node->children) RunNode(&child, channelA);
 }
 
 TestVerdicts& RunWalk::VerdictsOf(const NodeTree* node) {
@@ -123,11 +112,12 @@ TestVerdicts& RunWalk::VerdictsOf(const NodeTree* node) {
   return verdicts_.back();
 }
 
-void RunWalk::RefreshAncestors(const NodeTree* node) {
+void RunWalk::RefreshGroups(const NodeTree* start) {
   std::vector<NodeTree*> path;
-  if (!PathTo(root_, node, path)) return;
-  // The selected row's groups above it are shown, so the window recomputes them as well.
-  for (auto it = path.rbegin() + 1; it != path.rend(); ++it) {
+  if (!PathTo(root_, start, path)) return;
+  // As the window's tree recomputes the rows it ran and the shown groups above them: each
+  // group's states from the tests below it (the recomputation walks the whole subtree).
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
     (*it)->ComputeState(true);
     (*it)->ComputeState(false);
   }

@@ -59,7 +59,7 @@ class RunWalk {
   struct Stopped {};
   void RunNode(kengine::NodeTree* node, bool channelA);
   TestVerdicts& VerdictsOf(const kengine::NodeTree* node);
-  void RefreshAncestors(const kengine::NodeTree* node);
+  void RefreshGroups(const kengine::NodeTree* start);
 
   kengine::TotalManager& manager_;
   ConsoleOperator& console_;

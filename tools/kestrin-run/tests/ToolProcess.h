@@ -1,0 +1,100 @@
+// The command-line tools under test, run as the engineer runs them: the built program in a
+// process of its own, in a fresh copy of the demo working folder the build lays out.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tools_testing {
+
+struct ToolResult {
+  int exit = -1;    // the exit status; -1 when the program did not end normally
+  std::string out;  // stdout
+  std::string err;  // stderr
+};
+
+inline std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void WriteAll(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A copy of the demo working folder, "<name>-<pid>" under the temporary folder, removed again
+// at the end.
+class DemoFolder {
+ public:
+  DemoFolder(const std::string& name, const std::filesystem::path& demo)
+      : path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(path_);
+    std::filesystem::copy(demo, path_, std::filesystem::copy_options::recursive);
+  }
+  ~DemoFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  DemoFolder(const DemoFolder&) = delete;
+  DemoFolder& operator=(const DemoFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs program with args in folder, with env's variables set (an empty value unsets one),
+// stdout and stderr caught.
+inline ToolResult RunTool(const std::string& program, const std::vector<std::string>& args,
+                          const std::filesystem::path& folder,
+                          const std::vector<std::pair<std::string, std::string>>& env = {}) {
+  const std::filesystem::path out = folder.parent_path() / (folder.filename().string() + ".out");
+  const std::filesystem::path err = folder.parent_path() / (folder.filename().string() + ".err");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Only what is safe after a fork until the program replaces this one.
+    if (::chdir(folder.c_str()) != 0) ::_exit(127);
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(127);
+    // KESTRIN_BENCH is the test's to give: one from the caller's environment is dropped.
+    ::unsetenv("KESTRIN_BENCH");
+    for (const auto& [name, value] : env) {
+      if (value.empty()) {
+        ::unsetenv(name.c_str());
+      } else {
+        ::setenv(name.c_str(), value.c_str(), 1);
+      }
+    }
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ToolResult result;
+  int status = 0;
+  if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
+    result.exit = WEXITSTATUS(status);
+  result.out = ReadAll(out);
+  result.err = ReadAll(err);
+  std::error_code ignored;
+  std::filesystem::remove(out, ignored);
+  std::filesystem::remove(err, ignored);
+  return result;
+}
+
+}  // namespace tools_testing
