@@ -305,7 +305,8 @@ TEST_P(ExamplesRun, GivesWhatItSaysOnEveryBenchItNames) {
       args.insert(args.end(), {"--answers", "answers.txt"});
     }
     const Outcome o = RunIn(folder_, args, "KESTRIN_BENCH=benches/" + e.bench);
-    EXPECT_EQ(VerdictsOf(o.out, e.test), e.verdicts) << o.err;
+    const std::string got = VerdictsOf(o.out, e.test);
+    EXPECT_EQ(got, e.verdicts) << "got:  " << got << "\nwant: " << e.verdicts << "\n" << o.err;
     EXPECT_EQ(o.status, e.exitStatus) << o.out << o.err;
     // The logs of channel A as this run left them.
     for (const LogLine& l : claims.logs) {
