@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 const fs::path kDocs = GUIDE_DOCS_DIR;
 const fs::path kBin = GUIDE_BIN_DIR;
 const fs::path kDemoFolder = GUIDE_DEMO_FOLDER;
-constexpr const char* kGuides[] = {"TEST-LANGUAGE.md", "TEST-LANGUAGE-STATEMENTS.md"};
+constexpr const char* kGuides[] = {"TEST-LANGUAGE.md", "TEST-LANGUAGE-STATEMENTS.md",
+                                   "TEST-LANGUAGE-MESSAGE-STATEMENTS.md"};
 
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -101,8 +102,10 @@ bool IsRunOf(const std::vector<std::string>& run, const std::vector<std::string>
 
 TEST(GuideQuotes, EveryXmlBlockIsARunOfLinesOfTheExampleItNames) {
   const std::vector<std::string> listed = ListedExamples();
-  std::size_t blocks = 0;
   for (const char* guide : kGuides) {
+    // A guide renamed or moved would otherwise hold no block and pass unseen.
+    EXPECT_TRUE(fs::is_regular_file(kDocs / guide)) << guide << " is missing";
+    std::size_t blocks = 0;
     for (const Quote& q : QuotesOf(guide)) {
       ++blocks;
       SCOPED_TRACE(q.guide + ":" + std::to_string(q.line));
@@ -113,8 +116,8 @@ TEST(GuideQuotes, EveryXmlBlockIsARunOfLinesOfTheExampleItNames) {
       EXPECT_TRUE(IsRunOf(q.lines, Lines(ExampleText(q.example))))
           << "the block is no longer a run of lines of " << q.example;
     }
+    EXPECT_GT(blocks, 0u) << guide << " quotes no example";
   }
-  EXPECT_GT(blocks, 0u);
 }
 
 TEST(GuideQuotes, EveryListedExampleIsQuotedAndEveryFileIsListed) {
