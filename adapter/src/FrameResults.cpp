@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "Internal.h"
+#include "kshared/BusCommandWord.h"
+#include "kshared/StoredWordId.h"
 #include "zevl2/Access.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
@@ -13,6 +15,9 @@
 namespace zevl2 {
 
 namespace {
+
+namespace bus = kshared::bus;
+using namespace kshared::word_id;
 
 constexpr std::uint8_t kWordOrder[5] = {kWordCw1, kWordCw2, kWordSw1, kWordData, kWordSw2};
 
@@ -76,7 +81,8 @@ class ResponseCursor {
   }
 
  private:
-  static constexpr unsigned kMaxPairs = 34;  // a status word, 32 data words, the list's end
+  // A status word, the data words, the list's end.
+  static constexpr unsigned kMaxPairs = bus::kMaxDataWords + 2;
 
   void Fetch(unsigned ahead) {
     held_ = used_ = 0;
@@ -111,7 +117,9 @@ unsigned PairsInList(const MessageDescription& r, std::size_t k) {
     const std::uint8_t b = kWordOrder[k];
     if ((r.presentWords & b) == 0) continue;
     if (r.transmittedWords & b) return pairs;
-    if (r.expectedWords & b) pairs += b == kWordData ? std::min<unsigned>(r.dataCount, 32) : 1;
+    if (r.expectedWords & b) {
+      pairs += b == kWordData ? std::min<unsigned>(r.dataCount, bus::kMaxDataWords) : 1;
+    }
   }
   return pairs + 1;
 }
@@ -136,7 +144,7 @@ std::int32_t ReadMessageWords(FrameList* frame, std::int32_t i, MessageDescripti
     if ((r.expectedWords & b) == 0) continue;
     if (sent) cursor.Start(e->slots[s]);
     sent = false;
-    const unsigned n = b == kWordData ? std::min<unsigned>(r.dataCount, 32) : 1;
+    const unsigned n = b == kWordData ? std::min<unsigned>(r.dataCount, bus::kMaxDataWords) : 1;
     for (unsigned d = 0; d < n; ++d) {
       std::uint16_t value, status;
       cursor.Next(&value, &status, n - d);
@@ -159,8 +167,8 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
   const MessageDescription& r = e->reference;
   if (S != nullptr) {
     CopyShape(S, r);
-    S->commandWord1 = S->commandWord2 = S->statusWord1 = S->statusWord2 = 255;
-    std::fill(std::begin(S->dataWords), std::end(S->dataWords), std::uint16_t{255});
+    S->commandWord1 = S->commandWord2 = S->statusWord1 = S->statusWord2 = kCodeNotJudged;
+    std::fill(std::begin(S->dataWords), std::end(S->dataWords), kCodeNotJudged);
   }
   const bool control = e->tag == kFrameControlTag;
   if (R != nullptr) {
@@ -180,11 +188,12 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
     X->options = 0;
     std::memset(X->reserved, 0, sizeof X->reserved);
   }
-  if (control) return 0;
+  if (control) return kResultAsExpected;
 
   AdapterHandle* h = frame->adapter;
   ResponseCursor cursor(h);
-  std::uint16_t worst[5] = {255, 255, 255, 255, 255};
+  std::uint16_t worst[5] = {kCodeNotJudged, kCodeNotJudged, kCodeNotJudged, kCodeNotJudged,
+                            kCodeNotJudged};
   std::uint16_t top = 0;  // the worst judgement of the words judged
   bool lastTransmitted = false, nothingYet = true, noReply = false;
   const bool channelB = (r.responseOptions & kChannelBOption) != 0;
@@ -211,26 +220,27 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
       listLeft = PairsInList(r, k);
     }
     if (b == kWordData) {
-      const unsigned n = std::min<unsigned>(r.dataCount, 32);
+      const unsigned n = std::min<unsigned>(r.dataCount, bus::kMaxDataWords);
       for (unsigned d = 0; d < n; ++d) {
         std::uint16_t value, status, code;
         cursor.Next(&value, &status, listLeft--);
         if (value == 0 && status == 0) {
-          code = 5;
+          code = kCodeMissing;
           noReply = true;
-        } else if ((status & 0x10) || !(status & 0x2) || (status & 0x8)) {
-          code = 2;
-        } else if (((status & 0x4) != 0) != channelB) {
-          code = 4;
+        } else if ((status & kIdError) || !(status & kIdDataSync) ||
+                   (status & kIdCommandSync)) {
+          code = kCodeBadForm;
+        } else if (((status & kIdChannelB) != 0) != channelB) {
+          code = kCodeOtherChannel;
         } else if (value != r.dataWords[d]) {
-          code = 1;
+          code = kCodeWrongValue;
         } else {
-          code = 0;
+          code = kCodeAsExpected;
         }
         if (S != nullptr) S->dataWords[d] = code;
         if (R != nullptr) R->dataWords[d] = value;
         w = std::max(w, code);
-        if (code == 5) {
+        if (code == kCodeMissing) {
           stoppedShort = d + 1 < n;
           break;
         }
@@ -241,24 +251,28 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
       if (R != nullptr) SetWordField(R, s, value);
       const bool statusWord = b == kWordSw1 || b == kWordSw2;
       const std::uint16_t ref = e->slots[s].value;
-      const std::uint16_t mask = statusWord && statusAddressOnly ? 0xF800 : 0xFFF7;
+      // Busy is no fault of the value: it is judged on its own below.
+      const std::uint16_t mask = statusWord && statusAddressOnly
+                                     ? bus::kStatusAddressBits
+                                     : static_cast<std::uint16_t>(~bus::kStatusBusy);
       if (value == 0 && status == 0) {
-        w = 5;
+        w = kCodeMissing;
         noReply = true;
-      } else if ((status & 0x10) || !(status & 0x8)) {
-        w = 2;
-      } else if (statusWord && status < 0x400 && !(status & 0x2)) {
-        w = 3;
-      } else if (((status & 0x4) != 0) != channelB) {
-        w = 4;
+      } else if ((status & kIdError) || !(status & kIdCommandSync)) {
+        w = kCodeBadForm;
+      } else if (statusWord && (status & kIdResponseTimeBits) == 0 && !(status & kIdDataSync)) {
+        w = kCodeBrokenGap;
+      } else if (((status & kIdChannelB) != 0) != channelB) {
+        w = kCodeOtherChannel;
       } else if ((value & mask) != (ref & mask)) {
-        w = 1;
-      } else if (!statusAddressOnly && statusWord && (value & 0x8) && !(ref & 0x8)) {
-        w = 6;
+        w = kCodeWrongValue;
+      } else if (!statusAddressOnly && statusWord && (value & bus::kStatusBusy) &&
+                 !(ref & bus::kStatusBusy)) {
+        w = kCodeUnexpectedBusy;
       }
     }
     worst[s < 4 ? s : 4] = w;
-    top = std::max(top, w);  // every judged word kind once, none left at 255
+    top = std::max(top, w);  // every judged word kind once, none left at kCodeNotJudged
     lastTransmitted = false;
     nothingYet = false;
   }
@@ -277,15 +291,15 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
   if (!lastTransmitted && !nothingYet && !noReply) {
     std::uint16_t value, status;
     cursor.Next(&value, &status, listLeft);
-    if (value != 0 && status != 0) return 82;
+    if (value != 0 && status != 0) return kResultWordFollows;
   }
   switch (top) {
-    case 1: return 80;
-    case 2: case 3: return 84;
-    case 4: return 85;
-    case 5: return 81;
-    case 6: return 86;
-    default: return 0;
+    case kCodeWrongValue: return kResultWrongValue;
+    case kCodeBadForm: case kCodeBrokenGap: return kResultBadWord;
+    case kCodeOtherChannel: return kResultOtherChannel;
+    case kCodeMissing: return kResultNoResponse;
+    case kCodeUnexpectedBusy: return kResultUnexpectedBusy;
+    default: return kResultAsExpected;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "ResultCompute.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
+#include "kshared/BusCommandWord.h"
 #include "kshared/TesterCommands.h"
 #include "zevl2/Errors.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 constexpr int kChannelB = 128;
 constexpr int kDataWordsFrom = 8;  // record word of the first data word
-constexpr int kMaxDataWords = 32;  // data word slots of a message
+using kshared::bus::kMaxDataWords;  // data word slots of a message
 constexpr std::uint16_t kPauseOpcode = 7;
 constexpr std::int64_t kPauseChunk = 15000;  // longest pause one entry holds (quarter us)
 constexpr std::int64_t kUnitsPerMicrosecond = 4;

@@ -5,6 +5,8 @@
 
 #include "ResultCompute.h"
 #include "kplatform/Text.h"
+#include "kshared/BusCommandWord.h"
+#include "kshared/StoredWordId.h"
 #include "kshared/TesterCommands.h"
 #include "zevl2/Access.h"
 
@@ -12,19 +14,11 @@ namespace devices {
 
 namespace {
 
+using namespace kshared::word_id;
+
 constexpr std::uint8_t kMonitorCountRegister = 10;
-constexpr std::int32_t kCountsBusy = 0x100;
-constexpr std::uint16_t kStatusBusy = 0x008;
 constexpr std::int32_t kChannelB = 128;
 const std::string kAsterisks54(54, '*');
-
-// Identification bits of a monitored word.
-constexpr std::uint16_t kIdNotModeCode = 0x01;
-constexpr std::uint16_t kIdChannelB = 0x04;
-constexpr std::uint16_t kIdCommandOrStatus = 0x08;
-constexpr std::uint16_t kIdError = 0x10;
-constexpr std::uint16_t kIdNotBroadcast = 0x20;
-constexpr std::uint16_t kIdBits = 0x3F;
 
 struct IdTexts {
   const char* channel;
@@ -36,7 +30,7 @@ struct IdTexts {
 
 IdTexts TextsOf(std::uint16_t id) {
   return {(id & kIdChannelB) ? "Б" : "А", (id & kIdError) ? " ERR " : "",
-          (id & kIdCommandOrStatus) ? " COM/STAT " : " DATA ",
+          (id & kIdCommandSync) ? " COM/STAT " : " DATA ",
           (id & kIdNotModeCode) ? "" : " MODECODE ", (id & kIdNotBroadcast) ? "" : " BROADCAST "};
 }
 
@@ -138,7 +132,8 @@ bool ResultCompute::CompareWithTemplateSet(const TemplateSet& set, std::vector<R
       for (const TemplateRecord& rec : g.records) {
         const std::int32_t repeats = std::min(rec.repeatCount, maxRepeats);
         for (std::int32_t k = 0; k < repeats; ++k) {
-          std::uint16_t eid = static_cast<std::uint16_t>((rec.idFlags & 0xFF) ^ 0x21);
+          std::uint16_t eid =
+              static_cast<std::uint16_t>((rec.idFlags & 0xFF) ^ kTemplateTurnedBits);
           if (c == kChannelB) eid |= kIdChannelB;
           const std::uint32_t saved = p;
           // Words beyond the monitored ones are not on the bus: a record that reaches them
@@ -163,7 +158,7 @@ bool ResultCompute::CompareWithTemplateSet(const TemplateSet& set, std::vector<R
             continue;
           }
           if (mismatch) ++mismatches;
-          if ((rec.idFlags & kCountsBusy) && (w & kStatusBusy)) ++busy;
+          if ((rec.idFlags & kTemplateCountsBusy) && (w & kshared::bus::kStatusBusy)) ++busy;
           if (mismatch) {
             protocolLog.WriteLine("*** Ошибка сравнения с эталоном (шестн. зн.) *********");
             protocolLog.WriteLine(platform::Format(" адрес: %4.4X  знач.: %4.4X ( ID: %4.4X - ",

@@ -210,6 +210,26 @@ std::int32_t WaitFrameDone(AdapterHandle* h);
 // The overall limit of WaitFrameDone while the adapter stays busy (30 s unless set).
 void SetFrameWaitLimit(std::uint32_t milliseconds);
 std::uint32_t FrameWaitLimit();
+
+// What GetMessageResult answers for a message it judged, by the worst of its words' codes.
+inline constexpr std::int32_t kResultAsExpected = 0;
+inline constexpr std::int32_t kResultWrongValue = 80;
+inline constexpr std::int32_t kResultNoResponse = 81;
+inline constexpr std::int32_t kResultWordFollows = 82;  // more words than the answer should have
+inline constexpr std::int32_t kResultBadWord = 84;      // a bad form or a broken response time
+inline constexpr std::int32_t kResultOtherChannel = 85;
+inline constexpr std::int32_t kResultUnexpectedBusy = 86;
+
+// The code GetMessageResult gives each judged word in the status record's word fields.
+inline constexpr std::uint16_t kCodeAsExpected = 0;
+inline constexpr std::uint16_t kCodeWrongValue = 1;
+inline constexpr std::uint16_t kCodeBadForm = 2;      // an error, or the wrong sync
+inline constexpr std::uint16_t kCodeBrokenGap = 3;    // a status word out of its response time
+inline constexpr std::uint16_t kCodeOtherChannel = 4;
+inline constexpr std::uint16_t kCodeMissing = 5;
+inline constexpr std::uint16_t kCodeUnexpectedBusy = 6;  // busy in a status word not expecting it
+inline constexpr std::uint16_t kCodeNotJudged = 255;
+
 // Evaluates element i's response into the records (each may be null): the message result (0
 // as expected, 80-86 by its worst word, kErrNoElement, kErrNotFrame also recorded).
 std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescription* status,
