@@ -154,8 +154,8 @@ std::int32_t ReadMessageWords(FrameList* frame, std::int32_t i, MessageDescripti
   return SetErrorCode(kOk);
 }
 
-std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescription* S,
-                              MessageDescription* R, MessageDescription* X,
+std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescription* status,
+                              MessageDescription* received, MessageDescription* reference,
                               std::uint8_t statusAddressOnly) {
   if (!FrameUsable(frame)) {
     SetErrorCode(kErrNotFrame);
@@ -165,28 +165,29 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
   if (e == nullptr) return kErrNoElement;
   detail::PrefetchAfter(e);
   const MessageDescription& r = e->reference;
-  if (S != nullptr) {
-    CopyShape(S, r);
-    S->commandWord1 = S->commandWord2 = S->statusWord1 = S->statusWord2 = kCodeNotJudged;
-    std::fill(std::begin(S->dataWords), std::end(S->dataWords), kCodeNotJudged);
+  if (status != nullptr) {
+    CopyShape(status, r);
+    status->commandWord1 = status->commandWord2 = kCodeNotJudged;
+    status->statusWord1 = status->statusWord2 = kCodeNotJudged;
+    std::fill(std::begin(status->dataWords), std::end(status->dataWords), kCodeNotJudged);
   }
   const bool control = e->tag == kFrameControlTag;
-  if (R != nullptr) {
-    std::memset(R, 0, sizeof *R);
+  if (received != nullptr) {
+    std::memset(received, 0, sizeof *received);
     // The judgement below reads the same words in the same order as ReadMessageWords: it
     // keeps what it reads instead of reading the lists twice.
     if (control) {
-      ReadMessageWords(frame, i, R);
+      ReadMessageWords(frame, i, received);
     } else {
-      CopyShape(R, r);
+      CopyShape(received, r);
     }
   }
-  if (X != nullptr) {
-    const std::uint16_t format = X->format;
-    *X = r;
-    X->format = format;
-    X->options = 0;
-    std::memset(X->reserved, 0, sizeof X->reserved);
+  if (reference != nullptr) {
+    const std::uint16_t format = reference->format;
+    *reference = r;
+    reference->format = format;
+    reference->options = 0;
+    std::memset(reference->reserved, 0, sizeof reference->reserved);
   }
   if (control) return kResultAsExpected;
 
@@ -222,23 +223,23 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
     if (b == kWordData) {
       const unsigned n = std::min<unsigned>(r.dataCount, bus::kMaxDataWords);
       for (unsigned d = 0; d < n; ++d) {
-        std::uint16_t value, status, code;
-        cursor.Next(&value, &status, listLeft--);
-        if (value == 0 && status == 0) {
+        std::uint16_t value, wordId, code;
+        cursor.Next(&value, &wordId, listLeft--);
+        if (value == 0 && wordId == 0) {
           code = kCodeMissing;
           noReply = true;
-        } else if ((status & kIdError) || !(status & kIdDataSync) ||
-                   (status & kIdCommandSync)) {
+        } else if ((wordId & kIdError) || !(wordId & kIdDataSync) ||
+                   (wordId & kIdCommandSync)) {
           code = kCodeBadForm;
-        } else if (((status & kIdChannelB) != 0) != channelB) {
+        } else if (((wordId & kIdChannelB) != 0) != channelB) {
           code = kCodeOtherChannel;
         } else if (value != r.dataWords[d]) {
           code = kCodeWrongValue;
         } else {
           code = kCodeAsExpected;
         }
-        if (S != nullptr) S->dataWords[d] = code;
-        if (R != nullptr) R->dataWords[d] = value;
+        if (status != nullptr) status->dataWords[d] = code;
+        if (received != nullptr) received->dataWords[d] = value;
         w = std::max(w, code);
         if (code == kCodeMissing) {
           stoppedShort = d + 1 < n;
@@ -246,23 +247,23 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
         }
       }
     } else {
-      std::uint16_t value, status;
-      cursor.Next(&value, &status, listLeft--);
-      if (R != nullptr) SetWordField(R, s, value);
+      std::uint16_t value, wordId;
+      cursor.Next(&value, &wordId, listLeft--);
+      if (received != nullptr) SetWordField(received, s, value);
       const bool statusWord = b == kWordSw1 || b == kWordSw2;
       const std::uint16_t ref = e->slots[s].value;
       // Busy is no fault of the value: it is judged on its own below.
       const std::uint16_t mask = statusWord && statusAddressOnly
                                      ? bus::kStatusAddressBits
                                      : static_cast<std::uint16_t>(~bus::kStatusBusy);
-      if (value == 0 && status == 0) {
+      if (value == 0 && wordId == 0) {
         w = kCodeMissing;
         noReply = true;
-      } else if ((status & kIdError) || !(status & kIdCommandSync)) {
+      } else if ((wordId & kIdError) || !(wordId & kIdCommandSync)) {
         w = kCodeBadForm;
-      } else if (statusWord && (status & kIdResponseTimeBits) == 0 && !(status & kIdDataSync)) {
+      } else if (statusWord && (wordId & kIdResponseTimeBits) == 0 && !(wordId & kIdDataSync)) {
         w = kCodeBrokenGap;
-      } else if (((status & kIdChannelB) != 0) != channelB) {
+      } else if (((wordId & kIdChannelB) != 0) != channelB) {
         w = kCodeOtherChannel;
       } else if ((value & mask) != (ref & mask)) {
         w = kCodeWrongValue;
@@ -276,22 +277,22 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
     lastTransmitted = false;
     nothingYet = false;
   }
-  if (S != nullptr) {
-    S->commandWord1 = worst[0];
-    S->commandWord2 = worst[1];
-    S->statusWord1 = worst[2];
-    S->statusWord2 = worst[3];
+  if (status != nullptr) {
+    status->commandWord1 = worst[0];
+    status->commandWord2 = worst[1];
+    status->statusWord1 = worst[2];
+    status->statusWord2 = worst[3];
   }
-  if (R != nullptr && stoppedShort) {
+  if (received != nullptr && stoppedShort) {
     // The error word stays as the judgement's reads left it.
     const std::int32_t error = GetLastErrorCode();
-    ReadMessageWords(frame, i, R);
+    ReadMessageWords(frame, i, received);
     SetErrorCode(error);
   }
   if (!lastTransmitted && !nothingYet && !noReply) {
-    std::uint16_t value, status;
-    cursor.Next(&value, &status, listLeft);
-    if (value != 0 && status != 0) return kResultWordFollows;
+    std::uint16_t value, wordId;
+    cursor.Next(&value, &wordId, listLeft);
+    if (value != 0 && wordId != 0) return kResultWordFollows;
   }
   switch (top) {
     case kCodeWrongValue: return kResultWrongValue;
@@ -303,13 +304,16 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
   }
 }
 
-std::int32_t GetFrameResults(FrameList* frame, MessageDescription* S, MessageDescription* R,
-                             MessageDescription* X, std::uint8_t statusAddressOnly) {
+std::int32_t GetFrameResults(FrameList* frame, MessageDescription* statusRecords,
+                             MessageDescription* receivedRecords,
+                             MessageDescription* referenceRecords, std::uint8_t statusAddressOnly) {
   if (!FrameUsable(frame)) return SetErrorCode(kErrNotFrame);
   std::int32_t last = 0;
   for (std::int32_t i = 0; i < frame->count; ++i) {
-    const std::int32_t r = GetMessageResult(frame, i, S ? S + i : nullptr, R ? R + i : nullptr,
-                                            X ? X + i : nullptr, statusAddressOnly);
+    const std::int32_t r = GetMessageResult(
+        frame, i, statusRecords ? statusRecords + i : nullptr,
+        receivedRecords ? receivedRecords + i : nullptr,
+        referenceRecords ? referenceRecords + i : nullptr, statusAddressOnly);
     if (r != 0) last = r;
   }
   return last;

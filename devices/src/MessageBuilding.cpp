@@ -16,7 +16,6 @@ namespace devices {
 
 namespace {
 
-constexpr int kChannelB = 128;
 constexpr int kDataWordsFrom = 8;  // record word of the first data word
 using kshared::bus::kMaxDataWords;  // data word slots of a message
 constexpr std::uint16_t kPauseOpcode = 7;
@@ -31,7 +30,10 @@ void ErrorBox(const std::string& text, const std::string& caption) {
   platform::MessageBox(text, caption, platform::MB_OK | platform::MB_ICONERROR);
 }
 
-std::int32_t OtherChannel(std::int32_t channel) { return channel == 0 ? kChannelB : 0; }
+std::int32_t OtherChannel(std::int32_t channel) {
+  return channel == ResultCompute::kSlotChannelA ? ResultCompute::kSlotChannelB
+                                                 : ResultCompute::kSlotChannelA;
+}
 
 }  // namespace
 

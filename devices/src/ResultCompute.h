@@ -137,7 +137,10 @@ class ResultCompute {
   std::uint8_t queuePending = 0;
   // Wider than the record's 16-bit words: a long test may keep more results than they count.
   std::uint32_t resultCursor = 0;
-  std::int32_t channel = 0;
+  // The bus channel of the next message: for B the channel bit of the message's options.
+  static constexpr std::int32_t kSlotChannelA = 0;
+  static constexpr std::int32_t kSlotChannelB = zevl2::kChannelBOption;
+  std::int32_t channel = kSlotChannelA;
   std::uint8_t invalidIsError = 1;
   TaggedValueTable taggedValues;
 

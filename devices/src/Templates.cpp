@@ -17,7 +17,6 @@ namespace {
 using namespace kshared::word_id;
 
 constexpr std::uint8_t kMonitorCountRegister = 10;
-constexpr std::int32_t kChannelB = 128;
 const std::string kAsterisks54(54, '*');
 
 struct IdTexts {
@@ -128,13 +127,14 @@ bool ResultCompute::CompareWithTemplateSet(const TemplateSet& set, std::vector<R
     std::int32_t busy = 0;
     for (const TemplateRecordGroup& g : tpl.groups) {
       std::uint32_t p = 0;  // every group is compared from the first monitored word
-      const std::int32_t c = g.otherChannel == 1 ? (channel == kChannelB ? 0 : kChannelB) : channel;
+      const std::int32_t other = channel == kSlotChannelB ? kSlotChannelA : kSlotChannelB;
+      const std::int32_t c = g.otherChannel == 1 ? other : channel;
       for (const TemplateRecord& rec : g.records) {
         const std::int32_t repeats = std::min(rec.repeatCount, maxRepeats);
         for (std::int32_t k = 0; k < repeats; ++k) {
           std::uint16_t eid =
               static_cast<std::uint16_t>((rec.idFlags & 0xFF) ^ kTemplateTurnedBits);
-          if (c == kChannelB) eid |= kIdChannelB;
+          if (c == kSlotChannelB) eid |= kIdChannelB;
           const std::uint32_t saved = p;
           // Words beyond the monitored ones are not on the bus: a record that reaches them
           // finds no word to match.
@@ -145,7 +145,7 @@ bool ResultCompute::CompareWithTemplateSet(const TemplateSet& set, std::vector<R
             w = zevl2::ReadRam(adapter, static_cast<std::uint16_t>(p));
             id = zevl2::ReadRam(adapter, static_cast<std::uint16_t>(p + 1)) & kIdBits;
             p += 2;
-          } while (((id & kIdChannelB) ? kChannelB : 0) != c && p < n);
+          } while (((id & kIdChannelB) ? kSlotChannelB : kSlotChannelA) != c && p < n);
           bool mismatch;
           if (!beyond && (id & eid) == eid) {
             mismatch = rec.valueGiven == 1 && w != static_cast<std::uint16_t>(rec.value);

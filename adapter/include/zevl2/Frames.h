@@ -230,8 +230,14 @@ inline constexpr std::uint16_t kCodeMissing = 5;
 inline constexpr std::uint16_t kCodeUnexpectedBusy = 6;  // busy in a status word not expecting it
 inline constexpr std::uint16_t kCodeNotJudged = 255;
 
-// Evaluates element i's response into the records (each may be null): the message result (0
-// as expected, 80-86 by its worst word, kErrNoElement, kErrNotFrame also recorded).
+// Judges element i's response against its reference.
+//   status: each word's code (kCode*), 255 for a word not judged, the shape of the reference;
+//   received: the words the unit sent; a control element's words are read back as they are;
+//   reference: the element's reference, its format field kept as the caller set it.
+// Each record may be null. statusAddressOnly: a status word is compared by its address only,
+// and busy is then no fault. Answers kResultAsExpected, kResultWordFollows or the result of the
+// worst word (a control element's is always kResultAsExpected); kErrNoElement; kErrNotFrame,
+// also recorded as the last error.
 std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescription* status,
                               MessageDescription* received, MessageDescription* reference,
                               std::uint8_t statusAddressOnly);
