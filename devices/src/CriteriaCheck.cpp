@@ -75,6 +75,37 @@ std::string StatusWordId(std::uint16_t code, std::uint16_t w, bool* formatted) {
   return std::string(id, static_cast<std::size_t>(at - id));
 }
 
+// Each group's first entry of a name: a long frame is looked up, not searched. The names
+// stand in the criteria and the message table, neither of which changes during the check: the
+// maps look them up in place.
+void IndexGroups(const CriteriaSet& set, CriteriaIndex& index) {
+  index.resize(set.groups.size());
+  for (std::size_t g = 0; g < set.groups.size(); ++g) {
+    index[g].clear();
+    index[g].reserve(set.groups[g].entries.size());
+    for (const CriteriaEntry& e : set.groups[g].entries) index[g].emplace(e.messageName, &e);
+  }
+}
+
+// The message's entry in the first group that takes its configuration and names it.
+const CriteriaEntry* FindCriteria(const CriteriaSet& set, const CriteriaIndex& index,
+                                  const MessageEntry& m) {
+  for (std::size_t g = 0; g < set.groups.size(); ++g) {
+    if (!ResultCompute::MatchFlags(set.groups[g].configuration, m.configuration)) continue;
+    const auto found = index[g].find(m.name);
+    if (found != index[g].end()) return found->second;
+  }
+  return nullptr;
+}
+
+// A further message of a name and configuration counted before: into the same entry.
+void CountAgain(ResultEntry& merged, std::int32_t result, bool busy) {
+  merged.checks += 1;
+  if (result == 0) merged.errors += 1;
+  if (busy) merged.busyReplies += 1;
+  merged.resultCode = (result != 0 && merged.resultCode != 0) ? result : 0;
+}
+
 }  // namespace
 
 const ResultCompute::ReadBack& ResultCompute::ReadBackOf(std::int32_t i,
@@ -143,7 +174,7 @@ bool ResultCompute::CheckCriteria(bool write) {
   });
   std::int32_t errors = 0;
   std::vector<ResultEntry> local;
-  std::vector<std::unordered_map<std::string_view, const CriteriaEntry*>> entries;
+  CriteriaIndex index;
   bool justEmptied = true;
   for (const CriteriaSet& set : criteriaSets) {
     // The first set finds the scratch file emptied just above.
@@ -151,74 +182,7 @@ bool ResultCompute::CheckCriteria(bool write) {
     justEmptied = false;
     local.clear();
     builder.Reserve(messageTable.Size(), 0);
-    // Each group's first entry of a name, and where each name and configuration is counted:
-    // a long frame is looked up, not searched.
-    // The names stand in the criteria and the message table, neither of which changes during
-    // the check: the maps look them up in place.
-    entries.resize(set.groups.size());
-    for (std::size_t g = 0; g < set.groups.size(); ++g) {
-      entries[g].clear();
-      entries[g].reserve(set.groups[g].entries.size());
-      for (const CriteriaEntry& e : set.groups[g].entries) entries[g].emplace(e.messageName, &e);
-    }
-    std::unordered_map<CountedKey, std::size_t, CountedKeyHash> counted;
-    counted.reserve(messageTable.Size());
-    for (std::size_t j = 0; j < messageTable.Size(); ++j) {
-      const MessageEntry& m = messageTable[j];
-      const CriteriaEntry* entry = nullptr;
-      for (std::size_t g = 0; g < set.groups.size() && entry == nullptr; ++g) {
-        if (!MatchFlags(set.groups[g].configuration, m.configuration)) continue;
-        const auto found = entries[g].find(m.name);
-        if (found != entries[g].end()) entry = found->second;
-      }
-      if (entry == nullptr) {
-        lastErrorText = "Не найдено критериев для сообщения ";
-        lastErrorText += platform::Format(" \"%s\" (конфиг.=%4.4X)\n ", m.name.c_str(),
-                                          m.configuration);
-        return false;
-      }
-
-      builder.DescribeLater(m.number, j);
-      std::int32_t result = 0;
-      const Criterion* tried = nullptr;
-      for (const Criterion& c : entry->criteria) {
-        tried = &c;
-        result = CheckDataWords(m.number, c.expectedFlags, c.wordKinds, builder, c.dataValue,
-                                c.excludedBits);
-        builder.AddCriterionResult(result == 1, c);
-        if (result == 1) break;
-      }
-      builder.AddMessage(m.name);
-      const std::int32_t kinds = tried != nullptr ? tried->wordKinds : 0;
-      const bool busy = ReadReplyStatus(m.number, kinds);
-
-      const auto [at, fresh] =
-          counted.try_emplace(CountedKey{m.name, m.configuration}, local.size());
-      if (!fresh) {
-        ResultEntry* merged = &local[at->second];
-        merged->checks += 1;
-        if (result == 0) merged->errors += 1;
-        if (busy) merged->busyReplies += 1;
-        merged->resultCode = (result != 0 && merged->resultCode != 0) ? result : 0;
-        continue;
-      }
-      ResultEntry e;
-      e.name = m.name;
-      e.setName = set.name;
-      e.configuration = m.configuration;
-      e.alias = entry->alias;
-      e.checks = 1;
-      e.errors = result == 0 ? 1 : 0;
-      e.busyReplies = busy ? 1 : 0;
-      e.resultCode = result;
-      e.expectedFlags = tried != nullptr ? tried->expectedFlags : 0;
-      // The words' codes these texts tell (missing, bad form, not evaluated) are the same in
-      // both forms: the judged read-back serves.
-      const ReadBack& back = ReadBackOf(m.number, 0);
-      e.commandText = MessageIdText(back.reference, back.status, back.received, true);
-      e.replyText = MessageIdText(back.reference, back.status, back.received, false);
-      local.push_back(std::move(e));
-    }
+    if (!CheckCriteriaSet(set, builder, index, local)) return false;
     errors = 0;
     for (const ResultEntry& e : local) errors += e.errors;
     if (errors == 0) break;
@@ -229,6 +193,75 @@ bool ResultCompute::CheckCriteria(bool write) {
   std::vector<ResultEntry>& into = write ? keptResults : checkResults;
   into.insert(into.end(), local.begin(), local.end());
   return true;
+}
+
+bool ResultCompute::CheckCriteriaSet(const CriteriaSet& set, ResultIteration& builder,
+                                     CriteriaIndex& index, std::vector<ResultEntry>& local) {
+  IndexGroups(set, index);
+  // Where each name and configuration is counted.
+  std::unordered_map<CountedKey, std::size_t, CountedKeyHash> counted;
+  counted.reserve(messageTable.Size());
+  for (std::size_t j = 0; j < messageTable.Size(); ++j) {
+    const MessageEntry& m = messageTable[j];
+    const CriteriaEntry* entry = FindCriteria(set, index, m);
+    if (entry == nullptr) {
+      lastErrorText = "Не найдено критериев для сообщения ";
+      lastErrorText += platform::Format(" \"%s\" (конфиг.=%4.4X)\n ", m.name.c_str(),
+                                        m.configuration);
+      return false;
+    }
+
+    builder.DescribeLater(m.number, j);
+    const Criterion* tried = nullptr;
+    const std::int32_t result = CheckMessage(m, *entry, builder, tried);
+    builder.AddMessage(m.name);
+    const std::int32_t kinds = tried != nullptr ? tried->wordKinds : 0;
+    const bool busy = ReadReplyStatus(m.number, kinds);
+
+    const auto [at, fresh] =
+        counted.try_emplace(CountedKey{m.name, m.configuration}, local.size());
+    if (fresh) {
+      local.push_back(NewResultEntry(m, set, *entry, tried, result, busy));
+    } else {
+      CountAgain(local[at->second], result, busy);
+    }
+  }
+  return true;
+}
+
+std::int32_t ResultCompute::CheckMessage(const MessageEntry& m, const CriteriaEntry& entry,
+                                         ResultIteration& builder, const Criterion*& tried) {
+  std::int32_t result = 0;
+  tried = nullptr;
+  for (const Criterion& c : entry.criteria) {
+    tried = &c;
+    result = CheckDataWords(m.number, c.expectedFlags, c.wordKinds, builder, c.dataValue,
+                            c.excludedBits);
+    builder.AddCriterionResult(result == 1, c);
+    if (result == 1) break;
+  }
+  return result;
+}
+
+ResultEntry ResultCompute::NewResultEntry(const MessageEntry& m, const CriteriaSet& set,
+                                          const CriteriaEntry& entry, const Criterion* tried,
+                                          std::int32_t result, bool busy) {
+  ResultEntry e;
+  e.name = m.name;
+  e.setName = set.name;
+  e.configuration = m.configuration;
+  e.alias = entry.alias;
+  e.checks = 1;
+  e.errors = result == 0 ? 1 : 0;
+  e.busyReplies = busy ? 1 : 0;
+  e.resultCode = result;
+  e.expectedFlags = tried != nullptr ? tried->expectedFlags : 0;
+  // The words' codes these texts tell (missing, bad form, not evaluated) are the same in
+  // both forms: the judged read-back serves.
+  const ReadBack& back = ReadBackOf(m.number, 0);
+  e.commandText = MessageIdText(back.reference, back.status, back.received, true);
+  e.replyText = MessageIdText(back.reference, back.status, back.received, false);
+  return e;
 }
 
 std::int32_t ResultCompute::CheckDataWords(std::int32_t number, std::int32_t flags,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -26,6 +27,9 @@ inline constexpr int kSlotCount = 8;
 enum class CommandEnd : std::uint8_t { kTrue, kFalse, kRefused, kNotInGroup };
 
 inline constexpr char kLibraryCaption[] = "veskdevices.dll";
+
+// Each group's first criteria entry of a message name, group by group, for a criteria check.
+using CriteriaIndex = std::vector<std::unordered_map<std::string_view, const CriteriaEntry*>>;
 
 class ResultCompute {
  public:
@@ -170,6 +174,18 @@ class ResultCompute {
   bool AppendElement(zevl2::FrameMessage* element);
   // Criteria.
   std::int32_t ResultQuery(std::uint16_t kind, const std::string& name);
+  // The check of the frame's messages against one set, their results counted into local;
+  // false, with lastErrorText, when the set has no criteria for a message.
+  bool CheckCriteriaSet(const CriteriaSet& set, ResultIteration& builder, CriteriaIndex& index,
+                        std::vector<ResultEntry>& local);
+  // The message judged by the entry's criteria until one passes: 1 when one does, else 0;
+  // tried, the criterion judged last (none when the entry has none).
+  std::int32_t CheckMessage(const MessageEntry& m, const CriteriaEntry& entry,
+                            ResultIteration& builder, const Criterion*& tried);
+  // The result entry of the first message of its name and configuration in the set.
+  ResultEntry NewResultEntry(const MessageEntry& m, const CriteriaSet& set,
+                             const CriteriaEntry& entry, const Criterion* tried,
+                             std::int32_t result, bool busy);
   // GetMessageResult of element i into zeroed records. While the read-backs are kept (the
   // frame does not run meanwhile) each message is read back once per form however often it is
   // judged and described.
