@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "Internal.h"
+#include "kshared/BusCommandWord.h"
+#include "kshared/StoredWordId.h"
 #include "zevl2/Access.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
@@ -13,6 +15,9 @@
 namespace zevl2 {
 
 namespace {
+
+namespace bus = kshared::bus;
+using namespace kshared::word_id;
 
 constexpr std::uint8_t kWordOrder[5] = {kWordCw1, kWordCw2, kWordSw1, kWordData, kWordSw2};
 
@@ -76,7 +81,8 @@ class ResponseCursor {
   }
 
  private:
-  static constexpr unsigned kMaxPairs = 34;  // a status word, 32 data words, the list's end
+  // A status word, the data words, the list's end.
+  static constexpr unsigned kMaxPairs = bus::kMaxDataWords + 2;
 
   void Fetch(unsigned ahead) {
     held_ = used_ = 0;
@@ -111,7 +117,9 @@ unsigned PairsInList(const MessageDescription& r, std::size_t k) {
     const std::uint8_t b = kWordOrder[k];
     if ((r.presentWords & b) == 0) continue;
     if (r.transmittedWords & b) return pairs;
-    if (r.expectedWords & b) pairs += b == kWordData ? std::min<unsigned>(r.dataCount, 32) : 1;
+    if (r.expectedWords & b) {
+      pairs += b == kWordData ? std::min<unsigned>(r.dataCount, bus::kMaxDataWords) : 1;
+    }
   }
   return pairs + 1;
 }
@@ -136,7 +144,7 @@ std::int32_t ReadMessageWords(FrameList* frame, std::int32_t i, MessageDescripti
     if ((r.expectedWords & b) == 0) continue;
     if (sent) cursor.Start(e->slots[s]);
     sent = false;
-    const unsigned n = b == kWordData ? std::min<unsigned>(r.dataCount, 32) : 1;
+    const unsigned n = b == kWordData ? std::min<unsigned>(r.dataCount, bus::kMaxDataWords) : 1;
     for (unsigned d = 0; d < n; ++d) {
       std::uint16_t value, status;
       cursor.Next(&value, &status, n - d);
@@ -146,8 +154,8 @@ std::int32_t ReadMessageWords(FrameList* frame, std::int32_t i, MessageDescripti
   return SetErrorCode(kOk);
 }
 
-std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescription* S,
-                              MessageDescription* R, MessageDescription* X,
+std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescription* status,
+                              MessageDescription* received, MessageDescription* reference,
                               std::uint8_t statusAddressOnly) {
   if (!FrameUsable(frame)) {
     SetErrorCode(kErrNotFrame);
@@ -157,34 +165,36 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
   if (e == nullptr) return kErrNoElement;
   detail::PrefetchAfter(e);
   const MessageDescription& r = e->reference;
-  if (S != nullptr) {
-    CopyShape(S, r);
-    S->commandWord1 = S->commandWord2 = S->statusWord1 = S->statusWord2 = 255;
-    std::fill(std::begin(S->dataWords), std::end(S->dataWords), std::uint16_t{255});
+  if (status != nullptr) {
+    CopyShape(status, r);
+    status->commandWord1 = status->commandWord2 = kCodeNotJudged;
+    status->statusWord1 = status->statusWord2 = kCodeNotJudged;
+    std::fill(std::begin(status->dataWords), std::end(status->dataWords), kCodeNotJudged);
   }
   const bool control = e->tag == kFrameControlTag;
-  if (R != nullptr) {
-    std::memset(R, 0, sizeof *R);
+  if (received != nullptr) {
+    std::memset(received, 0, sizeof *received);
     // The judgement below reads the same words in the same order as ReadMessageWords: it
     // keeps what it reads instead of reading the lists twice.
     if (control) {
-      ReadMessageWords(frame, i, R);
+      ReadMessageWords(frame, i, received);
     } else {
-      CopyShape(R, r);
+      CopyShape(received, r);
     }
   }
-  if (X != nullptr) {
-    const std::uint16_t format = X->format;
-    *X = r;
-    X->format = format;
-    X->options = 0;
-    std::memset(X->reserved, 0, sizeof X->reserved);
+  if (reference != nullptr) {
+    const std::uint16_t format = reference->format;
+    *reference = r;
+    reference->format = format;
+    reference->options = 0;
+    std::memset(reference->reserved, 0, sizeof reference->reserved);
   }
-  if (control) return 0;
+  if (control) return kResultAsExpected;
 
   AdapterHandle* h = frame->adapter;
   ResponseCursor cursor(h);
-  std::uint16_t worst[5] = {255, 255, 255, 255, 255};
+  std::uint16_t worst[5] = {kCodeNotJudged, kCodeNotJudged, kCodeNotJudged, kCodeNotJudged,
+                            kCodeNotJudged};
   std::uint16_t top = 0;  // the worst judgement of the words judged
   bool lastTransmitted = false, nothingYet = true, noReply = false;
   const bool channelB = (r.responseOptions & kChannelBOption) != 0;
@@ -211,91 +221,99 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
       listLeft = PairsInList(r, k);
     }
     if (b == kWordData) {
-      const unsigned n = std::min<unsigned>(r.dataCount, 32);
+      const unsigned n = std::min<unsigned>(r.dataCount, bus::kMaxDataWords);
       for (unsigned d = 0; d < n; ++d) {
-        std::uint16_t value, status, code;
-        cursor.Next(&value, &status, listLeft--);
-        if (value == 0 && status == 0) {
-          code = 5;
+        std::uint16_t value, wordId, code;
+        cursor.Next(&value, &wordId, listLeft--);
+        if (value == 0 && wordId == 0) {
+          code = kCodeMissing;
           noReply = true;
-        } else if ((status & 0x10) || !(status & 0x2) || (status & 0x8)) {
-          code = 2;
-        } else if (((status & 0x4) != 0) != channelB) {
-          code = 4;
+        } else if ((wordId & kIdError) || !(wordId & kIdDataSync) ||
+                   (wordId & kIdCommandSync)) {
+          code = kCodeBadForm;
+        } else if (((wordId & kIdChannelB) != 0) != channelB) {
+          code = kCodeOtherChannel;
         } else if (value != r.dataWords[d]) {
-          code = 1;
+          code = kCodeWrongValue;
         } else {
-          code = 0;
+          code = kCodeAsExpected;
         }
-        if (S != nullptr) S->dataWords[d] = code;
-        if (R != nullptr) R->dataWords[d] = value;
+        if (status != nullptr) status->dataWords[d] = code;
+        if (received != nullptr) received->dataWords[d] = value;
         w = std::max(w, code);
-        if (code == 5) {
+        if (code == kCodeMissing) {
           stoppedShort = d + 1 < n;
           break;
         }
       }
     } else {
-      std::uint16_t value, status;
-      cursor.Next(&value, &status, listLeft--);
-      if (R != nullptr) SetWordField(R, s, value);
+      std::uint16_t value, wordId;
+      cursor.Next(&value, &wordId, listLeft--);
+      if (received != nullptr) SetWordField(received, s, value);
       const bool statusWord = b == kWordSw1 || b == kWordSw2;
       const std::uint16_t ref = e->slots[s].value;
-      const std::uint16_t mask = statusWord && statusAddressOnly ? 0xF800 : 0xFFF7;
-      if (value == 0 && status == 0) {
-        w = 5;
+      // Busy is no fault of the value: it is judged on its own below.
+      const std::uint16_t mask = statusWord && statusAddressOnly
+                                     ? bus::kStatusAddressBits
+                                     : static_cast<std::uint16_t>(~bus::kStatusBusy);
+      if (value == 0 && wordId == 0) {
+        w = kCodeMissing;
         noReply = true;
-      } else if ((status & 0x10) || !(status & 0x8)) {
-        w = 2;
-      } else if (statusWord && status < 0x400 && !(status & 0x2)) {
-        w = 3;
-      } else if (((status & 0x4) != 0) != channelB) {
-        w = 4;
+      } else if ((wordId & kIdError) || !(wordId & kIdCommandSync)) {
+        w = kCodeBadForm;
+      } else if (statusWord && (wordId & kIdResponseTimeBits) == 0 && !(wordId & kIdDataSync)) {
+        w = kCodeBrokenGap;
+      } else if (((wordId & kIdChannelB) != 0) != channelB) {
+        w = kCodeOtherChannel;
       } else if ((value & mask) != (ref & mask)) {
-        w = 1;
-      } else if (!statusAddressOnly && statusWord && (value & 0x8) && !(ref & 0x8)) {
-        w = 6;
+        w = kCodeWrongValue;
+      } else if (!statusAddressOnly && statusWord && (value & bus::kStatusBusy) &&
+                 !(ref & bus::kStatusBusy)) {
+        w = kCodeUnexpectedBusy;
       }
     }
     worst[s < 4 ? s : 4] = w;
-    top = std::max(top, w);  // every judged word kind once, none left at 255
+    top = std::max(top, w);  // every judged word kind once, none left at kCodeNotJudged
     lastTransmitted = false;
     nothingYet = false;
   }
-  if (S != nullptr) {
-    S->commandWord1 = worst[0];
-    S->commandWord2 = worst[1];
-    S->statusWord1 = worst[2];
-    S->statusWord2 = worst[3];
+  if (status != nullptr) {
+    status->commandWord1 = worst[0];
+    status->commandWord2 = worst[1];
+    status->statusWord1 = worst[2];
+    status->statusWord2 = worst[3];
   }
-  if (R != nullptr && stoppedShort) {
+  if (received != nullptr && stoppedShort) {
     // The error word stays as the judgement's reads left it.
     const std::int32_t error = GetLastErrorCode();
-    ReadMessageWords(frame, i, R);
+    ReadMessageWords(frame, i, received);
     SetErrorCode(error);
   }
   if (!lastTransmitted && !nothingYet && !noReply) {
-    std::uint16_t value, status;
-    cursor.Next(&value, &status, listLeft);
-    if (value != 0 && status != 0) return 82;
+    std::uint16_t value, wordId;
+    cursor.Next(&value, &wordId, listLeft);
+    if (value != 0 && wordId != 0) return kResultWordFollows;
   }
   switch (top) {
-    case 1: return 80;
-    case 2: case 3: return 84;
-    case 4: return 85;
-    case 5: return 81;
-    case 6: return 86;
-    default: return 0;
+    case kCodeWrongValue: return kResultWrongValue;
+    case kCodeBadForm: case kCodeBrokenGap: return kResultBadWord;
+    case kCodeOtherChannel: return kResultOtherChannel;
+    case kCodeMissing: return kResultNoResponse;
+    case kCodeUnexpectedBusy: return kResultUnexpectedBusy;
+    default: return kResultAsExpected;
   }
 }
 
-std::int32_t GetFrameResults(FrameList* frame, MessageDescription* S, MessageDescription* R,
-                             MessageDescription* X, std::uint8_t statusAddressOnly) {
+std::int32_t GetFrameResults(FrameList* frame, MessageDescription* statusRecords,
+                             MessageDescription* receivedRecords,
+                             MessageDescription* referenceRecords, std::uint8_t statusAddressOnly) {
   if (!FrameUsable(frame)) return SetErrorCode(kErrNotFrame);
   std::int32_t last = 0;
   for (std::int32_t i = 0; i < frame->count; ++i) {
-    const std::int32_t r = GetMessageResult(frame, i, S ? S + i : nullptr, R ? R + i : nullptr,
-                                            X ? X + i : nullptr, statusAddressOnly);
+    const std::int32_t r = GetMessageResult(
+        frame, i, statusRecords ? statusRecords + i : nullptr,
+        receivedRecords ? receivedRecords + i : nullptr,
+        referenceRecords ? referenceRecords + i : nullptr, statusAddressOnly);
     if (r != 0) last = r;
   }
   return last;

@@ -37,9 +37,10 @@ bool Valid(std::uint8_t format, std::uint8_t rtA, std::uint8_t saA, std::uint8_t
   }
   if ((format & 3) == 3) {
     if (rtA > 31 || (rtA == 31 && !plainAddress)) return false;
-    return addressOk(rtB) && subaddressOk(saA) && subaddressOk(saB) && count <= 32;
+    return addressOk(rtB) && subaddressOk(saA) && subaddressOk(saB) &&
+           count <= kshared::bus::kMaxDataWords;
   }
-  return addressOk(rtA) && subaddressOk(saA) && count <= 32;
+  return addressOk(rtA) && subaddressOk(saA) && count <= kshared::bus::kMaxDataWords;
 }
 
 constexpr unsigned kBroadcast = kshared::bus::kBroadcastAddress;

@@ -30,8 +30,6 @@ constexpr std::uint16_t kMonitorRamWords = 4095;
 constexpr std::uint16_t kWaitForFrame = 0xFFFF;
 constexpr std::uint16_t kFrameWaitTime = 3000;
 constexpr std::uint16_t kTraceBegin = 0xBBBB;
-constexpr int kChannelA = 0;
-constexpr int kChannelB = 128;
 
 void ErrorBox(const std::string& text, const std::string& caption) {
   platform::MessageBox(text, caption, platform::MB_OK | platform::MB_ICONERROR);
@@ -115,10 +113,10 @@ void ResultCompute::Selection(CommandRecord& r) {
 CommandEnd ResultCompute::SettingCommands(std::uint32_t code, CommandRecord& /*r*/) {
   switch (code) {
     case kSelectChannelA:
-      channel = kChannelA;
+      channel = kSlotChannelA;
       return CommandEnd::kTrue;
     case kSelectChannelB:
-      channel = kChannelB;
+      channel = kSlotChannelB;
       return CommandEnd::kTrue;
     case kInvalidIsError:
       invalidIsError = 1;
@@ -363,8 +361,8 @@ bool ResultCompute::OverlayLastElement(float offset) {
 // Only a refused paste makes the instruction fail; the load run's answer is not looked at.
 bool ResultCompute::BuiltInInstruction(CommandRecord& r) {
   if (r.dop_name == "code_7_1") RandomLoadRun();
-  if (r.dop_name == "SET_CURRENT_CHANNEL_A") channel = kChannelA;
-  if (r.dop_name == "SET_CURRENT_CHANNEL_B") channel = kChannelB;
+  if (r.dop_name == "SET_CURRENT_CHANNEL_A") channel = kSlotChannelA;
+  if (r.dop_name == "SET_CURRENT_CHANNEL_B") channel = kSlotChannelB;
   if (r.dop_name == "PAUSE-12") AppendPause();
   if (r.name == "PULL_FROM_MONITOR" || r.name == "PASTE_DATA_CH_A" ||
       r.name == "PASTE_DATA_CH_B") {

@@ -4,25 +4,13 @@
 
 #include "ResultCompute.h"
 #include "kplatform/MessageBox.h"
+#include "kshared/CriteriaBits.h"
 #include "kshared/TesterCommands.h"
 #include "zevl2/Frames.h"
 
 namespace devices {
 
 namespace {
-
-// Configuration bits of a group and of a message.
-constexpr std::int32_t kValid = 1;
-constexpr std::int32_t kInvalid = 2;
-constexpr std::int32_t kLegal = 4;
-constexpr std::int32_t kIllegal = 8;
-constexpr std::int32_t kModeCode = 16;
-constexpr std::int32_t kNonModeCode = 32;
-constexpr std::int32_t kBroadcast = 64;
-constexpr std::int32_t kNonBroadcast = 128;
-constexpr std::int32_t kUndefined = 256;
-
-constexpr std::int32_t kNoResponse = 81;
 
 enum ResultKind : std::uint16_t {
   kNumErrors = 1,
@@ -131,6 +119,7 @@ bool ResultCompute::MatchFlags(std::int32_t g, std::uint16_t m) {
     std::int32_t needs;
     std::int32_t excludes;
   };
+  using namespace kshared::criteria;
   static constexpr Rule kRules[] = {
       {kValid, kValid, 0},
       {kInvalid, kInvalid, 0},
@@ -173,7 +162,7 @@ std::int32_t ResultCompute::ResultQuery(std::uint16_t kind, const std::string& n
       zevl2::MessageDescription received{};
       const std::int32_t result =
           zevl2::GetMessageResult(frame, number, nullptr, &received, nullptr, 1);
-      if (kind == kWasNoResponse) return result == kNoResponse ? 1 : 0;
+      if (kind == kWasNoResponse) return result == zevl2::kResultNoResponse ? 1 : 0;
       return kind == kFirstStat1 ? received.statusWord1 : received.statusWord2;
     }
     default:

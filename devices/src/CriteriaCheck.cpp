@@ -11,40 +11,15 @@
 #include "WordDigits.h"
 #include "kplatform/Text.h"
 #include "kshared/BusCommandWord.h"
+#include "kshared/CriteriaBits.h"
 #include "zevl2/Frames.h"
 
 namespace devices {
 
 namespace bus = kshared::bus;
+using namespace kshared::criteria;
 
 namespace {
-
-// Criterion flag keywords.
-constexpr std::int32_t kBcr = 0x0001;
-constexpr std::int32_t kBusy = 0x0002;
-constexpr std::int32_t kCs = 0x0004;
-constexpr std::int32_t kDba = 0x0008;
-constexpr std::int32_t kSrb = 0x0010;
-constexpr std::int32_t kMe = 0x0020;
-constexpr std::int32_t kNr = 0x0040;
-constexpr std::int32_t kSf = 0x0100;
-constexpr std::int32_t kTf = 0x0200;
-constexpr std::int32_t kNone = 0x0400;
-constexpr std::int32_t kNoGap = 0x0800;
-
-// Status-word bits.
-constexpr std::uint16_t kStatusBusy = 0x008;
-constexpr std::uint16_t kStatusServiceRequest = 0x100;
-
-// Evaluation codes of a word.
-constexpr std::uint16_t kBadForm = 2;
-constexpr std::uint16_t kBrokenGap = 3;
-constexpr std::uint16_t kOtherChannel = 4;
-constexpr std::uint16_t kMissing = 5;
-constexpr std::uint16_t kNotEvaluated = 255;
-
-constexpr std::int32_t kNoResponse = 81;
-constexpr std::int32_t kWordFollows = 82;
 
 const std::string kAsterisks69(69, '*');
 
@@ -64,8 +39,9 @@ struct CountedKeyHash {
 // A received status word whose address is not the one the message expects: the word of some
 // other terminal, whatever flags it shows.
 bool ForeignStatus(std::uint16_t code, std::uint16_t received, std::uint16_t reference) {
-  if (code == kBadForm || code == kBrokenGap || code == kOtherChannel || code == kMissing ||
-      code == kNotEvaluated) {
+  if (code == zevl2::kCodeBadForm || code == zevl2::kCodeBrokenGap ||
+      code == zevl2::kCodeOtherChannel || code == zevl2::kCodeMissing ||
+      code == zevl2::kCodeNotJudged) {
     return false;
   }
   return bus::StatusAddressOf(received) != bus::StatusAddressOf(reference);
@@ -88,15 +64,46 @@ void AppendCommandWordId(std::string* text, std::uint16_t w) {
 // "-" not evaluated, "ОО" no answer, "ОФПП" bad form, else address and flags ("%d-%3.3X").
 std::string StatusWordId(std::uint16_t code, std::uint16_t w, bool* formatted) {
   *formatted = false;
-  if (code == kNotEvaluated) return "-";
-  if (code == kMissing) return "ОО";
-  if (code == kBadForm) return "ОФПП";
+  if (code == zevl2::kCodeNotJudged) return "-";
+  if (code == zevl2::kCodeMissing) return "ОО";
+  if (code == zevl2::kCodeBadForm) return "ОФПП";
   *formatted = true;
   char id[8];
   char* at = PutField(id, bus::StatusAddressOf(w));
   *at++ = '-';
   at = PutStatusFlags(at, bus::StatusFlagsOf(w));
   return std::string(id, static_cast<std::size_t>(at - id));
+}
+
+// Each group's first entry of a name: a long frame is looked up, not searched. The names
+// stand in the criteria and the message table, neither of which changes during the check: the
+// maps look them up in place.
+void IndexGroups(const CriteriaSet& set, CriteriaIndex& index) {
+  index.resize(set.groups.size());
+  for (std::size_t g = 0; g < set.groups.size(); ++g) {
+    index[g].clear();
+    index[g].reserve(set.groups[g].entries.size());
+    for (const CriteriaEntry& e : set.groups[g].entries) index[g].emplace(e.messageName, &e);
+  }
+}
+
+// The message's entry in the first group that takes its configuration and names it.
+const CriteriaEntry* FindCriteria(const CriteriaSet& set, const CriteriaIndex& index,
+                                  const MessageEntry& m) {
+  for (std::size_t g = 0; g < set.groups.size(); ++g) {
+    if (!ResultCompute::MatchFlags(set.groups[g].configuration, m.configuration)) continue;
+    const auto found = index[g].find(m.name);
+    if (found != index[g].end()) return found->second;
+  }
+  return nullptr;
+}
+
+// A further message of a name and configuration counted before: into the same entry.
+void CountAgain(ResultEntry& merged, std::int32_t result, bool busy) {
+  merged.checks += 1;
+  if (result == 0) merged.errors += 1;
+  if (busy) merged.busyReplies += 1;
+  merged.resultCode = (result != 0 && merged.resultCode != 0) ? result : 0;
 }
 
 }  // namespace
@@ -167,7 +174,7 @@ bool ResultCompute::CheckCriteria(bool write) {
   });
   std::int32_t errors = 0;
   std::vector<ResultEntry> local;
-  std::vector<std::unordered_map<std::string_view, const CriteriaEntry*>> entries;
+  CriteriaIndex index;
   bool justEmptied = true;
   for (const CriteriaSet& set : criteriaSets) {
     // The first set finds the scratch file emptied just above.
@@ -175,74 +182,7 @@ bool ResultCompute::CheckCriteria(bool write) {
     justEmptied = false;
     local.clear();
     builder.Reserve(messageTable.Size(), 0);
-    // Each group's first entry of a name, and where each name and configuration is counted:
-    // a long frame is looked up, not searched.
-    // The names stand in the criteria and the message table, neither of which changes during
-    // the check: the maps look them up in place.
-    entries.resize(set.groups.size());
-    for (std::size_t g = 0; g < set.groups.size(); ++g) {
-      entries[g].clear();
-      entries[g].reserve(set.groups[g].entries.size());
-      for (const CriteriaEntry& e : set.groups[g].entries) entries[g].emplace(e.messageName, &e);
-    }
-    std::unordered_map<CountedKey, std::size_t, CountedKeyHash> counted;
-    counted.reserve(messageTable.Size());
-    for (std::size_t j = 0; j < messageTable.Size(); ++j) {
-      const MessageEntry& m = messageTable[j];
-      const CriteriaEntry* entry = nullptr;
-      for (std::size_t g = 0; g < set.groups.size() && entry == nullptr; ++g) {
-        if (!MatchFlags(set.groups[g].configuration, m.configuration)) continue;
-        const auto found = entries[g].find(m.name);
-        if (found != entries[g].end()) entry = found->second;
-      }
-      if (entry == nullptr) {
-        lastErrorText = "Не найдено критериев для сообщения ";
-        lastErrorText += platform::Format(" \"%s\" (конфиг.=%4.4X)\n ", m.name.c_str(),
-                                          m.configuration);
-        return false;
-      }
-
-      builder.DescribeLater(m.number, j);
-      std::int32_t result = 0;
-      const Criterion* tried = nullptr;
-      for (const Criterion& c : entry->criteria) {
-        tried = &c;
-        result = CheckDataWords(m.number, c.expectedFlags, c.wordKinds, builder, c.dataValue,
-                                c.excludedBits);
-        builder.AddCriterionResult(result == 1, c);
-        if (result == 1) break;
-      }
-      builder.AddMessage(m.name);
-      const std::int32_t kinds = tried != nullptr ? tried->wordKinds : 0;
-      const bool busy = ReadReplyStatus(m.number, kinds);
-
-      const auto [at, fresh] =
-          counted.try_emplace(CountedKey{m.name, m.configuration}, local.size());
-      if (!fresh) {
-        ResultEntry* merged = &local[at->second];
-        merged->checks += 1;
-        if (result == 0) merged->errors += 1;
-        if (busy) merged->busyReplies += 1;
-        merged->resultCode = (result != 0 && merged->resultCode != 0) ? result : 0;
-        continue;
-      }
-      ResultEntry e;
-      e.name = m.name;
-      e.setName = set.name;
-      e.configuration = m.configuration;
-      e.alias = entry->alias;
-      e.checks = 1;
-      e.errors = result == 0 ? 1 : 0;
-      e.busyReplies = busy ? 1 : 0;
-      e.resultCode = result;
-      e.expectedFlags = tried != nullptr ? tried->expectedFlags : 0;
-      // The words' codes these texts tell (missing, bad form, not evaluated) are the same in
-      // both forms: the judged read-back serves.
-      const ReadBack& back = ReadBackOf(m.number, 0);
-      e.commandText = MessageIdText(back.reference, back.status, back.received, true);
-      e.replyText = MessageIdText(back.reference, back.status, back.received, false);
-      local.push_back(std::move(e));
-    }
+    if (!CheckCriteriaSet(set, builder, index, local)) return false;
     errors = 0;
     for (const ResultEntry& e : local) errors += e.errors;
     if (errors == 0) break;
@@ -255,10 +195,79 @@ bool ResultCompute::CheckCriteria(bool write) {
   return true;
 }
 
+bool ResultCompute::CheckCriteriaSet(const CriteriaSet& set, ResultIteration& builder,
+                                     CriteriaIndex& index, std::vector<ResultEntry>& local) {
+  IndexGroups(set, index);
+  // Where each name and configuration is counted.
+  std::unordered_map<CountedKey, std::size_t, CountedKeyHash> counted;
+  counted.reserve(messageTable.Size());
+  for (std::size_t j = 0; j < messageTable.Size(); ++j) {
+    const MessageEntry& m = messageTable[j];
+    const CriteriaEntry* entry = FindCriteria(set, index, m);
+    if (entry == nullptr) {
+      lastErrorText = "Не найдено критериев для сообщения ";
+      lastErrorText += platform::Format(" \"%s\" (конфиг.=%4.4X)\n ", m.name.c_str(),
+                                        m.configuration);
+      return false;
+    }
+
+    builder.DescribeLater(m.number, j);
+    const Criterion* tried = nullptr;
+    const std::int32_t result = CheckMessage(m, *entry, builder, tried);
+    builder.AddMessage(m.name);
+    const std::int32_t kinds = tried != nullptr ? tried->wordKinds : 0;
+    const bool busy = ReadReplyStatus(m.number, kinds);
+
+    const auto [at, fresh] =
+        counted.try_emplace(CountedKey{m.name, m.configuration}, local.size());
+    if (fresh) {
+      local.push_back(NewResultEntry(m, set, *entry, tried, result, busy));
+    } else {
+      CountAgain(local[at->second], result, busy);
+    }
+  }
+  return true;
+}
+
+std::int32_t ResultCompute::CheckMessage(const MessageEntry& m, const CriteriaEntry& entry,
+                                         ResultIteration& builder, const Criterion*& tried) {
+  std::int32_t result = 0;
+  tried = nullptr;
+  for (const Criterion& c : entry.criteria) {
+    tried = &c;
+    result = CheckDataWords(m.number, c.expectedFlags, c.wordKinds, builder, c.dataValue,
+                            c.excludedBits);
+    builder.AddCriterionResult(result == 1, c);
+    if (result == 1) break;
+  }
+  return result;
+}
+
+ResultEntry ResultCompute::NewResultEntry(const MessageEntry& m, const CriteriaSet& set,
+                                          const CriteriaEntry& entry, const Criterion* tried,
+                                          std::int32_t result, bool busy) {
+  ResultEntry e;
+  e.name = m.name;
+  e.setName = set.name;
+  e.configuration = m.configuration;
+  e.alias = entry.alias;
+  e.checks = 1;
+  e.errors = result == 0 ? 1 : 0;
+  e.busyReplies = busy ? 1 : 0;
+  e.resultCode = result;
+  e.expectedFlags = tried != nullptr ? tried->expectedFlags : 0;
+  // The words' codes these texts tell (missing, bad form, not evaluated) are the same in
+  // both forms: the judged read-back serves.
+  const ReadBack& back = ReadBackOf(m.number, 0);
+  e.commandText = MessageIdText(back.reference, back.status, back.received, true);
+  e.replyText = MessageIdText(back.reference, back.status, back.received, false);
+  return e;
+}
+
 std::int32_t ResultCompute::CheckDataWords(std::int32_t number, std::int32_t flags,
                                            std::int32_t kinds, ResultIteration& builder,
                                            std::int32_t value, std::int32_t excluded) {
-  if (flags & kNone) return 1;
+  if (flags & kFlagNone) return 1;
   // A message that cannot be read back (no frame any more) has no response to pass anything.
   const bool readable = frame != nullptr && zevl2::GetFrameElement(frame, number) != nullptr;
   static const ReadBack kNothing{};
@@ -296,7 +305,7 @@ std::int32_t ResultCompute::CheckDataWords(std::int32_t number, std::int32_t fla
     // no status bits to compare with flags or exclusions. Only a demand that it be missing
     // fails.
     if (w.sent) {
-      if (flags & kNr) wordsOk = 0;
+      if (flags & kFlagNr) wordsOk = 0;
       continue;
     }
     // An excluded bit seen only in the second status word fails the check but is not
@@ -317,16 +326,17 @@ std::int32_t ResultCompute::CheckDataWords(std::int32_t number, std::int32_t fla
     } else {
       // The expected words' codes, and the first word's even when none is expected: all are
       // looked at, which is cheaper than stopping at the first bad one.
-      const unsigned n = x.dataCount == 0 ? 1 : x.dataCount < 32 ? x.dataCount : 32;
+      const unsigned n =
+          x.dataCount == 0 ? 1 : std::min<unsigned>(x.dataCount, bus::kMaxDataWords);
       bool bad = false;
       for (unsigned i = 0; i < n; ++i) {
-        bad |= s.dataWords[i] != 0 && s.dataWords[i] != kNotEvaluated;
+        bad |= s.dataWords[i] != 0 && s.dataWords[i] != zevl2::kCodeNotJudged;
       }
       dataOk = !bad;
     }
     // A word beyond the expected answer leaves every word's own code clean: the count of the
     // data words is wrong all the same, whatever value the first one has.
-    if (answer == kWordFollows) dataOk = false;
+    if (answer == zevl2::kResultWordFollows) dataOk = false;
   }
   if (wordsOk && dataOk) return 1;
 
@@ -349,38 +359,39 @@ std::int32_t ResultCompute::CheckDataWords(std::int32_t number, std::int32_t fla
 
 std::int32_t ResultCompute::CheckWordFlags(std::uint16_t code, std::uint16_t word,
                                            std::int32_t flags, bool& hit, std::int32_t excluded) {
-  if (flags & kNone) return 1;
+  if (flags & kFlagNone) return 1;
   auto w = static_cast<std::uint16_t>(bus::StatusFlagsOf(word));
   const std::uint16_t raw = w;
   std::uint16_t mask = 0;
-  if (flags & kBcr) mask |= 0x010;
-  if (flags & kBusy) mask |= kStatusBusy;
-  if (flags & kCs) mask |= kStatusBusy | kStatusServiceRequest;
-  if (flags & kDba) mask |= 0x002;
-  if (flags & kSrb) mask |= kStatusServiceRequest;
-  if (flags & kMe) mask |= 0x400;
-  if (flags & kSf) mask |= 0x004;
-  if (flags & kTf) mask |= 0x001;
+  if (flags & kFlagBcr) mask |= bus::kStatusBroadcastReceived;
+  if (flags & kFlagBusy) mask |= bus::kStatusBusy;
+  if (flags & kFlagCs) mask |= bus::kStatusBusy | bus::kStatusServiceRequest;
+  if (flags & kFlagDba) mask |= bus::kStatusDynamicBusAcceptance;
+  if (flags & kFlagSrb) mask |= bus::kStatusServiceRequest;
+  if (flags & kFlagMe) mask |= bus::kStatusMessageError;
+  if (flags & kFlagSf) mask |= bus::kStatusSubsystemFlag;
+  if (flags & kFlagTf) mask |= bus::kStatusTerminalFlag;
   // A normal status allows busy and service request unless they are demanded outright.
-  if (flags & kCs) {
-    if ((flags & kSrb) == 0) w |= kStatusServiceRequest;
-    if ((flags & kBusy) == 0) w |= kStatusBusy;
+  if (flags & kFlagCs) {
+    if ((flags & kFlagSrb) == 0) w |= bus::kStatusServiceRequest;
+    if ((flags & kFlagBusy) == 0) w |= bus::kStatusBusy;
   }
   std::int32_t answer;
   switch (code) {
-    case kBadForm:
-    case kOtherChannel:
-    case kNotEvaluated:
+    case zevl2::kCodeBadForm:
+    case zevl2::kCodeOtherChannel:
+    case zevl2::kCodeNotJudged:
       answer = 0;
       break;
-    case kBrokenGap:
-      answer = (flags & kNoGap) ? 1 : 0;
+    case zevl2::kCodeBrokenGap:
+      answer = (flags & kFlagNoGap) ? 1 : 0;
       break;
-    case kMissing:
-      answer = (flags & kNr) ? 1 : 0;
+    case zevl2::kCodeMissing:
+      answer = (flags & kFlagNr) ? 1 : 0;
       break;
     default:
-      answer = (flags & (kNr | kNone)) ? 0 : ((w & mask) == mask && (w & ~mask) == 0 ? 1 : 0);
+      answer =
+          (flags & (kFlagNr | kFlagNone)) ? 0 : ((w & mask) == mask && (w & ~mask) == 0 ? 1 : 0);
       break;
   }
   if (raw & excluded) {
@@ -393,7 +404,7 @@ std::int32_t ResultCompute::CheckWordFlags(std::uint16_t code, std::uint16_t wor
 bool ResultCompute::ReadReplyStatus(std::int32_t number, std::int32_t kinds) {
   if (frame == nullptr || zevl2::GetFrameElement(frame, number) == nullptr) return false;
   const ReadBack& back = ReadBackOf(number, 0);
-  if (back.result == kNoResponse) return false;
+  if (back.result == zevl2::kResultNoResponse) return false;
   const zevl2::MessageDescription& s = back.status;
   const zevl2::MessageDescription& r = back.received;
   std::uint16_t code, word;
@@ -406,8 +417,11 @@ bool ResultCompute::ReadReplyStatus(std::int32_t number, std::int32_t kinds) {
   } else {
     return false;
   }
-  if (code == kMissing || code == kBadForm || code == kNotEvaluated) return false;
-  return (word & kStatusBusy) != 0;
+  if (code == zevl2::kCodeMissing || code == zevl2::kCodeBadForm ||
+      code == zevl2::kCodeNotJudged) {
+    return false;
+  }
+  return (word & bus::kStatusBusy) != 0;
 }
 
 std::string ResultCompute::MessageIdText(const zevl2::MessageDescription& x,

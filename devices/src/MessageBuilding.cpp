@@ -8,6 +8,7 @@
 #include "ResultCompute.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
+#include "kshared/BusCommandWord.h"
 #include "kshared/TesterCommands.h"
 #include "zevl2/Errors.h"
 
@@ -15,9 +16,8 @@ namespace devices {
 
 namespace {
 
-constexpr int kChannelB = 128;
 constexpr int kDataWordsFrom = 8;  // record word of the first data word
-constexpr int kMaxDataWords = 32;  // data word slots of a message
+using kshared::bus::kMaxDataWords;  // data word slots of a message
 constexpr std::uint16_t kPauseOpcode = 7;
 constexpr std::int64_t kPauseChunk = 15000;  // longest pause one entry holds (quarter us)
 constexpr std::int64_t kUnitsPerMicrosecond = 4;
@@ -30,7 +30,10 @@ void ErrorBox(const std::string& text, const std::string& caption) {
   platform::MessageBox(text, caption, platform::MB_OK | platform::MB_ICONERROR);
 }
 
-std::int32_t OtherChannel(std::int32_t channel) { return channel == 0 ? kChannelB : 0; }
+std::int32_t OtherChannel(std::int32_t channel) {
+  return channel == ResultCompute::kSlotChannelA ? ResultCompute::kSlotChannelB
+                                                 : ResultCompute::kSlotChannelA;
+}
 
 }  // namespace
 

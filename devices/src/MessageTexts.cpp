@@ -18,9 +18,6 @@ namespace {
 
 constexpr std::uint16_t kTerminalCommandFormat = 48;
 constexpr std::uint16_t kModeCommandFormatBit = 0x4;
-constexpr std::uint16_t kBrokenGap = 3;
-constexpr std::uint16_t kBadForm = 2;
-constexpr std::uint16_t kMissing = 5;
 
 struct ModeCode {
   std::string_view name;  // empty: a reserved code
@@ -238,7 +235,7 @@ void AppendModeCodeText(Lines* text, std::uint16_t w, bool commandForm, bool inj
     *at++ = ')';
     *at++ = ' ';
     text->Add(std::string_view(fields, static_cast<std::size_t>(at - fields)));
-    if ((v & ~0x108) == 0) {
+    if ((v & ~(kshared::bus::kStatusBusy | kshared::bus::kStatusServiceRequest)) == 0) {
       text->Add("НС");  // nothing but busy and service request: a normal status
     } else {
       bool named = false;
@@ -328,27 +325,27 @@ bool ResultCompute::DescribeMessage(std::int32_t i, ResultIteration& builder, st
       const std::uint16_t w = WordOf(tx ? x : r, b);
       const std::uint16_t code = StatusCodeOf(s, b);
       const bool command = b == zevl2::kWordCw1 || b == zevl2::kWordCw2;
-      if (b == zevl2::kWordSw1 && code == kMissing) noReply = true;
-      if (code == kMissing) {
+      if (b == zevl2::kWordSw1 && code == zevl2::kCodeMissing) noReply = true;
+      if (code == zevl2::kCodeMissing) {
         line.Add(" - отсутствует (ОО)");
       } else {
         line.Add(' ');
         line.Hex4(w);
         line.Add("  ");
         AppendModeCodeText(&line, w, command, (marks & b) != 0);
-        if (!command && code == kBrokenGap) line.Add(" (нарушена пауза перед ОС)");
+        if (!command && code == zevl2::kCodeBrokenGap) line.Add(" (нарушена пауза перед ОС)");
         line.Add(' ');
       }
       line.End();
       continue;
     }
-    unsigned n = s.dataCount > 32 ? 0 : s.dataCount;
+    unsigned n = s.dataCount > kshared::bus::kMaxDataWords ? 0 : s.dataCount;
     if (s.format & kModeCommandFormatBit) n = (x.commandWord1 & 31) > 15 ? 1 : 0;
     line.Add("СД-х: (");
     if (ex) line.Add("ожидалось ");
     line.Decimal(n);
     line.Add(" СД) : ");
-    if (s.dataWords[0] == kMissing || noReply) {
+    if (s.dataWords[0] == zevl2::kCodeMissing || noReply) {
       line.Add("получено 0 СД");
       line.End();
       continue;
@@ -366,7 +363,7 @@ bool ResultCompute::DescribeMessage(std::int32_t i, ResultIteration& builder, st
       if (tx) {
         line.SentWords(&x.dataWords[k], row);
       } else {
-        line.ReceivedWords(&r.dataWords[k], &s.dataWords[k], row, kBadForm);
+        line.ReceivedWords(&r.dataWords[k], &s.dataWords[k], row, zevl2::kCodeBadForm);
       }
       if (row == kWordsPerLine) {
         line.End();

@@ -9,6 +9,7 @@
 #include "ResultCompute.h"
 #include "kplatform/Text.h"
 #include "kshared/BusCommandWord.h"
+#include "kshared/StoredWordId.h"
 #include "kshared/TesterCommands.h"
 #include "zevl2/Access.h"
 #include "zevl2/Core.h"
@@ -19,11 +20,10 @@ namespace devices {
 
 namespace {
 
+using namespace kshared::word_id;
+
 constexpr std::uint8_t kMonitorCountRegister = 10;
 constexpr std::uint16_t kClearedRamWord = 256;
-constexpr std::uint16_t kIdChannelB = 0x4;
-constexpr std::uint16_t kIdCommandOrStatus = 0x8;
-constexpr std::uint16_t kIdError = 0x10;
 constexpr std::uint8_t kStatusWord1Id = 35;
 constexpr std::uint8_t kStatusWord2Id = 36;
 constexpr int kStatusWord1Slot = 2;
@@ -37,7 +37,6 @@ std::int32_t monitorCount = 0;
 constexpr int kLoadPasses = 10;
 constexpr int kLoadMessages = 600;
 constexpr std::uint16_t kLoadWaitTime = 700;
-constexpr std::int32_t kBusyResult = 86;
 
 }  // namespace
 
@@ -61,7 +60,7 @@ void ResultCompute::TraceMonitor() {
     const std::uint16_t word = zevl2::ReadRam(adapter, static_cast<std::uint16_t>(i));
     const std::uint16_t id = zevl2::ReadRam(adapter, static_cast<std::uint16_t>(i + 1));
     const std::string meaning = platform::Format("канал %s%s%s", (id & kIdChannelB) ? "Б" : "А",
-                                                 (id & kIdCommandOrStatus) ? ", КС/ОС" : ", СД",
+                                                 (id & kIdCommandSync) ? ", КС/ОС" : ", СД",
                                                  (id & kIdError) ? ", Ошибка" : "");
     protocolLog.WriteLine(
         platform::Format("addr=%4.4X  word=%4.4X id=%4.4X (%s)", i, word, id, meaning.c_str()));
@@ -118,11 +117,11 @@ bool ResultCompute::PasteMonitorData(CommandRecord& r) {
     }
     // The repeat of the last skipped word as a command or status word belongs to it too.
     const bool repeat =
-        lastWasSkipped && skipped && value == lastSkipped && (status & kIdCommandOrStatus) != 0;
+        lastWasSkipped && skipped && value == lastSkipped && (status & kIdCommandSync) != 0;
     lastWasSkipped = false;
     if (repeat) continue;
     if (value == 0 && status == 0) break;
-    if ((status & kIdCommandOrStatus) == 0) continue;
+    if ((status & kIdCommandSync) == 0) continue;
     pairs[words++] = value;
     pairs[words++] = status;
   }
@@ -190,7 +189,7 @@ std::int32_t ResultCompute::RandomLoadRun() {
     for (int m = 0; m < kLoadMessages; ++m) {
       const std::int32_t result = zevl2::GetMessageResult(load, m, nullptr, nullptr, nullptr, 0);
       if (result != 0) ++entry.errors;
-      if (result == kBusyResult) ++entry.busyReplies;
+      if (result == zevl2::kResultUnexpectedBusy) ++entry.busyReplies;
     }
     checkResults.push_back(entry);
     keptResults.push_back(entry);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -26,6 +27,9 @@ inline constexpr int kSlotCount = 8;
 enum class CommandEnd : std::uint8_t { kTrue, kFalse, kRefused, kNotInGroup };
 
 inline constexpr char kLibraryCaption[] = "veskdevices.dll";
+
+// Each group's first criteria entry of a message name, group by group, for a criteria check.
+using CriteriaIndex = std::vector<std::unordered_map<std::string_view, const CriteriaEntry*>>;
 
 class ResultCompute {
  public:
@@ -137,7 +141,10 @@ class ResultCompute {
   std::uint8_t queuePending = 0;
   // Wider than the record's 16-bit words: a long test may keep more results than they count.
   std::uint32_t resultCursor = 0;
-  std::int32_t channel = 0;
+  // The bus channel of the next message: for B the channel bit of the message's options.
+  static constexpr std::int32_t kSlotChannelA = 0;
+  static constexpr std::int32_t kSlotChannelB = zevl2::kChannelBOption;
+  std::int32_t channel = kSlotChannelA;
   std::uint8_t invalidIsError = 1;
   TaggedValueTable taggedValues;
 
@@ -167,6 +174,18 @@ class ResultCompute {
   bool AppendElement(zevl2::FrameMessage* element);
   // Criteria.
   std::int32_t ResultQuery(std::uint16_t kind, const std::string& name);
+  // The check of the frame's messages against one set, their results counted into local;
+  // false, with lastErrorText, when the set has no criteria for a message.
+  bool CheckCriteriaSet(const CriteriaSet& set, ResultIteration& builder, CriteriaIndex& index,
+                        std::vector<ResultEntry>& local);
+  // The message judged by the entry's criteria until one passes: 1 when one does, else 0;
+  // tried, the criterion judged last (none when the entry has none).
+  std::int32_t CheckMessage(const MessageEntry& m, const CriteriaEntry& entry,
+                            ResultIteration& builder, const Criterion*& tried);
+  // The result entry of the first message of its name and configuration in the set.
+  ResultEntry NewResultEntry(const MessageEntry& m, const CriteriaSet& set,
+                             const CriteriaEntry& entry, const Criterion* tried,
+                             std::int32_t result, bool busy);
   // GetMessageResult of element i into zeroed records. While the read-backs are kept (the
   // frame does not run meanwhile) each message is read back once per form however often it is
   // judged and described.

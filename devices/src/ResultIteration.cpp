@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "kplatform/Text.h"
+#include "kshared/BusCommandWord.h"
+#include "kshared/CriteriaBits.h"
 
 namespace devices {
 
@@ -37,19 +39,37 @@ struct BitName {
   const char* name;
 };
 
+namespace criteria = kshared::criteria;
+namespace bus = kshared::bus;
+
 constexpr BitName kErrorFlagNames[] = {
-    {0x0001, " ПГК"}, {0x0002, " АЗ"},   {0x0004, " НС"},    {0x0008, " ПУИ"},
-    {0x0010, " ЗО"},  {0x0020, " ОшС"},  {0x0040, " ОО"},    {0x0080, " -RIF-"},
-    {0x0100, " НА"},  {0x0200, " НОУ"},  {0x0400, " -"},
-    {0x0800, " (без контроля времени между сообщениями)"},
-    {0x1000, " ОС без битов состояния"},
+    {criteria::kFlagBcr, " ПГК"},
+    {criteria::kFlagBusy, " АЗ"},
+    {criteria::kFlagCs, " НС"},
+    {criteria::kFlagDba, " ПУИ"},
+    {criteria::kFlagSrb, " ЗО"},
+    {criteria::kFlagMe, " ОшС"},
+    {criteria::kFlagNr, " ОО"},
+    {criteria::kFlagRif, " -RIF-"},
+    {criteria::kFlagSf, " НА"},
+    {criteria::kFlagTf, " НОУ"},
+    {criteria::kFlagNone, " -"},
+    {criteria::kFlagNoGap, " (без контроля времени между сообщениями)"},
+    {criteria::kFlagSuperCs, " ОС без битов состояния"},
 };
 
 constexpr BitName kStatusBitNames[] = {
-    {0x001, " НОУ"},          {0x002, " ПУИ"},          {0x004, " НА"},
-    {0x008, " АЗ"},           {0x010, " ПГК"},          {0x020, " резерв 14 р."},
-    {0x040, " резерв 13 р."}, {0x080, " резерв 12 р."}, {0x100, " ЗО"},
-    {0x200, " Передача ОС"},  {0x400, " ОшС"},
+    {bus::kStatusTerminalFlag, " НОУ"},
+    {bus::kStatusDynamicBusAcceptance, " ПУИ"},
+    {bus::kStatusSubsystemFlag, " НА"},
+    {bus::kStatusBusy, " АЗ"},
+    {bus::kStatusBroadcastReceived, " ПГК"},
+    {0x020, " резерв 14 р."},
+    {0x040, " резерв 13 р."},
+    {0x080, " резерв 12 р."},
+    {bus::kStatusServiceRequest, " ЗО"},
+    {bus::kStatusInstrumentation, " Передача ОС"},
+    {bus::kStatusMessageError, " ОшС"},
 };
 
 template <std::size_t N>

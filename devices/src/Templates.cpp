@@ -5,6 +5,8 @@
 
 #include "ResultCompute.h"
 #include "kplatform/Text.h"
+#include "kshared/BusCommandWord.h"
+#include "kshared/StoredWordId.h"
 #include "kshared/TesterCommands.h"
 #include "zevl2/Access.h"
 
@@ -12,19 +14,10 @@ namespace devices {
 
 namespace {
 
-constexpr std::uint8_t kMonitorCountRegister = 10;
-constexpr std::int32_t kCountsBusy = 0x100;
-constexpr std::uint16_t kStatusBusy = 0x008;
-constexpr std::int32_t kChannelB = 128;
-const std::string kAsterisks54(54, '*');
+using namespace kshared::word_id;
 
-// Identification bits of a monitored word.
-constexpr std::uint16_t kIdNotModeCode = 0x01;
-constexpr std::uint16_t kIdChannelB = 0x04;
-constexpr std::uint16_t kIdCommandOrStatus = 0x08;
-constexpr std::uint16_t kIdError = 0x10;
-constexpr std::uint16_t kIdNotBroadcast = 0x20;
-constexpr std::uint16_t kIdBits = 0x3F;
+constexpr std::uint8_t kMonitorCountRegister = 10;
+const std::string kAsterisks54(54, '*');
 
 struct IdTexts {
   const char* channel;
@@ -36,7 +29,7 @@ struct IdTexts {
 
 IdTexts TextsOf(std::uint16_t id) {
   return {(id & kIdChannelB) ? "Б" : "А", (id & kIdError) ? " ERR " : "",
-          (id & kIdCommandOrStatus) ? " COM/STAT " : " DATA ",
+          (id & kIdCommandSync) ? " COM/STAT " : " DATA ",
           (id & kIdNotModeCode) ? "" : " MODECODE ", (id & kIdNotBroadcast) ? "" : " BROADCAST "};
 }
 
@@ -134,12 +127,14 @@ bool ResultCompute::CompareWithTemplateSet(const TemplateSet& set, std::vector<R
     std::int32_t busy = 0;
     for (const TemplateRecordGroup& g : tpl.groups) {
       std::uint32_t p = 0;  // every group is compared from the first monitored word
-      const std::int32_t c = g.otherChannel == 1 ? (channel == kChannelB ? 0 : kChannelB) : channel;
+      const std::int32_t other = channel == kSlotChannelB ? kSlotChannelA : kSlotChannelB;
+      const std::int32_t c = g.otherChannel == 1 ? other : channel;
       for (const TemplateRecord& rec : g.records) {
         const std::int32_t repeats = std::min(rec.repeatCount, maxRepeats);
         for (std::int32_t k = 0; k < repeats; ++k) {
-          std::uint16_t eid = static_cast<std::uint16_t>((rec.idFlags & 0xFF) ^ 0x21);
-          if (c == kChannelB) eid |= kIdChannelB;
+          std::uint16_t eid =
+              static_cast<std::uint16_t>((rec.idFlags & 0xFF) ^ kTemplateTurnedBits);
+          if (c == kSlotChannelB) eid |= kIdChannelB;
           const std::uint32_t saved = p;
           // Words beyond the monitored ones are not on the bus: a record that reaches them
           // finds no word to match.
@@ -150,7 +145,7 @@ bool ResultCompute::CompareWithTemplateSet(const TemplateSet& set, std::vector<R
             w = zevl2::ReadRam(adapter, static_cast<std::uint16_t>(p));
             id = zevl2::ReadRam(adapter, static_cast<std::uint16_t>(p + 1)) & kIdBits;
             p += 2;
-          } while (((id & kIdChannelB) ? kChannelB : 0) != c && p < n);
+          } while (((id & kIdChannelB) ? kSlotChannelB : kSlotChannelA) != c && p < n);
           bool mismatch;
           if (!beyond && (id & eid) == eid) {
             mismatch = rec.valueGiven == 1 && w != static_cast<std::uint16_t>(rec.value);
@@ -163,7 +158,7 @@ bool ResultCompute::CompareWithTemplateSet(const TemplateSet& set, std::vector<R
             continue;
           }
           if (mismatch) ++mismatches;
-          if ((rec.idFlags & kCountsBusy) && (w & kStatusBusy)) ++busy;
+          if ((rec.idFlags & kTemplateCountsBusy) && (w & kshared::bus::kStatusBusy)) ++busy;
           if (mismatch) {
             protocolLog.WriteLine("*** Ошибка сравнения с эталоном (шестн. зн.) *********");
             protocolLog.WriteLine(platform::Format(" адрес: %4.4X  знач.: %4.4X ( ID: %4.4X - ",

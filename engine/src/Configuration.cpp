@@ -116,22 +116,22 @@ int Configuration::FindImplementedModeCode(int kind, int* subaddress) const {
 
 void Configuration::SetWordCount(bool transmit, bool broadcast, int subaddress, int wordCount,
                                  std::uint8_t value) {
-  if (!DataSubaddress(subaddress) || wordCount < 0 || wordCount > 32) return;
-  const int wc = wordCount == 0 ? 32 : wordCount;
+  if (!DataSubaddress(subaddress) || wordCount < 0 || wordCount > bus::kMaxDataWords) return;
+  const int wc = wordCount == 0 ? bus::kMaxDataWords : wordCount;
   wordCounts_[Table(transmit, broadcast)][subaddress - 1][wc - 1] = value;
 }
 
 std::uint8_t Configuration::GetWordCount(bool transmit, bool broadcast, int subaddress,
                                          int wordCount) const {
-  if (!DataSubaddress(subaddress) || wordCount < 0 || wordCount > 32) return 0;
-  const int wc = wordCount == 0 ? 32 : wordCount;
+  if (!DataSubaddress(subaddress) || wordCount < 0 || wordCount > bus::kMaxDataWords) return 0;
+  const int wc = wordCount == 0 ? bus::kMaxDataWords : wordCount;
   return wordCounts_[Table(transmit, broadcast)][subaddress - 1][wc - 1];
 }
 
 int Configuration::FindFirstWordCount(int subaddress, bool transmit, bool broadcast,
                                       int mark) const {
   if (!DataSubaddress(subaddress)) return -1;
-  for (int wc = 1; wc <= 32; ++wc) {
+  for (int wc = 1; wc <= bus::kMaxDataWords; ++wc) {
     if (GetWordCount(transmit, broadcast, subaddress, wc) == mark) return wc;
   }
   return -1;
@@ -140,7 +140,7 @@ int Configuration::FindFirstWordCount(int subaddress, bool transmit, bool broadc
 int Configuration::FindLastWordCount(int subaddress, bool transmit, bool broadcast,
                                      int mark) const {
   if (!DataSubaddress(subaddress)) return -1;
-  for (int wc = 32; wc >= 1; --wc) {
+  for (int wc = bus::kMaxDataWords; wc >= 1; --wc) {
     if (GetWordCount(transmit, broadcast, subaddress, wc) == mark) return wc;
   }
   return -1;
@@ -167,7 +167,7 @@ int Configuration::FindSubaddress(int* subaddress, int codeValue, int kind, bool
                   : FindFirstWordCount(*subaddress, table.transmit, table.broadcast, mark);
   } else if (last) {
     int best = 0;
-    for (int sa = 1; sa <= 30 && best != 32; ++sa) {
+    for (int sa = 1; sa <= 30 && best != bus::kMaxDataWords; ++sa) {
       const int wc = FindLastWordCount(sa, table.transmit, table.broadcast, mark);
       if (wc > best) {
         best = wc;
@@ -178,7 +178,7 @@ int Configuration::FindSubaddress(int* subaddress, int codeValue, int kind, bool
   } else {
     // The first subaddress with a marked word count is taken even when that count is 32, so
     // the answer always names a subaddress when one exists.
-    int best = 32;
+    int best = bus::kMaxDataWords;
     bool found = false;
     for (int sa = 1; sa <= 30 && best != 1; ++sa) {
       const int wc = FindFirstWordCount(sa, table.transmit, table.broadcast, mark);

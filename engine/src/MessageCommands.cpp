@@ -23,8 +23,8 @@ constexpr std::uint16_t kKeepWords = 0x0004;
 constexpr std::uint16_t kRepeatVariable = 0x0008;
 constexpr std::uint16_t kFromRegister = 0x0010;
 
-constexpr int kBroadcastAddress = 31;
-constexpr int kMaxDataWords = 32;
+using kshared::bus::kBroadcastAddress;
+using kshared::bus::kMaxDataWords;
 
 kshared::CommandRecord Addressed(const kshared::CommandRecord& from, std::uint32_t number) {
   kshared::CommandRecord m;

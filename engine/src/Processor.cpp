@@ -38,7 +38,7 @@ bool Processor::Initial() {
   tester_ = reg.devices.GetDevice(TypeDevice(kshared::kTesterCode.Raw()), 0);
   console_ = &reg.GetConsole();
   const Project* project = reg.GetProject();
-  channel_ = (!project || project->configuration.currentChannel) ? kChannelA : kChannelB;
+  channel_ = (!project || project->configuration.currentChannel) ? kInterpreterChannelA : kInterpreterChannelB;
   if (tester_ && console_ && project) {
     Journal().Write("Тестер и консоль вывода подключены ... ");
     stopped_ = false;

@@ -11,6 +11,7 @@
 #include "kplatform/SystemError.h"
 #include "kplatform/Text.h"
 #include "kplatform/WorkFolder.h"
+#include "kshared/BusCommandWord.h"
 #include "kxml/Writer.h"
 #include "kxml/Xml.h"
 
@@ -143,7 +144,7 @@ class Reader {
          sa = sa->NextSiblingElement("SA")) {
       ++subaddress;
       const std::string text = kxml::TextOf(sa);
-      for (int wc = 1; wc <= 32; ++wc) {
+      for (int wc = 1; wc <= kshared::bus::kMaxDataWords; ++wc) {
         const bool plus = static_cast<std::size_t>(wc) <= text.size() && text[wc - 1] == '+';
         c.SetWordCount(transmit, broadcast, subaddress, wc, plus ? 1 : 0);
       }
@@ -257,7 +258,7 @@ void WriteConfiguration(kxml::Writer& w, const Configuration& c) {
     w.Open(kind.tag);
     for (int sa = 1; sa <= 30; ++sa) {
       std::string text(32, '-');
-      for (int wc = 1; wc <= 32; ++wc) {
+      for (int wc = 1; wc <= kshared::bus::kMaxDataWords; ++wc) {
         if (c.GetWordCount(kind.transmit, kind.broadcast, sa, wc) != 0) text[wc - 1] = '+';
       }
       w.Open("SA");

@@ -38,7 +38,7 @@ bool Processor::ExecuteTester(kshared::CommandRecord& record) {
     case tester::kOpenErrorLog: TesterFilePath(record); break;
     case tester::kSelectChannelA:
     case tester::kSelectChannelB:
-      channel_ = number == tester::kSelectChannelA ? kChannelA : kChannelB;
+      channel_ = number == tester::kSelectChannelA ? kInterpreterChannelA : kInterpreterChannelB;
       Forward(record);
       break;
     case tester::kMessageNameExtended:

@@ -155,9 +155,9 @@ void CKestrinDlg::BuildControls() {
   controlLayout->addWidget(stop_, 2, 2);
   controlLayout->addWidget(new QLabel(ToQt("Канал :"), control), 3, 0);
   checkA_ = new QCheckBox(ToQt("А"), control);
-  checkA_->setObjectName(ControlName(names::main_window::kChannelA));
+  checkA_->setObjectName(ControlName(names::main_window::kChannelAButton));
   checkB_ = new QCheckBox(ToQt("Б"), control);
-  checkB_->setObjectName(ControlName(names::main_window::kChannelB));
+  checkB_->setObjectName(ControlName(names::main_window::kChannelBButton));
   controlLayout->addWidget(checkA_, 3, 1);
   controlLayout->addWidget(checkB_, 3, 2);
   modeAll_ = new QRadioButton(ToQt("Всех"), control);

@@ -1,6 +1,8 @@
 #include "CriteriaStatements.h"
 
 #include "Keywords.h"
+#include "kshared/CriteriaBits.h"
+#include "kshared/StoredWordId.h"
 #include "kshared/TesterCommands.h"
 
 namespace quillor::criteria {
@@ -10,19 +12,29 @@ namespace {
 using kshared::HANDLE;
 using kshared::Tester;
 namespace tester = kshared::tester;
+using namespace kshared::criteria;
 
 constexpr Keyword kYes[] = {{"YES", 1}};
 // Only the class and the first token of these readings count.
 constexpr Keyword kYesClassify[] = {{"YES", 0}};
 
 constexpr Keyword kStatusBit[] = {
-    {"BCR", 1},   {"BUSY", 2}, {"CS", 4},   {"DBA", 8},     {"SRB", 16},
-    {"ME", 32},   {"NR", 64},  {"RIF", 128}, {"SF", 256},   {"TF", 512},
-    {"NONE", 1024}, {"NO_GAP", 2048}, {"SUPER_CS", 4096},
+    {"BCR", kFlagBcr},   {"BUSY", kFlagBusy},     {"CS", kFlagCs},        {"DBA", kFlagDba},
+    {"SRB", kFlagSrb},   {"ME", kFlagMe},         {"NR", kFlagNr},        {"RIF", kFlagRif},
+    {"SF", kFlagSf},     {"TF", kFlagTf},         {"NONE", kFlagNone},    {"NO_GAP", kFlagNoGap},
+    {"SUPER_CS", kFlagSuperCs},
 };
 
-constexpr Keyword kRecordFlag[] = {{"CMD", 8},     {"STAT", 264},   {"DATA", 0}, {"ERROR", 16},
-                                   {"MODECODE", 1}, {"BROAD", 32}, {"CD", 2}};
+namespace word_id = kshared::word_id;
+constexpr Keyword kRecordFlag[] = {
+    {"CMD", word_id::kIdCommandSync},
+    {"STAT", word_id::kTemplateCountsBusy | word_id::kIdCommandSync},
+    {"DATA", 0},
+    {"ERROR", word_id::kIdError},
+    {"MODECODE", word_id::kTemplateModeCode},
+    {"BROAD", word_id::kTemplateBroadcast},
+    {"CD", word_id::kIdDataSync},
+};
 
 // The handle selection by the criterion type and the handle name: the destination to use.
 std::uint16_t Select(Statement& s) { return s.SelectByCriterion() ? HANDLE : Tester; }

@@ -1,8 +1,13 @@
 #include "Keywords.h"
 
+#include "kshared/BusCommandWord.h"
+#include "kshared/CriteriaBits.h"
+
 namespace quillor::keywords {
 
 namespace {
+
+namespace criteria = kshared::criteria;
 
 constexpr Keyword kMessageType[] = {
     {"BCtoRT", 0},         {"RTtoBC", 1},           {"RTtoRT", 2},
@@ -12,12 +17,15 @@ constexpr Keyword kMessageType[] = {
 };
 constexpr Keyword kMessageTypeLimits[] = {{"BCtoRT", 0}, {"RTtoBC", 1}, {"BCtoRT_BROAD", 3}};
 
-#define QUILLOR_MESSAGE_CLASS_HEAD                                                        \
-  {"VALID", 1}, {"INVALID", 2}, {"LEGAL", 4}, {"ILLEGAL", 8}, {"MODECODE", 16},          \
-      {"NONMODECODE", 32}, {"BROADCAST", 64}, {"NONBROADCAST", 128}, {"UNDEFINED", 256}
-constexpr Keyword kMessageClass[] = {QUILLOR_MESSAGE_CLASS_HEAD, {"ALL", 511}};
-constexpr Keyword kMessageClassExtended[] = {QUILLOR_MESSAGE_CLASS_HEAD, {"PROHIBITED", 512},
-                                             {"ALL", 511}};
+#define QUILLOR_MESSAGE_CLASS_HEAD                                                      \
+  {"VALID", criteria::kValid}, {"INVALID", criteria::kInvalid}, {"LEGAL", criteria::kLegal}, \
+      {"ILLEGAL", criteria::kIllegal}, {"MODECODE", criteria::kModeCode},                   \
+      {"NONMODECODE", criteria::kNonModeCode}, {"BROADCAST", criteria::kBroadcast},         \
+      {"NONBROADCAST", criteria::kNonBroadcast}, {"UNDEFINED", criteria::kUndefined}
+constexpr Keyword kMessageClass[] = {QUILLOR_MESSAGE_CLASS_HEAD, {"ALL", criteria::kAllClasses}};
+constexpr Keyword kMessageClassExtended[] = {QUILLOR_MESSAGE_CLASS_HEAD,
+                                             {"PROHIBITED", criteria::kProhibited},
+                                             {"ALL", criteria::kAllClasses}};
 #undef QUILLOR_MESSAGE_CLASS_HEAD
 
 #define QUILLOR_MODE_CODES                                                                 \
@@ -32,7 +40,9 @@ constexpr Keyword kRequestIs[] = {{"TRUE", 1}, {"FALSE", 0}, {"A", 3}, {"B", 4},
                                   QUILLOR_MODE_CODES};
 #undef QUILLOR_MODE_CODES
 
-constexpr Keyword kAddress[] = {{"TM", 170}, {"NOTM", 187}, {"BROAD", 31}};
+constexpr Keyword kAddress[] = {{"TM", 170},
+                                {"NOTM", 187},
+                                {"BROAD", kshared::bus::kBroadcastAddress}};
 constexpr Keyword kAddressNoBroadcast[] = {{"TM", 170}, {"NOTM", 187}};
 
 constexpr Keyword kComparison[] = {{"EQU", 20}, {"GR", 21},   {"LS", 22},

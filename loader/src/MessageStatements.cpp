@@ -2,6 +2,7 @@
 #include "MessageStatements.h"
 
 #include "Keywords.h"
+#include "kshared/CriteriaBits.h"
 #include "kshared/TesterCommands.h"
 #include "kxml/Xml.h"
 
@@ -369,7 +370,7 @@ void LineConfiguration(Statement& s) {
   switch (p.Parse(s.Attr("config"))) {
     case ValueClass::Keyword: s.Word(5, Value(p)); break;
     case ValueClass::KeywordList: s.Word(5, static_cast<std::uint32_t>(p.OrOfNames())); break;
-    default: s.Word(5, 511); break;
+    default: s.Word(5, kshared::criteria::kAllClasses); break;
   }
   s.work.name = variable;
   s.Word(0, mask);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "AnaliserRT.h"
+#include "kshared/BusCommandWord.h"
 
 namespace quillor::messages {
 
@@ -19,7 +20,6 @@ void MdMap(Statement& s);              // Tester or HANDLE 64
 void MessMaxData(Statement& s);        // Tester or HANDLE 65, after insert variables
 void MessMinData(Statement& s);        // the same, searching the smallest count
 
-// The most data words one message carries.
-inline constexpr int kMaxDataWords = 32;
+using kshared::bus::kMaxDataWords;
 
 }  // namespace quillor::messages

@@ -1,6 +1,7 @@
 #include "RequestStatements.h"
 
 #include "Keywords.h"
+#include "kshared/BusCommandWord.h"
 #include "kshared/ProcessorCommands.h"
 #include "kshared/TesterCommands.h"
 
@@ -128,14 +129,14 @@ void RequestMessageExistance(Statement& s) {
   switch (p.Parse(wcMin)) {
     case ValueClass::Number:
       count = p.IntValue();
-      if (count < 0 || count > 32) return error("wc_min", wcMin);
+      if (count < 0 || count > kshared::bus::kMaxDataWords) return error("wc_min", wcMin);
       break;
     case ValueClass::VariableName:
       mask |= 1;
       AnaliserRT::EmitInsertVariable(s.list, p.FirstToken(), PROCESSOR, 0);
       break;
     case ValueClass::Empty:
-      count = 32;
+      count = kshared::bus::kMaxDataWords;
       break;
     default:
       return error("wc_min", wcMin);

@@ -210,8 +210,34 @@ std::int32_t WaitFrameDone(AdapterHandle* h);
 // The overall limit of WaitFrameDone while the adapter stays busy (30 s unless set).
 void SetFrameWaitLimit(std::uint32_t milliseconds);
 std::uint32_t FrameWaitLimit();
-// Evaluates element i's response into the records (each may be null): the message result (0
-// as expected, 80-86 by its worst word, kErrNoElement, kErrNotFrame also recorded).
+
+// What GetMessageResult answers for a message it judged, by the worst of its words' codes.
+inline constexpr std::int32_t kResultAsExpected = 0;
+inline constexpr std::int32_t kResultWrongValue = 80;
+inline constexpr std::int32_t kResultNoResponse = 81;
+inline constexpr std::int32_t kResultWordFollows = 82;  // more words than the answer should have
+inline constexpr std::int32_t kResultBadWord = 84;      // a bad form or a broken response time
+inline constexpr std::int32_t kResultOtherChannel = 85;
+inline constexpr std::int32_t kResultUnexpectedBusy = 86;
+
+// The code GetMessageResult gives each judged word in the status record's word fields.
+inline constexpr std::uint16_t kCodeAsExpected = 0;
+inline constexpr std::uint16_t kCodeWrongValue = 1;
+inline constexpr std::uint16_t kCodeBadForm = 2;      // an error, or the wrong sync
+inline constexpr std::uint16_t kCodeBrokenGap = 3;    // a status word out of its response time
+inline constexpr std::uint16_t kCodeOtherChannel = 4;
+inline constexpr std::uint16_t kCodeMissing = 5;
+inline constexpr std::uint16_t kCodeUnexpectedBusy = 6;  // busy in a status word not expecting it
+inline constexpr std::uint16_t kCodeNotJudged = 255;
+
+// Judges element i's response against its reference.
+//   status: each word's code (kCode*), 255 for a word not judged, the shape of the reference;
+//   received: the words the unit sent; a control element's words are read back as they are;
+//   reference: the element's reference, its format field kept as the caller set it.
+// Each record may be null. statusAddressOnly: a status word is compared by its address only,
+// and busy is then no fault. Answers kResultAsExpected, kResultWordFollows or the result of the
+// worst word (a control element's is always kResultAsExpected); kErrNoElement; kErrNotFrame,
+// also recorded as the last error.
 std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescription* status,
                               MessageDescription* received, MessageDescription* reference,
                               std::uint8_t statusAddressOnly);

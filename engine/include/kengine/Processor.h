@@ -46,8 +46,8 @@ class TimeSource {
 class Processor {
  public:
   // Channel values of the interpreter.
-  static constexpr int kChannelA = 0;
-  static constexpr int kChannelB = 128;
+  static constexpr int kInterpreterChannelA = 0;
+  static constexpr int kInterpreterChannelB = 128;
 
   Processor();
   virtual ~Processor();
@@ -102,7 +102,7 @@ class Processor {
   }
   VariableStore& Variables() { return variables_; }
   int Channel() const { return channel_; }
-  bool OnChannelA() const { return channel_ == kChannelA; }
+  bool OnChannelA() const { return channel_ == kInterpreterChannelA; }
   // The console the display commands and error reports use (a step debugger sets its own).
   void SetConsole(Console* console) { console_ = console; }
   Console* GetConsole() const { return console_; }
@@ -197,7 +197,7 @@ class Processor {
   std::function<bool()> stopRequest_;
   std::array<std::string, 5> displayTexts_;
   DisplayMeasurement measurement_;
-  int channel_ = kChannelA;
+  int channel_ = kInterpreterChannelA;
   VariableStore variables_;
   NodeTree* currentNode_ = nullptr;
   std::string testId_;

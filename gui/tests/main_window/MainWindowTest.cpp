@@ -269,7 +269,7 @@ TEST_F(MainWindowTest, StartUpLoadsTheProjectIntoTheWindowAndTheTree) {
   EXPECT_TRUE(Has(rows, std::string(94, '-').c_str()));
   namespace mw = names::main_window;
   for (int id : {mw::kStart, mw::kPause, mw::kStop, mw::kExit, mw::kLoad, mw::kSave, mw::kProjectFile,
-                 mw::kDut, mw::kDevices, mw::kPrint, mw::kProject, mw::kChannelA, mw::kChannelB,
+                 mw::kDut, mw::kDevices, mw::kPrint, mw::kProject, mw::kChannelAButton, mw::kChannelBButton,
                  mw::kModeAll, mw::kModeAfter, mw::kModeSelected, mw::kEvents, mw::kStateIcon,
                  mw::kDate, mw::kClock, mw::kElapsed, mw::kProgress, mw::kTree, mw::kHelp, mw::kPreview})
     EXPECT_NE(dlg.findChild<QWidget*>(kgui::ControlName(id)), nullptr) << id;

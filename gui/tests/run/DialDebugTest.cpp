@@ -69,7 +69,7 @@ TEST_F(DialogsTest, DebuggerStepsThroughTheFirstDemoTestWithItsOwnCallback) {
   EXPECT_EQ(dlg.windowTitle(), ToQt("Отладка теста: Готовность стенда"));
   // The node debugged and its channel, not the last run's.
   EXPECT_EQ(Control<QLabel>(dlg, names::debug::kTestName)->text(), ToQt("Готовность стенда"));
-  EXPECT_TRUE(Control<QRadioButton>(dlg, names::debug::kChannelA)->isChecked());
+  EXPECT_TRUE(Control<QRadioButton>(dlg, names::debug::kChannelAButton)->isChecked());
 
   auto* commands = Control<QTreeWidget>(dlg, names::debug::kCommands);
   const int count = static_cast<int>(dlg.Debugger()->Count());

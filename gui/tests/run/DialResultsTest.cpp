@@ -135,7 +135,7 @@ TEST_F(DialogsTest, ResultsViewerSavesTheChannelsLinesAsTheExpectedFile) {
   EXPECT_EQ(files, 1);
 
   // Channel B: its own items only, numbering from 1 in every node.
-  Control<QRadioButton>(dlg, names::results::kChannelB)->click();
+  Control<QRadioButton>(dlg, names::results::kChannelBButton)->click();
   const std::vector<std::string>& b = dlg.Lines();
   ASSERT_GE(b.size(), 10u);
   EXPECT_EQ(b[1], "Результат - канал Б :      = НОРМА =");
@@ -145,7 +145,7 @@ TEST_F(DialogsTest, ResultsViewerSavesTheChannelsLinesAsTheExpectedFile) {
   // Both of the child's items on B, measured ones.
   EXPECT_EQ(std::count_if(b.begin(), b.end(), [](const std::string& l) { return l.rfind("     диапазон:", 0) == 0; }), 2);
   dlg.resize(700, 420);
-  Control<QRadioButton>(dlg, names::results::kChannelA)->click();
+  Control<QRadioButton>(dlg, names::results::kChannelAButton)->click();
   kgui::testing::ExpectReadableShot(dlg, "DialResults.png", 600, 350);
 }
 

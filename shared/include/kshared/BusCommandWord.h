@@ -10,6 +10,8 @@ namespace kshared::bus {
 
 // Address 31 sends to every terminal at once: nobody answers with a status word.
 inline constexpr int kBroadcastAddress = 31;
+// The most data words one message carries (a word-count field of 0).
+inline constexpr int kMaxDataWords = 32;
 
 constexpr int AddressOf(std::uint16_t cw) { return cw >> 11; }
 constexpr bool TransmitBit(std::uint16_t cw) { return (cw & 0x400) != 0; }
@@ -17,7 +19,9 @@ constexpr int SubaddressOf(std::uint16_t cw) { return (cw >> 5) & 31; }
 // The word-count field as it stands: 0 means 32 words, or mode code 0.
 constexpr int CountFieldOf(std::uint16_t cw) { return cw & 31; }
 // The word count, 0 standing for 32.
-constexpr int CountOf(std::uint16_t cw) { return CountFieldOf(cw) == 0 ? 32 : CountFieldOf(cw); }
+constexpr int CountOf(std::uint16_t cw) {
+  return CountFieldOf(cw) == 0 ? kMaxDataWords : CountFieldOf(cw);
+}
 
 // Subaddresses 0 and 31 carry a mode code in the word-count field.
 constexpr bool IsModeSubaddress(int subaddress) { return subaddress == 0 || subaddress == 31; }
@@ -29,6 +33,17 @@ constexpr bool IsBroadcast(std::uint16_t cw) { return AddressOf(cw) == kBroadcas
 
 // A status word names its terminal in the same bits as a command word; its flags fill the rest.
 inline constexpr std::uint16_t kStatusFlagBits = 0x07FF;
+inline constexpr std::uint16_t kStatusAddressBits = 0xF800;
+// The flags; 0x020 to 0x080 are reserved.
+inline constexpr std::uint16_t kStatusTerminalFlag = 0x001;
+inline constexpr std::uint16_t kStatusDynamicBusAcceptance = 0x002;
+inline constexpr std::uint16_t kStatusSubsystemFlag = 0x004;
+inline constexpr std::uint16_t kStatusBusy = 0x008;
+inline constexpr std::uint16_t kStatusBroadcastReceived = 0x010;
+inline constexpr std::uint16_t kStatusServiceRequest = 0x100;
+inline constexpr std::uint16_t kStatusInstrumentation = 0x200;
+inline constexpr std::uint16_t kStatusMessageError = 0x400;
+
 constexpr int StatusAddressOf(std::uint16_t sw) { return AddressOf(sw); }
 constexpr int StatusFlagsOf(std::uint16_t sw) { return sw & kStatusFlagBits; }
 // A terminal's status word, the address and the flags each cut to its width.
@@ -53,5 +68,6 @@ static_assert(IsModeCommand(0xFBF2) && IsBroadcast(0xFBF2) && ModeCodeOf(0xFBF2)
 static_assert(!IsModeCommand(0x0821) && WithCountField(0x083F, 33) == 0x0821);
 static_assert(StatusAddressOf(0x2C12) == 5 && StatusFlagsOf(0x2C12) == 0x412);
 static_assert(MakeStatusWord(37, 0xFC12) == 0x2C12 && MakeStatusWord(21, 0) == 0xA800);
+static_assert((kStatusAddressBits | kStatusFlagBits) == 0xFFFF);
 
 }  // namespace kshared::bus

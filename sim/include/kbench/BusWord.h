@@ -10,8 +10,9 @@ namespace kbench::wire {
 
 using Tick = std::int64_t;  // 1/24 us since the start of a tester run
 
-inline constexpr int kChannelA = 0;
-inline constexpr int kChannelB = 1;
+// A word's channel, as an index of per-channel state.
+inline constexpr int kChannelIndexA = 0;
+inline constexpr int kChannelIndexB = 1;
 
 struct BusWord {
   BusWord() = default;
@@ -25,7 +26,7 @@ struct BusWord {
   std::uint16_t value = 0;  // as decoded by the receivers
   Sync sync = Sync::Data;
   WordError error = WordError::None;
-  int channel = kChannelA;
+  int channel = kChannelIndexA;
   Tick start = 0;
   Tick end = 0;
   int source = 0;  // the station that sent it
@@ -39,7 +40,7 @@ struct Outgoing {
   std::uint16_t value = 0;
   Sync sync = Sync::Data;
   std::uint16_t injection = 0;  // parameter word, 0 for a clean word
-  int channel = kChannelA;
+  int channel = kChannelIndexA;
   Tick start = 0;               // ignored when followsPrevious
   bool followsPrevious = false; // starts where the previous word of the same answer ends
   // The first word of an answer from a station that listens before it answers: the answer is

@@ -37,6 +37,7 @@
 #include "kbench/BoardModel.h"
 #include "kbench/Bus.h"
 #include "kbench/RemoteTerminal.h"
+#include "kshared/StoredWordId.h"
 
 namespace kbench {
 
@@ -44,12 +45,13 @@ class ProtocolTester {
  public:
   static constexpr std::uint16_t kEndMark = 0xFFC0;
   static constexpr std::uint16_t kBusyBits = 0x0009;
-  static constexpr std::uint16_t kStatusCommandSync = 0x8;
-  static constexpr std::uint16_t kStatusDataSync = 0x2;
-  static constexpr std::uint16_t kStatusChannelB = 0x4;
-  static constexpr std::uint16_t kStatusError = 0x10;
-  static constexpr std::uint16_t kIdNotModeCode = 0x01;
-  static constexpr std::uint16_t kIdNotBroadcast = 0x20;
+  // The identification it stores beside each word, as the adapter library reads it.
+  static constexpr std::uint16_t kStatusCommandSync = kshared::word_id::kIdCommandSync;
+  static constexpr std::uint16_t kStatusDataSync = kshared::word_id::kIdDataSync;
+  static constexpr std::uint16_t kStatusChannelB = kshared::word_id::kIdChannelB;
+  static constexpr std::uint16_t kStatusError = kshared::word_id::kIdError;
+  static constexpr std::uint16_t kIdNotModeCode = kshared::word_id::kIdNotModeCode;
+  static constexpr std::uint16_t kIdNotBroadcast = kshared::word_id::kIdNotBroadcast;
 
   ProtocolTester(BoardModel& board, const std::vector<TerminalConfig>& terminals);
 

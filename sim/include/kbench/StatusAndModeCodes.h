@@ -24,11 +24,11 @@ using kshared::bus::StatusFlagsOf;
 using kshared::bus::SubaddressOf;
 using kshared::bus::TransmitBit;
 
-// Status word bits.
-inline constexpr std::uint16_t kME = 0x400;
-inline constexpr std::uint16_t kBCR = 0x10;
-inline constexpr std::uint16_t kBusy = 0x8;
-inline constexpr std::uint16_t kTerminalFlag = 0x1;
+// Status word bits, by the names the stations use.
+inline constexpr std::uint16_t kME = kshared::bus::kStatusMessageError;
+inline constexpr std::uint16_t kBCR = kshared::bus::kStatusBroadcastReceived;
+inline constexpr std::uint16_t kBusy = kshared::bus::kStatusBusy;
+inline constexpr std::uint16_t kTerminalFlag = kshared::bus::kStatusTerminalFlag;
 
 // Mode codes.
 inline constexpr int kTransmitStatus = 2;

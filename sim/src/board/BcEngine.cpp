@@ -20,7 +20,7 @@ constexpr int kSource = Bus::kTesterSource;  // the board's own words
 
 constexpr std::uint16_t kEndOfMessage = 0x8000;
 constexpr std::uint16_t kInProgress = 0x4000;
-constexpr std::uint16_t kChannelB = 0x2000;
+constexpr std::uint16_t kBoardChannelB = 0x2000;
 constexpr std::uint16_t kErrorFlag = 0x1000;
 constexpr std::uint16_t kStatusSet = 0x0800;
 constexpr std::uint16_t kFormatError = 0x0400;
@@ -212,8 +212,8 @@ Tick BcEngine::Message(std::uint32_t entry, Tick start) {
   const std::uint16_t control = board_.ReadRam(block);
   const std::uint16_t cw1 = board_.ReadRam(block + 1);
   const Layout l = Decode(control, cw1);
-  const int channel = (control & 0x80) ? wire::kChannelB : wire::kChannelA;
-  const std::uint16_t channelBit = channel == wire::kChannelB ? kChannelB : 0;
+  const int channel = (control & 0x80) ? wire::kChannelIndexB : wire::kChannelIndexA;
+  const std::uint16_t channelBit = channel == wire::kChannelIndexB ? kBoardChannelB : 0;
   board_.WriteRam(entry, static_cast<std::uint16_t>(kInProgress | channelBit));
   board_.WriteRam(entry + 1, static_cast<std::uint16_t>(clockUs_ + start / kUs));
   if (!l.valid) {

@@ -18,7 +18,7 @@ constexpr Tick kMaxDataGap = 2 * kUs;    // a longer gap between data words is a
 
 constexpr std::uint16_t kComplete = 0x8000;
 constexpr std::uint16_t kInProgress = 0x4000;
-constexpr std::uint16_t kChannelB = 0x2000;
+constexpr std::uint16_t kBoardChannelB = 0x2000;
 constexpr std::uint16_t kError = 0x1000;
 constexpr std::uint16_t kRtToRt = 0x0800;
 constexpr std::uint16_t kFormatError = 0x0400;
@@ -103,7 +103,7 @@ void RtEngine::Begin(const BusWord& w, std::vector<Outgoing>& out) {
   const unsigned own = msg_.broadcast ? 0 : 1;
   const unsigned bc = 1 - own;
   const unsigned tx = msg_.transmit ? 1 : 0;
-  if (w.channel == wire::kChannelB) msg_.flags |= kChannelB;
+  if (w.channel == wire::kChannelIndexB) msg_.flags |= kBoardChannelB;
   if (!(r7 & 0x0080)) {
     const std::uint16_t cell = board_.ReadRam(0x300u + 128 * own + ((cw >> 4) & 0x7F));
     msg_.illegal = (cell >> (cw & 15)) & 1;

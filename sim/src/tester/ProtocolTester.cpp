@@ -163,7 +163,7 @@ void ProtocolTester::Run() {
   wire::Outgoing o;
   o.value = value;
   o.sync = (code & 0x8) ? Sync::Command : Sync::Data;
-  o.channel = (code & 0x4) ? wire::kChannelB : wire::kChannelA;
+  o.channel = (code & 0x4) ? wire::kChannelIndexB : wire::kChannelIndexA;
   o.injection = hasParameter ? parameter : 0;
   const Tick gap = static_cast<Tick>(code >> 6) * kTicksPerQuarterUs;
   Tick base = std::max(cursor_, bus_.BusyUntil(o.channel));
@@ -235,7 +235,7 @@ bool ProtocolTester::Candidate(const BusWord& w) const {
 
 inline void ProtocolTester::Take(const BusWord& w, Tick previousEnd) {
   std::uint16_t status = static_cast<std::uint16_t>(
-      SyncBits(w) | (w.channel == wire::kChannelB ? kStatusChannelB : 0) |
+      SyncBits(w) | (w.channel == wire::kChannelIndexB ? kStatusChannelB : 0) |
       (w.Valid() ? 0 : kStatusError));
   if (w.sync == Sync::Command && w.Valid()) {
     // Middle of the previous word's parity bit to the middle of this word's sync.
@@ -283,7 +283,7 @@ void ProtocolTester::Observe(const BusWord& w) {
     return;
   }
   NoteEnd(w.end);
-  const int c = w.channel == wire::kChannelB ? 1 : 0;
+  const int c = w.channel == wire::kChannelIndexB ? 1 : 0;
   const bool command = w.sync == Sync::Command;
   if (command) {
     // A command word starts a message; the second command word of a terminal-to-terminal
@@ -309,7 +309,7 @@ void ProtocolTester::ObserveAnswer(const BusWord& w) {
   const Tick previous =
       recentMax_ <= w.start ? recentMax_ : EndBefore(w.start);
   NoteEnd(w.end);
-  const int c = w.channel == wire::kChannelB ? 1 : 0;
+  const int c = w.channel == wire::kChannelIndexB ? 1 : 0;
   lastWasTesterCommand_[c] = false;
   Monitor(w, c);
   if (waiting_ && Candidate(w)) {
