@@ -113,7 +113,7 @@ class DemoRunTest : public testing::Test {
   static std::vector<std::string> ResultLines(const std::string& guid, bool channelA) {
     DialResults results;
     results.node = theContext.manager->GetProject()->tree.FindById(guid);
-    if (!channelA) kgui::testing::Find<QRadioButton>(results, names::results::kChannelB)->setChecked(true);
+    if (!channelA) kgui::testing::Find<QRadioButton>(results, names::results::kChannelBButton)->setChecked(true);
     results.OnBnClickedChannel();
     return results.Lines();
   }
