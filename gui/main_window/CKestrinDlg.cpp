@@ -391,14 +391,14 @@ void CKestrinDlg::OnProjectFile() {
 
 void CKestrinDlg::OnDevices() {
   if (RunActive()) return;
-  DevicesControl devices(this);
+  DevicesControl devices(*theContext.manager, this);
   kgui::ExecModal(devices);
 }
 
 void CKestrinDlg::OnDebug(kengine::NodeTree* node) {
   if (!node || RunActive() || RefuseRunOnFaultyBench()) return;
   {
-    DialDebug debug(this);
+    DialDebug debug(*theContext.manager, this);
     debug.node = node;
     debug.OnInitDialog();  // claims the devices
     SetRunButtons(false);
@@ -411,7 +411,7 @@ void CKestrinDlg::OnDebug(kengine::NodeTree* node) {
 
 void CKestrinDlg::OnResults(kengine::NodeTree* node) {
   if (!node) return;
-  DialResults results(this);
+  DialResults results(*theContext.manager, this);
   results.node = node;
   kgui::ExecModal(results);
 }
@@ -458,7 +458,7 @@ void CKestrinDlg::OnOK() {
   }
   if (RefuseRunOnFaultyBench()) return;
   if (node->guid.empty()) {
-    OnTestsFinished();
+    OnTestsFinished(false);
     MessageBox("В выбранном фрагменте нет исполняемого теста  ", "Предупреждение",
                MB_OK | MB_ICONWARNING);
     return;
@@ -466,7 +466,8 @@ void CKestrinDlg::OnOK() {
   theContext.manager->SetConsoleOutput(&CKestrinDlg::OperatorCallback);
   theContext.manager->BeginRun();
   finishedRun_.reset();
-  auto run = std::make_unique<ExeTests>(node->guid, node->name, runMode_, channelA_, channelB_, this);
+  auto run = std::make_unique<ExeTests>(*theContext.manager, *this, node->guid, node->name,
+                                        runMode_, channelA_, channelB_);
   ExeTests* raw = run.get();
   exeTests_ = raw;
   finishedRun_ = std::move(run);
@@ -481,7 +482,7 @@ void CKestrinDlg::OnOK() {
                       DateText(local).c_str()));
   if (!raw->Start()) {
     exeTests_ = nullptr;
-    OnTestsFinished();
+    OnTestsFinished(false);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "RunListener.h"
 #include "kengine/RunCodes.h"
 #include "kshared/CommandRecord.h"
 
@@ -28,7 +29,8 @@ class QRadioButton;
 class QTextEdit;
 class QTimer;
 
-class CKestrinDlg : public QDialog {
+// The run sequencer it starts tells it the run's course (kgui::RunListener).
+class CKestrinDlg : public QDialog, public kgui::RunListener {
   Q_OBJECT
  public:
   explicit CKestrinDlg(QWidget* parent = nullptr);
@@ -45,7 +47,7 @@ class CKestrinDlg : public QDialog {
   void InsertNodeRecursive(kengine::NodeTree* node, int depth);
   void LogDevices();
   void StoreDutParams();
-  void RefreshNode(kengine::NodeTree* node);
+  void RefreshNode(kengine::NodeTree* node) override;
 
   void OnOK();       // Start
   void OnCancel();   // Exit
@@ -63,14 +65,14 @@ class CKestrinDlg : public QDialog {
   void OnTimer();
   void OnDropFiles(const std::vector<std::string>& paths);
   // stoppedByOperator: the run ended on the operator's stop, which the journal is told.
-  void OnTestsFinished(bool stoppedByOperator = false);
+  void OnTestsFinished(bool stoppedByOperator) override;
   // The run's passes are over (any thread): its total time ends here, not after the box that
   // tells the operator why it ended.
-  void OnPassesEnded();
+  void OnPassesEnded() override;
 
   // Adds a Windows-1251 text to the event window; any thread, and never waits for the GUI
   // thread (another thread's lines are shown in the next batch).
-  void AppendEvent(const std::string& text);
+  void AppendEvent(const std::string& text) override;
   // The engine's journal listener and operator callback.
   static void LogCallback(const std::string& line);
   static int OperatorCallback(kshared::CommandRecord* record);

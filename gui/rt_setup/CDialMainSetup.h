@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "AppContext.h"
+#include "DutParams.h"
 
 namespace kengine {
 class Configuration;

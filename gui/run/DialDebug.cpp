@@ -16,20 +16,19 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "AppContext.h"
 #include "Controls.h"
 #include "Cp1251.h"
 #include "Input.h"
 #include "Icons.h"
 #include "ModalHook.h"
 #include "DialResults.h"
+#include "RunControl.h"
 #include "kengine/NodeTree.h"
 #include "kengine/Project.h"
 #include "kengine/StepDebugger.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 #include "kshared/Truncation.h"
-#include "WidgetNames.h"
 #include "WidgetNames.h"
 
 using kgui::NamedButton;
@@ -112,7 +111,8 @@ QLabel* Label(QWidget* parent, const char* text) { return new QLabel(ToQt(text),
 
 }  // namespace
 
-DialDebug::DialDebug(QWidget* parent) : QDialog(parent) {
+DialDebug::DialDebug(kgui::RunControl& runControl, QWidget* parent)
+    : QDialog(parent), runControl_(runControl) {
   setObjectName(QStringLiteral("DialDebug"));
   setWindowTitle(ToQt("Отладка"));
   BuildControls();
@@ -121,7 +121,7 @@ DialDebug::DialDebug(QWidget* parent) : QDialog(parent) {
 DialDebug::~DialDebug() {
   // The interpreter and its program go before the devices are let go for runs again.
   debugger_.reset();
-  if (claimed_) theContext.manager->EndDebugging();
+  if (claimed_) runControl_.EndDebugging();
 }
 
 void DialDebug::BuildControls() {
@@ -224,8 +224,8 @@ int DialDebug::exec() {
 
 std::string DialDebug::NodeName() const { return node ? node->name : std::string(); }
 
-std::string DialDebug::ChannelCaption() {
-  const kengine::Project* project = theContext.manager->GetProject();
+std::string DialDebug::ChannelCaption() const {
+  const kengine::Project* project = runControl_.GetProject();
   return !project || project->configuration.currentChannel ? "канал А" : "Канал Б";
 }
 
@@ -234,7 +234,7 @@ void DialDebug::OnInitDialog() {
   initialised_ = true;
   // The debugged node's own name and channel, not those of the last run.
   testName_->setText(ToQt(NodeName()));
-  const kengine::Project* project = theContext.manager->GetProject();
+  const kengine::Project* project = runControl_.GetProject();
   const bool channelA = !project || project->configuration.currentChannel;
   (channelA ? channelA_ : channelB_)->setChecked(true);
   channelText_->setText(ToQt(channelA ? "(выполняется на канале А)" : "(выполняется на канале Б)"));
@@ -244,7 +244,7 @@ void DialDebug::OnInitDialog() {
 
 void DialDebug::LoadNode() {
   commands_->clear();
-  if (!theContext.manager->BeginDebugging()) {
+  if (!runControl_.BeginDebugging()) {
     // A run holds the devices and the loader: the debugger would drive them under it.
     platform::MessageBox("Выполняется операция тестирования!\nОтладка возможна после её окончания.",
                          "Внимание!", platform::MB_OK | platform::MB_ICONWARNING);
@@ -253,7 +253,7 @@ void DialDebug::LoadNode() {
     return;
   }
   claimed_ = true;
-  debugger_ = theContext.manager->CreateDebugger(node);
+  debugger_ = runControl_.CreateDebugger(node);
   if (!debugger_->IsLoaded()) {
     platform::MessageBox("Узел не может загрузиться! ", "Kestrin", platform::MB_OK);
     return;
@@ -266,7 +266,7 @@ void DialDebug::LoadNode() {
     item->setText(1, ToQt(Format("%4.4d", static_cast<int>(i))));
     item->setText(2, ToQt(r.tag));
     item->setText(3, ToQt(r.name));
-    item->setText(4, ToQt(theContext.manager->DeviceTypeName(r.command)));
+    item->setText(4, ToQt(runControl_.DeviceTypeName(r.command)));
     item->setText(5, ToQt(Format("%3.3d", static_cast<int>(r.command >> 24))));
     item->setText(6, ToQt("dop_name=" + r.dop_name + "  buff[]..."));
     item->setData(0, kImageRole, kNoMark);
@@ -366,7 +366,7 @@ void DialDebug::OnBnClickedStop() {
 }
 
 void DialDebug::OnBnClickedResults() {
-  DialResults results(this);
+  DialResults results(runControl_, this);
   results.node = node;
   kgui::ExecModal(results);
 }
@@ -397,7 +397,7 @@ void DialDebug::ShowCommand(int row) {
   add(Format("СТРОКА # %4.4d", row));
   add("ТЭГ: " + r.tag);
   add("Команда устройству:");
-  add(" - " + theContext.manager->DeviceTypeName(r.command) +
+  add(" - " + runControl_.DeviceTypeName(r.command) +
       Format(", код: %d", static_cast<int>(r.command >> 24)));
   add("Сигнатура (hex): ");
   add(Format(" - 0x%8.8X", r.command));

@@ -62,14 +62,14 @@ using kgui::testing::ReadBytes;
 TEST_F(DialogsTest, DeviceListShowsTheSimulatedBoardWithItsState) {
   {
     // Without a project: an empty list, and refreshing changes nothing.
-    DevicesControl none;
+    DevicesControl none(*theContext.manager);
     none.FillList();
     Control<QPushButton>(none, names::devices::kRefresh)->click();
     EXPECT_TRUE(none.Entries().empty());
     EXPECT_EQ(Control<QTreeWidget>(none, names::devices::kList)->topLevelItemCount(), 0);
   }
   StartWindow();
-  DevicesControl dlg;
+  DevicesControl dlg(*theContext.manager);
   const std::size_t journal = static_cast<std::size_t>(window_->Events()->Count());
   dlg.FillList();
   EXPECT_EQ(static_cast<std::size_t>(window_->Events()->Count()), journal);  // held off

@@ -111,7 +111,7 @@ class DemoRunTest : public testing::Test {
 
   // The results dialog's lines for the node on one channel, as the operator opens it.
   static std::vector<std::string> ResultLines(const std::string& guid, bool channelA) {
-    DialResults results;
+    DialResults results(*theContext.manager);
     results.node = theContext.manager->GetProject()->tree.FindById(guid);
     if (!channelA) kgui::testing::Find<QRadioButton>(results, names::results::kChannelB)->setChecked(true);
     results.OnBnClickedChannel();

@@ -60,7 +60,7 @@ using kgui::testing::ReadBytes;
 TEST_F(DialogsTest, DebuggerStepsThroughTheFirstDemoTestWithItsOwnCallback) {
   StartWindow();
   const int eventsBefore = window_->Events()->Count();  // the journal's lines go on there
-  DialDebug dlg;
+  DialDebug dlg(*theContext.manager);
   dlg.node = Node("DEMO-1");
   ASSERT_NE(dlg.node, nullptr);
   dlg.OnInitDialog();
@@ -106,7 +106,7 @@ TEST_F(DialogsTest, DebuggerStepsThroughTheFirstDemoTestWithItsOwnCallback) {
 
 TEST_F(DialogsTest, DebuggerBreakpointsMarkRowsAndARunStopsOnThem) {
   StartWindow();
-  DialDebug dlg;
+  DialDebug dlg(*theContext.manager);
   dlg.node = Node("DEMO-3");
   dlg.OnInitDialog();
   ASSERT_TRUE(dlg.Debugger() && dlg.Debugger()->IsLoaded());
@@ -178,7 +178,7 @@ TEST_F(DialogsTest, DebuggerBreakpointsMarkRowsAndARunStopsOnThem) {
 
 TEST_F(DialogsTest, DebuggerAnswersTheTestsRequestsThroughItsOwnCallback) {
   StartWindow();
-  DialDebug dlg;
+  DialDebug dlg(*theContext.manager);
   dlg.node = Node("DEMO-2");
   dlg.OnInitDialog();
   struct Case {
@@ -259,7 +259,7 @@ TEST_F(DialogsTest, DebuggerAndRunsExcludeEachOtherAndTheButtonsSaySo) {
     EXPECT_FALSE(StartButton()->isEnabled());
     EXPECT_EQ(theContext.manager->RunNode(node), kgui::RunAnswer::kBusy);
     // A second debugger cannot claim the devices either.
-    DialDebug second;
+    DialDebug second(*theContext.manager);
     second.node = node;
     second.OnInitDialog();
     EXPECT_EQ(second.Debugger(), nullptr);
@@ -279,7 +279,7 @@ TEST_F(DialogsTest, ANodeThatCannotBuildIsReportedAndLeavesAnEmptyDebugger) {
   StartWindow();
   kengine::NodeTree ghost = *Node("DEMO-1");
   ghost.guid = "GHOST";
-  DialDebug dlg;
+  DialDebug dlg(*theContext.manager);
   dlg.node = &ghost;
   dlg.OnInitDialog();
   EXPECT_TRUE(boxes_.contains(ToQt("Kestrin | Узел не может загрузиться! ")))
@@ -300,7 +300,7 @@ namespace {
 // program is freed at the test's end the details come from that copy.
 TEST_F(DialogsTest, DebuggerDetailsShowTheWordsACommandReturned) {
   StartWindow();
-  DialDebug dlg;
+  DialDebug dlg(*theContext.manager);
   dlg.node = Node("5.2.2.5");
   ASSERT_NE(dlg.node, nullptr);
   dlg.OnInitDialog();
@@ -349,7 +349,7 @@ TEST_F(DialogsTest, DebuggerDetailsShowTheWordsACommandReturned) {
 // A declared variable is in the list once the declaration has been stepped past.
 TEST_F(DialogsTest, DebuggerListsAVariableOnceItsDeclarationHasRun) {
   StartWindow();
-  DialDebug dlg;
+  DialDebug dlg(*theContext.manager);
   dlg.node = Node("5.2.1.1.1");
   ASSERT_NE(dlg.node, nullptr);
   dlg.OnInitDialog();

@@ -109,7 +109,7 @@ kengine::NodeTree ResultsNode() {
 TEST_F(DialogsTest, ResultsViewerSavesTheChannelsLinesAsTheExpectedFile) {
   theContext.manager->SetWorkFolder(folder_.string());
   kengine::NodeTree node = ResultsNode();
-  DialResults dlg;
+  DialResults dlg(*theContext.manager);
   dlg.node = &node;
   dlg.OnBnClickedChannel();  // as at initialisation: channel A
   auto* list = Control<QListWidget>(dlg, names::results::kList);
@@ -151,7 +151,7 @@ TEST_F(DialogsTest, ResultsViewerSavesTheChannelsLinesAsTheExpectedFile) {
 
 TEST_F(DialogsTest, ResultsViewerSaysWhenTheFileCannotBeWritten) {
   kengine::NodeTree node = ResultsNode();
-  DialResults dlg;
+  DialResults dlg(*theContext.manager);
   dlg.node = &node;
   dlg.OnBnClickedChannel();
   fs::create_directory(folder_ / "kept");
