@@ -17,7 +17,7 @@ struct AppContext {
   ~AppContext();
 
   // The engine's run controller; every run-control call of the operator interface goes here.
-  std::unique_ptr<kgui::RunControl> manager;
+  std::unique_ptr<kgui::RunControl> runControl;
   // Set once the main window has initialised; the journal listener and the callbacks test them.
   std::atomic<CKestrinDlg*> mainWindow{nullptr};
   std::atomic<QProgressBar*> progress{nullptr};

@@ -155,9 +155,9 @@ void CKestrinDlg::BuildControls() {
   controlLayout->addWidget(stop_, 2, 2);
   controlLayout->addWidget(new QLabel(ToQt("Канал :"), control), 3, 0);
   checkA_ = new QCheckBox(ToQt("А"), control);
-  checkA_->setObjectName(ControlName(names::main_window::kChannelA));
+  checkA_->setObjectName(ControlName(names::main_window::kChannelACheck));
   checkB_ = new QCheckBox(ToQt("Б"), control);
-  checkB_->setObjectName(ControlName(names::main_window::kChannelB));
+  checkB_->setObjectName(ControlName(names::main_window::kChannelBCheck));
   controlLayout->addWidget(checkA_, 3, 1);
   controlLayout->addWidget(checkB_, 3, 2);
   modeAll_ = new QRadioButton(ToQt("Всех"), control);
@@ -271,16 +271,16 @@ void CKestrinDlg::OnInitDialog() {
     return;
   }
   setWindowTitle(ToQt(theSettings.Caption));
-  theContext.manager->SetWorkFolder(CurrentFolder());
+  theContext.runControl->SetWorkFolder(CurrentFolder());
   // No test's log or trace may empty the journal.
   platform::MarkOwnFile(JournalPath());
   theContext.mainWindow = this;
   theContext.progress = progress_;
-  theContext.manager->SetJournalListener(&CKestrinDlg::LogCallback);
+  theContext.runControl->SetJournalListener(&CKestrinDlg::LogCallback);
 
   const std::string path = theSettings.LoadCurrent ? theSettings.Current : theSettings.Default;
   try {
-    const kgui::LoadCode code = theContext.manager->LoadProject(path);
+    const kgui::LoadCode code = theContext.runControl->LoadProject(path);
     ShowBenchProblems();
     if (code == kgui::LoadCode::kLoaded) {
       ShowLoaded(path);
@@ -290,7 +290,7 @@ void CKestrinDlg::OnInitDialog() {
     failure.reason = LoadFailureText(GetLoadStatusText(code), path);
     const int choice = kgui::ExecModal(failure);
     if (choice == FailureProject::kDemo) {
-      const kgui::LoadCode demo = theContext.manager->LoadProject(theSettings.Demo);
+      const kgui::LoadCode demo = theContext.runControl->LoadProject(theSettings.Demo);
       ShowBenchProblems();
       if (demo == kgui::LoadCode::kLoaded)
         ShowLoaded(theSettings.Demo);
@@ -299,10 +299,10 @@ void CKestrinDlg::OnInitDialog() {
                    "Ошибка загрузки демо-проекта! ", MB_OK | MB_ICONERROR);
     } else if (choice == FailureProject::kPrint) {
       // The project document alone, without devices or loader, so that its report can print.
-      if (!theContext.manager->LoadDocument(path))
+      if (!theContext.runControl->LoadDocument(path))
         MessageBox(LoadFailureText("Файл проекта отсутствует или поврежден! ", path),
                    "Ошибка загрузки проекта ", MB_OK | MB_ICONERROR);
-      else if (const kengine::Project* project = theContext.manager->GetProject()) {
+      else if (const kengine::Project* project = theContext.runControl->GetProject()) {
         // The title page prints the description the window keeps of the loaded project.
         theSettings.ProjectName = project->name;
         theSettings.ProjectDate = project->date;
@@ -317,7 +317,7 @@ void CKestrinDlg::OnInitDialog() {
 }
 
 void CKestrinDlg::LogDevices() {
-  kengine::Project* project = theContext.manager->GetProject();
+  kengine::Project* project = theContext.runControl->GetProject();
   if (!project) return;
   const std::string rule(94, '-');
   AppendEvent(rule);
@@ -325,9 +325,9 @@ void CKestrinDlg::LogDevices() {
   auto list = [this](const std::vector<std::uint32_t>& codes) {
     for (std::uint32_t code : codes) {
       std::string library;
-      const bool found = theContext.manager->FindOpenedDevice(code, 0, &library);
+      const bool found = theContext.runControl->FindOpenedDevice(code, 0, &library);
       AppendEvent(FormatN(8192, "- %s (сигнатура: 0х%8.8X) - %s",
-                          theContext.manager->DeviceTypeName(code).c_str(), code,
+                          theContext.runControl->DeviceTypeName(code).c_str(), code,
                           found ? "найдено!" : "отсутствует"));
       if (found) AppendEvent(FormatN(8192, "    - библиотека: %s ", library.c_str()));
     }
@@ -341,7 +341,7 @@ void CKestrinDlg::LogDevices() {
 }
 
 void CKestrinDlg::StoreDutParams() {
-  kengine::Project* project = theContext.manager->GetProject();
+  kengine::Project* project = theContext.runControl->GetProject();
   if (!project) return;
   project->deviceName = theContext.dut.name;
   project->deviceMaker = theContext.dut.maker;
@@ -370,14 +370,14 @@ void CKestrinDlg::UpdateData(bool fromControls) {
 
 void CKestrinDlg::SetRunButtons(bool running) {
   // The step debugger holds the devices: no run may start under it.
-  start_->setEnabled(!running && !theContext.manager->IsDebugging());
+  start_->setEnabled(!running && !theContext.runControl->IsDebugging());
   stop_->setEnabled(running);
   pause_->setEnabled(running);
   if (!running) pause_->setChecked(false);
 }
 
 void CKestrinDlg::UpdateRunButtons() {
-  const bool busy = RunActive() || theContext.manager->GetStatus() == kgui::RunState::kRunning;
+  const bool busy = RunActive() || theContext.runControl->GetStatus() == kgui::RunState::kRunning;
   for (QPushButton* button : {dut_, projectFile_, devices_, print_, load_, save_})
     button->setEnabled(!busy);
 }
@@ -385,20 +385,20 @@ void CKestrinDlg::UpdateRunButtons() {
 void CKestrinDlg::OnProjectFile() {
   if (RunActive()) return;
   DProgrammSetup setup(this);
-  setup.currentFolder = theContext.manager->GetWorkFolder();
+  setup.currentFolder = theContext.runControl->GetWorkFolder();
   kgui::ExecModal(setup);
 }
 
 void CKestrinDlg::OnDevices() {
   if (RunActive()) return;
-  DevicesControl devices(*theContext.manager, this);
+  DevicesControl devices(*theContext.runControl, this);
   kgui::ExecModal(devices);
 }
 
 void CKestrinDlg::OnDebug(kengine::NodeTree* node) {
   if (!node || RunActive() || RefuseRunOnFaultyBench()) return;
   {
-    DialDebug debug(*theContext.manager, this);
+    DialDebug debug(*theContext.runControl, this);
     debug.node = node;
     debug.OnInitDialog();  // claims the devices
     SetRunButtons(false);
@@ -411,7 +411,7 @@ void CKestrinDlg::OnDebug(kengine::NodeTree* node) {
 
 void CKestrinDlg::OnResults(kengine::NodeTree* node) {
   if (!node) return;
-  DialResults results(*theContext.manager, this);
+  DialResults results(*theContext.runControl, this);
   results.node = node;
   kgui::ExecModal(results);
 }
@@ -427,7 +427,7 @@ void CKestrinDlg::OnTimer() {
   const std::tm local = LocalNow(&now);
   clock_->setText(ToQt(ClockText(local)));
   elapsed_ = now - startTime_;
-  switch (theContext.manager->GetStatus()) {
+  switch (theContext.runControl->GetStatus()) {
     case kgui::RunState::kRunning:
       stateIcon_->setPixmap(kgui::RunStateIcon(kgui::RunIcon::Running));
       elapsedText_->setText(ToQt(DurationText(elapsed_)));
@@ -447,7 +447,7 @@ void CKestrinDlg::OnTimer() {
 }
 
 void CKestrinDlg::OnOK() {
-  if (RunActive() || theContext.manager->IsDebugging()) return;
+  if (RunActive() || theContext.runControl->IsDebugging()) return;
   std::int64_t now = 0;
   const std::tm local = LocalNow(&now);
   UpdateData(true);
@@ -463,10 +463,10 @@ void CKestrinDlg::OnOK() {
                MB_OK | MB_ICONWARNING);
     return;
   }
-  theContext.manager->SetConsoleOutput(&CKestrinDlg::OperatorCallback);
-  theContext.manager->BeginRun();
+  theContext.runControl->SetConsoleOutput(&CKestrinDlg::OperatorCallback);
+  theContext.runControl->BeginRun();
   finishedRun_.reset();
-  auto run = std::make_unique<ExeTests>(*theContext.manager, *this, node->guid, node->name,
+  auto run = std::make_unique<ExeTests>(*theContext.runControl, *this, node->guid, node->name,
                                         runMode_, channelA_, channelB_);
   ExeTests* raw = run.get();
   exeTests_ = raw;
@@ -494,7 +494,7 @@ void CKestrinDlg::OnTestsFinished(bool stoppedByOperator) {
     exeTests_ = nullptr;
     SetRunButtons(false);
     UpdateRunButtons();
-    if (kengine::Project* project = theContext.manager->GetProject()) {
+    if (kengine::Project* project = theContext.runControl->GetProject()) {
       project->stopTime = ClockText(local);
       project->stopDate = DateText(local);
     }
@@ -505,7 +505,7 @@ void CKestrinDlg::OnTestsFinished(bool stoppedByOperator) {
     elapsed_ = total;
     AppendEvent(FormatN(8192, "(*) ОСТАНОВ тестирования в %s", ClockText(local).c_str()));
     // Journaled, so that Logger.txt says it too: which test the stop cut short, if any.
-    if (stoppedByOperator) theContext.manager->JournalStop();
+    if (stoppedByOperator) theContext.runControl->JournalStop();
     AppendEvent(FormatN(8192, "(*) Общее время тестирования : %s ", DurationText(total).c_str()));
     SaveJournal(false);
   });
@@ -518,21 +518,21 @@ void CKestrinDlg::OnPassesEnded() {
 }
 
 void CKestrinDlg::OnPause() {
-  const char* text = theContext.manager->GetStatus() == kgui::RunState::kPaused
+  const char* text = theContext.runControl->GetStatus() == kgui::RunState::kPaused
                          ? " - Возобновление работы в "
                          : " - Пауза тестирования в ";
-  theContext.manager->Pause();
+  theContext.runControl->Pause();
   AppendEvent(std::string(text) + "  " + ClockText(LocalNow()));
 }
 
 void CKestrinDlg::OnStop() {
-  theContext.manager->Stop();
+  theContext.runControl->Stop();
   progress_->setValue(0);
 }
 
 void CKestrinDlg::OnPrint() {
   if (RunActive()) return;
-  kengine::Project* project = theContext.manager->GetProject();
+  kengine::Project* project = theContext.runControl->GetProject();
   if (!project) return;
   const DutParams& dut = theContext.dut;
   const bool incomplete = dut.name.empty() || dut.maker.empty() || dut.chip.empty() ||
@@ -567,7 +567,7 @@ void CKestrinDlg::PrintProjectReport(const kengine::Project& project) {
 }
 
 void CKestrinDlg::OnDutSetup() {
-  kengine::Project* project = theContext.manager->GetProject();
+  kengine::Project* project = theContext.runControl->GetProject();
   if (!project || RunActive()) return;
   DRTSetup setup(*project, theContext.dut, this);
   if (kgui::ExecModal(setup) != QDialog::Accepted) return;
@@ -582,11 +582,11 @@ void CKestrinDlg::LogBench() {
   if (line.empty()) {
     // No simulated bench: a tester that opened all the same is a board's, through its driver.
     std::string library;
-    if (!theContext.manager->FindOpenedDevice(kshared::kTesterCode.Raw(), 0, &library)) return;
+    if (!theContext.runControl->FindOpenedDevice(kshared::kTesterCode.Raw(), 0, &library)) return;
     line = "Стенд: модель стенда не загружена, тестер открыт через драйвер платы";
   }
   benchLogged_ = true;
-  theContext.manager->WriteJournal(line);
+  theContext.runControl->WriteJournal(line);
 }
 
 void CKestrinDlg::ShowBenchProblems() {
@@ -616,7 +616,8 @@ void CKestrinDlg::OnCancel() {
                "Внимание!", MB_OK | MB_ICONWARNING);
     return;
   }
-  if (modified_ && theContext.manager->GetProject() && !OfferSave("Выйти без сохранения?")) return;
+  if (modified_ && theContext.runControl->GetProject() && !OfferSave("Выйти без сохранения?"))
+    return;
   SaveJournal(true);
   closing_ = true;
   timer_->stop();
@@ -649,13 +650,13 @@ void CKestrinDlg::LogCallback(const std::string& line) {
 }
 
 std::string CKestrinDlg::ChannelCaption() {
-  const kengine::Project* project = theContext.manager->GetProject();
+  const kengine::Project* project = theContext.runControl->GetProject();
   return !project || project->configuration.currentChannel ? "канал А" : "Канал Б";
 }
 
 int CKestrinDlg::OperatorCallback(kshared::CommandRecord* record) {
   if (!record) return 1;
-  const std::string name = theContext.manager->GetCurrentName();
+  const std::string name = theContext.runControl->GetCurrentName();
   switch (record->Command() >> 24) {
     case kshared::display::kOut: {
       const unsigned type = record->buff.At(0);

@@ -131,8 +131,10 @@ void DialDebug::BuildControls() {
   testName_ = kgui::Named(new QLabel(this), kgui::names::debug::kTestName);
   heading->addWidget(testName_, 1);
   heading->addWidget(Label(this, "ОТЛАДКА:"));
-  channelA_ = kgui::Named(new QRadioButton(ToQt("канал А"), this), kgui::names::debug::kChannelA);
-  channelB_ = kgui::Named(new QRadioButton(ToQt("канал Б"), this), kgui::names::debug::kChannelB);
+  channelA_ = kgui::Named(new QRadioButton(ToQt("канал А"), this),
+                          kgui::names::debug::kChannelARadio);
+  channelB_ = kgui::Named(new QRadioButton(ToQt("канал Б"), this),
+                          kgui::names::debug::kChannelBRadio);
   // They show the channel the test runs on; choosing one changes nothing.
   channelA_->setEnabled(false);
   channelB_->setEnabled(false);

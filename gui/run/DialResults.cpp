@@ -45,8 +45,10 @@ DialResults::DialResults(const kgui::RunControl& runControl, QWidget* parent)
   list_->setMinimumSize(640, 360);
   layout->addWidget(list_, 0, 0, 1, 4);
   auto* save = NamedButton(this, kgui::names::results::kSave, "Сохранить");
-  channelA_ = kgui::Named(new QRadioButton(ToQt("Канал А"), this), kgui::names::results::kChannelA);
-  channelB_ = kgui::Named(new QRadioButton(ToQt("Канал Б"), this), kgui::names::results::kChannelB);
+  channelA_ = kgui::Named(new QRadioButton(ToQt("Канал А"), this),
+                          kgui::names::results::kChannelARadio);
+  channelB_ = kgui::Named(new QRadioButton(ToQt("Канал Б"), this),
+                          kgui::names::results::kChannelBRadio);
   channelA_->setChecked(true);
   auto* close = NamedButton(this, kgui::names::results::kClose, "Закрыть");
   close->setDefault(true);
