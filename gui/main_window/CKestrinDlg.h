@@ -22,6 +22,8 @@ class NodeTree;
 class Project;
 }  // namespace kengine
 class QCheckBox;
+class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -92,12 +94,24 @@ class CKestrinDlg : public QDialog, public kgui::RunListener {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // The window's controls, group by group in the order they are made (and tabbed through).
   void BuildControls();
+  QGroupBox* BuildProjectGroup();
+  QGroupBox* BuildSetupGroup();
+  QGroupBox* BuildControlGroup();
+  void AddRunButtons(QGroupBox* group, QGridLayout* layout);
+  void AddChannelsAndModes(QGroupBox* group, QGridLayout* layout);
+  void AddClock(QGroupBox* group, QGridLayout* layout);
+  QGroupBox* BuildEventsGroup();
+  void ConnectControls();
   void UpdateData(bool fromControls);
   void UpdateRunButtons();
   void SetRunButtons(bool running);
   void ShowLoaded(const std::string& path);
-  static std::string ChannelCaption();
+  // The start-up's project: the one the settings name, else what the operator chooses instead.
+  void LoadStartProject();
+  // After the start-up project failed to load: the demo project, or the document alone to print.
+  void OnStartProjectFailed(const std::string& path, kengine::LoadCode code);
   void PrintProjectReport(const kengine::Project& project);
   // Offers to save the project's changes (Yes: save as, No: go on unsaved, Cancel: stay);
   // false when the operator stays, so the caller does nothing. goOnUnsaved asks, after a failed
