@@ -26,8 +26,10 @@
 #include "kengine/NodeTree.h"
 #include "kengine/Project.h"
 #include "kengine/StepDebugger.h"
+#include "kengine/VariableStore.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
+#include "kshared/DisplayCommands.h"
 #include "kshared/Truncation.h"
 #include "WidgetNames.h"
 
@@ -126,6 +128,44 @@ DialDebug::~DialDebug() {
 
 void DialDebug::BuildControls() {
   auto* layout = new QGridLayout(this);
+  layout->addLayout(BuildHeading(), 0, 0, 1, 2);
+
+  layout->addWidget(Label(this, "Набор команд теста : "), 1, 0);
+  commands_ = ReportList(this, kgui::names::debug::kCommands,
+                         {{"", 20}, {"#", 40}, {"Тэг", 90}, {"Имя", 200}, {"Устройство", 70},
+                          {"№ команды", 40}, {"Дополнительно", 350}});
+  commands_->setMinimumSize(620, 300);
+  commands_->installEventFilter(this);
+  layout->addWidget(commands_, 2, 0);
+
+  auto* side = new QVBoxLayout;
+  side->addWidget(Label(this, "Параметры команды:"));
+  details_ = kgui::Named(new QListWidget(this), kgui::names::debug::kDetails);
+  details_->setMinimumWidth(320);
+  side->addWidget(details_, 1);
+  layout->addLayout(side, 2, 1);
+
+  layout->addLayout(BuildVariablesAndConsole(), 3, 0, 1, 2);
+  layout->addLayout(BuildButtons(), 4, 0, 1, 2);
+  layout->setRowStretch(2, 1);
+  layout->setColumnStretch(0, 3);
+  layout->setColumnStretch(1, 2);
+
+  runningIcon_ = kgui::RunStateIcon(kgui::RunIcon::Running);
+  stoppedIcon_ = kgui::RunStateIcon(kgui::RunIcon::Idle);
+  stateIcon_->setPixmap(stoppedIcon_);
+
+  connect(commands_, &QTreeWidget::itemClicked, this,
+          [this](QTreeWidgetItem* item, int) { ShowCommand(commands_->indexOfTopLevelItem(item)); });
+  connect(commands_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
+    const int row = commands_->indexOfTopLevelItem(item);
+    if (row < 0) return;
+    ToggleBreakpoint(row);
+    ShowCommand(row);
+  });
+}
+
+QHBoxLayout* DialDebug::BuildHeading() {
   auto* heading = new QHBoxLayout;
   heading->addWidget(Label(this, "ТЕСТ:"));
   testName_ = kgui::Named(new QLabel(this), kgui::names::debug::kTestName);
@@ -145,23 +185,10 @@ void DialDebug::BuildControls() {
   heading->addWidget(channelText_);
   stateIcon_ = kgui::Named(new QLabel(this), kgui::names::debug::kStateIcon);
   heading->addWidget(stateIcon_);
-  layout->addLayout(heading, 0, 0, 1, 2);
+  return heading;
+}
 
-  layout->addWidget(Label(this, "Набор команд теста : "), 1, 0);
-  commands_ = ReportList(this, kgui::names::debug::kCommands,
-                         {{"", 20}, {"#", 40}, {"Тэг", 90}, {"Имя", 200}, {"Устройство", 70},
-                          {"№ команды", 40}, {"Дополнительно", 350}});
-  commands_->setMinimumSize(620, 300);
-  commands_->installEventFilter(this);
-  layout->addWidget(commands_, 2, 0);
-
-  auto* side = new QVBoxLayout;
-  side->addWidget(Label(this, "Параметры команды:"));
-  details_ = kgui::Named(new QListWidget(this), kgui::names::debug::kDetails);
-  details_->setMinimumWidth(320);
-  side->addWidget(details_, 1);
-  layout->addLayout(side, 2, 1);
-
+QHBoxLayout* DialDebug::BuildVariablesAndConsole() {
   auto* lower = new QHBoxLayout;
   auto* variablesBox = new QVBoxLayout;
   variablesBox->addWidget(Label(this, "Переменные :"));
@@ -174,8 +201,10 @@ void DialDebug::BuildControls() {
   console_ = kgui::Named(new QListWidget(this), kgui::names::debug::kConsole);
   consoleBox->addWidget(console_);
   lower->addLayout(consoleBox, 1);
-  layout->addLayout(lower, 3, 0, 1, 2);
+  return lower;
+}
 
+QHBoxLayout* DialDebug::BuildButtons() {
   auto* buttons = new QHBoxLayout;
   run_ = NamedButton(this, kgui::names::debug::kRun, "Запуск (F5)");
   step_ = NamedButton(this, kgui::names::debug::kStep, "Шаг (F10)");
@@ -193,15 +222,6 @@ void DialDebug::BuildControls() {
   for (QWidget* w : std::initializer_list<QWidget*>{run_, step_, breakpoint, stop, results, hexBox_,
                                                     properties, exit})
     buttons->addWidget(w);
-  layout->addLayout(buttons, 4, 0, 1, 2);
-  layout->setRowStretch(2, 1);
-  layout->setColumnStretch(0, 3);
-  layout->setColumnStretch(1, 2);
-
-  runningIcon_ = kgui::RunStateIcon(kgui::RunIcon::Running);
-  stoppedIcon_ = kgui::RunStateIcon(kgui::RunIcon::Idle);
-  stateIcon_->setPixmap(stoppedIcon_);
-
   connect(run_, &QPushButton::clicked, this, &DialDebug::OnBnClickedRun);
   connect(step_, &QPushButton::clicked, this, &DialDebug::OnBnClickedStep);
   connect(breakpoint, &QPushButton::clicked, this, &DialDebug::OnBnClickedBreakpoint);
@@ -209,14 +229,7 @@ void DialDebug::BuildControls() {
   connect(results, &QPushButton::clicked, this, &DialDebug::OnBnClickedResults);
   connect(hexBox_, &QCheckBox::clicked, this, &DialDebug::OnBnClickedHex);
   connect(exit, &QPushButton::clicked, this, &QDialog::accept);
-  connect(commands_, &QTreeWidget::itemClicked, this,
-          [this](QTreeWidgetItem* item, int) { ShowCommand(commands_->indexOfTopLevelItem(item)); });
-  connect(commands_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
-    const int row = commands_->indexOfTopLevelItem(item);
-    if (row < 0) return;
-    ToggleBreakpoint(row);
-    ShowCommand(row);
-  });
+  return buttons;
 }
 
 int DialDebug::exec() {
@@ -453,11 +466,11 @@ void DialDebug::FillVariables() {
 int DialDebug::OperatorCallback(kshared::CommandRecord* record) {
   if (!record) return 1;
   switch (record->Word().Number()) {
-    case 1:
+    case kshared::display::kOut:
       lastAnswer_ = platform::MessageBox(NodeName() + "\n\n" + record->name + "     ",
                                          ChannelCaption(), record->buff.Peek(0));
       return 1;
-    case 7: {
+    case kshared::display::kIn: {
       Input input(ChannelCaption(), NodeName(), this);
       input.prompt = record->name;
       input.allowExclude = false;
@@ -467,16 +480,16 @@ int DialDebug::OperatorCallback(kshared::CommandRecord* record) {
       record->VALUE.Int = kshared::TruncatedToInt(input.value);
       return accepted ? 1 : 0;
     }
-    case 15: {
+    case kshared::display::kDebug: {
       const std::string line =
-          record->buff.Peek(1) == 2
+          record->buff.Peek(1) == kengine::VariableType::Float
               ? record->name + Format(" = %f", static_cast<double>(record->VALUE.Float))
               : record->name + Format(" = %d", record->VALUE.Int);
       platform::MessageBox(NodeName() + "\n\n" + record->dop_name + "\n" + line,
                            "DEBUG :  " + ChannelCaption(), platform::MB_OK);
       return 1;
     }
-    case 16: record->VALUE.Int = lastAnswer_; return 1;
+    case kshared::display::kCheckButtonPush: record->VALUE.Int = lastAnswer_; return 1;
     default: return 1;  // events and progress are not shown while debugging
   }
 }

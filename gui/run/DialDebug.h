@@ -18,6 +18,7 @@ namespace kgui {
 class RunControl;
 }  // namespace kgui
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -66,6 +67,9 @@ class DialDebug : public QDialog {
 
  private:
   void BuildControls();
+  QHBoxLayout* BuildHeading();              // the test, its channel and the state icon
+  QHBoxLayout* BuildVariablesAndConsole();  // under the command list
+  QHBoxLayout* BuildButtons();              // the bottom row, connected
   void LoadNode();
   void Operate(bool run);
   void ClearCurrentMark();

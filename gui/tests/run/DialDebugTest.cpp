@@ -135,6 +135,13 @@ TEST_F(DialogsTest, DebuggerBreakpointsMarkRowsAndARunStopsOnThem) {
   EXPECT_TRUE(dlg.Debugger()->Breakpoints().empty());
   dlg.ToggleBreakpoint(4);
   EXPECT_EQ(dlg.RowImage(4), DialDebug::kBreakpointCurrent);
+  // The button does what F9 does, on the selected row.
+  auto* breakpoint = Control<QPushButton>(dlg, names::debug::kBreakpoint);
+  commands->setCurrentItem(commands->topLevelItem(4));
+  breakpoint->click();
+  EXPECT_EQ(dlg.RowImage(4), DialDebug::kCurrent);
+  breakpoint->click();
+  EXPECT_EQ(dlg.RowImage(4), DialDebug::kBreakpointCurrent);
 
   // The loop variable as the interpreter holds it, decimal and then hexadecimal.
   auto* variables = Control<QTreeWidget>(dlg, names::debug::kVariables);
