@@ -1,31 +1,23 @@
-// What the main window, the run sequencer and the terminal setup share.
+// The program's global state, which the main window's files and the program's exit reach: the
+// run control, the window and progress bar the engine's plain callbacks find, and the unit
+// description. The dialogs are handed what they need by the main window instead.
 #pragma once
 
 #include <atomic>
 #include <memory>
-#include <string>
-#include <vector>
 
+#include "DutParams.h"
 #include "RunControl.h"
 
 class CKestrinDlg;
 class QProgressBar;
-
-// The unit under test as the operator describes it.
-struct DutParams {
-  std::string name;
-  std::string maker;
-  std::string chip;
-  std::string transceiver;
-  std::vector<std::string> personnel;
-};
 
 struct AppContext {
   AppContext();
   ~AppContext();
 
   // The engine's run controller; every run-control call of the operator interface goes here.
-  std::unique_ptr<kgui::RunControl> manager;
+  std::unique_ptr<kgui::RunControl> runControl;
   // Set once the main window has initialised; the journal listener and the callbacks test them.
   std::atomic<CKestrinDlg*> mainWindow{nullptr};
   std::atomic<QProgressBar*> progress{nullptr};

@@ -35,7 +35,7 @@ int CKestrinApp::Run(int argc, char** argv) {
   kgui::GuiBridge::SetClosing(true);
   // The devices are closed while their libraries are intact: at static destruction a device
   // library's own tables may be gone before the engine's registry would close its devices.
-  theContext.manager->CloseDevices();
+  theContext.runControl->CloseDevices();
   kgui::RemoveQtMessagePresenter();
   (void)result;
   return 0;

@@ -44,6 +44,7 @@
 #include "DialResults.h"
 #include "DialDebug.h"
 #include "kengine/Project.h"
+#include "kengine/VariableStore.h"
 #include "kplatform/DeviceIo.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Path.h"
@@ -107,79 +108,123 @@ CKestrinDlg::~CKestrinDlg() {
 
 void CKestrinDlg::BuildControls() {
   auto* layout = new QGridLayout(this);
-
-  auto* projectGroup = new QGroupBox(ToQt("Проект"), this);
-  auto* projectLayout = new QGridLayout(projectGroup);
-  project_ = new QTextEdit(projectGroup);
-  project_->setObjectName(ControlName(names::main_window::kProject));
-  project_->setReadOnly(true);
-  project_->setMaximumHeight(70);
-  projectLayout->addWidget(project_, 0, 0, 1, 5);
-  load_ = NamedButton(projectGroup, names::main_window::kLoad, "Загрузить");
-  save_ = NamedButton(projectGroup, names::main_window::kSave, "Сохранить");
-  projectLayout->addWidget(load_, 1, 0);
-  projectLayout->addWidget(save_, 1, 1);
-  layout->addWidget(projectGroup, 0, 0);
-
-  auto* setupGroup = new QGroupBox(ToQt("Настройки"), this);
-  auto* setupLayout = new QVBoxLayout(setupGroup);
-  projectFile_ = NamedButton(setupGroup, names::main_window::kProjectFile, "Файл проекта");
-  dut_ = NamedButton(setupGroup, names::main_window::kDut, "ТМ");
-  devices_ = NamedButton(setupGroup, names::main_window::kDevices, "Устройства");
-  setupLayout->addWidget(projectFile_);
-  setupLayout->addWidget(dut_);
-  setupLayout->addWidget(devices_);
-  layout->addWidget(setupGroup, 0, 1);
-
+  layout->addWidget(BuildProjectGroup(), 0, 0);
+  layout->addWidget(BuildSetupGroup(), 0, 1);
   tree_ = new CTreeListCtrl(this);
   tree_->SetRunActive([this] { return RunActive(); });
   tree_->setMinimumSize(700, 300);
   layout->addWidget(tree_, 1, 0);
+  layout->addWidget(BuildControlGroup(), 1, 1, 2, 1);
+  layout->addWidget(BuildEventsGroup(), 2, 0);
+  layout->setRowStretch(1, 1);
+  ConnectControls();
+  // The window's own menu (a right click outside the tree) holds the about box.
+  auto* about = new QAction(ToQt("О программе ..."), this);
+  about->setObjectName(ControlName(names::main_window::kAbout));
+  connect(about, &QAction::triggered, this, &CKestrinDlg::OnAbout);
+  addAction(about);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+  timer_ = new QTimer(this);
+  connect(timer_, &QTimer::timeout, this, &CKestrinDlg::OnTimer);
+}
 
-  auto* control = new QGroupBox(ToQt("Управление"), this);
-  auto* controlLayout = new QGridLayout(control);
-  controlLayout->addWidget(new QLabel(ToQt("Запуск тестов : "), control), 0, 0, 1, 3);
-  start_ = NamedButton(control, names::main_window::kStart, "Запуск");
+QGroupBox* CKestrinDlg::BuildProjectGroup() {
+  auto* group = new QGroupBox(ToQt("Проект"), this);
+  auto* layout = new QGridLayout(group);
+  project_ = new QTextEdit(group);
+  project_->setObjectName(ControlName(names::main_window::kProject));
+  project_->setReadOnly(true);
+  project_->setMaximumHeight(70);
+  layout->addWidget(project_, 0, 0, 1, 5);
+  load_ = NamedButton(group, names::main_window::kLoad, "Загрузить");
+  save_ = NamedButton(group, names::main_window::kSave, "Сохранить");
+  layout->addWidget(load_, 1, 0);
+  layout->addWidget(save_, 1, 1);
+  return group;
+}
+
+QGroupBox* CKestrinDlg::BuildSetupGroup() {
+  auto* group = new QGroupBox(ToQt("Настройки"), this);
+  auto* layout = new QVBoxLayout(group);
+  projectFile_ = NamedButton(group, names::main_window::kProjectFile, "Файл проекта");
+  dut_ = NamedButton(group, names::main_window::kDut, "ТМ");
+  devices_ = NamedButton(group, names::main_window::kDevices, "Устройства");
+  layout->addWidget(projectFile_);
+  layout->addWidget(dut_);
+  layout->addWidget(devices_);
+  return group;
+}
+
+QGroupBox* CKestrinDlg::BuildControlGroup() {
+  auto* group = new QGroupBox(ToQt("Управление"), this);
+  auto* layout = new QGridLayout(group);
+  AddRunButtons(group, layout);        // rows 0-2
+  AddChannelsAndModes(group, layout);  // rows 3-6
+  AddClock(group, layout);             // rows 7-10
+  layout->addWidget(new QLabel(ToQt("Отчёт о тестировании : "), group), 11, 0, 1, 3);
+  print_ = NamedButton(group, names::main_window::kPrint, "Печать");
+  layout->addWidget(print_, 12, 0, 1, 2);
+  auto* preview = NamedButton(group, names::main_window::kPreview, "Просмотр");
+  preview->setEnabled(false);
+  preview->hide();
+  auto* help = NamedButton(group, names::main_window::kHelp, "&Справка");
+  help->setEnabled(false);
+  help->hide();
+  exit_ = NamedButton(group, names::main_window::kExit, "Выход");
+  layout->addWidget(exit_, 13, 0, 1, 3);
+  layout->setRowStretch(14, 1);
+  return group;
+}
+
+void CKestrinDlg::AddRunButtons(QGroupBox* group, QGridLayout* layout) {
+  layout->addWidget(new QLabel(ToQt("Запуск тестов : "), group), 0, 0, 1, 3);
+  start_ = NamedButton(group, names::main_window::kStart, "Запуск");
   start_->setDefault(true);
   start_->setIcon(QIcon(kgui::RunStateIcon(kgui::RunIcon::Running)));
-  pause_ = NamedButton(control, names::main_window::kPause, "");
+  pause_ = NamedButton(group, names::main_window::kPause, "");
   pause_->setCheckable(true);
   pause_->setIcon(QIcon(kgui::RunStateIcon(kgui::RunIcon::Paused)));
-  stop_ = NamedButton(control, names::main_window::kStop, "Stop");
+  stop_ = NamedButton(group, names::main_window::kStop, "Stop");
   stop_->setIcon(QIcon(kgui::RunStateIcon(kgui::RunIcon::Idle)));
-  controlLayout->addWidget(new QLabel(ToQt("Старт"), control), 1, 0);
-  controlLayout->addWidget(new QLabel(ToQt("Пауза"), control), 1, 1);
-  controlLayout->addWidget(new QLabel(ToQt("Стоп"), control), 1, 2);
-  controlLayout->addWidget(start_, 2, 0);
-  controlLayout->addWidget(pause_, 2, 1);
-  controlLayout->addWidget(stop_, 2, 2);
-  controlLayout->addWidget(new QLabel(ToQt("Канал :"), control), 3, 0);
-  checkA_ = new QCheckBox(ToQt("А"), control);
-  checkA_->setObjectName(ControlName(names::main_window::kChannelAButton));
-  checkB_ = new QCheckBox(ToQt("Б"), control);
-  checkB_->setObjectName(ControlName(names::main_window::kChannelBButton));
-  controlLayout->addWidget(checkA_, 3, 1);
-  controlLayout->addWidget(checkB_, 3, 2);
-  modeAll_ = new QRadioButton(ToQt("Всех"), control);
+  layout->addWidget(new QLabel(ToQt("Старт"), group), 1, 0);
+  layout->addWidget(new QLabel(ToQt("Пауза"), group), 1, 1);
+  layout->addWidget(new QLabel(ToQt("Стоп"), group), 1, 2);
+  layout->addWidget(start_, 2, 0);
+  layout->addWidget(pause_, 2, 1);
+  layout->addWidget(stop_, 2, 2);
+}
+
+void CKestrinDlg::AddChannelsAndModes(QGroupBox* group, QGridLayout* layout) {
+  layout->addWidget(new QLabel(ToQt("Канал :"), group), 3, 0);
+  checkA_ = new QCheckBox(ToQt("А"), group);
+  checkA_->setObjectName(ControlName(names::main_window::kChannelACheck));
+  checkB_ = new QCheckBox(ToQt("Б"), group);
+  checkB_->setObjectName(ControlName(names::main_window::kChannelBCheck));
+  layout->addWidget(checkA_, 3, 1);
+  layout->addWidget(checkB_, 3, 2);
+  modeAll_ = new QRadioButton(ToQt("Всех"), group);
   modeAll_->setObjectName(ControlName(names::main_window::kModeAll));
-  modeAfter_ = new QRadioButton(ToQt("Всех после выделенного"), control);
+  modeAfter_ = new QRadioButton(ToQt("Всех после выделенного"), group);
   modeAfter_->setObjectName(ControlName(names::main_window::kModeAfter));
-  modeSelected_ = new QRadioButton(ToQt("Только выделенного"), control);
+  modeSelected_ = new QRadioButton(ToQt("Только выделенного"), group);
   modeSelected_->setObjectName(ControlName(names::main_window::kModeSelected));
   // Only the selected node's run exists.
   modeAll_->setEnabled(false);
   modeAfter_->setEnabled(false);
-  controlLayout->addWidget(modeAll_, 4, 0, 1, 3);
-  controlLayout->addWidget(modeAfter_, 5, 0, 1, 3);
-  controlLayout->addWidget(modeSelected_, 6, 0, 1, 3);
-  stateIcon_ = new QLabel(control);
+  layout->addWidget(modeAll_, 4, 0, 1, 3);
+  layout->addWidget(modeAfter_, 5, 0, 1, 3);
+  layout->addWidget(modeSelected_, 6, 0, 1, 3);
+}
+
+void CKestrinDlg::AddClock(QGroupBox* group, QGridLayout* layout) {
+  stateIcon_ = new QLabel(group);
   stateIcon_->setObjectName(ControlName(names::main_window::kStateIcon));
   stateIcon_->setPixmap(kgui::RunStateIcon(kgui::RunIcon::Idle));
-  controlLayout->addWidget(stateIcon_, 7, 0);
-  date_ = new QLabel(ToQt("Дата:"), control);
+  layout->addWidget(stateIcon_, 7, 0);
+  date_ = new QLabel(ToQt("Дата:"), group);
   date_->setObjectName(ControlName(names::main_window::kDate));
-  controlLayout->addWidget(date_, 7, 1, 1, 2);
-  clock_ = new QLabel(ToQt("00:00:00"), control);
+  layout->addWidget(date_, 7, 1, 1, 2);
+  clock_ = new QLabel(ToQt("00:00:00"), group);
   clock_->setObjectName(ControlName(names::main_window::kClock));
   QFont clockFont(QStringLiteral("Courier"));
   clockFont.setPixelSize(20);
@@ -187,40 +232,30 @@ void CKestrinDlg::BuildControls() {
   clockFont.setItalic(true);
   clockFont.setStyleHint(QFont::TypeWriter);
   clock_->setFont(clockFont);
-  controlLayout->addWidget(clock_, 8, 0, 1, 3);
-  controlLayout->addWidget(new QLabel(ToQt("от запуска : "), control), 9, 0);
-  elapsedText_ = new QLabel(ToQt("Static"), control);
+  layout->addWidget(clock_, 8, 0, 1, 3);
+  layout->addWidget(new QLabel(ToQt("от запуска : "), group), 9, 0);
+  elapsedText_ = new QLabel(ToQt("Static"), group);
   elapsedText_->setObjectName(ControlName(names::main_window::kElapsed));
-  controlLayout->addWidget(elapsedText_, 9, 1, 1, 2);
-  progress_ = new QProgressBar(control);
+  layout->addWidget(elapsedText_, 9, 1, 1, 2);
+  progress_ = new QProgressBar(group);
   progress_->setObjectName(ControlName(names::main_window::kProgress));
   progress_->setTextVisible(false);
-  controlLayout->addWidget(progress_, 10, 0, 1, 3);
-  controlLayout->addWidget(new QLabel(ToQt("Отчёт о тестировании : "), control), 11, 0, 1, 3);
-  print_ = NamedButton(control, names::main_window::kPrint, "Печать");
-  controlLayout->addWidget(print_, 12, 0, 1, 2);
-  auto* preview = NamedButton(control, names::main_window::kPreview, "Просмотр");
-  preview->setEnabled(false);
-  preview->hide();
-  auto* help = NamedButton(control, names::main_window::kHelp, "&Справка");
-  help->setEnabled(false);
-  help->hide();
-  exit_ = NamedButton(control, names::main_window::kExit, "Выход");
-  controlLayout->addWidget(exit_, 13, 0, 1, 3);
-  controlLayout->setRowStretch(14, 1);
-  layout->addWidget(control, 1, 1, 2, 1);
+  layout->addWidget(progress_, 10, 0, 1, 3);
+}
 
-  auto* eventsGroup = new QGroupBox(ToQt("Окно отображения событий"), this);
-  auto* eventsLayout = new QVBoxLayout(eventsGroup);
-  events_ = new kgui::EventList(eventsGroup);
+QGroupBox* CKestrinDlg::BuildEventsGroup() {
+  auto* group = new QGroupBox(ToQt("Окно отображения событий"), this);
+  auto* layout = new QVBoxLayout(group);
+  events_ = new kgui::EventList(group);
   feed_ = new kgui::EventFeed(events_, this);
   events_->setObjectName(ControlName(names::main_window::kEvents));
   events_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   events_->setMinimumHeight(160);
-  eventsLayout->addWidget(events_);
-  layout->addWidget(eventsGroup, 2, 0);
-  layout->setRowStretch(1, 1);
+  layout->addWidget(events_);
+  return group;
+}
 
+void CKestrinDlg::ConnectControls() {
   connect(start_, &QPushButton::clicked, this, &CKestrinDlg::OnOK);
   connect(pause_, &QPushButton::clicked, this, &CKestrinDlg::OnPause);
   connect(stop_, &QPushButton::clicked, this, &CKestrinDlg::OnStop);
@@ -233,14 +268,6 @@ void CKestrinDlg::BuildControls() {
   connect(devices_, &QPushButton::clicked, this, &CKestrinDlg::OnDevices);
   connect(tree_, &CTreeListCtrl::debugRequested, this, &CKestrinDlg::OnDebug);
   connect(tree_, &CTreeListCtrl::resultsRequested, this, &CKestrinDlg::OnResults);
-  // The window's own menu (a right click outside the tree) holds the about box.
-  auto* about = new QAction(ToQt("О программе ..."), this);
-  about->setObjectName(ControlName(names::main_window::kAbout));
-  connect(about, &QAction::triggered, this, &CKestrinDlg::OnAbout);
-  addAction(about);
-  setContextMenuPolicy(Qt::ActionsContextMenu);
-  timer_ = new QTimer(this);
-  connect(timer_, &QTimer::timeout, this, &CKestrinDlg::OnTimer);
 }
 
 int CKestrinDlg::exec() {
@@ -271,53 +298,59 @@ void CKestrinDlg::OnInitDialog() {
     return;
   }
   setWindowTitle(ToQt(theSettings.Caption));
-  theContext.manager->SetWorkFolder(CurrentFolder());
+  theContext.runControl->SetWorkFolder(CurrentFolder());
   // No test's log or trace may empty the journal.
   platform::MarkOwnFile(JournalPath());
   theContext.mainWindow = this;
   theContext.progress = progress_;
-  theContext.manager->SetJournalListener(&CKestrinDlg::LogCallback);
+  theContext.runControl->SetJournalListener(&CKestrinDlg::LogCallback);
+  LoadStartProject();
+}
 
+void CKestrinDlg::LoadStartProject() {
   const std::string path = theSettings.LoadCurrent ? theSettings.Current : theSettings.Default;
   try {
-    const kgui::LoadCode code = theContext.manager->LoadProject(path);
+    const kgui::LoadCode code = theContext.runControl->LoadProject(path);
     ShowBenchProblems();
-    if (code == kgui::LoadCode::kLoaded) {
+    if (code == kgui::LoadCode::kLoaded)
       ShowLoaded(path);
-      return;
-    }
-    FailureProject failure(this);
-    failure.reason = LoadFailureText(GetLoadStatusText(code), path);
-    const int choice = kgui::ExecModal(failure);
-    if (choice == FailureProject::kDemo) {
-      const kgui::LoadCode demo = theContext.manager->LoadProject(theSettings.Demo);
-      ShowBenchProblems();
-      if (demo == kgui::LoadCode::kLoaded)
-        ShowLoaded(theSettings.Demo);
-      else
-        MessageBox(LoadFailureText(GetLoadStatusText(demo), theSettings.Demo),
-                   "Ошибка загрузки демо-проекта! ", MB_OK | MB_ICONERROR);
-    } else if (choice == FailureProject::kPrint) {
-      // The project document alone, without devices or loader, so that its report can print.
-      if (!theContext.manager->LoadDocument(path))
-        MessageBox(LoadFailureText("Файл проекта отсутствует или поврежден! ", path),
-                   "Ошибка загрузки проекта ", MB_OK | MB_ICONERROR);
-      else if (const kengine::Project* project = theContext.manager->GetProject()) {
-        // The title page prints the description the window keeps of the loaded project.
-        theSettings.ProjectName = project->name;
-        theSettings.ProjectDate = project->date;
-        theSettings.ProjectDescription = project->description;
-        PrintProjectReport(*project);
-      }
-    }
+    else
+      OnStartProjectFailed(path, code);
   } catch (...) {
     MessageBox("Сбой загрузки/инициализации.\nПроверьте наличие всех файлов и перезапустите программу.",
                "Ошибка!", MB_OK | MB_ICONERROR);
   }
 }
 
+void CKestrinDlg::OnStartProjectFailed(const std::string& path, kgui::LoadCode code) {
+  FailureProject failure(this);
+  failure.reason = LoadFailureText(GetLoadStatusText(code), path);
+  const int choice = kgui::ExecModal(failure);
+  if (choice == FailureProject::kDemo) {
+    const kgui::LoadCode demo = theContext.runControl->LoadProject(theSettings.Demo);
+    ShowBenchProblems();
+    if (demo == kgui::LoadCode::kLoaded)
+      ShowLoaded(theSettings.Demo);
+    else
+      MessageBox(LoadFailureText(GetLoadStatusText(demo), theSettings.Demo),
+                 "Ошибка загрузки демо-проекта! ", MB_OK | MB_ICONERROR);
+  } else if (choice == FailureProject::kPrint) {
+    // The project document alone, without devices or loader, so that its report can print.
+    if (!theContext.runControl->LoadDocument(path))
+      MessageBox(LoadFailureText("Файл проекта отсутствует или поврежден! ", path),
+                 "Ошибка загрузки проекта ", MB_OK | MB_ICONERROR);
+    else if (const kengine::Project* project = theContext.runControl->GetProject()) {
+      // The title page prints the description the window keeps of the loaded project.
+      theSettings.ProjectName = project->name;
+      theSettings.ProjectDate = project->date;
+      theSettings.ProjectDescription = project->description;
+      PrintProjectReport(*project);
+    }
+  }
+}
+
 void CKestrinDlg::LogDevices() {
-  kengine::Project* project = theContext.manager->GetProject();
+  kengine::Project* project = theContext.runControl->GetProject();
   if (!project) return;
   const std::string rule(94, '-');
   AppendEvent(rule);
@@ -325,9 +358,9 @@ void CKestrinDlg::LogDevices() {
   auto list = [this](const std::vector<std::uint32_t>& codes) {
     for (std::uint32_t code : codes) {
       std::string library;
-      const bool found = theContext.manager->FindOpenedDevice(code, 0, &library);
+      const bool found = theContext.runControl->FindOpenedDevice(code, 0, &library);
       AppendEvent(FormatN(8192, "- %s (сигнатура: 0х%8.8X) - %s",
-                          theContext.manager->DeviceTypeName(code).c_str(), code,
+                          theContext.runControl->DeviceTypeName(code).c_str(), code,
                           found ? "найдено!" : "отсутствует"));
       if (found) AppendEvent(FormatN(8192, "    - библиотека: %s ", library.c_str()));
     }
@@ -341,7 +374,7 @@ void CKestrinDlg::LogDevices() {
 }
 
 void CKestrinDlg::StoreDutParams() {
-  kengine::Project* project = theContext.manager->GetProject();
+  kengine::Project* project = theContext.runControl->GetProject();
   if (!project) return;
   project->deviceName = theContext.dut.name;
   project->deviceMaker = theContext.dut.maker;
@@ -370,14 +403,14 @@ void CKestrinDlg::UpdateData(bool fromControls) {
 
 void CKestrinDlg::SetRunButtons(bool running) {
   // The step debugger holds the devices: no run may start under it.
-  start_->setEnabled(!running && !theContext.manager->IsDebugging());
+  start_->setEnabled(!running && !theContext.runControl->IsDebugging());
   stop_->setEnabled(running);
   pause_->setEnabled(running);
   if (!running) pause_->setChecked(false);
 }
 
 void CKestrinDlg::UpdateRunButtons() {
-  const bool busy = RunActive() || theContext.manager->GetStatus() == kgui::RunState::kRunning;
+  const bool busy = RunActive() || theContext.runControl->GetStatus() == kgui::RunState::kRunning;
   for (QPushButton* button : {dut_, projectFile_, devices_, print_, load_, save_})
     button->setEnabled(!busy);
 }
@@ -385,20 +418,20 @@ void CKestrinDlg::UpdateRunButtons() {
 void CKestrinDlg::OnProjectFile() {
   if (RunActive()) return;
   DProgrammSetup setup(this);
-  setup.currentFolder = theContext.manager->GetWorkFolder();
+  setup.currentFolder = theContext.runControl->GetWorkFolder();
   kgui::ExecModal(setup);
 }
 
 void CKestrinDlg::OnDevices() {
   if (RunActive()) return;
-  DevicesControl devices(this);
+  DevicesControl devices(*theContext.runControl, this);
   kgui::ExecModal(devices);
 }
 
 void CKestrinDlg::OnDebug(kengine::NodeTree* node) {
   if (!node || RunActive() || RefuseRunOnFaultyBench()) return;
   {
-    DialDebug debug(this);
+    DialDebug debug(*theContext.runControl, this);
     debug.node = node;
     debug.OnInitDialog();  // claims the devices
     SetRunButtons(false);
@@ -411,7 +444,7 @@ void CKestrinDlg::OnDebug(kengine::NodeTree* node) {
 
 void CKestrinDlg::OnResults(kengine::NodeTree* node) {
   if (!node) return;
-  DialResults results(this);
+  DialResults results(*theContext.runControl, this);
   results.node = node;
   kgui::ExecModal(results);
 }
@@ -427,7 +460,7 @@ void CKestrinDlg::OnTimer() {
   const std::tm local = LocalNow(&now);
   clock_->setText(ToQt(ClockText(local)));
   elapsed_ = now - startTime_;
-  switch (theContext.manager->GetStatus()) {
+  switch (theContext.runControl->GetStatus()) {
     case kgui::RunState::kRunning:
       stateIcon_->setPixmap(kgui::RunStateIcon(kgui::RunIcon::Running));
       elapsedText_->setText(ToQt(DurationText(elapsed_)));
@@ -447,7 +480,7 @@ void CKestrinDlg::OnTimer() {
 }
 
 void CKestrinDlg::OnOK() {
-  if (RunActive() || theContext.manager->IsDebugging()) return;
+  if (RunActive() || theContext.runControl->IsDebugging()) return;
   std::int64_t now = 0;
   const std::tm local = LocalNow(&now);
   UpdateData(true);
@@ -458,15 +491,16 @@ void CKestrinDlg::OnOK() {
   }
   if (RefuseRunOnFaultyBench()) return;
   if (node->guid.empty()) {
-    OnTestsFinished();
+    OnTestsFinished(false);
     MessageBox("В выбранном фрагменте нет исполняемого теста  ", "Предупреждение",
                MB_OK | MB_ICONWARNING);
     return;
   }
-  theContext.manager->SetConsoleOutput(&CKestrinDlg::OperatorCallback);
-  theContext.manager->BeginRun();
+  theContext.runControl->SetConsoleOutput(&CKestrinDlg::OperatorCallback);
+  theContext.runControl->BeginRun();
   finishedRun_.reset();
-  auto run = std::make_unique<ExeTests>(node->guid, node->name, runMode_, channelA_, channelB_, this);
+  auto run = std::make_unique<ExeTests>(*theContext.runControl, *this, node->guid, node->name,
+                                        runMode_, channelA_, channelB_);
   ExeTests* raw = run.get();
   exeTests_ = raw;
   finishedRun_ = std::move(run);
@@ -481,7 +515,7 @@ void CKestrinDlg::OnOK() {
                       DateText(local).c_str()));
   if (!raw->Start()) {
     exeTests_ = nullptr;
-    OnTestsFinished();
+    OnTestsFinished(false);
   }
 }
 
@@ -493,7 +527,7 @@ void CKestrinDlg::OnTestsFinished(bool stoppedByOperator) {
     exeTests_ = nullptr;
     SetRunButtons(false);
     UpdateRunButtons();
-    if (kengine::Project* project = theContext.manager->GetProject()) {
+    if (kengine::Project* project = theContext.runControl->GetProject()) {
       project->stopTime = ClockText(local);
       project->stopDate = DateText(local);
     }
@@ -504,7 +538,7 @@ void CKestrinDlg::OnTestsFinished(bool stoppedByOperator) {
     elapsed_ = total;
     AppendEvent(FormatN(8192, "(*) ОСТАНОВ тестирования в %s", ClockText(local).c_str()));
     // Journaled, so that Logger.txt says it too: which test the stop cut short, if any.
-    if (stoppedByOperator) theContext.manager->JournalStop();
+    if (stoppedByOperator) theContext.runControl->JournalStop();
     AppendEvent(FormatN(8192, "(*) Общее время тестирования : %s ", DurationText(total).c_str()));
     SaveJournal(false);
   });
@@ -517,21 +551,21 @@ void CKestrinDlg::OnPassesEnded() {
 }
 
 void CKestrinDlg::OnPause() {
-  const char* text = theContext.manager->GetStatus() == kgui::RunState::kPaused
+  const char* text = theContext.runControl->GetStatus() == kgui::RunState::kPaused
                          ? " - Возобновление работы в "
                          : " - Пауза тестирования в ";
-  theContext.manager->Pause();
+  theContext.runControl->Pause();
   AppendEvent(std::string(text) + "  " + ClockText(LocalNow()));
 }
 
 void CKestrinDlg::OnStop() {
-  theContext.manager->Stop();
+  theContext.runControl->Stop();
   progress_->setValue(0);
 }
 
 void CKestrinDlg::OnPrint() {
   if (RunActive()) return;
-  kengine::Project* project = theContext.manager->GetProject();
+  kengine::Project* project = theContext.runControl->GetProject();
   if (!project) return;
   const DutParams& dut = theContext.dut;
   const bool incomplete = dut.name.empty() || dut.maker.empty() || dut.chip.empty() ||
@@ -566,7 +600,7 @@ void CKestrinDlg::PrintProjectReport(const kengine::Project& project) {
 }
 
 void CKestrinDlg::OnDutSetup() {
-  kengine::Project* project = theContext.manager->GetProject();
+  kengine::Project* project = theContext.runControl->GetProject();
   if (!project || RunActive()) return;
   DRTSetup setup(*project, theContext.dut, this);
   if (kgui::ExecModal(setup) != QDialog::Accepted) return;
@@ -581,11 +615,11 @@ void CKestrinDlg::LogBench() {
   if (line.empty()) {
     // No simulated bench: a tester that opened all the same is a board's, through its driver.
     std::string library;
-    if (!theContext.manager->FindOpenedDevice(kshared::kTesterCode.Raw(), 0, &library)) return;
+    if (!theContext.runControl->FindOpenedDevice(kshared::kTesterCode.Raw(), 0, &library)) return;
     line = "Стенд: модель стенда не загружена, тестер открыт через драйвер платы";
   }
   benchLogged_ = true;
-  theContext.manager->WriteJournal(line);
+  theContext.runControl->WriteJournal(line);
 }
 
 void CKestrinDlg::ShowBenchProblems() {
@@ -615,7 +649,8 @@ void CKestrinDlg::OnCancel() {
                "Внимание!", MB_OK | MB_ICONWARNING);
     return;
   }
-  if (modified_ && theContext.manager->GetProject() && !OfferSave("Выйти без сохранения?")) return;
+  if (modified_ && theContext.runControl->GetProject() && !OfferSave("Выйти без сохранения?"))
+    return;
   SaveJournal(true);
   closing_ = true;
   timer_->stop();
@@ -647,90 +682,104 @@ void CKestrinDlg::LogCallback(const std::string& line) {
   if (CKestrinDlg* window = theContext.mainWindow.load()) window->AppendEvent(line);
 }
 
-std::string CKestrinDlg::ChannelCaption() {
-  const kengine::Project* project = theContext.manager->GetProject();
+namespace {
+
+// The caption of the project's current channel, as a test's boxes show it.
+std::string ChannelCaption() {
+  const kengine::Project* project = theContext.runControl->GetProject();
   return !project || project->configuration.currentChannel ? "канал А" : "Канал Б";
 }
 
+// OUT: a message box with the buttons word 0 asks for; its answer is kept for CHECK_BUTTON_PUSH.
+void ShowTestMessage(kshared::CommandRecord& record, const std::string& test) {
+  const unsigned type = record.buff.At(0);
+  gLastAnswer = MessageBox(test + "\n\n" + record.name + "     ", ChannelCaption(), type);
+}
+
+// IN: the operator's value into VALUE, and in word 1 whether the measurement is excluded; true
+// when the entry was accepted. Closing counts as cancelled, so the engine ends the test.
+bool AskTestValue(kshared::CommandRecord& record, const std::string& test) {
+  struct Entry {
+    float value = 0.0f;
+    bool exclude = false;
+    bool accepted = false;
+  };
+  const std::string prompt = record.name;
+  const bool allowExclude = !record.text3.empty();
+  const std::string caption = ChannelCaption();
+  const Entry entry = GuiBridge::Invoke(
+      [&] {
+        Input input(caption, test, theContext.mainWindow.load());
+        input.prompt = prompt;
+        input.allowExclude = allowExclude;
+        Entry e;
+        e.accepted = kgui::ExecModal(input) == QDialog::Accepted;
+        e.value = input.value;
+        e.exclude = input.exclude;
+        return e;
+      },
+      Entry{});
+  record.VALUE.Float = entry.value;
+  // The dialog accepts any run of digits: beyond int the entry saturates.
+  record.VALUE.Int = kshared::TruncatedToInt(entry.value);
+  record.buff.At(1) = entry.exclude ? 1 : 0;
+  return entry.accepted;
+}
+
+// DEBUG: the engine has written the variable's type into word 1 and its value into VALUE or
+// text3; word 0 asks for an integer in hex. A long variable's value is not shown.
+void ShowDebugValue(kshared::CommandRecord& record, const std::string& test) {
+  std::string line;
+  switch (record.buff.At(1)) {
+    case kengine::VariableType::Int:
+      line = record.buff.At(0) ? FormatN(8192, "%s = 0x%x", record.name.c_str(), record.VALUE.Int)
+                               : FormatN(8192, "%s = %d", record.name.c_str(), record.VALUE.Int);
+      break;
+    case kengine::VariableType::Float:
+      line = FormatN(8192, "%s = %f", record.name.c_str(), static_cast<double>(record.VALUE.Float));
+      break;
+    case kengine::VariableType::String:
+      line = FormatN(8192, "%s = %s", record.name.c_str(), record.text3.c_str());
+      break;
+    default: break;
+  }
+  MessageBox(test + "\n\n" + record.dop_name + "\n" + line, "DEBUG :  " + ChannelCaption(), MB_OK);
+}
+
+// PROGRESSOR_INIT and PROGRESSOR_SET, on the GUI thread.
+void SetProgressRange(int range) {
+  GuiBridge::Call([range] {
+    if (QProgressBar* bar = theContext.progress.load()) {
+      bar->setRange(0, range);
+      bar->setValue(0);
+    }
+  });
+}
+
+void SetProgressPosition(int position) {
+  GuiBridge::Call([position] {
+    if (QProgressBar* bar = theContext.progress.load()) {
+      bar->setValue(position);
+      bar->repaint();
+    }
+  });
+}
+
+}  // namespace
+
 int CKestrinDlg::OperatorCallback(kshared::CommandRecord* record) {
   if (!record) return 1;
-  const std::string name = theContext.manager->GetCurrentName();
+  const std::string test = theContext.runControl->GetCurrentName();
   switch (record->Command() >> 24) {
-    case kshared::display::kOut: {
-      const unsigned type = record->buff.At(0);
-      gLastAnswer = MessageBox(name + "\n\n" + record->name + "     ", ChannelCaption(), type);
-      return 1;
-    }
-    case kshared::display::kIn: {
-      struct Entry {
-        float value = 0.0f;
-        bool exclude = false;
-        bool accepted = false;
-      };
-      const std::string prompt = record->name;
-      const bool allowExclude = !record->text3.empty();
-      const std::string caption = ChannelCaption();
-      // Closing: the entry counts as cancelled, so the engine ends the test.
-      const Entry entry = GuiBridge::Invoke(
-          [&] {
-            Input input(caption, name, theContext.mainWindow.load());
-            input.prompt = prompt;
-            input.allowExclude = allowExclude;
-            Entry e;
-            e.accepted = kgui::ExecModal(input) == QDialog::Accepted;
-            e.value = input.value;
-            e.exclude = input.exclude;
-            return e;
-          },
-          Entry{});
-      record->VALUE.Float = entry.value;
-      // The dialog accepts any run of digits: beyond int the entry saturates.
-      record->VALUE.Int = kshared::TruncatedToInt(entry.value);
-      record->buff.At(1) = entry.exclude ? 1 : 0;
-      return entry.accepted ? 1 : 0;
-    }
-    case kshared::display::kDebug: {
-      record->buff.At(1);
-      std::string line;
-      switch (record->buff.At(1)) {
-        case 1:
-          line = record->buff.At(0) ? FormatN(8192, "%s = 0x%x", record->name.c_str(), record->VALUE.Int)
-                                    : FormatN(8192, "%s = %d", record->name.c_str(), record->VALUE.Int);
-          break;
-        case 2: line = FormatN(8192, "%s = %f", record->name.c_str(), static_cast<double>(record->VALUE.Float)); break;
-        case 4: line = FormatN(8192, "%s = %s", record->name.c_str(), record->text3.c_str()); break;
-        default: break;
-      }
-      MessageBox(name + "\n\n" + record->dop_name + "\n" + line, "DEBUG :  " + ChannelCaption(), MB_OK);
-      return 1;
-    }
-    case kshared::display::kCheckButtonPush:
-      record->VALUE.Int = gLastAnswer;
-      return 1;
+    case kshared::display::kOut: ShowTestMessage(*record, test); return 1;
+    case kshared::display::kIn: return AskTestValue(*record, test) ? 1 : 0;
+    case kshared::display::kDebug: ShowDebugValue(*record, test); return 1;
+    case kshared::display::kCheckButtonPush: record->VALUE.Int = gLastAnswer; return 1;
     case kshared::display::kDescription:
       if (CKestrinDlg* window = theContext.mainWindow.load()) window->AppendEvent(record->name);
       return 1;
-    case kshared::display::kProgressInit: {
-      const int range = record->VALUE.Int & 0xFFFF;
-      GuiBridge::Call([range] {
-        if (QProgressBar* bar = theContext.progress.load()) {
-          bar->setRange(0, range);
-          bar->setValue(0);
-        }
-      });
-      return 1;
-    }
-    case kshared::display::kProgressSet: {
-      const int position = record->VALUE.Int;
-      GuiBridge::Call([position] {
-        if (QProgressBar* bar = theContext.progress.load()) {
-          bar->setValue(position);
-          bar->repaint();
-        }
-      });
-      return 1;
-    }
-    default:
-      return 1;
+    case kshared::display::kProgressInit: SetProgressRange(record->VALUE.Int & 0xFFFF); return 1;
+    case kshared::display::kProgressSet: SetProgressPosition(record->VALUE.Int); return 1;
+    default: return 1;
   }
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "RunListener.h"
 #include "kengine/RunCodes.h"
 #include "kshared/CommandRecord.h"
 
@@ -21,6 +22,8 @@ class NodeTree;
 class Project;
 }  // namespace kengine
 class QCheckBox;
+class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -28,7 +31,8 @@ class QRadioButton;
 class QTextEdit;
 class QTimer;
 
-class CKestrinDlg : public QDialog {
+// The run sequencer it starts tells it the run's course (kgui::RunListener).
+class CKestrinDlg : public QDialog, public kgui::RunListener {
   Q_OBJECT
  public:
   explicit CKestrinDlg(QWidget* parent = nullptr);
@@ -45,7 +49,7 @@ class CKestrinDlg : public QDialog {
   void InsertNodeRecursive(kengine::NodeTree* node, int depth);
   void LogDevices();
   void StoreDutParams();
-  void RefreshNode(kengine::NodeTree* node);
+  void RefreshNode(kengine::NodeTree* node) override;
 
   void OnOK();       // Start
   void OnCancel();   // Exit
@@ -63,14 +67,14 @@ class CKestrinDlg : public QDialog {
   void OnTimer();
   void OnDropFiles(const std::vector<std::string>& paths);
   // stoppedByOperator: the run ended on the operator's stop, which the journal is told.
-  void OnTestsFinished(bool stoppedByOperator = false);
+  void OnTestsFinished(bool stoppedByOperator) override;
   // The run's passes are over (any thread): its total time ends here, not after the box that
   // tells the operator why it ended.
-  void OnPassesEnded();
+  void OnPassesEnded() override;
 
   // Adds a Windows-1251 text to the event window; any thread, and never waits for the GUI
   // thread (another thread's lines are shown in the next batch).
-  void AppendEvent(const std::string& text);
+  void AppendEvent(const std::string& text) override;
   // The engine's journal listener and operator callback.
   static void LogCallback(const std::string& line);
   static int OperatorCallback(kshared::CommandRecord* record);
@@ -90,12 +94,24 @@ class CKestrinDlg : public QDialog {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // The window's controls, group by group in the order they are made (and tabbed through).
   void BuildControls();
+  QGroupBox* BuildProjectGroup();
+  QGroupBox* BuildSetupGroup();
+  QGroupBox* BuildControlGroup();
+  void AddRunButtons(QGroupBox* group, QGridLayout* layout);
+  void AddChannelsAndModes(QGroupBox* group, QGridLayout* layout);
+  void AddClock(QGroupBox* group, QGridLayout* layout);
+  QGroupBox* BuildEventsGroup();
+  void ConnectControls();
   void UpdateData(bool fromControls);
   void UpdateRunButtons();
   void SetRunButtons(bool running);
   void ShowLoaded(const std::string& path);
-  static std::string ChannelCaption();
+  // The start-up's project: the one the settings name, else what the operator chooses instead.
+  void LoadStartProject();
+  // After the start-up project failed to load: the demo project, or the document alone to print.
+  void OnStartProjectFailed(const std::string& path, kengine::LoadCode code);
   void PrintProjectReport(const kengine::Project& project);
   // Offers to save the project's changes (Yes: save as, No: go on unsaved, Cancel: stay);
   // false when the operator stays, so the caller does nothing. goOnUnsaved asks, after a failed

@@ -50,22 +50,23 @@ bool CKestrinDlg::LoadProject(const std::string& path) {
   if (RunActive()) return false;
   // Nothing of the current project is given up unasked, nor for a file that is no project:
   // the document is read on its own first, and on failure the current project stays as it is.
-  if (theContext.manager->GetProject()) {
+  if (theContext.runControl->GetProject()) {
     if (modified_ && !OfferSave("Загрузить другой проект без сохранения?")) return false;
-    if (!theContext.manager->ReadsAsProject(path)) {
+    if (!theContext.runControl->ReadsAsProject(path)) {
       MessageBox(LoadFailureText(GetLoadStatusText(kgui::LoadCode::kProjectFailed), path), "Ошибка",
                  MB_OK | MB_ICONERROR);
       return false;
     }
   }
   // The file the current project is in now (saved just above, or as loaded), to start it again.
-  const std::string previous = theContext.manager->GetProject() ? projectPath_ : std::string();
-  const kgui::LoadCode code = theContext.manager->LoadProject(path);
+  const std::string previous = theContext.runControl->GetProject() ? projectPath_ : std::string();
+  const kgui::LoadCode code = theContext.runControl->LoadProject(path);
   ShowBenchProblems();
   if (code != kgui::LoadCode::kLoaded) {
     // The new project failed after the current one was closed (its loader, its devices): the
     // current one starts again from its file, so the operator goes on where he was.
-    if (!previous.empty() && theContext.manager->LoadProject(previous) == kgui::LoadCode::kLoaded) {
+    if (!previous.empty() &&
+        theContext.runControl->LoadProject(previous) == kgui::LoadCode::kLoaded) {
       modified_ = false;
       FillTree();
       ShowProjectInfo(previous);
@@ -91,7 +92,7 @@ bool CKestrinDlg::LoadProject(const std::string& path) {
 }
 
 void CKestrinDlg::ShowProjectInfo(const std::string& path) {
-  kengine::Project* project = theContext.manager->GetProject();
+  kengine::Project* project = theContext.runControl->GetProject();
   if (!project) return;
   theContext.dut = DutParams{project->deviceName, project->deviceMaker, project->chip,
                              project->trd, project->persons};
@@ -107,7 +108,7 @@ void CKestrinDlg::ShowProjectInfo(const std::string& path) {
 
 void CKestrinDlg::FillTree() {
   tree_->DeleteAllRows();
-  if (kengine::Project* project = theContext.manager->GetProject()) {
+  if (kengine::Project* project = theContext.runControl->GetProject()) {
     InsertNodeRecursive(&project->tree, 0);
   }
 }
@@ -127,7 +128,7 @@ void CKestrinDlg::OnLoadProject() {
 }
 
 void CKestrinDlg::OnSaveProject() {
-  if (!theContext.manager->GetProject()) return;
+  if (!theContext.runControl->GetProject()) return;
   QFileDialog dialog(this, ToQt("Сохранить файл проекта"), QString(), ProjectFilter());
   kgui::MakeRussian(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -146,13 +147,13 @@ void CKestrinDlg::OnSaveProject() {
 std::string CKestrinDlg::JournalPath() const {
   // Never outside the working folder: without one (the settings failed) the start-up folder
   // is the folder the program works in.
-  std::string folder = theContext.manager->GetWorkFolder();
+  std::string folder = theContext.runControl->GetWorkFolder();
   if (folder.empty()) folder = startFolder_;
   return JoinBackslash({folder, "Logger.txt"});
 }
 
 bool CKestrinDlg::OfferSave(const char* goOnUnsaved) {
-  kengine::Project* project = theContext.manager->GetProject();
+  kengine::Project* project = theContext.runControl->GetProject();
   if (!project) return true;
   const int answer = MessageBox("Были сделаны изменения в конфигурации. Сохранить?   ", "Внимание",
                                 MB_YESNOCANCEL | MB_ICONWARNING);
@@ -187,7 +188,7 @@ bool CKestrinDlg::OfferSave(const char* goOnUnsaved) {
 
 bool CKestrinDlg::SaveTo(const std::string& path, std::string* why) {
   try {
-    return theContext.manager->SaveProject(path, why);
+    return theContext.runControl->SaveProject(path, why);
   } catch (const std::exception&) {
     why->clear();  // the document could not be prepared: no cause of the file system's
     return false;
@@ -196,7 +197,7 @@ bool CKestrinDlg::SaveTo(const std::string& path, std::string* why) {
 
 void CKestrinDlg::SaveJournal(bool closing) {
   std::string error;
-  if (theContext.manager->SaveJournal(JournalPath(), true, &error)) return;
+  if (theContext.runControl->SaveJournal(JournalPath(), true, &error)) return;
   const std::string text = "Журнал не записан в файл " + error;
   // At exit the event window is about to go: the operator is told in a box, every time.
   if (closing) {

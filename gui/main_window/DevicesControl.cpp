@@ -10,11 +10,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "AppContext.h"
 #include "AppSettings.h"
 #include "Controls.h"
 #include "Cp1251.h"
 #include "ModalHook.h"
+#include "RunControl.h"
 #include "kengine/DeviceManager.h"
 #include "kengine/LibraryMap.h"
 #include "kengine/Project.h"
@@ -40,14 +40,23 @@ QPixmap Lamp(bool active) {
 }
 
 // The journal stays out of it while the libraries are searched and asked.
-struct JournalHeld {
-  JournalHeld() { theContext.manager->SuppressJournal(true); }
-  ~JournalHeld() { theContext.manager->SuppressJournal(false); }
+class JournalHeld {
+ public:
+  explicit JournalHeld(kgui::RunControl& runControl) : runControl_(runControl) {
+    runControl_.SuppressJournal(true);
+  }
+  ~JournalHeld() { runControl_.SuppressJournal(false); }
+  JournalHeld(const JournalHeld&) = delete;
+  JournalHeld& operator=(const JournalHeld&) = delete;
+
+ private:
+  kgui::RunControl& runControl_;
 };
 
 }  // namespace
 
-DevicesControl::DevicesControl(QWidget* parent) : QDialog(parent) {
+DevicesControl::DevicesControl(kgui::RunControl& runControl, QWidget* parent)
+    : QDialog(parent), runControl_(runControl) {
   setObjectName(QStringLiteral("DevicesControl"));
   setWindowTitle(ToQt("Управление устройствами"));
   auto* layout = new QGridLayout(this);
@@ -90,9 +99,9 @@ int DevicesControl::exec() {
 }
 
 void DevicesControl::BuildEntries() {
-  kengine::Project* project = theContext.manager->GetProject();
-  kengine::DeviceManager& devices = theContext.manager->Devices();
-  kengine::LibraryMap* libraries = theContext.manager->GetLibraryMap();
+  kengine::Project* project = runControl_.GetProject();
+  kengine::DeviceManager& devices = runControl_.Devices();
+  kengine::LibraryMap* libraries = runControl_.GetLibraryMap();
   entries_.clear();
   for (const std::uint32_t code : project->obligatoryDevices) {
     const kengine::TypeDevice type(code);
@@ -113,9 +122,9 @@ void DevicesControl::BuildEntries() {
 }
 
 void DevicesControl::FillList() {
-  if (!theContext.manager->GetProject()) return;
+  if (!runControl_.GetProject()) return;
   {
-    JournalHeld held;
+    JournalHeld held(runControl_);
     BuildEntries();
   }
   list_->clear();
@@ -134,14 +143,15 @@ void DevicesControl::OnProperties() {
   QTreeWidgetItem* item = list_->currentItem();
   const int row = item && item->isSelected() ? list_->indexOfTopLevelItem(item) : -1;
   if (row < 0 || static_cast<std::size_t>(row) >= entries_.size()) return;
-  DevicesControlProperties properties(this);
+  DevicesControlProperties properties(runControl_, this);
   properties.entry = &entries_[static_cast<std::size_t>(row)];
   kgui::ExecModal(properties);
 }
 
 // ---------------------------------------------------------------------------------------------
 
-DevicesControlProperties::DevicesControlProperties(QWidget* parent) : QDialog(parent) {
+DevicesControlProperties::DevicesControlProperties(kgui::RunControl& runControl, QWidget* parent)
+    : QDialog(parent), runControl_(runControl) {
   setObjectName(QStringLiteral("DevicesControlProperties"));
   setWindowTitle(ToQt("Свойства"));
   auto* layout = new QVBoxLayout(this);
@@ -170,7 +180,7 @@ int DevicesControlProperties::exec() {
   if (entry) {
     text_->setText(ToQt(Format("#%d ", entry->instance) + DeviceTypeText(entry->code) + " \n" +
                         (entry->active ? " - Активно" : " - Неактивно") + " "));
-    kengine::LibraryMap* map = theContext.manager->GetLibraryMap();
+    kengine::LibraryMap* map = runControl_.GetLibraryMap();
     const std::string first = map ? map->FirstLibrary(static_cast<int>(entry->code)) : std::string();
     if (!first.empty()) {
       libraries_->addItem(ToQt(first));

@@ -11,6 +11,9 @@
 class QComboBox;
 class QLabel;
 class QTreeWidget;
+namespace kgui {
+class RunControl;
+}  // namespace kgui
 
 struct DeviceListEntry {
   bool active = false;  // the status reply's open flag
@@ -24,7 +27,8 @@ struct DeviceListEntry {
 class DevicesControl : public QDialog {
   Q_OBJECT
  public:
-  explicit DevicesControl(QWidget* parent = nullptr);
+  // Lists the devices of the project that `runControl` has loaded.
+  explicit DevicesControl(kgui::RunControl& runControl, QWidget* parent = nullptr);
 
   int exec() override;  // fills the list first
 
@@ -36,6 +40,7 @@ class DevicesControl : public QDialog {
  private:
   void BuildEntries();
 
+  kgui::RunControl& runControl_;
   std::vector<DeviceListEntry> entries_;
   QTreeWidget* list_;
 };
@@ -43,12 +48,14 @@ class DevicesControl : public QDialog {
 class DevicesControlProperties : public QDialog {
   Q_OBJECT
  public:
-  explicit DevicesControlProperties(QWidget* parent = nullptr);
+  // Shows the library files that `runControl` has registered for the entry's type.
+  explicit DevicesControlProperties(kgui::RunControl& runControl, QWidget* parent = nullptr);
 
   const DeviceListEntry* entry = nullptr;  // set before exec; not owned
   int exec() override;
 
  private:
+  kgui::RunControl& runControl_;
   QLabel* text_;
   QComboBox* libraries_;
 };

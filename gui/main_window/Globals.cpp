@@ -9,5 +9,5 @@ CKestrinApp theApp;
 AppSettings theSettings;
 AppContext theContext;
 
-AppContext::AppContext() : manager(std::make_unique<kgui::EngineRunControl>()) {}
+AppContext::AppContext() : runControl(std::make_unique<kgui::EngineRunControl>()) {}
 AppContext::~AppContext() = default;

@@ -19,8 +19,8 @@ inline constexpr int kDevices = 1006;
 inline constexpr int kStart = kOk;
 inline constexpr int kPause = 1056;
 inline constexpr int kStop = 1057;
-inline constexpr int kChannelAButton = 1031;
-inline constexpr int kChannelBButton = 1032;
+inline constexpr int kChannelACheck = 1031;  // the run's passes: check boxes, both may be on
+inline constexpr int kChannelBCheck = 1032;
 inline constexpr int kModeAll = 1033;
 inline constexpr int kModeAfter = 1009;
 inline constexpr int kModeSelected = 1010;
@@ -165,8 +165,8 @@ inline constexpr int kClearAll = 1179;
 
 namespace debug {
 inline constexpr int kTestName = 1174;
-inline constexpr int kChannelAButton = 1177;
-inline constexpr int kChannelBButton = 1178;
+inline constexpr int kChannelARadio = 1177;  // the debugged test's channel, shown only
+inline constexpr int kChannelBRadio = 1178;
 inline constexpr int kStateIcon = 1173;
 inline constexpr int kCommands = 1012;
 inline constexpr int kDetails = 1170;
@@ -186,8 +186,8 @@ inline constexpr int kExit = kOk;
 namespace results {
 inline constexpr int kList = 1012;
 inline constexpr int kSave = 1112;
-inline constexpr int kChannelAButton = 1198;
-inline constexpr int kChannelBButton = 1197;
+inline constexpr int kChannelARadio = 1198;  // the channel whose results are listed
+inline constexpr int kChannelBRadio = 1197;
 inline constexpr int kClose = kOk;
 }  // namespace results
 

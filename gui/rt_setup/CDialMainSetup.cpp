@@ -51,102 +51,122 @@ std::uint16_t SubaddressOf(const QComboBox* combo) {
 CDialMainSetup::CDialMainSetup(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("CDialMainSetup"));
   auto* layout = new QGridLayout(this);
+  layout->addLayout(BuildAddressRow(), 0, 0);
+  layout->addWidget(BuildCouplingGroup(), 1, 0);
+  layout->addWidget(BuildCommandsGroup(), 2, 0);
+  layout->addWidget(BuildWrapGroup(), 3, 0);
+  layout->addWidget(BuildStatusGroup(), 0, 1, 3, 1);
+  layout->addWidget(BuildMessagesGroup(), 3, 1);
+  layout->addWidget(BuildUnitGroup(), 4, 0, 1, 2);
+}
 
-  auto* addressRow = new QHBoxLayout;
-  addressRow->addWidget(new QLabel(ToQt("Адрес  ОУ ТМ :"), this));
+QHBoxLayout* CDialMainSetup::BuildAddressRow() {
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel(ToQt("Адрес  ОУ ТМ :"), this));
   address_ = List(this, kgui::names::main_page::kAddress, 0, 31);
-  addressRow->addWidget(address_);
-  addressRow->addStretch(1);
-  layout->addLayout(addressRow, 0, 0);
+  row->addWidget(address_);
+  row->addStretch(1);
+  connect(address_, &QComboBox::currentIndexChanged, this, &CDialMainSetup::OnCbnSelchangeAddress);
+  return row;
+}
 
-  auto* coupling = new QGroupBox(ToQt("Тип подключения к МКПД"), this);
-  auto* couplingLayout = new QVBoxLayout(coupling);
-  transformer_ = Named(new QRadioButton(ToQt("Трансформаторный"), coupling), kgui::names::main_page::kTransformer);
-  direct_ = Named(new QRadioButton(ToQt("Непосредственный"), coupling), kgui::names::main_page::kDirect);
-  couplingLayout->addWidget(transformer_);
-  couplingLayout->addWidget(direct_);
-  layout->addWidget(coupling, 1, 0);
+QGroupBox* CDialMainSetup::BuildCouplingGroup() {
+  auto* group = new QGroupBox(ToQt("Тип подключения к МКПД"), this);
+  auto* layout = new QVBoxLayout(group);
+  transformer_ = Named(new QRadioButton(ToQt("Трансформаторный"), group), kgui::names::main_page::kTransformer);
+  direct_ = Named(new QRadioButton(ToQt("Непосредственный"), group), kgui::names::main_page::kDirect);
+  layout->addWidget(transformer_);
+  layout->addWidget(direct_);
+  return group;
+}
 
-  auto* commands = new QGroupBox(ToQt("Параметры обработки КС"), this);
-  auto* commandsLayout = new QVBoxLayout(commands);
-  illegal_ = Check(commands, kgui::names::main_page::kIllegalCheck, "Реализована проверка КС на недопустимость");
-  broadcast_ = Check(commands, kgui::names::main_page::kBroadcast, "Поддержка групповых КС");
+QGroupBox* CDialMainSetup::BuildCommandsGroup() {
+  auto* group = new QGroupBox(ToQt("Параметры обработки КС"), this);
+  auto* layout = new QVBoxLayout(group);
+  illegal_ = Check(group, kgui::names::main_page::kIllegalCheck, "Реализована проверка КС на недопустимость");
+  broadcast_ = Check(group, kgui::names::main_page::kBroadcast, "Поддержка групповых КС");
   broadcast_->setEnabled(false);
-  broadcastValid_ = Check(commands, kgui::names::main_page::kBroadcastValid, "Групповые КС на передачу обрабатываются как достоверные");
+  broadcastValid_ = Check(group, kgui::names::main_page::kBroadcastValid, "Групповые КС на передачу обрабатываются как достоверные");
   broadcastValid_->setEnabled(false);
   broadcastValid_->hide();
-  commandsLayout->addWidget(illegal_);
-  commandsLayout->addWidget(broadcast_);
-  commandsLayout->addWidget(broadcastValid_);
-  layout->addWidget(commands, 2, 0);
+  layout->addWidget(illegal_);
+  layout->addWidget(broadcast_);
+  layout->addWidget(broadcastValid_);
+  connect(broadcast_, &QCheckBox::toggled, this, &CDialMainSetup::OnBnClickedBroadcastSupport);
+  return group;
+}
 
-  auto* wrap = new QGroupBox(ToQt("Циклический возврат данных"), this);
-  auto* wrapLayout = new QGridLayout(wrap);
-  wrapAround_ = Check(wrap, kgui::names::main_page::kWrapAround, "Поддерживается");
-  wrapLayout->addWidget(wrapAround_, 0, 0, 1, 4);
-  wrapLayout->addWidget(new QLabel(ToQt("Подадреса  :"), wrap), 1, 0);
-  wrapLayout->addWidget(new QLabel(ToQt("приём : "), wrap), 1, 1);
-  wrapReceive_ = List(wrap, kgui::names::main_page::kWrapReceive, 1, 30);
-  wrapLayout->addWidget(wrapReceive_, 1, 2);
-  wrapLayout->addWidget(new QLabel(ToQt("передача : "), wrap), 2, 1);
-  wrapTransmit_ = List(wrap, kgui::names::main_page::kWrapTransmit, 1, 30);
-  wrapLayout->addWidget(wrapTransmit_, 2, 2);
-  layout->addWidget(wrap, 3, 0);
+QGroupBox* CDialMainSetup::BuildWrapGroup() {
+  auto* group = new QGroupBox(ToQt("Циклический возврат данных"), this);
+  auto* layout = new QGridLayout(group);
+  wrapAround_ = Check(group, kgui::names::main_page::kWrapAround, "Поддерживается");
+  layout->addWidget(wrapAround_, 0, 0, 1, 4);
+  layout->addWidget(new QLabel(ToQt("Подадреса  :"), group), 1, 0);
+  layout->addWidget(new QLabel(ToQt("приём : "), group), 1, 1);
+  wrapReceive_ = List(group, kgui::names::main_page::kWrapReceive, 1, 30);
+  layout->addWidget(wrapReceive_, 1, 2);
+  layout->addWidget(new QLabel(ToQt("передача : "), group), 2, 1);
+  wrapTransmit_ = List(group, kgui::names::main_page::kWrapTransmit, 1, 30);
+  layout->addWidget(wrapTransmit_, 2, 2);
+  connect(wrapAround_, &QCheckBox::toggled, this, &CDialMainSetup::OnBnClickedWrapAround);
+  return group;
+}
 
-  auto* status = new QGroupBox(ToQt("Реализованные признаки ОС"), this);
-  auto* statusLayout = new QVBoxLayout(status);
-  messageError_ = Check(status, kgui::names::main_page::kMessageError, "Ошибка в сообщении (9 р.) - обязательный");
+QGroupBox* CDialMainSetup::BuildStatusGroup() {
+  auto* group = new QGroupBox(ToQt("Реализованные признаки ОС"), this);
+  auto* layout = new QVBoxLayout(group);
+  messageError_ = Check(group, kgui::names::main_page::kMessageError, "Ошибка в сообщении (9 р.) - обязательный");
   messageError_->setEnabled(false);
-  serviceRequest_ = Check(status, kgui::names::main_page::kServiceRequest, "Запрос на обслуживание (11 р.)");
-  broadcastReceived_ = Check(status, kgui::names::main_page::kBroadcastReceived, "Принята групповая команда (15 р.)");
+  serviceRequest_ = Check(group, kgui::names::main_page::kServiceRequest, "Запрос на обслуживание (11 р.)");
+  broadcastReceived_ = Check(group, kgui::names::main_page::kBroadcastReceived, "Принята групповая команда (15 р.)");
   broadcastReceived_->setEnabled(false);
-  busy_ = Check(status, kgui::names::main_page::kBusy, "Абонент занят (16 р)");
-  subsystemFault_ = Check(status, kgui::names::main_page::kSubsystemFault, "Неисправность абонента (17 р.)");
-  busControl_ = Check(status, kgui::names::main_page::kBusControl, "Принято управление интерфейсом (18 р.)");
-  terminalFault_ = Check(status, kgui::names::main_page::kTerminalFault, "Неисправность ОУ (19 р.)");
-  selfTest_ = Check(status, kgui::names::main_page::kSelfTest, "Реализована функция самоконтроля");
+  busy_ = Check(group, kgui::names::main_page::kBusy, "Абонент занят (16 р)");
+  subsystemFault_ = Check(group, kgui::names::main_page::kSubsystemFault, "Неисправность абонента (17 р.)");
+  busControl_ = Check(group, kgui::names::main_page::kBusControl, "Принято управление интерфейсом (18 р.)");
+  terminalFault_ = Check(group, kgui::names::main_page::kTerminalFault, "Неисправность ОУ (19 р.)");
+  selfTest_ = Check(group, kgui::names::main_page::kSelfTest, "Реализована функция самоконтроля");
   selfTest_->setEnabled(false);
   selfTest_->hide();
   for (QCheckBox* box : {messageError_, serviceRequest_, broadcastReceived_, busy_,
                          subsystemFault_, busControl_, terminalFault_, selfTest_})
-    statusLayout->addWidget(box);
-  layout->addWidget(status, 0, 1, 3, 1);
-
-  auto* messages = new QGroupBox(ToQt("Текущие параметры сообщений"), this);
-  auto* messagesLayout = new QGridLayout(messages);
-  messagesLayout->addWidget(
-      new QLabel(ToQt("Адрес принимающего ОУ\nв сообщениях \"ОУ-ОУ\" :"), messages), 0, 0);
-  rtrtAddress_ = List(messages, kgui::names::main_page::kRtRtAddress, 0, 31);
-  messagesLayout->addWidget(rtrtAddress_, 0, 1);
-  messagesLayout->addWidget(new QLabel(ToQt("Подадрес передающего ОУ:"), messages), 1, 0);
-  rtrtTransmit_ = List(messages, kgui::names::main_page::kRtRtTransmit, 1, 30);
-  messagesLayout->addWidget(rtrtTransmit_, 1, 1);
-  messagesLayout->addWidget(new QLabel(ToQt("Подадрес принимающего ОУ:"), messages), 2, 0);
-  rtrtReceive_ = List(messages, kgui::names::main_page::kRtRtReceive, 1, 30);
-  messagesLayout->addWidget(rtrtReceive_, 2, 1);
-  auto* dataWords = kgui::NamedButton(messages, kgui::names::main_page::kDataWords, "Значения передаваемых данных");
-  messagesLayout->addWidget(dataWords, 3, 0, 1, 2);
-  layout->addWidget(messages, 3, 1);
-
-  auto* unit = new QGroupBox(ToQt("Описание ТМ "), this);
-  auto* unitLayout = new QGridLayout(unit);
-  unitLayout->addWidget(new QLabel(ToQt("и персонал проводящий тестирование"), unit), 0, 0);
-  auto* edit = kgui::NamedButton(unit, kgui::names::main_page::kEditUnit, "Изменить");
-  unitLayout->addWidget(edit, 0, 1);
-  description_ = Named(new QListWidget(unit), kgui::names::main_page::kDescription);
-  description_->setMinimumHeight(120);
-  unitLayout->addWidget(description_, 1, 0, 1, 2);
-  layout->addWidget(unit, 4, 0, 1, 2);
-
-  connect(address_, &QComboBox::currentIndexChanged, this, &CDialMainSetup::OnCbnSelchangeAddress);
-  connect(wrapAround_, &QCheckBox::toggled, this, &CDialMainSetup::OnBnClickedWrapAround);
-  connect(broadcast_, &QCheckBox::toggled, this, &CDialMainSetup::OnBnClickedBroadcastSupport);
+    layout->addWidget(box);
   // The subsystem-fault and terminal-fault bits both stand for the one self-test flag, so the
   // two checks and the flag's own check move together and none of them is lost at OK.
   for (QCheckBox* box : {subsystemFault_, terminalFault_, selfTest_})
     connect(box, &QCheckBox::toggled, this, [this, box] { OnBnClickedSelfTest(box); });
+  return group;
+}
+
+QGroupBox* CDialMainSetup::BuildMessagesGroup() {
+  auto* group = new QGroupBox(ToQt("Текущие параметры сообщений"), this);
+  auto* layout = new QGridLayout(group);
+  layout->addWidget(
+      new QLabel(ToQt("Адрес принимающего ОУ\nв сообщениях \"ОУ-ОУ\" :"), group), 0, 0);
+  rtrtAddress_ = List(group, kgui::names::main_page::kRtRtAddress, 0, 31);
+  layout->addWidget(rtrtAddress_, 0, 1);
+  layout->addWidget(new QLabel(ToQt("Подадрес передающего ОУ:"), group), 1, 0);
+  rtrtTransmit_ = List(group, kgui::names::main_page::kRtRtTransmit, 1, 30);
+  layout->addWidget(rtrtTransmit_, 1, 1);
+  layout->addWidget(new QLabel(ToQt("Подадрес принимающего ОУ:"), group), 2, 0);
+  rtrtReceive_ = List(group, kgui::names::main_page::kRtRtReceive, 1, 30);
+  layout->addWidget(rtrtReceive_, 2, 1);
+  auto* dataWords = kgui::NamedButton(group, kgui::names::main_page::kDataWords, "Значения передаваемых данных");
+  layout->addWidget(dataWords, 3, 0, 1, 2);
   connect(dataWords, &QPushButton::clicked, this, &CDialMainSetup::OnBnClickedDataWords);
+  return group;
+}
+
+QGroupBox* CDialMainSetup::BuildUnitGroup() {
+  auto* group = new QGroupBox(ToQt("Описание ТМ "), this);
+  auto* layout = new QGridLayout(group);
+  layout->addWidget(new QLabel(ToQt("и персонал проводящий тестирование"), group), 0, 0);
+  auto* edit = kgui::NamedButton(group, kgui::names::main_page::kEditUnit, "Изменить");
+  layout->addWidget(edit, 0, 1);
+  description_ = Named(new QListWidget(group), kgui::names::main_page::kDescription);
+  description_->setMinimumHeight(120);
+  layout->addWidget(description_, 1, 0, 1, 2);
   connect(edit, &QPushButton::clicked, this, &CDialMainSetup::OnBnClickedEdit);
+  return group;
 }
 
 void CDialMainSetup::SetDescription(const DutParams& description) {

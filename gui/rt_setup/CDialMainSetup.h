@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "AppContext.h"
+#include "DutParams.h"
 
 namespace kengine {
 class Configuration;
@@ -13,6 +13,8 @@ class Configuration;
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class QHBoxLayout;
 class QListWidget;
 class QRadioButton;
 
@@ -40,6 +42,14 @@ class CDialMainSetup : public QWidget {
   void FillDescription();
 
  private:
+  // The page's groups in the order they are made (and tabbed through), each connected.
+  QHBoxLayout* BuildAddressRow();
+  QGroupBox* BuildCouplingGroup();
+  QGroupBox* BuildCommandsGroup();
+  QGroupBox* BuildWrapGroup();
+  QGroupBox* BuildStatusGroup();
+  QGroupBox* BuildMessagesGroup();
+  QGroupBox* BuildUnitGroup();
   void Load();
 
   kengine::Configuration* configuration_ = nullptr;

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <array>
 
-#include "AppContext.h"
+#include "DutParams.h"
 #include "kengine/Configuration.h"
 
 namespace kengine {

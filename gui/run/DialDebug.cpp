@@ -16,20 +16,21 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "AppContext.h"
 #include "Controls.h"
 #include "Cp1251.h"
 #include "Input.h"
 #include "Icons.h"
 #include "ModalHook.h"
 #include "DialResults.h"
+#include "RunControl.h"
 #include "kengine/NodeTree.h"
 #include "kengine/Project.h"
 #include "kengine/StepDebugger.h"
+#include "kengine/VariableStore.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
+#include "kshared/DisplayCommands.h"
 #include "kshared/Truncation.h"
-#include "WidgetNames.h"
 #include "WidgetNames.h"
 
 using kgui::NamedButton;
@@ -112,7 +113,8 @@ QLabel* Label(QWidget* parent, const char* text) { return new QLabel(ToQt(text),
 
 }  // namespace
 
-DialDebug::DialDebug(QWidget* parent) : QDialog(parent) {
+DialDebug::DialDebug(kgui::RunControl& runControl, QWidget* parent)
+    : QDialog(parent), runControl_(runControl) {
   setObjectName(QStringLiteral("DialDebug"));
   setWindowTitle(ToQt("Отладка"));
   BuildControls();
@@ -121,29 +123,12 @@ DialDebug::DialDebug(QWidget* parent) : QDialog(parent) {
 DialDebug::~DialDebug() {
   // The interpreter and its program go before the devices are let go for runs again.
   debugger_.reset();
-  if (claimed_) theContext.manager->EndDebugging();
+  if (claimed_) runControl_.EndDebugging();
 }
 
 void DialDebug::BuildControls() {
   auto* layout = new QGridLayout(this);
-  auto* heading = new QHBoxLayout;
-  heading->addWidget(Label(this, "ТЕСТ:"));
-  testName_ = kgui::Named(new QLabel(this), kgui::names::debug::kTestName);
-  heading->addWidget(testName_, 1);
-  heading->addWidget(Label(this, "ОТЛАДКА:"));
-  channelA_ = kgui::Named(new QRadioButton(ToQt("канал А"), this), kgui::names::debug::kChannelAButton);
-  channelB_ = kgui::Named(new QRadioButton(ToQt("канал Б"), this), kgui::names::debug::kChannelBButton);
-  // They show the channel the test runs on; choosing one changes nothing.
-  channelA_->setEnabled(false);
-  channelB_->setEnabled(false);
-  heading->addWidget(channelA_);
-  heading->addWidget(channelB_);
-  // The buttons are greyed (display only): the channel is also said in words.
-  channelText_ = new QLabel(this);
-  heading->addWidget(channelText_);
-  stateIcon_ = kgui::Named(new QLabel(this), kgui::names::debug::kStateIcon);
-  heading->addWidget(stateIcon_);
-  layout->addLayout(heading, 0, 0, 1, 2);
+  layout->addLayout(BuildHeading(), 0, 0, 1, 2);
 
   layout->addWidget(Label(this, "Набор команд теста : "), 1, 0);
   commands_ = ReportList(this, kgui::names::debug::kCommands,
@@ -160,6 +145,50 @@ void DialDebug::BuildControls() {
   side->addWidget(details_, 1);
   layout->addLayout(side, 2, 1);
 
+  layout->addLayout(BuildVariablesAndConsole(), 3, 0, 1, 2);
+  layout->addLayout(BuildButtons(), 4, 0, 1, 2);
+  layout->setRowStretch(2, 1);
+  layout->setColumnStretch(0, 3);
+  layout->setColumnStretch(1, 2);
+
+  runningIcon_ = kgui::RunStateIcon(kgui::RunIcon::Running);
+  stoppedIcon_ = kgui::RunStateIcon(kgui::RunIcon::Idle);
+  stateIcon_->setPixmap(stoppedIcon_);
+
+  connect(commands_, &QTreeWidget::itemClicked, this,
+          [this](QTreeWidgetItem* item, int) { ShowCommand(commands_->indexOfTopLevelItem(item)); });
+  connect(commands_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
+    const int row = commands_->indexOfTopLevelItem(item);
+    if (row < 0) return;
+    ToggleBreakpoint(row);
+    ShowCommand(row);
+  });
+}
+
+QHBoxLayout* DialDebug::BuildHeading() {
+  auto* heading = new QHBoxLayout;
+  heading->addWidget(Label(this, "ТЕСТ:"));
+  testName_ = kgui::Named(new QLabel(this), kgui::names::debug::kTestName);
+  heading->addWidget(testName_, 1);
+  heading->addWidget(Label(this, "ОТЛАДКА:"));
+  channelA_ = kgui::Named(new QRadioButton(ToQt("канал А"), this),
+                          kgui::names::debug::kChannelARadio);
+  channelB_ = kgui::Named(new QRadioButton(ToQt("канал Б"), this),
+                          kgui::names::debug::kChannelBRadio);
+  // They show the channel the test runs on; choosing one changes nothing.
+  channelA_->setEnabled(false);
+  channelB_->setEnabled(false);
+  heading->addWidget(channelA_);
+  heading->addWidget(channelB_);
+  // The buttons are greyed (display only): the channel is also said in words.
+  channelText_ = new QLabel(this);
+  heading->addWidget(channelText_);
+  stateIcon_ = kgui::Named(new QLabel(this), kgui::names::debug::kStateIcon);
+  heading->addWidget(stateIcon_);
+  return heading;
+}
+
+QHBoxLayout* DialDebug::BuildVariablesAndConsole() {
   auto* lower = new QHBoxLayout;
   auto* variablesBox = new QVBoxLayout;
   variablesBox->addWidget(Label(this, "Переменные :"));
@@ -172,8 +201,10 @@ void DialDebug::BuildControls() {
   console_ = kgui::Named(new QListWidget(this), kgui::names::debug::kConsole);
   consoleBox->addWidget(console_);
   lower->addLayout(consoleBox, 1);
-  layout->addLayout(lower, 3, 0, 1, 2);
+  return lower;
+}
 
+QHBoxLayout* DialDebug::BuildButtons() {
   auto* buttons = new QHBoxLayout;
   run_ = NamedButton(this, kgui::names::debug::kRun, "Запуск (F5)");
   step_ = NamedButton(this, kgui::names::debug::kStep, "Шаг (F10)");
@@ -191,15 +222,6 @@ void DialDebug::BuildControls() {
   for (QWidget* w : std::initializer_list<QWidget*>{run_, step_, breakpoint, stop, results, hexBox_,
                                                     properties, exit})
     buttons->addWidget(w);
-  layout->addLayout(buttons, 4, 0, 1, 2);
-  layout->setRowStretch(2, 1);
-  layout->setColumnStretch(0, 3);
-  layout->setColumnStretch(1, 2);
-
-  runningIcon_ = kgui::RunStateIcon(kgui::RunIcon::Running);
-  stoppedIcon_ = kgui::RunStateIcon(kgui::RunIcon::Idle);
-  stateIcon_->setPixmap(stoppedIcon_);
-
   connect(run_, &QPushButton::clicked, this, &DialDebug::OnBnClickedRun);
   connect(step_, &QPushButton::clicked, this, &DialDebug::OnBnClickedStep);
   connect(breakpoint, &QPushButton::clicked, this, &DialDebug::OnBnClickedBreakpoint);
@@ -207,14 +229,7 @@ void DialDebug::BuildControls() {
   connect(results, &QPushButton::clicked, this, &DialDebug::OnBnClickedResults);
   connect(hexBox_, &QCheckBox::clicked, this, &DialDebug::OnBnClickedHex);
   connect(exit, &QPushButton::clicked, this, &QDialog::accept);
-  connect(commands_, &QTreeWidget::itemClicked, this,
-          [this](QTreeWidgetItem* item, int) { ShowCommand(commands_->indexOfTopLevelItem(item)); });
-  connect(commands_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
-    const int row = commands_->indexOfTopLevelItem(item);
-    if (row < 0) return;
-    ToggleBreakpoint(row);
-    ShowCommand(row);
-  });
+  return buttons;
 }
 
 int DialDebug::exec() {
@@ -224,8 +239,8 @@ int DialDebug::exec() {
 
 std::string DialDebug::NodeName() const { return node ? node->name : std::string(); }
 
-std::string DialDebug::ChannelCaption() {
-  const kengine::Project* project = theContext.manager->GetProject();
+std::string DialDebug::ChannelCaption() const {
+  const kengine::Project* project = runControl_.GetProject();
   return !project || project->configuration.currentChannel ? "канал А" : "Канал Б";
 }
 
@@ -234,7 +249,7 @@ void DialDebug::OnInitDialog() {
   initialised_ = true;
   // The debugged node's own name and channel, not those of the last run.
   testName_->setText(ToQt(NodeName()));
-  const kengine::Project* project = theContext.manager->GetProject();
+  const kengine::Project* project = runControl_.GetProject();
   const bool channelA = !project || project->configuration.currentChannel;
   (channelA ? channelA_ : channelB_)->setChecked(true);
   channelText_->setText(ToQt(channelA ? "(выполняется на канале А)" : "(выполняется на канале Б)"));
@@ -244,7 +259,7 @@ void DialDebug::OnInitDialog() {
 
 void DialDebug::LoadNode() {
   commands_->clear();
-  if (!theContext.manager->BeginDebugging()) {
+  if (!runControl_.BeginDebugging()) {
     // A run holds the devices and the loader: the debugger would drive them under it.
     platform::MessageBox("Выполняется операция тестирования!\nОтладка возможна после её окончания.",
                          "Внимание!", platform::MB_OK | platform::MB_ICONWARNING);
@@ -253,7 +268,7 @@ void DialDebug::LoadNode() {
     return;
   }
   claimed_ = true;
-  debugger_ = theContext.manager->CreateDebugger(node);
+  debugger_ = runControl_.CreateDebugger(node);
   if (!debugger_->IsLoaded()) {
     platform::MessageBox("Узел не может загрузиться! ", "Kestrin", platform::MB_OK);
     return;
@@ -266,7 +281,7 @@ void DialDebug::LoadNode() {
     item->setText(1, ToQt(Format("%4.4d", static_cast<int>(i))));
     item->setText(2, ToQt(r.tag));
     item->setText(3, ToQt(r.name));
-    item->setText(4, ToQt(theContext.manager->DeviceTypeName(r.command)));
+    item->setText(4, ToQt(runControl_.DeviceTypeName(r.command)));
     item->setText(5, ToQt(Format("%3.3d", static_cast<int>(r.command >> 24))));
     item->setText(6, ToQt("dop_name=" + r.dop_name + "  buff[]..."));
     item->setData(0, kImageRole, kNoMark);
@@ -366,7 +381,7 @@ void DialDebug::OnBnClickedStop() {
 }
 
 void DialDebug::OnBnClickedResults() {
-  DialResults results(this);
+  DialResults results(runControl_, this);
   results.node = node;
   kgui::ExecModal(results);
 }
@@ -397,7 +412,7 @@ void DialDebug::ShowCommand(int row) {
   add(Format("СТРОКА # %4.4d", row));
   add("ТЭГ: " + r.tag);
   add("Команда устройству:");
-  add(" - " + theContext.manager->DeviceTypeName(r.command) +
+  add(" - " + runControl_.DeviceTypeName(r.command) +
       Format(", код: %d", static_cast<int>(r.command >> 24)));
   add("Сигнатура (hex): ");
   add(Format(" - 0x%8.8X", r.command));
@@ -451,11 +466,11 @@ void DialDebug::FillVariables() {
 int DialDebug::OperatorCallback(kshared::CommandRecord* record) {
   if (!record) return 1;
   switch (record->Word().Number()) {
-    case 1:
+    case kshared::display::kOut:
       lastAnswer_ = platform::MessageBox(NodeName() + "\n\n" + record->name + "     ",
                                          ChannelCaption(), record->buff.Peek(0));
       return 1;
-    case 7: {
+    case kshared::display::kIn: {
       Input input(ChannelCaption(), NodeName(), this);
       input.prompt = record->name;
       input.allowExclude = false;
@@ -465,16 +480,16 @@ int DialDebug::OperatorCallback(kshared::CommandRecord* record) {
       record->VALUE.Int = kshared::TruncatedToInt(input.value);
       return accepted ? 1 : 0;
     }
-    case 15: {
+    case kshared::display::kDebug: {
       const std::string line =
-          record->buff.Peek(1) == 2
+          record->buff.Peek(1) == kengine::VariableType::Float
               ? record->name + Format(" = %f", static_cast<double>(record->VALUE.Float))
               : record->name + Format(" = %d", record->VALUE.Int);
       platform::MessageBox(NodeName() + "\n\n" + record->dop_name + "\n" + line,
                            "DEBUG :  " + ChannelCaption(), platform::MB_OK);
       return 1;
     }
-    case 16: record->VALUE.Int = lastAnswer_; return 1;
+    case kshared::display::kCheckButtonPush: record->VALUE.Int = lastAnswer_; return 1;
     default: return 1;  // events and progress are not shown while debugging
   }
 }

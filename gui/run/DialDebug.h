@@ -14,7 +14,11 @@ namespace kengine {
 class NodeTree;
 class StepDebugger;
 }  // namespace kengine
+namespace kgui {
+class RunControl;
+}  // namespace kgui
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -27,7 +31,8 @@ class DialDebug : public QDialog {
   // Row marks of the command list (an image index each).
   enum : int { kNoMark = 0, kBreakpoint = 1, kCurrent = 2, kBreakpointCurrent = 3 };
 
-  explicit DialDebug(QWidget* parent = nullptr);
+  // Claims the devices of `runControl` for debugging (OnInitDialog) and lets them go at its end.
+  explicit DialDebug(kgui::RunControl& runControl, QWidget* parent = nullptr);
   ~DialDebug() override;
 
   kengine::NodeTree* node = nullptr;  // set before exec; not owned
@@ -55,13 +60,16 @@ class DialDebug : public QDialog {
   bool Hexadecimal() const { return hex_; }
   kengine::StepDebugger* Debugger() const { return debugger_.get(); }
   // The caption of the project's current channel, as the test's boxes show it.
-  static std::string ChannelCaption();
+  std::string ChannelCaption() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls();
+  QHBoxLayout* BuildHeading();              // the test, its channel and the state icon
+  QHBoxLayout* BuildVariablesAndConsole();  // under the command list
+  QHBoxLayout* BuildButtons();              // the bottom row, connected
   void LoadNode();
   void Operate(bool run);
   void ClearCurrentMark();
@@ -71,6 +79,7 @@ class DialDebug : public QDialog {
   void SetRowImage(int row, int image);
   std::string NodeName() const;
 
+  kgui::RunControl& runControl_;
   bool initialised_ = false;
   int currentRow_ = 0;
   std::unique_ptr<kengine::StepDebugger> debugger_;

@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "AppContext.h"
 #include "Controls.h"
 #include "Cp1251.h"
 #include "FileDialogs.h"
 #include "ModalHook.h"
+#include "RunControl.h"
 #include "kengine/NodeTree.h"
 #include "kengine/Result.h"
 #include "kplatform/MessageBox.h"
@@ -33,7 +33,8 @@ std::size_t WordLength(const std::string& rest) {
 
 }  // namespace
 
-DialResults::DialResults(QWidget* parent) : QDialog(parent) {
+DialResults::DialResults(const kgui::RunControl& runControl, QWidget* parent)
+    : QDialog(parent), runControl_(runControl) {
   setObjectName(QStringLiteral("DialResults"));
   setWindowTitle(ToQt("Результаты теста(ов)"));
   auto* layout = new QGridLayout(this);
@@ -44,8 +45,10 @@ DialResults::DialResults(QWidget* parent) : QDialog(parent) {
   list_->setMinimumSize(640, 360);
   layout->addWidget(list_, 0, 0, 1, 4);
   auto* save = NamedButton(this, kgui::names::results::kSave, "Сохранить");
-  channelA_ = kgui::Named(new QRadioButton(ToQt("Канал А"), this), kgui::names::results::kChannelAButton);
-  channelB_ = kgui::Named(new QRadioButton(ToQt("Канал Б"), this), kgui::names::results::kChannelBButton);
+  channelA_ = kgui::Named(new QRadioButton(ToQt("Канал А"), this),
+                          kgui::names::results::kChannelARadio);
+  channelB_ = kgui::Named(new QRadioButton(ToQt("Канал Б"), this),
+                          kgui::names::results::kChannelBRadio);
   channelA_->setChecked(true);
   auto* close = NamedButton(this, kgui::names::results::kClose, "Закрыть");
   close->setDefault(true);
@@ -195,7 +198,7 @@ std::string DialResults::FileText() const {
 void DialResults::OnBnClickedSave() {
   // The file dialog opens in the working folder, where the program keeps its files.
   QFileDialog dialog(this, ToQt("Выберите файл для сохранения"),
-                     ToQt(platform::NativePath(theContext.manager->GetWorkFolder())),
+                     ToQt(platform::NativePath(runControl_.GetWorkFolder())),
                      ToQt("Простой текст (*.txt)") + QStringLiteral(";;All files (*.*)"));
   kgui::MakeRussian(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -11,13 +11,17 @@ namespace kengine {
 class NodeTree;
 struct ResultItem;
 }  // namespace kengine
+namespace kgui {
+class RunControl;
+}  // namespace kgui
 class QListWidget;
 class QRadioButton;
 
 class DialResults : public QDialog {
   Q_OBJECT
  public:
-  explicit DialResults(QWidget* parent = nullptr);
+  // Saves into the working folder of `runControl` unless the operator chooses another.
+  explicit DialResults(const kgui::RunControl& runControl, QWidget* parent = nullptr);
 
   kengine::NodeTree* node = nullptr;  // set before exec; not owned
 
@@ -45,6 +49,7 @@ class DialResults : public QDialog {
   void AddLine(const std::string& text);
   void Clear();
 
+  const kgui::RunControl& runControl_;
   int counter_ = 1;
   int channel_ = 0;  // 0 channel A, 1 channel B
   std::vector<std::string> lines_;

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "AppContext.h"
-#include "CKestrinDlg.h"
+#include "RunControl.h"
+#include "RunListener.h"
 #include "kengine/Project.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
@@ -14,14 +14,15 @@ constexpr int kAbortError = 1;
 constexpr int kAbortStopped = 4;
 }  // namespace
 
-ExeTests::ExeTests(std::string testId, std::string nodeName, int mode, bool channelA,
-                   bool channelB, CKestrinDlg* window)
+ExeTests::ExeTests(kgui::RunControl& runControl, kgui::RunListener& listener, std::string testId,
+                   std::string nodeName, int mode, bool channelA, bool channelB)
     : channelB_(channelB),
       channelA_(channelA),
       mode_(mode),
       testId_(std::move(testId)),
       nodeName_(std::move(nodeName)),
-      window_(window) {}
+      runControl_(runControl),
+      listener_(listener) {}
 
 ExeTests::~ExeTests() { thread_.Join(); }
 
@@ -34,10 +35,10 @@ bool ExeTests::Start() {
 
 void ExeTests::InitInstance() {
   bool stopped = false;
-  kengine::Project* project = theContext.manager->GetProject();
+  kengine::Project* project = runControl_.GetProject();
   kengine::NodeTree* node = project ? project->tree.FindById(testId_) : nullptr;
   if (!node) {
-    window_->OnPassesEnded();
+    listener_.OnPassesEnded();
     const std::string rootName = project ? project->tree.name : std::string();
     const std::string rootFile = project ? project->tree.fileName : std::string();
     platform::MessageBox(
@@ -54,24 +55,23 @@ void ExeTests::InitInstance() {
       if (channelB_) RunNode(node, 0);
     } catch (int code) {
       stopped = code == kAbortStopped;
-      window_->OnPassesEnded();
+      listener_.OnPassesEnded();
       const char* text = code == kAbortError     ? "Произошла ошибка при исполнении теста. "
                          : code == kAbortStopped ? "Остановлено пользователем! "
                                                  : "";
       platform::MessageBox(text, "Внимание!", platform::MB_OK | platform::MB_ICONWARNING);
     }
   }
-  window_->OnTestsFinished(stopped);
+  listener_.OnTestsFinished(stopped);
 }
 
 void ExeTests::RunNode(kengine::NodeTree* node, int channel) {
-  kgui::RunControl& manager = *theContext.manager;
-  if (manager.GetStatus() == kgui::RunState::kStopped) throw kAbortStopped;
-  if (kengine::Project* project = manager.GetProject())
+  if (runControl_.GetStatus() == kgui::RunState::kStopped) throw kAbortStopped;
+  if (kengine::Project* project = runControl_.GetProject())
     project->configuration.currentChannel = channel == 1;
-  if (node->level != kengine::NodeTree::kUndertest) window_->AppendEvent(node->name);
+  if (node->level != kengine::NodeTree::kUndertest) listener_.AppendEvent(node->name);
   try {
-    if (manager.RunNode(node) == kgui::RunAnswer::kStoppedByOperator) throw kAbortStopped;
+    if (runControl_.RunNode(node) == kgui::RunAnswer::kStoppedByOperator) throw kAbortStopped;
     // By index, not with the node's child cursor: refreshing a child recomputes its visible
     // ancestors, which walks (and moves) this node's cursor.
     // NOLINTNEXTLINE(modernize-loop-convert)
@@ -79,8 +79,8 @@ void ExeTests::RunNode(kengine::NodeTree* node, int channel) {
   } catch (int) {
     // A stopped run still shows what it left in this node and, on the way out, in each group
     // above it.
-    window_->RefreshNode(node);
+    listener_.RefreshNode(node);
     throw;
   }
-  window_->RefreshNode(node);
+  listener_.RefreshNode(node);
 }

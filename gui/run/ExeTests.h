@@ -6,19 +6,23 @@
 
 #include "kplatform/Thread.h"
 
-class CKestrinDlg;
 namespace kengine {
 class NodeTree;
 }  // namespace kengine
+namespace kgui {
+class RunControl;
+class RunListener;
+}  // namespace kgui
 
 class ExeTests {
  public:
-  ExeTests(std::string testId, std::string nodeName, int mode, bool channelA, bool channelB,
-           CKestrinDlg* window);
+  // Runs on `runControl`, telling `listener` the run's course; both outlive the sequencer.
+  ExeTests(kgui::RunControl& runControl, kgui::RunListener& listener, std::string testId,
+           std::string nodeName, int mode, bool channelA, bool channelB);
   ~ExeTests();  // waits for the thread
 
   bool Start();
-  // The thread's body; ends the run (CKestrinDlg::OnTestsFinished) whatever happened.
+  // The thread's body; ends the run (RunListener::OnTestsFinished) whatever happened.
   void InitInstance();
   void RunNode(kengine::NodeTree* node, int channel);
 
@@ -28,6 +32,7 @@ class ExeTests {
   int mode_;
   std::string testId_;
   std::string nodeName_;
-  CKestrinDlg* window_;
+  kgui::RunControl& runControl_;
+  kgui::RunListener& listener_;
   platform::Thread thread_;
 };

@@ -1,7 +1,7 @@
-// The operator interface's one handle on the engine. The main window, the run sequencer, the
-// callbacks and the program's exit reach the engine through this class only
-// (AppContext::manager); the window includes engine headers for the types handed over here (the
-// project document, its test nodes, the codes), not to call around it.
+// The operator interface's one handle on the engine. The main window (AppContext::runControl),
+// the dialogs and the run sequencer it hands it to, the callbacks and the program's exit reach
+// the engine through this class only; the window includes engine headers for the types handed
+// over here (the project document, its test nodes, the codes), not to call around it.
 //
 // Two parts. The run controller is virtual: the program runs tests on the engine's worker
 // (EngineRunControl), tests of the window script it (ProjectOnlyRunControl and its heirs). The

@@ -85,7 +85,7 @@ class DialogsTest : public ::testing::Test {
   void StartWindow() {
     window_ = std::make_unique<CKestrinDlg>();
     window_->OnInitDialog();
-    ASSERT_NE(theContext.manager->GetProject(), nullptr) << boxes_.join(QStringLiteral("\n")).toStdString();
+    ASSERT_NE(theContext.runControl->GetProject(), nullptr) << boxes_.join(QStringLiteral("\n")).toStdString();
   }
 
   // The window's own start button (its dialogs have buttons of id 1 too).
@@ -97,7 +97,7 @@ class DialogsTest : public ::testing::Test {
   }
 
   kengine::NodeTree* Node(const char* guid) {
-    kengine::Project* project = theContext.manager->GetProject();
+    kengine::Project* project = theContext.runControl->GetProject();
     return project ? project->tree.FindById(guid) : nullptr;
   }
 

@@ -99,8 +99,8 @@ inline bool SelectRowOf(CKestrinDlg& dlg, const std::string& guid) {
 // serves the window, the settings are the defaults, message boxes go through Qt and every modal
 // dialog to the hook.
 inline void StartProgramState(std::unique_ptr<RunControl> run, ModalHook hook) {
-  theContext.manager->CloseProject();
-  theContext.manager = std::move(run);
+  theContext.runControl->CloseProject();
+  theContext.runControl = std::move(run);
   theSettings = AppSettings{};
   GuiBridge::SetClosing(false);
   InstallQtMessagePresenter();
@@ -113,10 +113,10 @@ inline void EndProgramState(std::unique_ptr<RunControl> after) {
   SetModalHook(nullptr);
   RemoveQtMessagePresenter();
   GuiBridge::SetClosing(false);
-  theContext.manager->CloseDevices();
-  theContext.manager->CloseProject();
-  theContext.manager->SetJournalListener(nullptr);
-  theContext.manager = std::move(after);
+  theContext.runControl->CloseDevices();
+  theContext.runControl->CloseProject();
+  theContext.runControl->SetJournalListener(nullptr);
+  theContext.runControl = std::move(after);
 }
 
 // Answers a message box as an operator who agrees: its button of the role, else its default

@@ -128,7 +128,7 @@ TEST_F(FailureBoxesTest, AProjectThatDoesNotReadIsNamedWithItsCauseThroughLoad) 
   dlg.OnInitDialog();
   // Over a loaded project (the file is read before the project is given up), and with none.
   for (const bool withProject : {true, false}) {
-    if (!withProject) theContext.manager->CloseProject();
+    if (!withProject) theContext.runControl->CloseProject();
     for (const BadProject& c : kBadProjects) {
       SCOPED_TRACE(std::string(c.label) + (withProject ? ", over a project" : ", no project"));
       if (c.text) std::ofstream(folder_ / c.file, std::ios::binary) << c.text;
@@ -138,7 +138,7 @@ TEST_F(FailureBoxesTest, AProjectThatDoesNotReadIsNamedWithItsCauseThroughLoad) 
       EXPECT_EQ(boxes_[0], ToQt("Ошибка | Файл отсутствует, поврежден или произошла неустранимая ошибка "
                                 "при разборе файла проекта!\n\nФайл проекта: " +
                                 Place(folder_, c) + "\nПричина: " + c.cause));
-      EXPECT_EQ(theContext.manager->GetProject() != nullptr, withProject);
+      EXPECT_EQ(theContext.runControl->GetProject() != nullptr, withProject);
     }
   }
 }
@@ -150,7 +150,7 @@ TEST_F(FailureBoxesTest, AFailedSaveNamesTheFileAndTheSystemsCause) {
   WriteSettings("good.xprj");
   CKestrinDlg dlg;
   dlg.OnInitDialog();
-  ASSERT_NE(theContext.manager->GetProject(), nullptr);
+  ASSERT_NE(theContext.runControl->GetProject(), nullptr);
   struct Case {
     const char* label;
     int error;

@@ -88,7 +88,7 @@ class ScriptedRun : public kgui::ProjectOnlyRunControl {
       currentName_ = node->name;
     }
     running_ = true;
-    const bool channel = theContext.manager->GetProject()->configuration.currentChannel;
+    const bool channel = theContext.runControl->GetProject()->configuration.currentChannel;
     std::thread worker([&] {
       auto send = [&](unsigned request, auto fill) {
         kshared::CommandRecord record;
@@ -252,7 +252,7 @@ TEST_F(MainWindowTest, StartUpLoadsTheProjectIntoTheWindowAndTheTree) {
   CKestrinDlg dlg;
   dlg.OnInitDialog();
   EXPECT_EQ(dlg.windowTitle(), ToQt("Kestrin - проверка ОУ"));
-  ASSERT_NE(theContext.manager->GetProject(), nullptr);
+  ASSERT_NE(theContext.runControl->GetProject(), nullptr);
   CTreeListCtrl* tree = dlg.Tree();
   ASSERT_EQ(tree->topLevelItemCount(), 1);  // only the root, collapsed
   EXPECT_EQ(tree->topLevelItem(0)->text(0), ToQt("Испытания ОУ"));
@@ -269,7 +269,7 @@ TEST_F(MainWindowTest, StartUpLoadsTheProjectIntoTheWindowAndTheTree) {
   EXPECT_TRUE(Has(rows, std::string(94, '-').c_str()));
   namespace mw = names::main_window;
   for (int id : {mw::kStart, mw::kPause, mw::kStop, mw::kExit, mw::kLoad, mw::kSave, mw::kProjectFile,
-                 mw::kDut, mw::kDevices, mw::kPrint, mw::kProject, mw::kChannelAButton, mw::kChannelBButton,
+                 mw::kDut, mw::kDevices, mw::kPrint, mw::kProject, mw::kChannelACheck, mw::kChannelBCheck,
                  mw::kModeAll, mw::kModeAfter, mw::kModeSelected, mw::kEvents, mw::kStateIcon,
                  mw::kDate, mw::kClock, mw::kElapsed, mw::kProgress, mw::kTree, mw::kHelp, mw::kPreview})
     EXPECT_NE(dlg.findChild<QWidget*>(kgui::ControlName(id)), nullptr) << id;
@@ -304,7 +304,7 @@ TEST_F(MainWindowTest, WrongSettingsVersionShowsTheBoxAndLeavesTheTreeEmpty) {
                            ToQt(" : версия \"3\", программа читает версию 4."));
   EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 0);
   EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Kestrin"));
-  EXPECT_EQ(theContext.manager->GetProject(), nullptr);
+  EXPECT_EQ(theContext.runControl->GetProject(), nullptr);
 }
 
 TEST_F(MainWindowTest, FailedStartUpOffersTheDemoAndADroppedFileLoads) {
@@ -317,7 +317,7 @@ TEST_F(MainWindowTest, FailedStartUpOffersTheDemoAndADroppedFileLoads) {
     EXPECT_EQ(theSettings.Default, "absent.xprj");  // the demo does not replace Default
   }
   failureChoice_ = FailureProject::kCancel;
-  theContext.manager->CloseProject();
+  theContext.runControl->CloseProject();
   CKestrinDlg dlg;
   dlg.OnInitDialog();
   EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 0);
@@ -327,10 +327,10 @@ TEST_F(MainWindowTest, FailedStartUpOffersTheDemoAndADroppedFileLoads) {
   EXPECT_EQ(theSettings.Default, dropped);
   boxes_.clear();
   // A file that is no project leaves the loaded one and its tree as they were.
-  const kengine::Project* loaded = theContext.manager->GetProject();
+  const kengine::Project* loaded = theContext.runControl->GetProject();
   dlg.OnDropFiles({"absent.xprj"});
   EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 1);
-  EXPECT_EQ(theContext.manager->GetProject(), loaded);
+  EXPECT_EQ(theContext.runControl->GetProject(), loaded);
   EXPECT_EQ(theSettings.Default, dropped);
   ASSERT_EQ(boxes_.size(), 1);
   EXPECT_TRUE(boxes_[0].startsWith(ToQt("Ошибка | Файл отсутствует")));
@@ -524,7 +524,7 @@ TEST_F(MainWindowTest, LoadingOverUnsavedVerdictsAsksAndDoesWhatTheAnswerSays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     WriteSettings("4", "demo.xprj");
-    theContext.manager->CloseProject();
+    theContext.runControl->CloseProject();
     CKestrinDlg dlg;
     dlg.OnInitDialog();
     QStringList asked;
@@ -550,7 +550,7 @@ TEST_F(MainWindowTest, LoadingOverUnsavedVerdictsAsksAndDoesWhatTheAnswerSays) {
     dlg.OnOK();
     PumpUntil([&] { return !dlg.RunActive(); });
     ASSERT_TRUE(dlg.Modified());
-    const kengine::Project* before = theContext.manager->GetProject();
+    const kengine::Project* before = theContext.runControl->GetProject();
     EXPECT_EQ(dlg.LoadProject((folder_ / "other.xprj").string()), c.loads);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0], ToQt("Внимание | Были сделаны изменения в конфигурации. Сохранить?   "));
@@ -559,8 +559,8 @@ TEST_F(MainWindowTest, LoadingOverUnsavedVerdictsAsksAndDoesWhatTheAnswerSays) {
     if (c.loads) {
       EXPECT_EQ(theSettings.Default, (folder_ / "other.xprj").string());
     } else {
-      EXPECT_EQ(theContext.manager->GetProject(), before);
-      EXPECT_EQ(theContext.manager->GetProject()->tree.FindById("P-5.3")->result.Text(true), "Норма");
+      EXPECT_EQ(theContext.runControl->GetProject(), before);
+      EXPECT_EQ(theContext.runControl->GetProject()->tree.FindById("P-5.3")->result.Text(true), "Норма");
     }
     if (c.saves) {
       kengine::Project reread;
@@ -576,7 +576,7 @@ TEST_F(MainWindowTest, AFailedLoadKeepsTheCurrentProjectAndItsTree) {
   WriteSettings("4", "demo.xprj");
   CKestrinDlg dlg;
   dlg.OnInitDialog();
-  kengine::Project* before = theContext.manager->GetProject();
+  kengine::Project* before = theContext.runControl->GetProject();
   ASSERT_NE(before, nullptr);
   before->tree.FindById("P-5.3")->result.Text(true) = "Норма";  // a verdict of this session
   dlg.Tree()->OnExpandAll(0);
@@ -587,7 +587,7 @@ TEST_F(MainWindowTest, AFailedLoadKeepsTheCurrentProjectAndItsTree) {
   EXPECT_FALSE(dlg.LoadProject((folder_ / "broken.xprj").string()));
   ASSERT_EQ(boxes_.size(), 1);
   EXPECT_TRUE(boxes_[0].startsWith(ToQt("Ошибка | Файл отсутствует")));
-  EXPECT_EQ(theContext.manager->GetProject(), before);
+  EXPECT_EQ(theContext.runControl->GetProject(), before);
   EXPECT_EQ(dlg.Tree()->topLevelItemCount(), items);
   EXPECT_EQ(before->tree.FindById("P-5.3")->result.Text(true), "Норма");
   EXPECT_NE(theSettings.Default, (folder_ / "broken.xprj").string());
@@ -608,7 +608,7 @@ TEST_F(MainWindowTest, WithoutASimulatedBenchTheStartUpSaysABoardsDriverServesTh
     {
       CKestrinDlg dlg;
       dlg.OnInitDialog();
-      ASSERT_NE(theContext.manager->GetProject(), nullptr);
+      ASSERT_NE(theContext.runControl->GetProject(), nullptr);
     }
     std::vector<std::string> named;
     const std::vector<kengine::LogEntry> entries = kengine::Register::Instance().journal.Entries();
@@ -617,7 +617,7 @@ TEST_F(MainWindowTest, WithoutASimulatedBenchTheStartUpSaysABoardsDriverServesTh
     EXPECT_EQ(named, opened ? std::vector<std::string>{"Стенд: модель стенда не загружена, тестер "
                                                        "открыт через драйвер платы"}
                             : std::vector<std::string>{});
-    theContext.manager->CloseProject();
+    theContext.runControl->CloseProject();
   }
 }
 
@@ -628,7 +628,7 @@ TEST_F(MainWindowTest, AJournalThatCannotBeWrittenSaysSoOnceWithThePathAndTheRea
   CKestrinDlg dlg;
   dlg.OnInitDialog();
   const fs::path gone = folder_ / "gone";
-  theContext.manager->SetWorkFolder(gone.string());
+  theContext.runControl->SetWorkFolder(gone.string());
   for (int run = 0; run < 2; ++run) {
     Select(dlg, "P-5.3");
     dlg.OnOK();
@@ -646,7 +646,7 @@ TEST_F(MainWindowTest, AJournalThatCannotBeWrittenSaysSoOnceWithThePathAndTheRea
   EXPECT_TRUE(line.contains(QString::fromStdString((gone / "Logger.txt").string()))) << line.toStdString();
   EXPECT_TRUE(line.endsWith(ToQt("папка не найдена"))) << line.toStdString();
   EXPECT_FALSE(fs::exists(gone));
-  theContext.manager->SetWorkFolder(folder_.string());
+  theContext.runControl->SetWorkFolder(folder_.string());
 }
 
 // The date, the wall clock and the time since Start as the window writes them: " 19 декабря
@@ -722,7 +722,7 @@ TEST_F(MainWindowTest, ThePropertiesBoxDescribesTheNode) {
   WriteSettings("4", "demo.xprj");
   CKestrinDlg dlg;
   dlg.OnInitDialog();
-  kengine::NodeTree* test = theContext.manager->GetProject()->tree.FindById("P-5.3");
+  kengine::NodeTree* test = theContext.runControl->GetProject()->tree.FindById("P-5.3");
   ASSERT_NE(test, nullptr);
   test->result.stateA = kengine::ResultState::Passed;
   test->result.stateB = kengine::ResultState::Failed;
@@ -730,7 +730,7 @@ TEST_F(MainWindowTest, ThePropertiesBoxDescribesTheNode) {
   test->traceFileB = "trace-b.txt";
   test->errorFileA = "err-a.txt";
   test->errorFileB = "err-b.txt";
-  kengine::NodeTree* group = theContext.manager->GetProject()->tree.FindById("G-PROTOCOL");
+  kengine::NodeTree* group = theContext.runControl->GetProject()->tree.FindById("G-PROTOCOL");
   ASSERT_NE(group, nullptr);
   group->result.stateA = kengine::ResultState::Excluded;
   group->result.stateB = kengine::ResultState::NotRun;
@@ -815,7 +815,7 @@ TEST_F(MainWindowTest, AProjectWhoseDevicesFailBringsTheCurrentOneBack) {
   fs::copy_file(folder_ / "demo.xprj", folder_ / "nodevices.xprj");
   CKestrinDlg dlg;
   dlg.OnInitDialog();
-  ASSERT_NE(theContext.manager->GetProject(), nullptr);
+  ASSERT_NE(theContext.runControl->GetProject(), nullptr);
   const QString rootName = dlg.Tree()->topLevelItem(0)->text(0);
   boxes_.clear();
   EXPECT_FALSE(dlg.LoadProject((folder_ / "nodevices.xprj").string()));
@@ -823,8 +823,8 @@ TEST_F(MainWindowTest, AProjectWhoseDevicesFailBringsTheCurrentOneBack) {
   // The code's text, then the file that was being loaded; the file itself reads, so no cause.
   EXPECT_EQ(boxes_[0], ToQt("Ошибка | Обязательные устройства не найдены или заняты (одно или несколько).\n\n"
                             "Файл проекта: " + (folder_ / "nodevices.xprj").string()));
-  ASSERT_NE(theContext.manager->GetProject(), nullptr);
-  EXPECT_EQ(theContext.manager->GetProject()->filePath, "demo.xprj");
+  ASSERT_NE(theContext.runControl->GetProject(), nullptr);
+  EXPECT_EQ(theContext.runControl->GetProject()->filePath, "demo.xprj");
   ASSERT_EQ(dlg.Tree()->topLevelItemCount(), 1);
   EXPECT_EQ(dlg.Tree()->topLevelItem(0)->text(0), rootName);
   EXPECT_EQ(theSettings.Default, "demo.xprj");

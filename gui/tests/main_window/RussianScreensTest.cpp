@@ -196,7 +196,7 @@ TEST_F(RussianScreensTest, TheAboutBoxAndTheStepDebuggerReadRussianAndWhole) {
       << EnglishWords(ShownTexts(about)).join(QStringLiteral("\n")).toStdString();
   kgui::testing::ExpectReadableShot(about, "kestrin-about.png", 400, 150, 1000);
 
-  DialDebug debug;
+  DialDebug debug(*theContext.runControl);
   debug.node = Node("5.2.2.5");
   debug.OnInitDialog();
   ASSERT_TRUE(debug.Debugger() && debug.Debugger()->IsLoaded());

@@ -62,14 +62,14 @@ using kgui::testing::ReadBytes;
 TEST_F(DialogsTest, DeviceListShowsTheSimulatedBoardWithItsState) {
   {
     // Without a project: an empty list, and refreshing changes nothing.
-    DevicesControl none;
+    DevicesControl none(*theContext.runControl);
     none.FillList();
     Control<QPushButton>(none, names::devices::kRefresh)->click();
     EXPECT_TRUE(none.Entries().empty());
     EXPECT_EQ(Control<QTreeWidget>(none, names::devices::kList)->topLevelItemCount(), 0);
   }
   StartWindow();
-  DevicesControl dlg;
+  DevicesControl dlg(*theContext.runControl);
   const std::size_t journal = static_cast<std::size_t>(window_->Events()->Count());
   dlg.FillList();
   EXPECT_EQ(static_cast<std::size_t>(window_->Events()->Count()), journal);  // held off
@@ -155,8 +155,8 @@ TEST_F(DialogsTest, ProgrammeSetupWritesTheSettingsAndTheNextStartUpLoadsTheChos
 
   // The next start-up loads the chosen project.
   window_.reset();
-  theContext.manager->CloseDevices();
-  theContext.manager->CloseProject();
+  theContext.runControl->CloseDevices();
+  theContext.runControl->CloseProject();
   theSettings = AppSettings{};
   StartWindow();
   EXPECT_TRUE(theSettings.LoadCurrent);

@@ -127,7 +127,7 @@ TEST_F(ReportPdfTest, TheDemoProjectsReportAfterARun) {
   PutOperatorGroupFirst(folder_ / "demo.xprj");
   CKestrinDlg dlg;
   dlg.OnInitDialog();
-  const kengine::Project* project = theContext.manager->GetProject();
+  const kengine::Project* project = theContext.runControl->GetProject();
   ASSERT_NE(project, nullptr);
   Select(dlg, "DEMO-OPERATOR");
   dlg.OnOK();
@@ -289,7 +289,7 @@ TEST_F(ReportPdfTest, AStoppedTestShowsNoVerdictFromTheStoppedRun) {
                        total.captured(3).toLong();
   EXPECT_LE(seconds, stopBoxAt - startedBy) << rows[totalRow].toStdString();
 
-  const kengine::NodeTree* test = theContext.manager->GetProject()->tree.FindById("DEMO-3");
+  const kengine::NodeTree* test = theContext.runControl->GetProject()->tree.FindById("DEMO-3");
   ASSERT_NE(test, nullptr);
   EXPECT_TRUE(test->result.itemsA.empty());
   ASSERT_TRUE(kgui::testing::SelectRowOf(dlg, "DEMO-3"));
@@ -345,12 +345,12 @@ TEST_F(ReportPdfTest, TheProtocolPlansVerdictsReachTheTitleTheGroupsAndTheTests)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bench);
     // The bench is rebuilt with nothing open on it.
-    theContext.manager->CloseDevices();
-    theContext.manager->CloseProject();
+    theContext.runControl->CloseDevices();
+    theContext.runControl->CloseProject();
     ASSERT_TRUE(ReloadBench((folder_ / "benches" / c.bench).string()));
     CKestrinDlg dlg;
     dlg.OnInitDialog();
-    kengine::Project* project = theContext.manager->GetProject();
+    kengine::Project* project = theContext.runControl->GetProject();
     ASSERT_NE(project, nullptr);
     Select(dlg, "5.2");
     dlg.OnOK();
@@ -420,8 +420,8 @@ TEST_F(ReportPdfTest, TheProtocolPlansVerdictsReachTheTitleTheGroupsAndTheTests)
     }
     EXPECT_EQ(tests, 23);
   }
-  theContext.manager->CloseDevices();
-  theContext.manager->CloseProject();
+  theContext.runControl->CloseDevices();
+  theContext.runControl->CloseProject();
   EXPECT_TRUE(ReloadBench((folder_ / "benches" / "compliant.ini").string()));
 }
 

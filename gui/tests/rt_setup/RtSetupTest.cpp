@@ -438,14 +438,14 @@ class DutButtonTest : public RtSetupTest {
     RtSetupTest::SetUp();
     previous_ = fs::current_path();
     fs::current_path(folder_);  // the window writes its journal into the working folder
-    theContext.manager->CloseProject();
-    theContext.manager = std::make_unique<kgui::ProjectOnlyRunControl>();
+    theContext.runControl->CloseProject();
+    theContext.runControl = std::make_unique<kgui::ProjectOnlyRunControl>();
     // Not an earlier test's folder, which is gone: exit would report the journal unwritable.
-    theContext.manager->SetWorkFolder(folder_.string());
+    theContext.runControl->SetWorkFolder(folder_.string());
   }
   void TearDown() override {
-    theContext.manager->CloseProject();
-    theContext.manager->SetJournalListener(nullptr);
+    theContext.runControl->CloseProject();
+    theContext.runControl->SetJournalListener(nullptr);
     fs::current_path(previous_);
     theContext.dut = previousDut_;
     RtSetupTest::TearDown();
@@ -483,7 +483,7 @@ TEST_F(DutButtonTest, OkMarksTheProjectChangedAndExitAsksToSave) {
   button->click();
   EXPECT_EQ(shown, 2);
   EXPECT_TRUE(dlg.Modified());
-  kengine::Project* project = theContext.manager->GetProject();
+  kengine::Project* project = theContext.runControl->GetProject();
   ASSERT_NE(project, nullptr);
   EXPECT_EQ(project->configuration.address, 9);
   EXPECT_EQ(project->deviceMaker, "Завод N 2");

@@ -111,9 +111,9 @@ class DemoRunTest : public testing::Test {
 
   // The results dialog's lines for the node on one channel, as the operator opens it.
   static std::vector<std::string> ResultLines(const std::string& guid, bool channelA) {
-    DialResults results;
-    results.node = theContext.manager->GetProject()->tree.FindById(guid);
-    if (!channelA) kgui::testing::Find<QRadioButton>(results, names::results::kChannelBButton)->setChecked(true);
+    DialResults results(*theContext.runControl);
+    results.node = theContext.runControl->GetProject()->tree.FindById(guid);
+    if (!channelA) kgui::testing::Find<QRadioButton>(results, names::results::kChannelBRadio)->setChecked(true);
     results.OnBnClickedChannel();
     return results.Lines();
   }
@@ -139,9 +139,9 @@ TEST_F(DemoRunTest, StartUpInTheDemoFolderLoadsTheProjectWithItsDevices) {
   const QStringList rows = Events(dlg);
   ASSERT_TRUE(failures_.isEmpty()) << failures_.join(QStringLiteral("\n")).toStdString() << "\n"
                                    << Dump(rows);
-  ASSERT_NE(theContext.manager->GetProject(), nullptr);
+  ASSERT_NE(theContext.runControl->GetProject(), nullptr);
   EXPECT_EQ(dlg.windowTitle(), ToQt("Kestrin - демонстрационный стенд"));
-  EXPECT_EQ(theContext.manager->GetWorkFolder(), fs::current_path().string());
+  EXPECT_EQ(theContext.runControl->GetWorkFolder(), fs::current_path().string());
   CTreeListCtrl* tree = dlg.Tree();
   ASSERT_EQ(tree->topLevelItemCount(), 1);
   EXPECT_EQ(tree->topLevelItem(0)->text(0), ToQt("Демонстрация"));
@@ -177,7 +177,7 @@ TEST_F(DemoRunTest, BenchFileProblemsReachTheEventWindow) {
     CKestrinDlg dlg;
     dlg.OnInitDialog();
     rows = Events(dlg);
-    ASSERT_NE(theContext.manager->GetProject(), nullptr) << Dump(rows);
+    ASSERT_NE(theContext.runControl->GetProject(), nullptr) << Dump(rows);
     const int head = Find(rows, "(!) Ошибки в файле стенда");
     ASSERT_NE(head, -1) << Dump(rows);
     EXPECT_EQ(rows.filter(ToQt("(!) Ошибки в файле стенда")).size(), 1);
@@ -187,7 +187,7 @@ TEST_F(DemoRunTest, BenchFileProblemsReachTheEventWindow) {
     EXPECT_TRUE(shown.contains(QString::fromStdString(bench))) << Dump(rows);
     EXPECT_TRUE(shown.contains(QStringLiteral("colour"))) << Dump(rows);
     EXPECT_TRUE(shown.contains(ToQt("строка %1: нет знака \"=\"").arg(badLine))) << Dump(rows);
-    theContext.manager->CloseDevices();
+    theContext.runControl->CloseDevices();
   }
   // The rest of the tests run on the demo's own bench.
   EXPECT_GE(platform::ReloadBench(KGUI_DEMO_DIR "/bench.ini"), 1);
@@ -255,7 +255,7 @@ TEST_F(DemoRunTest, BenchFileProblemsComeInOneBoxFirstAndNoTestRuns) {
             QStringLiteral("(?<![0-9-])(%1|%2)(?![0-9-])").arg(line).arg(sectionLine));
         EXPECT_TRUE(!c.namesLine || benchBoxes[0].contains(lineNumber))
             << line << " " << sectionLine << " " << benchBoxes[0].toStdString();
-        ASSERT_NE(theContext.manager->GetProject(), nullptr);
+        ASSERT_NE(theContext.runControl->GetProject(), nullptr);
         Select(dlg, "DEMO-3");
         boxes_.clear();
         dlg.OnOK();
@@ -271,10 +271,10 @@ TEST_F(DemoRunTest, BenchFileProblemsComeInOneBoxFirstAndNoTestRuns) {
         ASSERT_EQ(failures_.size(), 1);
         EXPECT_TRUE(failures_[0].startsWith(ToQt("Обязательные устройства не найдены или заняты")));
       }
-      theContext.manager->CloseDevices();
+      theContext.runControl->CloseDevices();
     }
     onBox_ = nullptr;
-    theContext.manager->CloseProject();
+    theContext.runControl->CloseProject();
   }
   EXPECT_GE(platform::ReloadBench(KGUI_DEMO_DIR "/bench.ini"), 1);
 }
@@ -303,7 +303,7 @@ TEST_F(DemoRunTest, StartUpNamesTheBenchAndTheAddressesOfItsTerminals) {
     {
       CKestrinDlg dlg;
       dlg.OnInitDialog();
-      ASSERT_NE(theContext.manager->GetProject(), nullptr);
+      ASSERT_NE(theContext.runControl->GetProject(), nullptr);
       std::vector<std::string> named;
       const std::vector<kengine::LogEntry> entries = kengine::Register::Instance().journal.Entries();
       for (std::size_t i = journalBefore; i < entries.size(); ++i)
@@ -318,9 +318,9 @@ TEST_F(DemoRunTest, StartUpNamesTheBenchAndTheAddressesOfItsTerminals) {
       for (int row = first + 1; row < rows.size() && rows[row].startsWith(QLatin1Char(' ')); ++row)
         shown += rows[row].mid(1);
       EXPECT_TRUE(shown.startsWith(ToQt(c.line))) << Dump(rows);
-      theContext.manager->CloseDevices();
+      theContext.runControl->CloseDevices();
     }
-    theContext.manager->CloseProject();
+    theContext.runControl->CloseProject();
   }
   EXPECT_GE(platform::ReloadBench(KGUI_DEMO_DIR "/bench.ini"), 1);
 }
@@ -344,7 +344,7 @@ TEST_F(DemoRunTest, FailedStartUpShowsTheLoadCodeAndPrintLoadsTheDocumentAlone) 
     failures_.clear();
     boxes_.clear();
     failureChoice_ = FailureProject::kPrint;
-    theContext.manager->CloseProject();
+    theContext.runControl->CloseProject();
     {
       CKestrinDlg dlg;
       dlg.OnInitDialog();
@@ -352,7 +352,7 @@ TEST_F(DemoRunTest, FailedStartUpShowsTheLoadCodeAndPrintLoadsTheDocumentAlone) 
       EXPECT_TRUE(failures_[0].startsWith(ToQt(c.text))) << failures_[0].toStdString();
       EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 0);
       const bool documentReadable = fs::exists(folder_ / "demo.xprj");
-      EXPECT_EQ(theContext.manager->GetProject() != nullptr, documentReadable);
+      EXPECT_EQ(theContext.runControl->GetProject() != nullptr, documentReadable);
       // The print choice's box names the file and the cause; so does the failure dialog.
       const QString unreadable = ToQt("Ошибка загрузки проекта  | Файл проекта отсутствует или поврежден! \n\n"
                                       "Файл проекта: demo.xprj\nПричина: нет такого файла или папки");
@@ -382,7 +382,7 @@ TEST_F(DemoRunTest, RunOnBothChannelsOnTheSimulatedBench) {
   CKestrinDlg dlg;
   dlg.resize(1000, 720);
   dlg.OnInitDialog();
-  ASSERT_NE(theContext.manager->GetProject(), nullptr);
+  ASSERT_NE(theContext.runControl->GetProject(), nullptr);
   dlg.show();
   Select(dlg, "DEMO-OPERATOR");
   dlg.OnOK();
@@ -428,11 +428,11 @@ TEST_F(DemoRunTest, RunOnBothChannelsOnTheSimulatedBench) {
               passed);
   }
   const kengine::NodeTree* node =
-      theContext.manager->GetProject()->tree.FindById("DEMO-3");
+      theContext.runControl->GetProject()->tree.FindById("DEMO-3");
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->result.CombinedState(), 1);
   // The end of the run is kept in the project for the report.
-  const kengine::Project* project = theContext.manager->GetProject();
+  const kengine::Project* project = theContext.runControl->GetProject();
   // '9' stands for any digit.
   const auto shaped = [](const std::string& text, const std::string& shape) {
     if (text.size() != shape.size()) return false;
@@ -482,13 +482,13 @@ TEST_F(DemoRunTest, RunOnBothChannelsOnTheSimulatedBench) {
 TEST_F(DemoRunTest, PauseTwiceAndStopDuringChannelA) {
   CKestrinDlg dlg;
   dlg.OnInitDialog();
-  ASSERT_NE(theContext.manager->GetProject(), nullptr);
+  ASSERT_NE(theContext.runControl->GetProject(), nullptr);
   Select(dlg, "DEMO-OPERATOR");
   onBox_ = [&](const QString& box) {
     if (!box.startsWith(ToQt("канал А | Готовность стенда"))) return;
-    EXPECT_EQ(theContext.manager->GetStatus(), kgui::RunState::kRunning);
+    EXPECT_EQ(theContext.runControl->GetStatus(), kgui::RunState::kRunning);
     dlg.OnPause();
-    EXPECT_EQ(theContext.manager->GetStatus(), kgui::RunState::kPaused);
+    EXPECT_EQ(theContext.runControl->GetStatus(), kgui::RunState::kPaused);
     dlg.OnPause();
     dlg.OnStop();
   };
@@ -505,7 +505,7 @@ TEST_F(DemoRunTest, PauseTwiceAndStopDuringChannelA) {
   EXPECT_EQ(Find(rows, "Канал А : Подача питания"), -1) << Dump(rows);
   EXPECT_EQ(Find(rows, "Канал Б : "), -1) << Dump(rows);
   EXPECT_GT(Find(rows, "(*) ОСТАНОВ тестирования в "), resume);
-  EXPECT_EQ(theContext.manager->GetStatus(), kgui::RunState::kIdle);  // the next Start runs normally
+  EXPECT_EQ(theContext.runControl->GetStatus(), kgui::RunState::kIdle);  // the next Start runs normally
 }
 
 // The stop comes on the worker just as the test's verdict is journaled: past the test's end
@@ -515,17 +515,17 @@ TEST_F(DemoRunTest, PauseTwiceAndStopDuringChannelA) {
 TEST_F(DemoRunTest, AStopJustAfterATestEndedKeepsTheVerdictTheJournalGave) {
   CKestrinDlg dlg;
   dlg.OnInitDialog();
-  ASSERT_NE(theContext.manager->GetProject(), nullptr);
+  ASSERT_NE(theContext.runControl->GetProject(), nullptr);
   Select(dlg, "DEMO-3");
   std::atomic<bool> stopped{false};
-  theContext.manager->SetJournalListener([&stopped](const std::string& line) {
+  theContext.runControl->SetJournalListener([&stopped](const std::string& line) {
     CKestrinDlg::LogCallback(line);
-    if (line.rfind("Результат : ", 0) == 0 && !stopped.exchange(true)) theContext.manager->Stop();
+    if (line.rfind("Результат : ", 0) == 0 && !stopped.exchange(true)) theContext.runControl->Stop();
   });
   dlg.OnOK();
   PumpUntil([&] { return !dlg.RunActive(); });
   // The window's own listener again: `stopped` ends before the window does.
-  theContext.manager->SetJournalListener(&CKestrinDlg::LogCallback);
+  theContext.runControl->SetJournalListener(&CKestrinDlg::LogCallback);
   ASSERT_FALSE(dlg.RunActive());
   const QStringList rows = Events(dlg);
   EXPECT_TRUE(boxes_.contains(ToQt("Внимание! | Остановлено пользователем! "))) << Dump(rows);
@@ -555,7 +555,7 @@ TEST_F(DemoRunTest, AStopJustAfterATestEndedKeepsTheVerdictTheJournalGave) {
 TEST_F(DemoRunTest, AStopInsideATestClearsThatTestOnItsChannelOnly) {
   CKestrinDlg dlg;
   dlg.OnInitDialog();
-  ASSERT_NE(theContext.manager->GetProject(), nullptr);
+  ASSERT_NE(theContext.runControl->GetProject(), nullptr);
   Select(dlg, "DEMO-3");
   onBox_ = [&](const QString& box) {
     if (box.startsWith(ToQt("Канал Б | Ход выполнения"))) dlg.OnStop();
@@ -587,7 +587,7 @@ TEST_F(DemoRunTest, AStopInsideATestClearsThatTestOnItsChannelOnly) {
 TEST_F(DemoRunTest, ExitAfterARunSavesTheResultsOrStays) {
   CKestrinDlg dlg;
   dlg.OnInitDialog();
-  ASSERT_NE(theContext.manager->GetProject(), nullptr);
+  ASSERT_NE(theContext.runControl->GetProject(), nullptr);
   Select(dlg, "DEMO-3");
   dlg.OnOK();
   PumpUntil([&] { return !dlg.RunActive(); });
@@ -634,7 +634,7 @@ TEST_F(DemoRunTest, FilesARunCannotWriteAreShownOnceAStartAndTheJournalAgainAtEx
   const std::size_t journalBefore = kengine::Register::Instance().journal.Size();
   CKestrinDlg dlg;
   dlg.OnInitDialog();
-  ASSERT_NE(theContext.manager->GetProject(), nullptr);
+  ASSERT_NE(theContext.runControl->GetProject(), nullptr);
   const std::string work = (folder_ / "TOTAL" / "WORK").string();
   const std::string cause = " не записан: путь " + work + " не является папкой";
   for (int start = 1; start <= 2; ++start) {

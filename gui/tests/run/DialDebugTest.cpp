@@ -60,7 +60,7 @@ using kgui::testing::ReadBytes;
 TEST_F(DialogsTest, DebuggerStepsThroughTheFirstDemoTestWithItsOwnCallback) {
   StartWindow();
   const int eventsBefore = window_->Events()->Count();  // the journal's lines go on there
-  DialDebug dlg;
+  DialDebug dlg(*theContext.runControl);
   dlg.node = Node("DEMO-1");
   ASSERT_NE(dlg.node, nullptr);
   dlg.OnInitDialog();
@@ -69,7 +69,7 @@ TEST_F(DialogsTest, DebuggerStepsThroughTheFirstDemoTestWithItsOwnCallback) {
   EXPECT_EQ(dlg.windowTitle(), ToQt("Отладка теста: Готовность стенда"));
   // The node debugged and its channel, not the last run's.
   EXPECT_EQ(Control<QLabel>(dlg, names::debug::kTestName)->text(), ToQt("Готовность стенда"));
-  EXPECT_TRUE(Control<QRadioButton>(dlg, names::debug::kChannelAButton)->isChecked());
+  EXPECT_TRUE(Control<QRadioButton>(dlg, names::debug::kChannelARadio)->isChecked());
 
   auto* commands = Control<QTreeWidget>(dlg, names::debug::kCommands);
   const int count = static_cast<int>(dlg.Debugger()->Count());
@@ -106,7 +106,7 @@ TEST_F(DialogsTest, DebuggerStepsThroughTheFirstDemoTestWithItsOwnCallback) {
 
 TEST_F(DialogsTest, DebuggerBreakpointsMarkRowsAndARunStopsOnThem) {
   StartWindow();
-  DialDebug dlg;
+  DialDebug dlg(*theContext.runControl);
   dlg.node = Node("DEMO-3");
   dlg.OnInitDialog();
   ASSERT_TRUE(dlg.Debugger() && dlg.Debugger()->IsLoaded());
@@ -134,6 +134,13 @@ TEST_F(DialogsTest, DebuggerBreakpointsMarkRowsAndARunStopsOnThem) {
   EXPECT_EQ(dlg.RowImage(4), DialDebug::kCurrent);
   EXPECT_TRUE(dlg.Debugger()->Breakpoints().empty());
   dlg.ToggleBreakpoint(4);
+  EXPECT_EQ(dlg.RowImage(4), DialDebug::kBreakpointCurrent);
+  // The button does what F9 does, on the selected row.
+  auto* breakpoint = Control<QPushButton>(dlg, names::debug::kBreakpoint);
+  commands->setCurrentItem(commands->topLevelItem(4));
+  breakpoint->click();
+  EXPECT_EQ(dlg.RowImage(4), DialDebug::kCurrent);
+  breakpoint->click();
   EXPECT_EQ(dlg.RowImage(4), DialDebug::kBreakpointCurrent);
 
   // The loop variable as the interpreter holds it, decimal and then hexadecimal.
@@ -178,7 +185,7 @@ TEST_F(DialogsTest, DebuggerBreakpointsMarkRowsAndARunStopsOnThem) {
 
 TEST_F(DialogsTest, DebuggerAnswersTheTestsRequestsThroughItsOwnCallback) {
   StartWindow();
-  DialDebug dlg;
+  DialDebug dlg(*theContext.runControl);
   dlg.node = Node("DEMO-2");
   dlg.OnInitDialog();
   struct Case {
@@ -257,9 +264,9 @@ TEST_F(DialogsTest, DebuggerAndRunsExcludeEachOtherAndTheButtonsSaySo) {
     opened = true;
     EXPECT_TRUE(debug->Debugger() && debug->Debugger()->IsLoaded());
     EXPECT_FALSE(StartButton()->isEnabled());
-    EXPECT_EQ(theContext.manager->RunNode(node), kgui::RunAnswer::kBusy);
+    EXPECT_EQ(theContext.runControl->RunNode(node), kgui::RunAnswer::kBusy);
     // A second debugger cannot claim the devices either.
-    DialDebug second;
+    DialDebug second(*theContext.runControl);
     second.node = node;
     second.OnInitDialog();
     EXPECT_EQ(second.Debugger(), nullptr);
@@ -271,7 +278,7 @@ TEST_F(DialogsTest, DebuggerAndRunsExcludeEachOtherAndTheButtonsSaySo) {
   EXPECT_TRUE(boxes_.contains(ToQt("Внимание! | Выполняется операция тестирования!\nОтладка возможна после её окончания.")))
       << boxes_.join(QStringLiteral("\n")).toStdString();
   // Let go with the dialog: start is enabled and a run goes again.
-  EXPECT_FALSE(theContext.manager->IsDebugging());
+  EXPECT_FALSE(theContext.runControl->IsDebugging());
   EXPECT_TRUE(StartButton()->isEnabled());
 }
 
@@ -279,7 +286,7 @@ TEST_F(DialogsTest, ANodeThatCannotBuildIsReportedAndLeavesAnEmptyDebugger) {
   StartWindow();
   kengine::NodeTree ghost = *Node("DEMO-1");
   ghost.guid = "GHOST";
-  DialDebug dlg;
+  DialDebug dlg(*theContext.runControl);
   dlg.node = &ghost;
   dlg.OnInitDialog();
   EXPECT_TRUE(boxes_.contains(ToQt("Kestrin | Узел не может загрузиться! ")))
@@ -300,7 +307,7 @@ namespace {
 // program is freed at the test's end the details come from that copy.
 TEST_F(DialogsTest, DebuggerDetailsShowTheWordsACommandReturned) {
   StartWindow();
-  DialDebug dlg;
+  DialDebug dlg(*theContext.runControl);
   dlg.node = Node("5.2.2.5");
   ASSERT_NE(dlg.node, nullptr);
   dlg.OnInitDialog();
@@ -349,7 +356,7 @@ TEST_F(DialogsTest, DebuggerDetailsShowTheWordsACommandReturned) {
 // A declared variable is in the list once the declaration has been stepped past.
 TEST_F(DialogsTest, DebuggerListsAVariableOnceItsDeclarationHasRun) {
   StartWindow();
-  DialDebug dlg;
+  DialDebug dlg(*theContext.runControl);
   dlg.node = Node("5.2.1.1.1");
   ASSERT_NE(dlg.node, nullptr);
   dlg.OnInitDialog();

@@ -107,9 +107,9 @@ kengine::NodeTree ResultsNode() {
 }
 
 TEST_F(DialogsTest, ResultsViewerSavesTheChannelsLinesAsTheExpectedFile) {
-  theContext.manager->SetWorkFolder(folder_.string());
+  theContext.runControl->SetWorkFolder(folder_.string());
   kengine::NodeTree node = ResultsNode();
-  DialResults dlg;
+  DialResults dlg(*theContext.runControl);
   dlg.node = &node;
   dlg.OnBnClickedChannel();  // as at initialisation: channel A
   auto* list = Control<QListWidget>(dlg, names::results::kList);
@@ -135,7 +135,7 @@ TEST_F(DialogsTest, ResultsViewerSavesTheChannelsLinesAsTheExpectedFile) {
   EXPECT_EQ(files, 1);
 
   // Channel B: its own items only, numbering from 1 in every node.
-  Control<QRadioButton>(dlg, names::results::kChannelBButton)->click();
+  Control<QRadioButton>(dlg, names::results::kChannelBRadio)->click();
   const std::vector<std::string>& b = dlg.Lines();
   ASSERT_GE(b.size(), 10u);
   EXPECT_EQ(b[1], "Результат - канал Б :      = НОРМА =");
@@ -145,13 +145,13 @@ TEST_F(DialogsTest, ResultsViewerSavesTheChannelsLinesAsTheExpectedFile) {
   // Both of the child's items on B, measured ones.
   EXPECT_EQ(std::count_if(b.begin(), b.end(), [](const std::string& l) { return l.rfind("     диапазон:", 0) == 0; }), 2);
   dlg.resize(700, 420);
-  Control<QRadioButton>(dlg, names::results::kChannelAButton)->click();
+  Control<QRadioButton>(dlg, names::results::kChannelARadio)->click();
   kgui::testing::ExpectReadableShot(dlg, "DialResults.png", 600, 350);
 }
 
 TEST_F(DialogsTest, ResultsViewerSaysWhenTheFileCannotBeWritten) {
   kengine::NodeTree node = ResultsNode();
-  DialResults dlg;
+  DialResults dlg(*theContext.runControl);
   dlg.node = &node;
   dlg.OnBnClickedChannel();
   fs::create_directory(folder_ / "kept");
