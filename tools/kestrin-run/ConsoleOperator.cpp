@@ -6,6 +6,7 @@
 #include "kengine/Project.h"
 #include "kengine/Register.h"
 #include "kengine/TotalManager.h"
+#include "kengine/VariableStore.h"
 #include "kplatform/Text.h"
 #include "kshared/DisplayCommands.h"
 #include "kshared/Truncation.h"
@@ -157,17 +158,18 @@ int ConsoleOperator::Request(kshared::CommandRecord* record) {
     }
     case kshared::display::kDebug: {
       std::string line;
+      // Word 1 is the variable's type, as the engine writes it.
       switch (record->buff.At(1)) {
-        case 1:
+        case kengine::VariableType::Int:
           line = record->buff.At(0)
                      ? platform::FormatN(8192, "%s = 0x%x", record->name.c_str(), record->VALUE.Int)
                      : platform::FormatN(8192, "%s = %d", record->name.c_str(), record->VALUE.Int);
           break;
-        case 2:
+        case kengine::VariableType::Float:
           line = platform::FormatN(8192, "%s = %f", record->name.c_str(),
                                    static_cast<double>(record->VALUE.Float));
           break;
-        case 4:
+        case kengine::VariableType::String:
           line = platform::FormatN(8192, "%s = %s", record->name.c_str(), record->text3.c_str());
           break;
         default: break;
