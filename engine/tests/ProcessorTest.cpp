@@ -143,6 +143,8 @@ TEST_F(ProcessorTest, DivisionByZeroAsksAndGivesTheFirstOperand) {
 
 TEST(ProcessorStatics, TextOperationsAndComparisons) {
   EXPECT_EQ(Processor::EvalTextOp("ab", "xyz", Operation::Min), "ab");
+  // Equal lengths keep the first text, for the shorter and the longer alike.
+  EXPECT_EQ(Processor::EvalTextOp("ab", "xy", Operation::Min), "ab");
   EXPECT_EQ(Processor::EvalTextOp("ab", "xy", Operation::Max), "ab");
   EXPECT_EQ(Processor::EvalTextOp("ab", "xyz", Operation::Max), "xyz");
   EXPECT_EQ(Processor::EvalTextOp("ab", "c", Operation::Plus), "abc");
