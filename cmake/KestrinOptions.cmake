@@ -51,6 +51,15 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
 endif()
 
+# Every test's time limit in seconds: a test that hangs fails under its own name instead of
+# holding the run until the whole suite is given up. The slowest test takes a few seconds, about
+# twice as long under the sanitizers; the limits leave room for a machine many people share.
+if(KESTRIN_SANITIZE OR KESTRIN_TSAN)
+  set(KESTRIN_TEST_TIMEOUT 120)
+else()
+  set(KESTRIN_TEST_TIMEOUT 60)
+endif()
+
 # kestrin_add_tests(<name> [OWN_MAIN] SOURCES ... LIBS ... [LABELS ...]): one GoogleTest program
 # per module; the labels are given to each of its tests (ctest -L).
 function(kestrin_add_tests name)
@@ -61,7 +70,17 @@ function(kestrin_add_tests name)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
+                       PROPERTIES TIMEOUT ${KESTRIN_TEST_TIMEOUT}
+                                  ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
+endfunction()
+
+# kestrin_limit_tests(): gives the tests this directory added with add_test the time limit of
+# every other test. Called at the end of each CMakeLists.txt that adds tests of its own.
+function(kestrin_limit_tests)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  if(tests)
+    set_tests_properties(${tests} PROPERTIES TIMEOUT ${KESTRIN_TEST_TIMEOUT})
+  endif()
 endfunction()
 
 # kestrin_add_fuzz(<name> SOURCES ... LIBS ...): a libFuzzer program, built only with

@@ -177,13 +177,15 @@ TEST_P(RequestTest, RequestsAnswerFromTheTerminalConfiguration) {
   for (int v : {int{t.address}, int{t.receive}, int{t.transmit}, int{t.address}, int{t.address2}, 191, 5}) {
     expected.push_back("R=" + std::to_string(v));
   }
-  // The one subaddress with 20 data words: found for at least 20, not for 21 or another type.
+  // The one subaddress with 20 data words: found for at least 20, not for 21 (from a variable or
+  // written) or another type.
   body += R"(<RME type_mess="BCtoRT" wc_min="20" var_enable="E" var_sa="S"/><DEBUG var="E"/><DEBUG var="S"/>
              <RME type_mess="BCtoRT" wc_min="W" var_enable="E" var_sa="S"/><DEBUG var="E"/><DEBUG var="S"/>
+             <RME type_mess="BCtoRT" wc_min="21" var_enable="E" var_sa="S"/><DEBUG var="E"/><DEBUG var="S"/>
              <RME type_mess="RTtoBC" wc_min="1" var_enable="E" var_sa="S"/><DEBUG var="E"/><DEBUG var="S"/>
              <RME type_mess="MODECODE_DATA_TX" var_enable="E" var_sa="S"/><DEBUG var="E"/><DEBUG var="S"/>)";
   expected.insert(expected.end(), {"E=1", "S=" + std::to_string(t.subaddress), "E=0", "S=-1", "E=0", "S=-1",
-                                   "E=0", "S=-1"});
+                                   "E=0", "S=-1", "E=0", "S=-1"});
   EXPECT_EQ(RunAndShow(body), expected);
 }
 

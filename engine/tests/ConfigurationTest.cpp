@@ -310,6 +310,19 @@ TEST(Configuration, LargestAndSmallestDataMessages) {
     EXPECT_EQ(sa, t.subaddress) << t.largest << " kind " << t.kind << " bound " << t.bound;
     EXPECT_EQ(wc, t.wordCount) << t.largest << " kind " << t.kind << " bound " << t.bound;
   }
+  // 32 words, the largest count there is, at one subaddress alone: every search reaching it
+  // finds it.
+  Configuration only32;
+  only32.SetWordCount(false, false, 3, 32, 1);
+  for (const int bound : {32, 40}) {
+    int wc = -7;
+    EXPECT_EQ(only32.FindSmallestWordCount(K::BCtoRT, bound, &wc, 1), 3) << bound;
+    EXPECT_EQ(wc, 32) << bound;
+  }
+  int wc = -7;
+  EXPECT_EQ(only32.FindLargestWordCount(K::BCtoRT, 32, &wc, 1), 3);
+  EXPECT_EQ(wc, 32);
+  EXPECT_EQ(only32.FindSmallestWordCount(K::BCtoRT, 31, &wc, 1), -1);
 }
 
 TEST(Configuration, ImplementedAndUsableModeCodes) {

@@ -126,6 +126,35 @@ TEST_F(ProcessorTest, IntegerOperationsWrapAndNeverTrap) {
   EXPECT_EQ(boxes.Count(), 0u);
 }
 
+// A comparison with a constant takes the constant from the record's value of the variable's
+// type: the record's three values differ here, so taking another one gives "not equal".
+TEST_F(ProcessorTest, CompareConstTakesTheValueOfTheVariablesType) {
+  VariableStore& v = P().Variables();
+  const int one = 1, nine = 9;
+  const float half = 0.5f;
+  ASSERT_TRUE(v.Create("I", VariableType::Int, &one, 1));
+  ASSERT_TRUE(v.Create("L", VariableType::Long, &nine, 1));
+  ASSERT_TRUE(v.Create("F", VariableType::Float, &half, 1));
+  ASSERT_TRUE(v.Create("R", VariableType::Int, &one, 1));
+  for (const char* name : {"I", "L", "F"}) {
+    SCOPED_TRACE(name);
+    kshared::CommandRecord r;
+    r.SetCommand(kshared::CommandWord::Make(kshared::processor::kCompareConst, kshared::PROCESSOR).Raw());
+    r.name = name;
+    r.dop_name = "R";
+    r.buff.At(0) = Comparison::Equ;
+    r.VALUE.Int = 1;
+    r.VALUE.Long = 9;
+    r.VALUE.Float = 0.5f;
+    ASSERT_TRUE(v.SetInt("R", 7));
+    ASSERT_TRUE(P().ExecuteOwn(r));
+    int result = -1;
+    ASSERT_TRUE(v.GetInt("R", result));
+    EXPECT_EQ(result, 1);
+  }
+  EXPECT_EQ(boxes.Count(), 0u);
+}
+
 TEST_F(ProcessorTest, DivisionByZeroAsksAndGivesTheFirstOperand) {
   boxes.Answer(platform::IDNO);
   boxes.Answer(platform::IDNO);
@@ -143,6 +172,8 @@ TEST_F(ProcessorTest, DivisionByZeroAsksAndGivesTheFirstOperand) {
 
 TEST(ProcessorStatics, TextOperationsAndComparisons) {
   EXPECT_EQ(Processor::EvalTextOp("ab", "xyz", Operation::Min), "ab");
+  // Equal lengths keep the first text, for the shorter and the longer alike.
+  EXPECT_EQ(Processor::EvalTextOp("ab", "xy", Operation::Min), "ab");
   EXPECT_EQ(Processor::EvalTextOp("ab", "xy", Operation::Max), "ab");
   EXPECT_EQ(Processor::EvalTextOp("ab", "xyz", Operation::Max), "xyz");
   EXPECT_EQ(Processor::EvalTextOp("ab", "c", Operation::Plus), "abc");

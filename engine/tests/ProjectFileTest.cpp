@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -686,6 +687,100 @@ TEST_F(ProjectFile, ModeCodeListsWordCountsAndSignatures) {
   EXPECT_NE(saved.find("<SA num=\"1\">++++++++++++++++++++------------</SA>"), std::string::npos);
   EXPECT_NE(saved.find("<OPTIONAL />"), std::string::npos);
   EXPECT_NE(saved.find("<PARAMETERS address2=\"2\" sa=\"1\" sa2=\"1\" />"), std::string::npos);
+}
+
+// Every yes/no attribute of COMMON, DWA and ISB, and the coupling, with the one text that reads
+// as true and the field it sets.
+struct FlagAttribute {
+  const char* element;
+  const char* attribute;
+  const char* trueText;
+  bool Configuration::*field;
+};
+const FlagAttribute kFlagAttributes[] = {
+    {"COMMON", "coupling", "transformator", &Configuration::coupling},
+    {"COMMON", "illegal_command_detection", "yes", &Configuration::illegalCommandDetection},
+    {"COMMON", "broadcast", "yes", &Configuration::broadcastReception},
+    {"COMMON", "valid_broad", "yes", &Configuration::broadcastValid},
+    {"DWA", "enable", "yes", &Configuration::wrapAround},
+    {"ISB", "ME", "yes", &Configuration::statusME},
+    {"ISB", "SRB", "yes", &Configuration::statusSRB},
+    {"ISB", "BCR", "yes", &Configuration::statusBCR},
+    {"ISB", "BUSY", "yes", &Configuration::statusBUSY},
+    {"ISB", "SELFCONTROL", "yes", &Configuration::selfTest},
+    {"ISB", "DBA", "yes", &Configuration::statusDBA},
+};
+
+// The fixture with COMMON, DWA and ISB written anew: every flag at its true text but the one
+// tested, which is written as value (nullptr: left out).
+std::string FixtureWithFlag(const FlagAttribute& tested, const char* value) {
+  std::string text = Slurp(kFixture);
+  const std::pair<std::string, std::string> elements[] = {
+      {"COMMON", " address=\"5\""}, {"DWA", " SA_REC=\"30\" SA_TRM=\"30\""}, {"ISB", ""}};
+  for (const auto& [element, numbers] : elements) {
+    std::string line = "<" + element + numbers;
+    for (const FlagAttribute& flag : kFlagAttributes) {
+      const char* written = &flag == &tested ? value : flag.trueText;
+      if (element == flag.element && written) {
+        line += std::string(" ") + flag.attribute + "=\"" + written + "\"";
+      }
+    }
+    const auto begin = text.find("<" + element + " ");
+    EXPECT_NE(begin, std::string::npos) << element;
+    if (begin != std::string::npos)
+      text.replace(begin, text.find("/>", begin) + 2 - begin, line + " />");
+  }
+  return text;
+}
+
+// Only the true text reads true, and the other flags keep theirs.
+TEST_F(ProjectFile, AFlagIsTrueExactlyWhenItsTextIsTheTrueOne) {
+  // Empty, the other value; another case; more than the text; other words for yes; absent.
+  const std::vector<const char*> falseTexts = {
+      "",     "-",    "no",   "nontransformator", "YES", "Yes",  "Transformator",
+      " yes", "yes ", "yes1", "transformator ",   "1",   "true", "да",
+      nullptr};
+  const std::string path = Path("flags.xprj");
+  for (const FlagAttribute& tested : kFlagAttributes) {
+    for (const char* value : falseTexts) {
+      SCOPED_TRACE(std::string(tested.attribute) +
+                   (value ? "=\"" + std::string(value) + "\"" : " absent"));
+      Spit(path, FixtureWithFlag(tested, value));
+      Project p;
+      ASSERT_NO_THROW(p.Load(path));
+      for (const FlagAttribute& flag : kFlagAttributes) {
+        EXPECT_EQ(p.configuration.*flag.field, &flag != &tested) << flag.attribute;
+      }
+    }
+  }
+}
+
+// Only "+" marks a word count implemented: any other character, a blank, a Cyrillic letter or
+// no character at all (past the end of a short text) marks it not implemented, in each table.
+TEST_F(ProjectFile, AWordCountIsImplementedExactlyWhereItsCharacterIsPlus) {
+  const std::string odd = "+x+1*+0-=+o# +Y±+.y+";  // 20 characters, "±" one byte
+  const std::vector<int> implemented = {1, 3, 6, 10, 14, 17, 20};
+  std::string text = Slurp(kFixture);
+  for (int table = 0; table < 3; ++table) {
+    Replace(text, "<SA num=\"2\">++++++++++++++++++++++++++++++++</SA>",
+            "<SA num=\"2\">" + odd + "</SA>");
+  }
+  const std::string path = Path("counts.xprj");
+  Spit(path, text);
+  Project p;
+  ASSERT_NO_THROW(p.Load(path));
+  for (const auto& [transmit, broadcast] :
+       {std::pair{false, false}, {false, true}, {true, false}}) {
+    for (int wc = 1; wc <= 32; ++wc) {
+      SCOPED_TRACE(::testing::Message() << "transmit " << transmit << " broadcast " << broadcast
+                                        << " word count " << wc);
+      const bool plus = std::find(implemented.begin(), implemented.end(), wc) != implemented.end();
+      EXPECT_EQ(p.configuration.GetWordCount(transmit, broadcast, 2, wc), plus ? 1 : 0);
+      // The neighbours keep their full tables: the odd text moves nothing.
+      EXPECT_EQ(p.configuration.GetWordCount(transmit, broadcast, 1, wc), 1);
+      EXPECT_EQ(p.configuration.GetWordCount(transmit, broadcast, 3, wc), 1);
+    }
+  }
 }
 
 TEST_F(ProjectFile, RepeatedDeviceListsItsLibrariesOnceAndStaysStable) {

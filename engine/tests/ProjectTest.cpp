@@ -1,5 +1,9 @@
 // A new project's defaults and the exception value it throws.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "kengine/ExC.h"
 #include "kengine/Project.h"
@@ -19,6 +23,29 @@ TEST(Project, NewProjectIsEmpty) {
   EXPECT_EQ(p.error.Origin(), "Проект (Project)");
   EXPECT_EQ(p.error.Message(), "");
   EXPECT_TRUE(p.configuration == Configuration());
+}
+
+// Each number of the terminal's configuration is saved under its own name: with every one
+// different, a number written under another's name reads back wrong.
+TEST(Project, ConfigurationNumbersSurviveSaveAndReloadEachUnderItsName) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("kengine_numbers_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  Project p;
+  p.Load(std::string(KENGINE_TEST_DATA) + "/project_full.xprj");
+  p.configuration.address = 7;
+  p.configuration.wrapReceiveSubaddress = 12;
+  p.configuration.wrapTransmitSubaddress = 21;
+  const std::string path = (dir / "numbers.xprj").string();
+  ASSERT_TRUE(p.Save(path));
+  Project reloaded;
+  reloaded.Load(path);
+  fs::remove_all(dir);
+  EXPECT_EQ(reloaded.configuration.address, 7);
+  EXPECT_EQ(reloaded.configuration.wrapReceiveSubaddress, 12);
+  EXPECT_EQ(reloaded.configuration.wrapTransmitSubaddress, 21);
+  EXPECT_TRUE(reloaded.configuration == p.configuration);
 }
 
 TEST(ExC, ThrowAppendsTheDetailAndKeepsIt) {

@@ -23,11 +23,26 @@ class RunControlTest : public BenchFixture {
     ASSERT_EQ(Load(), LoadCode::kLoaded);
     mark = Register::Instance().journal.Size();
   }
+  // A run left going by a failed expectation (one that never resumes, say) is stopped, so the
+  // test fails by that expectation instead of waiting for the run without end.
+  void TearDown() override {
+    if (run.valid()) {
+      manager->Stop();
+      run.wait();
+    }
+    BenchFixture::TearDown();
+  }
+  // Runs the node on another thread; run.get() is its answer.
+  void StartRun(NodeTree* node) {
+    run = std::async(std::launch::async, [this, node] { return manager->RunNode(node); });
+  }
   // Waits (bounded) until the fake has received more than n records.
   bool WaitForRecords(int n) {
     for (int i = 0; i < 2000 && fake->executed <= n; ++i) platform::Sleep(1);
     return fake->executed > n;
   }
+
+  std::future<RunAnswer> run;
 };
 
 TEST_F(RunControlTest, RefusesDisabledNodesAndTestsTheLoaderDoesNotKnow) {
@@ -129,7 +144,7 @@ TEST_F(RunControlTest, ExclusionsKeepTheirMeaningAcrossSaveAndReopen) {
 }
 
 TEST_F(RunControlTest, PauseHoldsTheWorkerAndStopEndsTheRun) {
-  auto run = std::async(std::launch::async, [this] { return manager->RunNode(Node("LONG")); });
+  StartRun(Node("LONG"));
   ASSERT_TRUE(WaitForRecords(20));
   EXPECT_EQ(manager->GetStatus(), RunState::kRunning);
   // A second run while one is active is refused.
@@ -166,7 +181,7 @@ TEST_F(RunControlTest, AStoppedTestKeepsNoVerdictOnItsChannel) {
   result.textB = "Сбой";
   result.itemsB.resize(1);
   Register::Instance().GetProject()->configuration.currentChannel = true;
-  auto run = std::async(std::launch::async, [this, node] { return manager->RunNode(node); });
+  StartRun(node);
   ASSERT_TRUE(WaitForRecords(20));
   result.itemsA.resize(2);  // what the test had judged so far
   manager->Stop();

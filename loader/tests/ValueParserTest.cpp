@@ -142,6 +142,12 @@ TEST(ValueParserTest, NumbersReadAsTheScansReadThem) {
   EXPECT_FLOAT_EQ(p.FloatValue(), 0.0f) << "no hexadecimal float behind a capital X";
   p.Parse("1e999");
   EXPECT_TRUE(std::isinf(p.FloatValue()));
+  // Too small for a double is zero, not infinity, whatever the sign of the number.
+  p.Parse("1e-999");
+  EXPECT_EQ(p.FloatValue(), 0.0f);
+  EXPECT_EQ(numbers::ScanFloat("-1e-999"), 0.0f);
+  EXPECT_TRUE(std::isinf(numbers::ScanFloat("-1e+999")));
+  EXPECT_FLOAT_EQ(numbers::ScanFloat("25e-1"), 2.5f);
 }
 
 // Values beyond 32 bits saturate as they do where long has 32 bits, whatever its width here.
@@ -158,6 +164,13 @@ TEST(ValueParserTest, NumbersClampToThirtyTwoBits) {
   EXPECT_EQ(ValueParser::ParseInt("-FFFFFFFFF", 1), std::numeric_limits<std::int32_t>::min());
   EXPECT_EQ(ValueParser::ParseInt("-99999999999", 0), std::numeric_limits<std::int32_t>::min());
   EXPECT_EQ(ValueParser::ParseInt("2147483647", 0), 2147483647);
+  // Exactly at the ends: one past the largest int saturates, the most negative one is exact.
+  EXPECT_EQ(ValueParser::ParseInt("2147483648", 0), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(ValueParser::ParseInt("80000000", 1), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(ValueParser::ParseInt("7FFFFFFF", 1), 2147483647);
+  EXPECT_EQ(ValueParser::ParseInt("-2147483648", 0), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(ValueParser::ParseInt("-2147483647", 0), -2147483647);
+  EXPECT_EQ(ValueParser::ParseInt("-2147483649", 0), std::numeric_limits<std::int32_t>::min());
   EXPECT_EQ(ValueParser::ParseInt(std::string(40, '1'), 2), std::numeric_limits<std::int32_t>::max());
 }
 

@@ -79,6 +79,8 @@ TEST(PathTest, JoinsAsTheProgramDoesAndConvertsAtTheBoundary) {
   EXPECT_EQ(NativePath("/w\\TOTAL//TESTPLANS\\a.diz"), "/w/TOTAL/TESTPLANS/a.diz");
   EXPECT_EQ(FolderOf("/w//TOTAL//plan.diz"), "/w//TOTAL/");
   EXPECT_EQ(FolderOf("plan.diz"), "");
+  EXPECT_EQ(FolderOf("TOTAL\\TESTPLANS\\plan.diz"), "TOTAL\\TESTPLANS");
+  EXPECT_EQ(FolderOf("/w/TOTAL\\plan.diz"), "/w/TOTAL");
 }
 
 TEST(PathTest, ConfinedJoinRefusesNamesThatLeaveTheFolder) {

@@ -69,6 +69,17 @@ TEST(WordBufferTest, PutSetsWhatAtSetsWordByWord) {
   }
 }
 
+TEST(WordBufferTest, SetCountStopsAtTheLastWord) {
+  struct Case { std::uint16_t set; std::uint16_t count; };
+  const Case cases[] = {{0, 0}, {3, 3}, {44, 44}, {45, 45}, {46, 45}, {0xFFFF, 45}};
+  for (const Case& c : cases) {
+    WordBuffer b;
+    b.At(10);
+    b.SetCount(c.set);
+    EXPECT_EQ(b.Count(), c.count) << c.set;
+  }
+}
+
 TEST(CommandRecordTest, FreshRecordDefaults) {
   CommandRecord r;
   EXPECT_EQ(r.id, -1);
@@ -177,6 +188,31 @@ TEST(CommandWordTest, DecodesFieldsAndBuildsEngineWords) {
   EXPECT_EQ(CommandWord::Make(19, Tester, 15).Raw(), kChannelBSelect);
   EXPECT_STREQ(DestinationName(HANDLE), "HANDLE");
   EXPECT_EQ(DestinationName(0x222), nullptr);
+}
+
+TEST(CommandWordTest, EveryDestinationHasItsNameAndItsKind) {
+  struct Case { std::uint32_t destination; const char* name; std::uint32_t kind, subKind; };
+  const Case cases[] = {
+      {PROCESSOR, "PROCESSOR", 10, 1}, {Tester, "Tester", 1, 1}, {Display, "Display", 10, 3},
+      {Monitor, "Monitor", 4, 1},      {HANDLE, "HANDLE", 9, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(DestinationName(c.destination), c.name);
+    // The top bits of a whole command word do not change the destination's name.
+    EXPECT_STREQ(DestinationName(0x1214F000u | c.destination), c.name);
+    const DeviceCode d = DeviceCode::Make(c.destination, 2);
+    EXPECT_EQ(d.Kind(), c.kind) << c.name;
+    EXPECT_EQ(d.SubKind(), c.subKind) << c.name;
+    EXPECT_EQ(d.Type(), c.destination) << c.name;
+  }
+  EXPECT_EQ(DeviceCode(0x00140F0Au).SubKind(), 15u) << "all four sub-kind bits";
+}
+
+TEST(DeviceCodeTest, MakeCutsTheInstanceToItsFourBits) {
+  EXPECT_EQ(DeviceCode::Make(Tester, 7).Raw(), 0x00147101u);
+  EXPECT_EQ(DeviceCode::Make(Tester, 0x17).Raw(), 0x00147101u) << "the qualifier stays 0x14";
+  EXPECT_EQ(DeviceCode::Make(0x1101, 0).Raw(), 0x00140101u) << "the destination has 12 bits";
+  EXPECT_EQ(CommandWord::Make(0x1FA, Tester, 0x13).Raw(), 0xFA143101u);
 }
 
 TEST(DeviceCodeTest, FieldsAndInstance) {

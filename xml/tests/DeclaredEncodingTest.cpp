@@ -67,4 +67,20 @@ TEST(DeclaredEncodingTest, ReadsWindows1251AndUtf8AndRefusesOthers) {
   }
 }
 
+// The other names of the two encodings read as the names they stand for.
+TEST(DeclaredEncodingTest, OtherNamesOfTheTwoEncodingsAreHonoured) {
+  struct Case { const char* encoding; const std::string* value; };
+  const Case cases[] = {{"utf8", &kUtf8},     {"UTF8", &kUtf8},       {"cp1251", &kCp1251},
+                        {"CP1251", &kCp1251}, {"x-cp1251", &kCp1251}, {"X-CP1251", &kCp1251}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    TiXmlDocument doc;
+    std::string why;
+    const std::string text =
+        std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding + "\"?><R n=\"" + *c.value + "\"/>";
+    ASSERT_TRUE(kxml::Parse(doc, text, &why)) << why;
+    EXPECT_EQ(kxml::AttributeOr(doc.RootElement(), "n"), kCp1251);
+  }
+}
+
 }  // namespace

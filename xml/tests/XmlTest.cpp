@@ -323,6 +323,22 @@ TEST(XmlTest, WhatAReadKeepsIsFreedByTheNextRead) {
   EXPECT_LT(afterTenth, afterSecond + kGroups * sizeof(TiXmlAttribute));
 }
 
+// Every error id TinyXML has is told by a text of its own; any other id by the unknown error's.
+TEST(XmlTest, EveryErrorIdHasItsOwnTextAndAnyOtherTheUnknownOne) {
+  const std::string unknown = "неизвестная ошибка разбора XML";
+  std::set<std::string> seen;
+  for (int id = 0; id < TiXmlBase::TIXML_ERROR_STRING_COUNT; ++id) {
+    const std::string text = kxml::ErrorText(id);
+    EXPECT_FALSE(text.empty()) << id;
+    EXPECT_NE(text, unknown) << id;
+    EXPECT_TRUE(seen.insert(text).second) << id << " repeats " << text;
+  }
+  const int count = TiXmlBase::TIXML_ERROR_STRING_COUNT;
+  for (const int id : {-1, count, count + 1, 1000}) {
+    EXPECT_EQ(kxml::ErrorText(id), unknown) << id;
+  }
+}
+
 // Each malformed document is told by TinyXML's error, in Russian, with where it lies.
 TEST(XmlTest, ParseErrorsAreToldInRussianWithRowAndColumn) {
   struct Case {
