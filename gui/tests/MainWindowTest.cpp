@@ -23,6 +23,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -208,29 +209,6 @@ class MainWindowTest : public testing::Test {
     if (!kgui::testing::SelectRowOf(dlg, guid)) FAIL() << "no row for " << guid;
   }
 
-  // Every heading of the result columns and every verdict text shown fits its column, with
-  // the header's margins and the cell's icon, and the columns together fit the list.
-  static void ExpectWholeTexts(CTreeListCtrl& tree) {
-    int total = 0;
-    for (int column = 0; column < 4; ++column) total += tree.columnWidth(column);
-    EXPECT_LE(total, tree.viewport()->width());
-    const int headerMargin = 2 * tree.style()->pixelMetric(QStyle::PM_HeaderMargin);
-    for (int column = 1; column < 4; ++column) {
-      const QString heading = tree.headerItem()->text(column);
-      EXPECT_LE(tree.header()->fontMetrics().horizontalAdvance(heading) + headerMargin,
-                tree.columnWidth(column))
-          << heading.toStdString();
-    }
-    QStringList texts;
-    for (const char* verdict : {"НОРМА", "СБОЙ", "ИСКЛ.", "ЧАСТ.", "PR_ERR"}) texts << ToQt(verdict);
-    for (int item = 0; item < tree.topLevelItemCount(); ++item)
-      texts << tree.topLevelItem(item)->text(1) << tree.topLevelItem(item)->text(2);
-    for (const QString& text : texts)
-      for (int column : {1, 2})
-        EXPECT_LE(tree.fontMetrics().horizontalAdvance(text) + 16 + 4, tree.columnWidth(column))
-            << text.toStdString();
-  }
-
   fs::path previous_;
   fs::path folder_;
   ScriptedRun* run_ = nullptr;
@@ -362,7 +340,7 @@ TEST_F(MainWindowTest, RunOnBothChannelsAnswersQuestionsAndWritesTheVerdicts) {
   dlg.OnTimer();
   EXPECT_TRUE(Find<QPushButton>(dlg, names::main_window::kLoad)->isEnabled());
   // The window after the run, as the operator sees it: its full size, with text on it.
-  ExpectWholeTexts(*tree);
+  kgui::testing::ExpectWholeTexts(*tree);
   kgui::testing::ExpectReadableShot(dlg, "kestrin-main-window.png", 1000, 720);
 }
 
@@ -440,22 +418,6 @@ TEST_F(MainWindowTest, ClosingTheWindowMidRunLosesNoLineAndHangsNoWorker) {
   ASSERT_GE(shown.size(), static_cast<std::size_t>(kBeforeClosing));
   ASSERT_LE(shown.size(), expected.size());
   EXPECT_TRUE(std::equal(shown.begin(), shown.end(), expected.begin()));
-}
-
-TEST_F(MainWindowTest, TreeColumnsFitTheirTextsAtTheDefaultSizeAndKeepTheirShares) {
-  WriteSettings("4", "demo.xprj");
-  CKestrinDlg dlg;
-  dlg.OnInitDialog();  // the window's default size
-  dlg.show();
-  QCoreApplication::processEvents();
-  CTreeListCtrl* tree = dlg.Tree();
-  tree->OnExpandAll(0);
-  ExpectWholeTexts(*tree);
-  // Wide enough, the result columns take their shares and the name column its 75 per cent.
-  tree->SetColumnWidths(3000);
-  EXPECT_EQ(tree->columnWidth(0), 30 * 75);
-  EXPECT_EQ(tree->columnWidth(1), 30 * 10);
-  EXPECT_EQ(tree->columnWidth(3), 30 * 5);
 }
 
 TEST_F(MainWindowTest, PauseTwiceAndStopDuringChannelA) {
