@@ -137,7 +137,11 @@ void CKestrinDlg::OnLoadProject() {
 }
 
 void CKestrinDlg::OnSaveProject() {
-  if (!theContext.manager->GetProject()) return;
+  if (!theContext.manager->GetProject()) {
+    // The button stays on without a project: a click is answered, not ignored.
+    MessageBox("Проект не загружен. Сохранять нечего!  ", "Предупреждение", MB_OK | MB_ICONWARNING);
+    return;
+  }
   QFileDialog dialog(this, ToQt("Сохранить файл проекта"), QString(), ProjectFilter());
   kgui::MakeRussian(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -182,6 +186,8 @@ bool CKestrinDlg::OfferSave(const char* goOnUnsaved) {
   kgui::MakeRussian(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("xprj"));
+  // The project's own file is offered: keeping the results in it is the usual answer.
+  if (!projectPath_.empty()) dialog.selectFile(ToQt(projectPath_));
   if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   const std::string path = FromQt(dialog.selectedFiles().front());
   std::string why;
