@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
@@ -186,8 +187,9 @@ bool CKestrinDlg::OfferSave(const char* goOnUnsaved) {
   kgui::MakeRussian(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("xprj"));
-  // The project's own file is offered: keeping the results in it is the usual answer.
-  if (!projectPath_.empty()) dialog.selectFile(ToQt(projectPath_));
+  // The project's own file is offered: keeping the results in it is the usual answer. A name
+  // loaded as relative is the working folder's, not that of the dialog last shown.
+  if (!projectPath_.empty()) dialog.selectFile(QFileInfo(ToQt(projectPath_)).absoluteFilePath());
   if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   const std::string path = FromQt(dialog.selectedFiles().front());
   std::string why;

@@ -4,10 +4,12 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "AppSettings.h"
@@ -18,6 +20,7 @@
 #include "GuiTestSupport.h"
 #include "PrjParam.h"
 #include "RunControl.h"
+#include "kengine/Project.h"
 #include "kplatform/Path.h"
 
 namespace {
@@ -40,7 +43,7 @@ class ProjectSaveTest : public testing::Test {
   void SetUp() override {
     previous_ = fs::current_path();
     folder_ = kgui::testing::FreshFolder("kgui-save");
-    fs::create_directories(folder_ / "kept");
+    fs::create_directories(folder_ / "elsewhere");
     fs::copy_file(KGUI_TEST_DATA_DIR "/project.xprj", folder_ / "good.xprj");
     fs::copy_file(KGUI_TEST_DATA_DIR "/project.xprj", folder_ / "other.xprj");
     fs::current_path(folder_);
@@ -56,15 +59,21 @@ class ProjectSaveTest : public testing::Test {
       if (auto* failure = qobject_cast<FailureProject*>(dialog))
         return failure->done(FailureProject::kCancel);
       if (qobject_cast<DRTSetup*>(dialog)) return dialog->accept();
-      if (auto* params = qobject_cast<PrjParam*>(dialog))
+      if (auto* params = qobject_cast<PrjParam*>(dialog)) {
+        if (!newName_.isEmpty()) Find<QLineEdit>(*params, names::prj_param::kName)->setText(newName_);
         return Find<QPushButton>(*params, names::kOk)->click();
+      }
       if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
         const auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         shown_.push_back({files->windowTitle().toStdString(),
                           name ? name->text().toStdString() : "(no name field)",
                           files->selectedFiles().value(0).toStdString()});
         if (chosen_.isEmpty()) return dialog->reject();
-        files->selectFile(chosen_);
+        // As the operator types it: the folder shown, the name in the name field.
+        files->setDirectory(QFileInfo(chosen_).absolutePath());
+        if (auto* field = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+          field->setText(QFileInfo(chosen_).fileName());
+        files->setOption(QFileDialog::DontConfirmOverwrite);  // no box of Qt's own, unhooked
         return dialog->accept();
       }
       dialog->reject();
@@ -100,30 +109,48 @@ class ProjectSaveTest : public testing::Test {
   QStringList boxes_;
   QList<QMessageBox::Icon> icons_;
   QList<ShownFileDialog> shown_;
-  QString chosen_;  // where a file dialog saves; empty: it is cancelled
+  QString chosen_;   // where a file dialog saves; empty: it is cancelled
+  QString newName_;  // typed as the project's name when its parameters are asked
 };
 
-// Loaded at start-up by a name in the working folder, or saved elsewhere since: the save-as
-// dialog shows the file the project is in now, its name in the name field, in its folder.
+// Loaded at start-up by a name in the working folder (whatever folder a file dialog showed
+// last), or saved elsewhere since (a name typed
+// without the extension gets it): the save-as dialog shows the file the project is in now, its
+// name in the name field, in its folder; and it saves there with the parameters given.
 TEST_F(ProjectSaveTest, SaveAsOffersTheFileTheProjectIsIn) {
   WriteSettings("good.xprj");
   CKestrinDlg dlg;
   dlg.OnInitDialog();
   ASSERT_NE(theContext.manager->GetProject(), nullptr);
+  // A file dialog last shown another folder (a file there failed to load).
+  std::ofstream(folder_ / "elsewhere" / "broken.xprj") << "<?xml version=\"1.0\"?><Project><Node";
+  chosen_ = QString::fromStdString((folder_ / "elsewhere" / "broken.xprj").string());
+  dlg.OnLoadProject();
+  ASSERT_EQ(boxes_.size(), 1);
 
   ShownFileDialog shown = SaveAsOnLoadingAnother(dlg);
   EXPECT_EQ(shown.title, ToQt("Сохранить файл проекта как").toStdString());
   EXPECT_EQ(shown.name, "good.xprj");
   EXPECT_EQ(shown.selected, (folder_ / "good.xprj").string());
 
-  const fs::path kept = folder_ / "kept" / "kept.xprj";
-  chosen_ = QString::fromStdString(kept.string());
+  // A name typed without the extension gets it.
+  const fs::path kept = folder_ / "elsewhere" / "kept.xprj";
+  chosen_ = QString::fromStdString((folder_ / "elsewhere" / "kept").string());
   dlg.OnSaveProject();
   ASSERT_TRUE(fs::exists(kept));
   shown = SaveAsOnLoadingAnother(dlg);
   EXPECT_EQ(shown.title, ToQt("Сохранить файл проекта как").toStdString());
   EXPECT_EQ(shown.name, "kept.xprj");
   EXPECT_EQ(shown.selected, kept.string());
+
+  // Saved there, with the name given among the project's parameters.
+  dlg.OnDutSetup();
+  newName_ = ToQt("Новое имя проекта");
+  chosen_ = QString::fromStdString(kept.string());
+  EXPECT_TRUE(dlg.LoadProject((folder_ / "other.xprj").string()));
+  kengine::Project reread;
+  ASSERT_TRUE(reread.Load(kept.string()));
+  EXPECT_EQ(reread.name, "Новое имя проекта");
 }
 
 // No project (the start-up one failed and none was loaded): "Сохранить" says there is nothing
