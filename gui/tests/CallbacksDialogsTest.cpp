@@ -1,7 +1,9 @@
 // The operator callback's requests, the value entry and the tree's commands during a run.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDialog>
+#include <QMenu>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -246,4 +248,46 @@ TEST(TreeCommands, ClearingResultsRecomputesTheGroupsAbove) {
   EXPECT_EQ(tree.topLevelItem(3)->text(1), ToQt(" - "));
 }
 
+
+// The menu's "Результаты теста" and "Отладка теста (Debug)" are there for a test of its own,
+// never for a group; the debugger, besides, never while a run holds the devices.
+TEST(TreeCommands, TheMenuOffersResultsAndDebugForATestAndNoDebugDuringARun) {
+  kengine::NodeTree root;
+  root.level = kengine::NodeTree::kHierarchy;
+  root.name = "Группа";
+  kengine::NodeTree child;
+  child.level = kengine::NodeTree::kUndertest;
+  child.name = "Тест";
+  root.children = {child};
+  CTreeListCtrl tree;
+  bool running = false;
+  tree.SetRunActive([&] { return running; });
+  tree.AddNode(root.name, 0, &root);
+  tree.AddNode(root.children[0].name, 1, &root.children[0]);
+  tree.ClickAt(0, tree.GlyphCentre(0));
+  ASSERT_EQ(tree.topLevelItemCount(), 2);
+  const auto offered = [&](int item, int id) {
+    tree.setCurrentItem(tree.topLevelItem(item));
+    emit tree.ContextMenu()->aboutToShow();
+    const auto* action = tree.ContextMenu()->findChild<QAction*>(QStringLiteral("id%1").arg(id));
+    EXPECT_NE(action, nullptr) << id;
+    return action && action->isEnabled();
+  };
+  constexpr int kResults = 32803, kDebug = 32801;
+  const struct {
+    const char* what;
+    int item;
+    bool running, results, debug;
+  } cases[] = {
+      {"a group", 0, false, false, false},
+      {"a test", 1, false, true, true},
+      {"a test during a run", 1, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    running = c.running;
+    EXPECT_EQ(offered(c.item, kResults), c.results);
+    EXPECT_EQ(offered(c.item, kDebug), c.debug);
+  }
+}
 }  // namespace

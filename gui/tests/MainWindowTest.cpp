@@ -523,6 +523,60 @@ TEST_F(MainWindowTest, LoadingOverUnsavedVerdictsAsksAndDoesWhatTheAnswerSays) {
   }
 }
 
+// A test's steps are no rows of the tree, nor is anything below a step.
+TEST_F(MainWindowTest, StepsAndWhatIsBelowThemAreNoRowsOfTheTree) {
+  WriteSettings("4", "demo.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  kengine::NodeTree* test = theContext.manager->GetProject()->tree.FindById("P-5.3");
+  ASSERT_NE(test, nullptr);
+  kengine::NodeTree below;
+  below.level = kengine::NodeTree::kUndertest;
+  below.name = "Под шагом";
+  kengine::NodeTree step;
+  step.level = kengine::NodeTree::kStep;
+  step.name = "Шаг";
+  step.children = {below};
+  test->children = {step, step};
+  dlg.FillTree();
+  CTreeListCtrl* tree = dlg.Tree();
+  tree->OnExpandAll(0);
+  EXPECT_EQ(tree->topLevelItemCount(), 9);
+  int shown = 0;
+  for (int item = 0; item < tree->topLevelItemCount(); ++item) {
+    const int row = tree->Rows().RowOfItem(item);
+    EXPECT_NE(tree->Rows().Row(row).node->level, kengine::NodeTree::kStep) << item;
+    EXPECT_NE(tree->topLevelItem(item)->text(0), ToQt("Под шагом")) << item;
+    if (tree->Rows().Row(row).node != test) continue;
+    ++shown;
+    EXPECT_FALSE(tree->Rows().HasChildren(row));  // no glyph to open the test
+  }
+  EXPECT_EQ(shown, 1);
+}
+
+// A project file dropped while a run goes on (the load buttons are off) is refused without a
+// question: the project stays, and the run ends as it would.
+TEST_F(MainWindowTest, AProjectDroppedDuringARunIsRefused) {
+  fs::copy_file(folder_ / "demo.xprj", folder_ / "other.xprj");
+  WriteSettings("4", "demo.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  Select(dlg, "P-5.3");
+  run_->holdInA_ = true;
+  dlg.OnOK();
+  PumpUntil([&] { return run_->ticksHeld > 0; });
+  ASSERT_TRUE(dlg.RunActive());
+  const kengine::Project* before = theContext.manager->GetProject();
+  const QStringList boxesBefore = boxes_;
+  dlg.OnDropFiles({(folder_ / "other.xprj").string()});
+  EXPECT_EQ(boxes_, boxesBefore);
+  EXPECT_EQ(theContext.manager->GetProject(), before);
+  EXPECT_EQ(theSettings.Default, "demo.xprj");
+  run_->holdInA_ = false;
+  PumpUntil([&] { return !dlg.RunActive(); });
+  EXPECT_EQ(run_->runs, 2);
+}
+
 // A file that does not read as a project leaves the loaded project, its verdicts and its
 // tree as they were; the reason is in the journal.
 TEST_F(MainWindowTest, AFailedLoadKeepsTheCurrentProjectAndItsTree) {
