@@ -118,6 +118,10 @@ TEST_F(CallbackTest, InvalidValueKeepsTheEntryOpenWithItsBox) {
     }
     auto* input = qobject_cast<Input*>(dialog);
     EXPECT_FALSE(Find<QPushButton>(*input, names::input::kExclude)->isEnabled());
+    // Nothing typed: the entry stays open, without a box.
+    Find<QLineEdit>(*input, names::input::kValue)->clear();
+    Find<QPushButton>(*input, names::input::kConfirm)->click();
+    EXPECT_TRUE(input->isVisible());
     Find<QLineEdit>(*input, names::input::kValue)->setText(QStringLiteral("1e3"));
     Find<QPushButton>(*input, names::input::kConfirm)->click();
     EXPECT_TRUE(input->isVisible());
