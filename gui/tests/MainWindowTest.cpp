@@ -577,6 +577,27 @@ TEST_F(MainWindowTest, AProjectDroppedDuringARunIsRefused) {
   EXPECT_EQ(run_->runs, 2);
 }
 
+// Start with no test selected says so and runs nothing; while the step debugger holds the
+// devices, Start does nothing at all.
+TEST_F(MainWindowTest, StartWithoutASelectedTestOrDuringDebuggingRunsNothing) {
+  WriteSettings("4", "demo.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  boxes_.clear();
+  dlg.OnOK();
+  EXPECT_EQ(boxes_, QStringList{ToQt("Предупреждение | Тест не выбран!  ")});
+  Select(dlg, "P-5.3");
+  ASSERT_TRUE(theContext.manager->BeginDebugging());
+  boxes_.clear();
+  dlg.OnOK();
+  EXPECT_FALSE(dlg.RunActive());
+  EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join(QStringLiteral("\n")).toStdString();
+  theContext.manager->EndDebugging();
+  PumpUntil([&] { return !dlg.RunActive(); });
+  EXPECT_EQ(run_->runs, 0);
+  EXPECT_FALSE(dlg.Modified());
+}
+
 // A file that does not read as a project leaves the loaded project, its verdicts and its
 // tree as they were; the reason is in the journal.
 TEST_F(MainWindowTest, AFailedLoadKeepsTheCurrentProjectAndItsTree) {
