@@ -64,7 +64,7 @@ class ScriptedRun : public kgui::ProjectOnlyRunControl {
     return kgui::LoadCode::kDevicesFailed;
   }
   kgui::RunState GetStatus() const override {
-    if (running_) return pause_ ? kgui::RunState::kPaused : kgui::RunState::kRunning;
+    if (running_ || reportRunning) return pause_ ? kgui::RunState::kPaused : kgui::RunState::kRunning;
     return stop_ ? kgui::RunState::kStopped : kgui::RunState::kIdle;
   }
   void Pause() override { pause_ = !pause_; }
@@ -146,6 +146,7 @@ class ScriptedRun : public kgui::ProjectOnlyRunControl {
   std::atomic<bool> holdInA_{false};
   std::atomic<int> ticksHeld{0};
   std::atomic<int> runs{0};
+  std::atomic<bool> reportRunning{false};  // the engine says a run goes on without one
   std::vector<int> answers;  // worker threads, read after the run
 
  private:
@@ -596,6 +597,46 @@ TEST_F(MainWindowTest, StartWithoutASelectedTestOrDuringDebuggingRunsNothing) {
   PumpUntil([&] { return !dlg.RunActive(); });
   EXPECT_EQ(run_->runs, 0);
   EXPECT_FALSE(dlg.Modified());
+}
+
+// While a run goes on, and while the engine still reports one, the six buttons of the project
+// and the devices are off, and the setup dialogs behind two of them do not open.
+TEST_F(MainWindowTest, DuringARunTheProjectButtonsAreOffAndTheSetupDialogsStayClosed) {
+  WriteSettings("4", "demo.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  namespace mw = names::main_window;
+  const auto off = [&] {
+    int count = 0;
+    for (int id : {mw::kDut, mw::kProjectFile, mw::kDevices, mw::kPrint, mw::kLoad, mw::kSave})
+      count += Find<QPushButton>(dlg, id)->isEnabled() ? 0 : 1;
+    return count;
+  };
+  int dialogs = 0;  // other than message boxes
+  kgui::SetModalHook([&](QDialog* dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(dialog)) return kgui::testing::AnswerBox(*box);
+    ++dialogs;
+    dialog->reject();
+  });
+  dlg.OnTimer();
+  EXPECT_EQ(off(), 0);
+  Select(dlg, "P-5.3");
+  run_->holdInA_ = true;
+  dlg.OnOK();
+  PumpUntil([&] { return run_->ticksHeld > 0; });
+  dlg.OnTimer();
+  EXPECT_EQ(off(), 6);
+  dlg.OnProjectFile();
+  dlg.OnDutSetup();
+  EXPECT_EQ(dialogs, 0);
+  run_->holdInA_ = false;
+  PumpUntil([&] { return !dlg.RunActive(); });
+  dlg.OnTimer();
+  EXPECT_EQ(off(), 0);
+  run_->reportRunning = true;
+  dlg.OnTimer();
+  EXPECT_EQ(off(), 6);
+  run_->reportRunning = false;
 }
 
 // A file that does not read as a project leaves the loaded project, its verdicts and its
