@@ -287,11 +287,20 @@ TEST(TreeCommands, TheMenuOffersResultsAndDebugForATestAndNoDebugDuringARun) {
       {"a test", 1, false, true, true},
       {"a test during a run", 1, true, true, false},
   };
+  int results = 0, debugs = 0;
+  QObject::connect(&tree, &CTreeListCtrl::resultsRequested, [&] { ++results; });
+  QObject::connect(&tree, &CTreeListCtrl::debugRequested, [&] { ++debugs; });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     running = c.running;
     EXPECT_EQ(offered(c.item, kResults), c.results);
     EXPECT_EQ(offered(c.item, kDebug), c.debug);
+    // The commands themselves, reached otherwise than through the menu, refuse the same.
+    results = debugs = 0;
+    tree.OnResults();
+    tree.OnDebug();
+    EXPECT_EQ(results, c.results ? 1 : 0);
+    EXPECT_EQ(debugs, c.debug ? 1 : 0);
   }
 }
 }  // namespace
