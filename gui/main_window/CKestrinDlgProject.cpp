@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
@@ -128,7 +129,11 @@ void CKestrinDlg::OnLoadProject() {
 }
 
 void CKestrinDlg::OnSaveProject() {
-  if (!theContext.runControl->GetProject()) return;
+  if (!theContext.runControl->GetProject()) {
+    // The button stays on without a project: a click is answered, not ignored.
+    MessageBox("Проект не загружен. Сохранять нечего!  ", "Предупреждение", MB_OK | MB_ICONWARNING);
+    return;
+  }
   QFileDialog dialog(this, ToQt("Сохранить файл проекта"), QString(), ProjectFilter());
   kgui::MakeRussian(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -173,6 +178,9 @@ bool CKestrinDlg::OfferSave(const char* goOnUnsaved) {
   kgui::MakeRussian(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("xprj"));
+  // The project's own file is offered: keeping the results in it is the usual answer. A name
+  // loaded as relative is the working folder's, not that of the dialog last shown.
+  if (!projectPath_.empty()) dialog.selectFile(QFileInfo(ToQt(projectPath_)).absoluteFilePath());
   if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   const std::string path = FromQt(dialog.selectedFiles().front());
   std::string why;

@@ -1,5 +1,8 @@
 #include "PrintReport.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "AppSettings.h"
 #include "ReportOwner.h"
 #include "ReportPrintDialog.h"
@@ -144,18 +147,86 @@ void PrintReport::AddPercentColumn(UniversalStrBuffer& table, const char* name, 
   if (chars > 0) table.AddColumn(name, chars);
 }
 
+namespace {
+
+// One past the last line that must share a page with block k: its own end, or for a block
+// kept with what follows, the end of the next block, and past a heading that ends the table,
+// `after` lines of the next table (counted from the table's end).
+std::uint64_t SpanEnd(const std::vector<UniversalStrBuffer::Block>& blocks, std::size_t k,
+                      std::uint32_t lines, std::uint32_t after) {
+  std::size_t j = k;
+  while (blocks[j].withNext) {
+    if (j + 1 == blocks.size()) return after > 0 ? std::uint64_t{lines} + after : blocks[j].end;
+    ++j;
+  }
+  return blocks[j].end;
+}
+
+}  // namespace
+
 void PrintReport::DrawTable(UniversalStrBuffer& table, int b, const ColumnPositions& columns,
-                            PageBreak pageBreak) {
+                            PageBreak pageBreak, std::uint32_t linesAfter) {
   const PageLayout p = Layout();
+  // Whether line c of a page, counted from 0, still lies on it.
+  const auto fits = [&](std::uint64_t c) {
+    return b + static_cast<std::int64_t>(p.L) * static_cast<std::int64_t>(c) < p.TH;
+  };
   const std::uint32_t lines = table.GetRowCount();
+  const std::vector<UniversalStrBuffer::Block>& blocks = table.Blocks();
+  std::size_t next = 0;  // the first block not yet begun
   table.SetRow(0);
   for (std::uint32_t line = 0; line < lines; ++line) {
-    if (b + p.L * rowCounter_ >= p.TH) (this->*pageBreak)();
+    for (; next < blocks.size() && blocks[next].first <= line; ++next) {
+      if (blocks[next].first != line) continue;
+      // A block that would run past the page begins the next one, with what it keeps with it
+      // when that fits a page, else alone; one taller than a page goes on where it is.
+      for (const std::uint64_t end :
+           {SpanEnd(blocks, next, lines, linesAfter), std::uint64_t{blocks[next].end}}) {
+        const std::uint64_t count = end - line;
+        if (!fits(count - 1)) continue;
+        if (!fits(static_cast<std::uint64_t>(rowCounter_) + count - 1)) (this->*pageBreak)();
+        break;
+      }
+    }
+    if (!fits(static_cast<std::uint64_t>(rowCounter_))) (this->*pageBreak)();
     const int y = b + p.L * rowCounter_;
     for (const auto& [name, x] : columns) canvas_->DrawText(x, y, table.GetCell(name));
     ++rowCounter_;
     table.NextRow();
   }
+}
+
+std::uint32_t PrintReport::LeadAfter(const NodeTree& node, RowFiller fill) {
+  for (const NodeTree& child : node.children) {
+    if (!child.name.empty()) {
+      UniversalStrBuffer table;
+      (this->*fill)(child, table);
+      const std::uint32_t lines = table.GetRowCount();
+      const std::vector<UniversalStrBuffer::Block>& blocks = table.Blocks();
+      if (lines > 0) {
+        if (blocks.empty()) return 0;
+        // A heading that ends the child's lines keeps with what the child's descendants draw.
+        const std::uint32_t after = blocks.back().withNext ? LeadAfter(child, fill) : 0;
+        const std::uint64_t end = SpanEnd(blocks, 0, lines, after);
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>(end, UINT32_MAX));
+      }
+    }
+    // A child that draws nothing itself: its descendants come next.
+    if (const std::uint32_t lead = LeadAfter(child, fill)) return lead;
+  }
+  return 0;
+}
+
+void PrintReport::DrawRows(const NodeTree& node, RowFiller fill, UniversalStrBuffer& table, int b,
+                           const ColumnPositions& columns, PageBreak pageBreak) {
+  if (!node.name.empty()) {
+    (this->*fill)(node, table);
+    const std::vector<UniversalStrBuffer::Block>& blocks = table.Blocks();
+    // Only a heading that ends the node's lines looks ahead into its descendants.
+    const bool open = !blocks.empty() && blocks.back().withNext;
+    DrawTable(table, b, columns, pageBreak, open ? LeadAfter(node, fill) : 0);
+  }
+  for (const NodeTree& child : node.children) DrawRows(child, fill, table, b, columns, pageBreak);
 }
 
 void PrintReport::NewPage(void (PrintReport::*header)()) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -55,6 +56,8 @@ class PrintReport {
  private:
   using ColumnPositions = std::vector<std::pair<const char*, int>>;
   using PageBreak = void (PrintReport::*)();
+  // Fills a table with the lines of one node, as a section's row operation does.
+  using RowFiller = void (PrintReport::*)(const kengine::NodeTree&, UniversalStrBuffer&);
 
   kgui::PageLayout Layout() const;
   void DrawPageFrame();
@@ -65,9 +68,18 @@ class PrintReport {
   // Characters of a column that takes percent of the text width; 0 leaves the column out.
   int ColumnChars(int percent);
   void AddPercentColumn(UniversalStrBuffer& table, const char* name, int percent);
-  // Draws the table's lines from b on, one line height apart, breaking pages as they fill.
+  // Draws the table's lines from b on, one line height apart, breaking pages as they fill and
+  // before a block that would not fit; a heading that ends the table keeps linesAfter lines of
+  // the next table with it.
   void DrawTable(UniversalStrBuffer& table, int b, const ColumnPositions& columns,
-                 PageBreak pageBreak);
+                 PageBreak pageBreak, std::uint32_t linesAfter);
+  // The lines that the first node drawn among the descendants must keep on the page of a
+  // heading above it: from its table's first line to the end of its first block (with what
+  // that block keeps with it); 0 when no descendant draws a line.
+  std::uint32_t LeadAfter(const kengine::NodeTree& node, RowFiller fill);
+  // Draws the node's lines with the section's row operation, then its descendants'.
+  void DrawRows(const kengine::NodeTree& node, RowFiller fill, UniversalStrBuffer& table, int b,
+                const ColumnPositions& columns, PageBreak pageBreak);
   void NewPage(void (PrintReport::*header)());
   const kengine::Configuration& ProjectConfiguration() const;
 
@@ -84,9 +96,9 @@ class PrintReport {
   void NewPageElectrical();
   void NewPageTable();
   void NewPageNoise();
-  void PrintElectricalRow(const kengine::NodeTree& node);
-  void PrintProtocolRow(const kengine::NodeTree& node);
-  void PrintNoiseRow(const kengine::NodeTree& node);
+  void PrintElectricalRow(const kengine::NodeTree& node, UniversalStrBuffer& table);
+  void PrintProtocolRow(const kengine::NodeTree& node, UniversalStrBuffer& table);
+  void PrintNoiseRow(const kengine::NodeTree& node, UniversalStrBuffer& table);
   void PrintElectricalRows(const kengine::NodeTree& node);
   void PrintProtocolRows(const kengine::NodeTree& node);
   void PrintNoiseRows(const kengine::NodeTree& node);

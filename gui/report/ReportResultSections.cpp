@@ -58,8 +58,7 @@ void PrintReport::PrintElectricalTestsSection() {
   canvas_->EndPage();
 }
 
-void PrintReport::PrintElectricalRow(const NodeTree& node) {
-  UniversalStrBuffer& table = electrical_;
+void PrintReport::PrintElectricalRow(const NodeTree& node, UniversalStrBuffer& table) {
   table.Clear();
   AddPercentColumn(table, "description", 34);
   AddPercentColumn(table, "diapason", 15);
@@ -71,6 +70,7 @@ void PrintReport::PrintElectricalRow(const NodeTree& node) {
   table.PutText("description", node.name);
   table.PutText("result_A", node.VerdictText(true));
   table.PutText("result_B", node.VerdictText(false));
+  table.KeepTogether(0, true);
   table.NewRow();
   table.NewRow();
   if (!node.enabled) return;
@@ -80,9 +80,11 @@ void PrintReport::PrintElectricalRow(const NodeTree& node) {
     const ResultItem* b = ItemOf(node, false, i);
     if (!a && !b) continue;
     const ResultItem& x = a ? *a : *b;
+    const std::uint32_t first = table.LineCount();
     if (x.information) {
       if (!x.messageName.empty()) {
         table.PutText("description", x.messageName);
+        table.KeepTogether(first);
         table.NewRow();
       }
       continue;
@@ -100,28 +102,31 @@ void PrintReport::PrintElectricalRow(const NodeTree& node) {
       if (b->electrical) table.PutText("value_B", b->value);
       table.PutText("result_B", ResultMarkText(b->result));
     }
+    // A closing text stays on the page of the last item.
+    const bool closing = i == count - 1 && !x.suffix.empty();
+    table.KeepTogether(first, closing);
     table.NewRow();
-    if (i == count - 1) table.PutText("description", x.suffix);
+    if (i == count - 1) {
+      const std::uint32_t suffix = table.LineCount();
+      table.PutText("description", x.suffix);
+      if (closing) table.KeepTogether(suffix);
+    }
   }
   table.NewRow();
 }
 
 void PrintReport::PrintElectricalRows(const NodeTree& node) {
-  if (!node.name.empty()) {
-    PrintElectricalRow(node);
-    const PageLayout p = Layout();
-    const int xb = p.X0 + p.u;
-    DrawTable(electrical_, p.Y0 + 3 * p.L + 5 * p.t,
-              {{"description", xb},
-               {"diapason", xb + p.TW * 30 / 100 + p.TW * 5 / 100},
-               {"unit", xb + p.TW * 50 / 100 + 2 * p.u},
-               {"value_A", xb + p.TW * 60 / 100},
-               {"result_A", xb + p.TW * 70 / 100},
-               {"value_B", xb + p.TW * 80 / 100},
-               {"result_B", xb + p.TW * 90 / 100}},
-              &PrintReport::NewPageElectrical);
-  }
-  for (const NodeTree& child : node.children) PrintElectricalRows(child);
+  const PageLayout p = Layout();
+  const int xb = p.X0 + p.u;
+  DrawRows(node, &PrintReport::PrintElectricalRow, electrical_, p.Y0 + 3 * p.L + 5 * p.t,
+           {{"description", xb},
+            {"diapason", xb + p.TW * 30 / 100 + p.TW * 5 / 100},
+            {"unit", xb + p.TW * 50 / 100 + 2 * p.u},
+            {"value_A", xb + p.TW * 60 / 100},
+            {"result_A", xb + p.TW * 70 / 100},
+            {"value_B", xb + p.TW * 80 / 100},
+            {"result_B", xb + p.TW * 90 / 100}},
+           &PrintReport::NewPageElectrical);
 }
 
 // --- Protocol tests ---
@@ -160,8 +165,7 @@ void PrintReport::PrintProtocolTestsSection() {
   canvas_->EndPage();
 }
 
-void PrintReport::PrintProtocolRow(const NodeTree& node) {
-  UniversalStrBuffer& table = protocol_;
+void PrintReport::PrintProtocolRow(const NodeTree& node, UniversalStrBuffer& table) {
   table.Clear();
   if (node.level == NodeTree::kStep) return;
   AddPercentColumn(table, "descr", 34);
@@ -174,9 +178,11 @@ void PrintReport::PrintProtocolRow(const NodeTree& node) {
   AddPercentColumn(table, "B_result", 10);
   table.NewRow();
   table.NewRow();
+  const std::uint32_t heading = table.LineCount();
   table.PutText("descr", node.name);
   table.PutText("A_result", node.VerdictText(true));
   table.PutText("B_result", node.VerdictText(false));
+  table.KeepTogether(heading, true);
   table.NewRow();
   if (node.enabled) {
     const int count = node.result.ItemCount();
@@ -184,6 +190,7 @@ void PrintReport::PrintProtocolRow(const NodeTree& node) {
       const ResultItem* a = ItemOf(node, true, i);
       const ResultItem* b = ItemOf(node, false, i);
       if (!a && !b) continue;
+      const std::uint32_t first = table.LineCount();
       if ((a && a->information) || (!a && b && b->information)) {
         const ResultItem& x = a ? *a : *b;
         table.PutText("descr", x.messageName);
@@ -195,6 +202,7 @@ void PrintReport::PrintProtocolRow(const NodeTree& node) {
           table.PutText("B_resp", b->extraText);
           table.PutText("B_result", ResultMarkText(b->result));
         }
+        table.KeepTogether(first);
         table.NewRow();
         continue;
       }
@@ -211,30 +219,33 @@ void PrintReport::PrintProtocolRow(const NodeTree& node) {
         table.PutText(side + "result", ResultMarkText(item->result));
       }
       table.PadColumns();
-      if (i == count - 1) table.PutText("descr", x.suffix);
+      // A closing text stays on the page of the last item.
+      const bool closing = i == count - 1 && !x.suffix.empty();
+      table.KeepTogether(first, closing);
+      if (i == count - 1) {
+        const std::uint32_t suffix = table.LineCount();
+        table.PutText("descr", x.suffix);
+        if (closing) table.KeepTogether(suffix);
+      }
     }
   }
   table.NewRow();
 }
 
 void PrintReport::PrintProtocolRows(const NodeTree& node) {
-  if (!node.name.empty()) {
-    PrintProtocolRow(node);
-    const PageLayout p = Layout();
-    const int xb = p.X0 + p.u;
-    const auto at = [&](int percent) { return xb + p.TW * percent / 100; };
-    DrawTable(protocol_, p.Y0 + 4 * p.L + 6 * p.t,
-              {{"descr", xb},
-               {"command", at(35)},
-               {"A_aeb", at(48)},
-               {"A_resp", at(60)},
-               {"A_result", at(67)},
-               {"B_aeb", at(74)},
-               {"B_resp", at(86)},
-               {"B_result", at(93)}},
-              &PrintReport::NewPageTable);
-  }
-  for (const NodeTree& child : node.children) PrintProtocolRows(child);
+  const PageLayout p = Layout();
+  const int xb = p.X0 + p.u;
+  const auto at = [&](int percent) { return xb + p.TW * percent / 100; };
+  DrawRows(node, &PrintReport::PrintProtocolRow, protocol_, p.Y0 + 4 * p.L + 6 * p.t,
+           {{"descr", xb},
+            {"command", at(35)},
+            {"A_aeb", at(48)},
+            {"A_resp", at(60)},
+            {"A_result", at(67)},
+            {"B_aeb", at(74)},
+            {"B_resp", at(86)},
+            {"B_result", at(93)}},
+           &PrintReport::NewPageTable);
 }
 
 // --- Noise-immunity tests ---
@@ -261,8 +272,7 @@ void PrintReport::PrintNoiseTestsSection() {
   canvas_->EndPage();
 }
 
-void PrintReport::PrintNoiseRow(const NodeTree& node) {
-  UniversalStrBuffer& table = noise_;
+void PrintReport::PrintNoiseRow(const NodeTree& node, UniversalStrBuffer& table) {
   table.Clear();
   AddPercentColumn(table, "descr", 40);
   AddPercentColumn(table, "mess", 20);
@@ -275,6 +285,8 @@ void PrintReport::PrintNoiseRow(const NodeTree& node) {
       for (const bool channel : {true, false}) {
         const ResultItem* item = ItemOf(node, channel, i);
         if (!item) continue;
+        // A channel's line stays with the item it opens.
+        const std::uint32_t first = table.LineCount();
         if (item->information) {
           table.PutText("descr", channel ? "  Канал А : " : "  Канал Б : ");
           table.PadColumns();
@@ -284,6 +296,7 @@ void PrintReport::PrintNoiseRow(const NodeTree& node) {
         table.PutText("mess", Format("%d", item->total));
         table.PutText("errs", Format("%d", item->errors));
         table.PutText("result", ResultMarkText(item->result));
+        table.KeepTogether(first);
         table.NewRow();
       }
   }
@@ -291,14 +304,10 @@ void PrintReport::PrintNoiseRow(const NodeTree& node) {
 }
 
 void PrintReport::PrintNoiseRows(const NodeTree& node) {
-  if (!node.name.empty()) {
-    PrintNoiseRow(node);
-    const PageLayout p = Layout();
-    const int xb = p.X0 + p.u;
-    const auto at = [&](int percent) { return xb + p.TW * percent / 100; };
-    DrawTable(noise_, p.Y0 + 2 * p.L + 4 * p.t,
-              {{"descr", xb}, {"mess", at(41)}, {"errs", at(61)}, {"result", at(81)}},
-              &PrintReport::NewPageNoise);
-  }
-  for (const NodeTree& child : node.children) PrintNoiseRows(child);
+  const PageLayout p = Layout();
+  const int xb = p.X0 + p.u;
+  const auto at = [&](int percent) { return xb + p.TW * percent / 100; };
+  DrawRows(node, &PrintReport::PrintNoiseRow, noise_, p.Y0 + 2 * p.L + 4 * p.t,
+           {{"descr", xb}, {"mess", at(41)}, {"errs", at(61)}, {"result", at(81)}},
+           &PrintReport::NewPageNoise);
 }

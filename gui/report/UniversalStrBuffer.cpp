@@ -10,6 +10,7 @@ bool UniversalStrBuffer::AddColumn(const std::string& name, int width) {
 
 void UniversalStrBuffer::Clear() {
   columns_.clear();
+  blocks_.clear();
   rowCount_ = 0;
   currentLine_ = 0;
 }
@@ -90,4 +91,15 @@ std::string UniversalStrBuffer::GetCell(const std::string& name) const {
   const Column* column = FindColumn(name);
   if (!column || currentLine_ >= column->lines.size()) return "";
   return column->lines[currentLine_];
+}
+
+std::uint32_t UniversalStrBuffer::LineCount() const {
+  std::size_t lines = 0;
+  for (const Column& column : columns_) lines = std::max(lines, column.lines.size());
+  return static_cast<std::uint32_t>(lines);
+}
+
+void UniversalStrBuffer::KeepTogether(std::uint32_t first, bool withNext) {
+  const std::uint32_t end = LineCount();
+  if (first < end) blocks_.push_back(Block{first, end, withNext});
 }

@@ -14,6 +14,13 @@ class UniversalStrBuffer {
     std::vector<std::string> lines;
   };
 
+  // Lines a page break must not split: a heading, or an item with all its lines.
+  struct Block {
+    std::uint32_t first = 0;  // its first line
+    std::uint32_t end = 0;    // one past its last line
+    bool withNext = false;    // kept on the page of what follows it (a heading)
+  };
+
   // A text that would need more lines than this is refused.
   static constexpr std::size_t kMaxLines = 200;
 
@@ -40,10 +47,18 @@ class UniversalStrBuffer {
   std::string GetCell(const std::string& name) const;
   const std::vector<Column>& Columns() const { return columns_; }
 
+  // Lines of the longest column, padded or not.
+  std::uint32_t LineCount() const;
+  // The lines from first up to LineCount() become one block; nothing when there are none.
+  void KeepTogether(std::uint32_t first, bool withNext = false);
+  // The blocks in the order of their lines; Clear() removes them.
+  const std::vector<Block>& Blocks() const { return blocks_; }
+
  private:
   Column* Find(const std::string& name);
 
   std::uint32_t rowCount_ = 0;
   std::uint32_t currentLine_ = 0;
   std::vector<Column> columns_;
+  std::vector<Block> blocks_;
 };

@@ -4,11 +4,14 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QImage>
 #include "EventList.h"
 #include <QPixmap>
 #include <QStringList>
+#include <QStyle>
+#include <QTreeWidgetItem>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -168,6 +171,35 @@ inline void ExpectReadableShot(QWidget& widget, const std::string& fileName, int
   EXPECT_GT(dark, minDark) << fileName << ": too little text";
   EXPECT_GT(light, all / 3) << fileName;
   EXPECT_TRUE(image.save(QString::fromStdString(std::string(KGUI_TEST_OUTPUT_DIR "/") + fileName)));
+}
+
+// Every heading of the result columns and every verdict text shown fits its column, with the
+// header's margins and the cell's icon, and the columns together fit the list.
+inline void ExpectWholeTexts(CTreeListCtrl& tree) {
+  int total = 0;
+  for (int column = 0; column < 4; ++column) total += tree.columnWidth(column);
+  EXPECT_LE(total, tree.viewport()->width());
+  const QHeaderView& header = *tree.header();
+  const int headerMargin = 2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+  for (int column = 1; column < 4; ++column) {
+    const QString heading = tree.headerItem()->text(column);
+    EXPECT_LE(header.fontMetrics().horizontalAdvance(heading) + headerMargin, tree.columnWidth(column))
+        << heading.toStdString();
+    // As the header sizes a section itself (in bold, with its style's room), and as it shortens
+    // a heading with "..." when it paints one into less than its width between the margins.
+    EXPECT_LE(header.sectionSizeHint(column), tree.columnWidth(column)) << heading.toStdString();
+    EXPECT_EQ(header.fontMetrics().elidedText(heading, Qt::ElideRight,
+                                              tree.columnWidth(column) - headerMargin),
+              heading);
+  }
+  QStringList texts;
+  for (const char* verdict : {"НОРМА", "СБОЙ", "ИСКЛ.", "ЧАСТ.", "PR_ERR"}) texts << ToQt(verdict);
+  for (int item = 0; item < tree.topLevelItemCount(); ++item)
+    texts << tree.topLevelItem(item)->text(1) << tree.topLevelItem(item)->text(2);
+  for (const QString& text : texts)
+    for (int column : {1, 2})
+      EXPECT_LE(tree.fontMetrics().horizontalAdvance(text) + 16 + 4, tree.columnWidth(column))
+          << text.toStdString();
 }
 
 }  // namespace kgui::testing

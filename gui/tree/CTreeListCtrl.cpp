@@ -66,6 +66,7 @@ CTreeListCtrl::CTreeListCtrl(QWidget* parent) : QTreeWidget(parent) {
   headerItem()->setTextAlignment(1, Qt::AlignHCenter);
   headerItem()->setTextAlignment(2, Qt::AlignHCenter);
   headerItem()->setTextAlignment(3, Qt::AlignRight);
+  header()->installEventFilter(this);
   rows_.SetListener(this);
   BuildMenu();
 }
@@ -125,9 +126,14 @@ void CTreeListCtrl::DeleteAllRows() { rows_.DeleteAllRows(); }
 
 int CTreeListCtrl::MinimumColumnWidth(int column) const {
   if (column < 1 || column > 3) return 0;
-  // The heading, in the header's font, with the header's margins on both sides.
-  const int headerMargin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header()) + 8;
-  int least = header()->fontMetrics().horizontalAdvance(headerItem()->text(column)) + headerMargin;
+  // The heading, in the header's font, with the header's margins on both sides; and what the
+  // header's style asks for the section (its bold font, room for a sort arrow), as a heading
+  // painted into less is cut short.
+  const int headerMargin =
+      2 * header()->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header()) + 8;
+  const int least =
+      std::max(header()->fontMetrics().horizontalAdvance(headerItem()->text(column)) + headerMargin,
+               header()->sectionSizeHint(column));
   // A cell: the result icon, and in the channel columns the longest verdict text a node shows.
   const int cellMargin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 8;
   int text = 0;
@@ -366,6 +372,19 @@ void CTreeListCtrl::keyPressEvent(QKeyEvent* event) {
 void CTreeListCtrl::resizeEvent(QResizeEvent* event) {
   QTreeWidget::resizeEvent(event);
   SetColumnWidths(viewport()->width());
+}
+
+void CTreeListCtrl::changeEvent(QEvent* event) {
+  QTreeWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    SetColumnWidths(viewport()->width());
+}
+
+bool CTreeListCtrl::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == header() &&
+      (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+    SetColumnWidths(viewport()->width());
+  return QTreeWidget::eventFilter(watched, event);
 }
 
 void CTreeListCtrl::contextMenuEvent(QContextMenuEvent* event) {

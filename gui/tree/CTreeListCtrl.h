@@ -28,8 +28,9 @@ class CTreeListCtrl : public QTreeWidget, private kgui::TreeRowListener {
   // Column widths as shares of the control's width in pixels: 75, 10, 10 and 5 per cent, each
   // result column at least MinimumColumnWidth; the name column takes what is left of its share.
   void SetColumnWidths(int width);
-  // What a result column (1 to 3) needs in the fonts in use: its heading whole, and its icon
-  // with the longest verdict text; 0 for the name column.
+  // What a result column (1 to 3) needs in the fonts and styles in use: its heading whole, as
+  // the header sizes and paints it, and its icon with the longest verdict text; 0 for the name
+  // column.
   int MinimumColumnWidth(int column) const;
   const kgui::TreeRow& GetRow(int index) const { return rows_.Row(index); }
   const kgui::TreeRows& Rows() const { return rows_; }
@@ -65,6 +66,9 @@ class CTreeListCtrl : public QTreeWidget, private kgui::TreeRowListener {
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // A font or a style given to the list or its header after it is laid out resizes the columns.
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void RowInserted(int item, int row) override;

@@ -143,6 +143,21 @@ TEST_F(FailureBoxesTest, AProjectThatDoesNotReadIsNamedWithItsCauseThroughLoad) 
   }
 }
 
+// A dropped path longer than 1024 characters is cut there before it is loaded: the box names
+// the path as it was cut.
+TEST_F(FailureBoxesTest, ADroppedPathIsCutAt1024Characters) {
+  WriteSettings("good.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  const std::string folder = folder_.string() + "/";
+  const std::string path = folder + std::string(2000 - folder.size(), 'a') + ".xprj";
+  boxes_.clear();
+  dlg.OnDropFiles({path});
+  ASSERT_EQ(boxes_.size(), 1);
+  EXPECT_TRUE(boxes_[0].contains(ToQt("\n\nФайл проекта: " + path.substr(0, 1024) + "\nПричина: ")))
+      << boxes_[0].toStdString();
+}
+
 // A save into a read-only file system or onto a full disk: for real where this process may
 // mount its own, else through a stand-in for the write that fails as the system would. Either
 // way the box names the file and the cause; and no permission on the folder names the folder.

@@ -23,6 +23,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -64,7 +65,7 @@ class ScriptedRun : public kgui::ProjectOnlyRunControl {
     return kgui::LoadCode::kDevicesFailed;
   }
   kgui::RunState GetStatus() const override {
-    if (running_) return pause_ ? kgui::RunState::kPaused : kgui::RunState::kRunning;
+    if (running_ || reportRunning) return pause_ ? kgui::RunState::kPaused : kgui::RunState::kRunning;
     return stop_ ? kgui::RunState::kStopped : kgui::RunState::kIdle;
   }
   void Pause() override { pause_ = !pause_; }
@@ -154,6 +155,7 @@ class ScriptedRun : public kgui::ProjectOnlyRunControl {
   std::atomic<bool> holdInA_{false};
   std::atomic<int> ticksHeld{0};
   std::atomic<int> runs{0};
+  std::atomic<bool> reportRunning{false};  // the engine says a run goes on without one
   std::vector<int> answers;  // worker threads, read after the run
 
  private:
@@ -215,29 +217,6 @@ class MainWindowTest : public testing::Test {
     CTreeListCtrl* tree = dlg.Tree();
     if (tree->Rows().Row(0).collapsed) tree->ClickAt(0, tree->GlyphCentre(0));
     if (!kgui::testing::SelectRowOf(dlg, guid)) FAIL() << "no row for " << guid;
-  }
-
-  // Every heading of the result columns and every verdict text shown fits its column, with
-  // the header's margins and the cell's icon, and the columns together fit the list.
-  static void ExpectWholeTexts(CTreeListCtrl& tree) {
-    int total = 0;
-    for (int column = 0; column < 4; ++column) total += tree.columnWidth(column);
-    EXPECT_LE(total, tree.viewport()->width());
-    const int headerMargin = 2 * tree.style()->pixelMetric(QStyle::PM_HeaderMargin);
-    for (int column = 1; column < 4; ++column) {
-      const QString heading = tree.headerItem()->text(column);
-      EXPECT_LE(tree.header()->fontMetrics().horizontalAdvance(heading) + headerMargin,
-                tree.columnWidth(column))
-          << heading.toStdString();
-    }
-    QStringList texts;
-    for (const char* verdict : {"НОРМА", "СБОЙ", "ИСКЛ.", "ЧАСТ.", "PR_ERR"}) texts << ToQt(verdict);
-    for (int item = 0; item < tree.topLevelItemCount(); ++item)
-      texts << tree.topLevelItem(item)->text(1) << tree.topLevelItem(item)->text(2);
-    for (const QString& text : texts)
-      for (int column : {1, 2})
-        EXPECT_LE(tree.fontMetrics().horizontalAdvance(text) + 16 + 4, tree.columnWidth(column))
-            << text.toStdString();
   }
 
   fs::path previous_;
@@ -371,7 +350,7 @@ TEST_F(MainWindowTest, RunOnBothChannelsAnswersQuestionsAndWritesTheVerdicts) {
   dlg.OnTimer();
   EXPECT_TRUE(Find<QPushButton>(dlg, names::main_window::kLoad)->isEnabled());
   // The window after the run, as the operator sees it: its full size, with text on it.
-  ExpectWholeTexts(*tree);
+  kgui::testing::ExpectWholeTexts(*tree);
   kgui::testing::ExpectReadableShot(dlg, "kestrin-main-window.png", 1000, 720);
 }
 
@@ -449,22 +428,6 @@ TEST_F(MainWindowTest, ClosingTheWindowMidRunLosesNoLineAndHangsNoWorker) {
   ASSERT_GE(shown.size(), static_cast<std::size_t>(kBeforeClosing));
   ASSERT_LE(shown.size(), expected.size());
   EXPECT_TRUE(std::equal(shown.begin(), shown.end(), expected.begin()));
-}
-
-TEST_F(MainWindowTest, TreeColumnsFitTheirTextsAtTheDefaultSizeAndKeepTheirShares) {
-  WriteSettings("4", "demo.xprj");
-  CKestrinDlg dlg;
-  dlg.OnInitDialog();  // the window's default size
-  dlg.show();
-  QCoreApplication::processEvents();
-  CTreeListCtrl* tree = dlg.Tree();
-  tree->OnExpandAll(0);
-  ExpectWholeTexts(*tree);
-  // Wide enough, the result columns take their shares and the name column its 75 per cent.
-  tree->SetColumnWidths(3000);
-  EXPECT_EQ(tree->columnWidth(0), 30 * 75);
-  EXPECT_EQ(tree->columnWidth(1), 30 * 10);
-  EXPECT_EQ(tree->columnWidth(3), 30 * 5);
 }
 
 TEST_F(MainWindowTest, PauseTwiceAndStopDuringChannelA) {
@@ -568,6 +531,121 @@ TEST_F(MainWindowTest, LoadingOverUnsavedVerdictsAsksAndDoesWhatTheAnswerSays) {
       EXPECT_EQ(reread.tree.FindById("P-5.3")->result.Text(true), "Норма");
     }
   }
+}
+
+// A test's steps are no rows of the tree, nor is anything below a step.
+TEST_F(MainWindowTest, StepsAndWhatIsBelowThemAreNoRowsOfTheTree) {
+  WriteSettings("4", "demo.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  kengine::NodeTree* test = theContext.runControl->GetProject()->tree.FindById("P-5.3");
+  ASSERT_NE(test, nullptr);
+  kengine::NodeTree below;
+  below.level = kengine::NodeTree::kUndertest;
+  below.name = "Под шагом";
+  kengine::NodeTree step;
+  step.level = kengine::NodeTree::kStep;
+  step.name = "Шаг";
+  step.children = {below};
+  test->children = {step, step};
+  dlg.FillTree();
+  CTreeListCtrl* tree = dlg.Tree();
+  tree->OnExpandAll(0);
+  EXPECT_EQ(tree->topLevelItemCount(), 9);
+  int shown = 0;
+  for (int item = 0; item < tree->topLevelItemCount(); ++item) {
+    const int row = tree->Rows().RowOfItem(item);
+    EXPECT_NE(tree->Rows().Row(row).node->level, kengine::NodeTree::kStep) << item;
+    EXPECT_NE(tree->topLevelItem(item)->text(0), ToQt("Под шагом")) << item;
+    if (tree->Rows().Row(row).node != test) continue;
+    ++shown;
+    EXPECT_FALSE(tree->Rows().HasChildren(row));  // no glyph to open the test
+  }
+  EXPECT_EQ(shown, 1);
+}
+
+// A project file dropped while a run goes on (the load buttons are off) is refused without a
+// question: the project stays, and the run ends as it would.
+TEST_F(MainWindowTest, AProjectDroppedDuringARunIsRefused) {
+  fs::copy_file(folder_ / "demo.xprj", folder_ / "other.xprj");
+  WriteSettings("4", "demo.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  Select(dlg, "P-5.3");
+  run_->holdInA_ = true;
+  dlg.OnOK();
+  PumpUntil([&] { return run_->ticksHeld > 0; });
+  ASSERT_TRUE(dlg.RunActive());
+  const kengine::Project* before = theContext.runControl->GetProject();
+  const QStringList boxesBefore = boxes_;
+  dlg.OnDropFiles({(folder_ / "other.xprj").string()});
+  EXPECT_EQ(boxes_, boxesBefore);
+  EXPECT_EQ(theContext.runControl->GetProject(), before);
+  EXPECT_EQ(theSettings.Default, "demo.xprj");
+  run_->holdInA_ = false;
+  PumpUntil([&] { return !dlg.RunActive(); });
+  EXPECT_EQ(run_->runs, 2);
+}
+
+// Start with no test selected says so and runs nothing; while the step debugger holds the
+// devices, Start does nothing at all.
+TEST_F(MainWindowTest, StartWithoutASelectedTestOrDuringDebuggingRunsNothing) {
+  WriteSettings("4", "demo.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  boxes_.clear();
+  dlg.OnOK();
+  EXPECT_EQ(boxes_, QStringList{ToQt("Предупреждение | Тест не выбран!  ")});
+  Select(dlg, "P-5.3");
+  ASSERT_TRUE(theContext.runControl->BeginDebugging());
+  boxes_.clear();
+  dlg.OnOK();
+  EXPECT_FALSE(dlg.RunActive());
+  EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join(QStringLiteral("\n")).toStdString();
+  theContext.runControl->EndDebugging();
+  PumpUntil([&] { return !dlg.RunActive(); });
+  EXPECT_EQ(run_->runs, 0);
+  EXPECT_FALSE(dlg.Modified());
+}
+
+// While a run goes on, and while the engine still reports one, the six buttons of the project
+// and the devices are off, and the setup dialogs behind two of them do not open.
+TEST_F(MainWindowTest, DuringARunTheProjectButtonsAreOffAndTheSetupDialogsStayClosed) {
+  WriteSettings("4", "demo.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  namespace mw = names::main_window;
+  const auto off = [&] {
+    int count = 0;
+    for (int id : {mw::kDut, mw::kProjectFile, mw::kDevices, mw::kPrint, mw::kLoad, mw::kSave})
+      count += Find<QPushButton>(dlg, id)->isEnabled() ? 0 : 1;
+    return count;
+  };
+  int dialogs = 0;  // other than message boxes
+  kgui::SetModalHook([&](QDialog* dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(dialog)) return kgui::testing::AnswerBox(*box);
+    ++dialogs;
+    dialog->reject();
+  });
+  dlg.OnTimer();
+  EXPECT_EQ(off(), 0);
+  Select(dlg, "P-5.3");
+  run_->holdInA_ = true;
+  dlg.OnOK();
+  PumpUntil([&] { return run_->ticksHeld > 0; });
+  dlg.OnTimer();
+  EXPECT_EQ(off(), 6);
+  dlg.OnProjectFile();
+  dlg.OnDutSetup();
+  EXPECT_EQ(dialogs, 0);
+  run_->holdInA_ = false;
+  PumpUntil([&] { return !dlg.RunActive(); });
+  dlg.OnTimer();
+  EXPECT_EQ(off(), 0);
+  run_->reportRunning = true;
+  dlg.OnTimer();
+  EXPECT_EQ(off(), 6);
+  run_->reportRunning = false;
 }
 
 // A file that does not read as a project leaves the loaded project, its verdicts and its

@@ -230,7 +230,8 @@ TEST_F(DialogsTest, ProgrammeSetupOffersAnotherFileWhenTheSettingsCannotBeWritte
         ++saveDialogs;
         EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
         if (!c.chooseFile) return static_cast<QDialog*>(files)->reject();
-        files->selectFile(QString::fromStdString(elsewhere.string()));
+        // Typed without the extension: the dialog gives it.
+        files->selectFile(QString::fromStdString((folder_ / "elsewhere").string()));
         return static_cast<QDialog*>(files)->accept();
       }
       Control<QPushButton>(*d, names::kOk)->click();

@@ -425,6 +425,61 @@ TEST_F(ReportPdfTest, TheProtocolPlansVerdictsReachTheTitleTheGroupsAndTheTests)
   EXPECT_TRUE(ReloadBench((folder_ / "benches" / "compliant.ini").string()));
 }
 
+// The protocol group run on the compliant bench fills several protocol pages: each breaks
+// between rows, so a page begins with a heading or with an item's first line, every item's
+// three count lines share a page, and the last heading of a page has an item below it there.
+TEST_F(ReportPdfTest, TheProtocolPagesBreakBetweenRows) {
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  Select(dlg, "5.2");
+  dlg.OnOK();
+  kgui::testing::PumpUntil([&] { return !dlg.RunActive(); }, std::chrono::seconds(60));
+  ASSERT_FALSE(dlg.RunActive());
+  dlg.OnTimer();
+  pdf_ = QString::fromStdString((folder_ / "rows.pdf").string());
+  QFile::remove(pdf_);
+  Find<QPushButton>(dlg, names::main_window::kPrint)->click();
+  ASSERT_TRUE(QFile::exists(pdf_));
+
+  const QRegularExpression heading(QStringLiteral("^5\\.2[.0-9]* "));
+  const QRegularExpression footer(
+      QStringLiteral("^\\s*(\\d\\d:\\d\\d:\\d\\d|\\d\\d-\\d\\d-\\d{4})\\s*$"));
+  int protocolPages = 0;
+  for (int number = 8;; ++number) {
+    const QString text =
+        RunTool(QStringLiteral("pdftotext"),
+                {QStringLiteral("-f"), QString::number(number), QStringLiteral("-l"),
+                 QString::number(number), QStringLiteral("-layout"), pdf_, QStringLiteral("-")});
+    if (!text.contains(ToQt("(В)всего"))) break;
+    SCOPED_TRACE(number);
+    ++protocolPages;
+    // The table's lines: below the header's last line, above the footer.
+    QStringList body;
+    bool inTable = false;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+      if (footer.match(line).hasMatch()) break;
+      if (inTable && !line.trimmed().isEmpty()) body << line;
+      if (line.contains(ToQt("(З)АЗ"))) inTable = true;
+    }
+    ASSERT_FALSE(body.isEmpty()) << text.toStdString();
+    const auto has = [](const QString& line, const char* count) {
+      return line.contains(ToQt(count));
+    };
+    EXPECT_TRUE(heading.match(body.front()).hasMatch() || has(body.front(), "В:"))
+        << text.toStdString();
+    qsizetype totals = 0, busy = 0, lastHeading = -1, lastItem = -1;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+      totals += has(body[i], "В:");
+      busy += has(body[i], "З:");
+      if (heading.match(body[i]).hasMatch()) lastHeading = i;
+      if (has(body[i], "В:")) lastItem = i;
+    }
+    EXPECT_EQ(totals, busy) << text.toStdString();
+    EXPECT_GT(lastItem, lastHeading) << text.toStdString();
+  }
+  EXPECT_GE(protocolPages, 5);
+}
+
 // A start-up whose project cannot be loaded with its devices offers to print it: the report of
 // the project document alone, before any run.
 TEST_F(ReportPdfTest, TheStartUpPrintChoicePrintsTheDocumentsReport) {

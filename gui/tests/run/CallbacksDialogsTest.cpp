@@ -1,7 +1,9 @@
 // The operator callback's requests, the value entry and the tree's commands during a run.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDialog>
+#include <QMenu>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -116,6 +118,10 @@ TEST_F(CallbackTest, InvalidValueKeepsTheEntryOpenWithItsBox) {
     }
     auto* input = qobject_cast<Input*>(dialog);
     EXPECT_FALSE(Find<QPushButton>(*input, names::input::kExclude)->isEnabled());
+    // Nothing typed: the entry stays open, without a box.
+    Find<QLineEdit>(*input, names::input::kValue)->clear();
+    Find<QPushButton>(*input, names::input::kConfirm)->click();
+    EXPECT_TRUE(input->isVisible());
     Find<QLineEdit>(*input, names::input::kValue)->setText(QStringLiteral("1e3"));
     Find<QPushButton>(*input, names::input::kConfirm)->click();
     EXPECT_TRUE(input->isVisible());
@@ -246,4 +252,55 @@ TEST(TreeCommands, ClearingResultsRecomputesTheGroupsAbove) {
   EXPECT_EQ(tree.topLevelItem(3)->text(1), ToQt(" - "));
 }
 
+
+// The menu's "Результаты теста" and "Отладка теста (Debug)" are there for a test of its own,
+// never for a group; the debugger, besides, never while a run holds the devices.
+TEST(TreeCommands, TheMenuOffersResultsAndDebugForATestAndNoDebugDuringARun) {
+  kengine::NodeTree root;
+  root.level = kengine::NodeTree::kHierarchy;
+  root.name = "Группа";
+  kengine::NodeTree child;
+  child.level = kengine::NodeTree::kUndertest;
+  child.name = "Тест";
+  root.children = {child};
+  CTreeListCtrl tree;
+  bool running = false;
+  tree.SetRunActive([&] { return running; });
+  tree.AddNode(root.name, 0, &root);
+  tree.AddNode(root.children[0].name, 1, &root.children[0]);
+  tree.ClickAt(0, tree.GlyphCentre(0));
+  ASSERT_EQ(tree.topLevelItemCount(), 2);
+  const auto offered = [&](int item, int id) {
+    tree.setCurrentItem(tree.topLevelItem(item));
+    emit tree.ContextMenu()->aboutToShow();
+    const auto* action = tree.ContextMenu()->findChild<QAction*>(QStringLiteral("id%1").arg(id));
+    EXPECT_NE(action, nullptr) << id;
+    return action && action->isEnabled();
+  };
+  constexpr int kResults = 32803, kDebug = 32801;
+  const struct {
+    const char* what;
+    int item;
+    bool running, results, debug;
+  } cases[] = {
+      {"a group", 0, false, false, false},
+      {"a test", 1, false, true, true},
+      {"a test during a run", 1, true, true, false},
+  };
+  int results = 0, debugs = 0;
+  QObject::connect(&tree, &CTreeListCtrl::resultsRequested, [&] { ++results; });
+  QObject::connect(&tree, &CTreeListCtrl::debugRequested, [&] { ++debugs; });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    running = c.running;
+    EXPECT_EQ(offered(c.item, kResults), c.results);
+    EXPECT_EQ(offered(c.item, kDebug), c.debug);
+    // The commands themselves, reached otherwise than through the menu, refuse the same.
+    results = debugs = 0;
+    tree.OnResults();
+    tree.OnDebug();
+    EXPECT_EQ(results, c.results ? 1 : 0);
+    EXPECT_EQ(debugs, c.debug ? 1 : 0);
+  }
+}
 }  // namespace

@@ -106,8 +106,11 @@ kengine::NodeTree ResultsNode() {
   return root;
 }
 
+// The save dialog opens in the working folder (not the current one) and gives a name typed
+// without the extension ".txt".
 TEST_F(DialogsTest, ResultsViewerSavesTheChannelsLinesAsTheExpectedFile) {
-  theContext.runControl->SetWorkFolder(folder_.string());
+  fs::create_directory(folder_ / "work");
+  theContext.runControl->SetWorkFolder((folder_ / "work").string());
   kengine::NodeTree node = ResultsNode();
   DialResults dlg(*theContext.runControl);
   dlg.node = &node;
@@ -121,11 +124,11 @@ TEST_F(DialogsTest, ResultsViewerSavesTheChannelsLinesAsTheExpectedFile) {
     auto* files = qobject_cast<QFileDialog*>(d);
     ASSERT_NE(files, nullptr);
     startFolder = files->directory().absolutePath();
-    files->selectFile(QString::fromStdString(saved.string()));
+    files->selectFile(QString::fromStdString((folder_ / "results").string()));
     static_cast<QDialog*>(files)->accept();
   };
   Control<QPushButton>(dlg, names::results::kSave)->click();
-  EXPECT_EQ(startFolder.toStdString(), fs::canonical(folder_).string());
+  EXPECT_EQ(startFolder.toStdString(), fs::canonical(folder_ / "work").string());
   const std::string expected = ReadBytes(fs::path(KGUI_TEST_DATA_DIR) / "results-channel-a.txt");
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(ReadBytes(saved), expected);

@@ -1,0 +1,174 @@
+// Saving the project from the main window: the save-as dialog that guards unsaved changes
+// offers the file the project is in, and "Сохранить" without a project says why nothing is saved.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "AppSettings.h"
+#include "CKestrinDlg.h"
+#include "Cp1251.h"
+#include "DRTSetup.h"
+#include "FailureProject.h"
+#include "GuiTestSupport.h"
+#include "PrjParam.h"
+#include "RunControl.h"
+#include "kengine/Project.h"
+#include "kplatform/Path.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace names = kgui::names;
+using kgui::ToQt;
+using kgui::testing::Find;
+
+// A file dialog as the operator first sees it.
+// (UTF-8, as a failure prints them.)
+struct ShownFileDialog {
+  std::string title;
+  std::string name;      // the file name field
+  std::string selected;  // the file the dialog would answer on OK
+};
+
+class ProjectSaveTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    folder_ = kgui::testing::FreshFolder("kgui-save");
+    fs::create_directories(folder_ / "elsewhere");
+    fs::copy_file(KGUI_TEST_DATA_DIR "/project.xprj", folder_ / "good.xprj");
+    fs::copy_file(KGUI_TEST_DATA_DIR "/project.xprj", folder_ / "other.xprj");
+    fs::current_path(folder_);
+    // Boxes are noted and agreed to; the setup and the project's parameters are accepted as
+    // they stand; a file dialog is noted, then it saves where chosen_ says, or is cancelled.
+    kgui::testing::StartProgramState(std::make_unique<kgui::ProjectOnlyRunControl>(),
+                                     [this](QDialog* dialog) {
+      if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+        boxes_.push_back(box->windowTitle() + QStringLiteral(" | ") + box->text());
+        icons_.push_back(box->icon());
+        return kgui::testing::AnswerBox(*box);
+      }
+      if (auto* failure = qobject_cast<FailureProject*>(dialog))
+        return failure->done(FailureProject::kCancel);
+      if (qobject_cast<DRTSetup*>(dialog)) return dialog->accept();
+      if (auto* params = qobject_cast<PrjParam*>(dialog)) {
+        if (!newName_.isEmpty()) Find<QLineEdit>(*params, names::prj_param::kName)->setText(newName_);
+        return Find<QPushButton>(*params, names::kOk)->click();
+      }
+      if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+        const auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        shown_.push_back({files->windowTitle().toStdString(),
+                          name ? name->text().toStdString() : "(no name field)",
+                          files->selectedFiles().value(0).toStdString()});
+        if (chosen_.isEmpty()) return dialog->reject();
+        // As the operator types it: the folder shown, the name in the name field.
+        files->setDirectory(QFileInfo(chosen_).absolutePath());
+        if (auto* field = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+          field->setText(QFileInfo(chosen_).fileName());
+        files->setOption(QFileDialog::DontConfirmOverwrite);  // no box of Qt's own, unhooked
+        return dialog->accept();
+      }
+      dialog->reject();
+    });
+  }
+
+  void TearDown() override {
+    kgui::testing::EndProgramState(std::make_unique<kgui::ProjectOnlyRunControl>());
+    fs::current_path(previous_);
+    fs::remove_all(folder_);
+  }
+
+  void WriteSettings(const std::string& project) {
+    AppSettings s;
+    s.VersionMain = 4;
+    s.Default = project;
+    ASSERT_TRUE(platform::WriteFileAtomic("vodarozuvu.ini", SettingsService::Format(s), nullptr));
+  }
+
+  // Changes the project through the setup dialog and asks for another one, so that the
+  // unsaved changes are offered to be saved; the save-as dialog is cancelled.
+  ShownFileDialog SaveAsOnLoadingAnother(CKestrinDlg& dlg) {
+    dlg.OnDutSetup();
+    EXPECT_TRUE(dlg.Modified());
+    shown_.clear();
+    chosen_.clear();
+    EXPECT_FALSE(dlg.LoadProject((folder_ / "other.xprj").string()));
+    EXPECT_EQ(shown_.size(), 1);
+    return shown_.value(0);
+  }
+
+  fs::path previous_, folder_;
+  QStringList boxes_;
+  QList<QMessageBox::Icon> icons_;
+  QList<ShownFileDialog> shown_;
+  QString chosen_;   // where a file dialog saves; empty: it is cancelled
+  QString newName_;  // typed as the project's name when its parameters are asked
+};
+
+// Loaded at start-up by a name in the working folder (whatever folder a file dialog showed
+// last), or saved elsewhere since (a name typed
+// without the extension gets it): the save-as dialog shows the file the project is in now, its
+// name in the name field, in its folder; and it saves there with the parameters given.
+TEST_F(ProjectSaveTest, SaveAsOffersTheFileTheProjectIsIn) {
+  WriteSettings("good.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  ASSERT_NE(theContext.runControl->GetProject(), nullptr);
+  // A file dialog last shown another folder (a file there failed to load).
+  std::ofstream(folder_ / "elsewhere" / "broken.xprj") << "<?xml version=\"1.0\"?><Project><Node";
+  chosen_ = QString::fromStdString((folder_ / "elsewhere" / "broken.xprj").string());
+  dlg.OnLoadProject();
+  ASSERT_EQ(boxes_.size(), 1);
+
+  ShownFileDialog shown = SaveAsOnLoadingAnother(dlg);
+  EXPECT_EQ(shown.title, ToQt("Сохранить файл проекта как").toStdString());
+  EXPECT_EQ(shown.name, "good.xprj");
+  EXPECT_EQ(shown.selected, (folder_ / "good.xprj").string());
+
+  // A name typed without the extension gets it.
+  const fs::path kept = folder_ / "elsewhere" / "kept.xprj";
+  chosen_ = QString::fromStdString((folder_ / "elsewhere" / "kept").string());
+  dlg.OnSaveProject();
+  ASSERT_TRUE(fs::exists(kept));
+  shown = SaveAsOnLoadingAnother(dlg);
+  EXPECT_EQ(shown.title, ToQt("Сохранить файл проекта как").toStdString());
+  EXPECT_EQ(shown.name, "kept.xprj");
+  EXPECT_EQ(shown.selected, kept.string());
+
+  // Saved there, with the name given among the project's parameters.
+  dlg.OnDutSetup();
+  newName_ = ToQt("Новое имя проекта");
+  chosen_ = QString::fromStdString(kept.string());
+  EXPECT_TRUE(dlg.LoadProject((folder_ / "other.xprj").string()));
+  kengine::Project reread;
+  ASSERT_TRUE(reread.Load(kept.string()));
+  EXPECT_EQ(reread.name, "Новое имя проекта");
+}
+
+// No project (the start-up one failed and none was loaded): "Сохранить" says there is nothing
+// to save, in a warning box, and opens no file dialog.
+TEST_F(ProjectSaveTest, SaveWithoutAProjectSaysThereIsNothingToSave) {
+  WriteSettings("absent.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  ASSERT_EQ(theContext.runControl->GetProject(), nullptr);
+  boxes_.clear();
+  icons_.clear();
+  chosen_ = QString::fromStdString((folder_ / "nothing.xprj").string());
+  Find<QPushButton>(dlg, names::main_window::kSave)->click();
+  EXPECT_EQ(boxes_.join(QStringLiteral("\n")).toStdString(),
+            ToQt("Предупреждение | Проект не загружен. Сохранять нечего!  ").toStdString());
+  EXPECT_EQ(icons_, QList<QMessageBox::Icon>{QMessageBox::Warning});
+  EXPECT_TRUE(shown_.isEmpty());
+  EXPECT_FALSE(fs::exists(folder_ / "nothing.xprj"));
+}
+
+}  // namespace
