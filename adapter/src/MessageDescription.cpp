@@ -54,18 +54,18 @@ std::uint16_t Command(unsigned rt, bool transmit, unsigned sa, unsigned countOrM
 
 std::uint8_t SlotOfWordId(std::uint8_t id) {
   if (id <= 31) return static_cast<std::uint8_t>(id + 4);
-  if (id >= 33 && id <= 36) return static_cast<std::uint8_t>(id - 33);
+  if (id >= kWordIdCw1 && id <= kWordIdSw2) return static_cast<std::uint8_t>(id - kWordIdCw1);
   if (id >= 64) return static_cast<std::uint8_t>(id - 64);
   return 255;
 }
 
 std::uint8_t WordIdOfBit(std::uint8_t bit) {
   switch (bit) {
-    case kWordCw1: return 33;
-    case kWordCw2: return 34;
-    case kWordSw1: return 35;
+    case kWordCw1: return kWordIdCw1;
+    case kWordCw2: return kWordIdCw2;
+    case kWordSw1: return kWordIdSw1;
     case kWordData: return 0;
-    case kWordSw2: return 36;
+    case kWordSw2: return kWordIdSw2;
     default: return 255;
   }
 }

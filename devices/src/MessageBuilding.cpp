@@ -9,6 +9,7 @@
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 #include "kshared/BusCommandWord.h"
+#include "kshared/MessageWordSelector.h"
 #include "kshared/TesterCommands.h"
 #include "zevl2/Errors.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 constexpr int kDataWordsFrom = 8;  // record word of the first data word
 using kshared::bus::kMaxDataWords;  // data word slots of a message
+namespace word = kshared::message_word;
 constexpr std::uint16_t kPauseOpcode = 7;
 constexpr std::int64_t kPauseChunk = 15000;  // longest pause one entry holds (quarter us)
 constexpr std::int64_t kUnitsPerMicrosecond = 4;
@@ -46,28 +48,30 @@ std::uint16_t ResultCompute::MessageFormatOf(std::uint16_t type) {
 
 std::uint8_t ResultCompute::MapWordType(std::uint16_t wordType) {
   switch (wordType) {
-    case 1:
-      return 33;
-    case 2:
-      return 34;
-    case 3:
-      return 35;
-    case 36:
-      return 36;
+    case word::Command1:
+      return zevl2::kWordIdCw1;
+    case word::Command2:
+      return zevl2::kWordIdCw2;
+    case word::Status1:
+      return zevl2::kWordIdSw1;
+    case word::Status2:
+      return zevl2::kWordIdSw2;
     default:
-      return wordType >= 4 && wordType <= 35 ? static_cast<std::uint8_t>(wordType - 4) : 0;
+      return wordType >= word::FirstData && wordType <= word::LastData
+                 ? static_cast<std::uint8_t>(wordType - word::FirstData)
+                 : 0;
   }
 }
 
 std::uint8_t ResultCompute::WordTypeMask(std::uint16_t wordType) {
   switch (wordType) {
-    case 1:
+    case word::Command1:
       return zevl2::kWordCw1;
-    case 2:
+    case word::Command2:
       return zevl2::kWordCw2;
-    case 3:
+    case word::Status1:
       return zevl2::kWordSw1;
-    case 36:
+    case word::Status2:
       return zevl2::kWordSw2;
     default:
       return zevl2::kWordData;
@@ -200,11 +204,11 @@ void ResultCompute::FillDirectMessage(const CommandRecord& r) {
     std::uint8_t id;
     int recordWord;
   };
-  static constexpr Word kWords[] = {{zevl2::kWordCw1, 33, 4},
-                                    {zevl2::kWordCw2, 34, 5},
-                                    {zevl2::kWordSw1, 35, 6},
+  static constexpr Word kWords[] = {{zevl2::kWordCw1, zevl2::kWordIdCw1, 4},
+                                    {zevl2::kWordCw2, zevl2::kWordIdCw2, 5},
+                                    {zevl2::kWordSw1, zevl2::kWordIdSw1, 6},
                                     {zevl2::kWordData, 0, 8},
-                                    {zevl2::kWordSw2, 36, 7}};
+                                    {zevl2::kWordSw2, zevl2::kWordIdSw2, 7}};
   for (const Word& w : kWords) {
     const std::uint8_t mode = (transmitted & w.bit) ? 1 : (expected & w.bit) ? 3 : 0;
     if (mode == 0) continue;

@@ -9,6 +9,7 @@
 #include "ResultCompute.h"
 #include "kplatform/Text.h"
 #include "kshared/BusCommandWord.h"
+#include "kshared/MessageWordSelector.h"
 #include "kshared/StoredWordId.h"
 #include "kshared/TesterCommands.h"
 #include "zevl2/Access.h"
@@ -24,8 +25,6 @@ using namespace kshared::word_id;
 
 constexpr std::uint8_t kMonitorCountRegister = 10;
 constexpr std::uint16_t kClearedRamWord = 256;
-constexpr std::uint8_t kStatusWord1Id = 35;
-constexpr std::uint8_t kStatusWord2Id = 36;
 constexpr int kStatusWord1Slot = 2;
 constexpr int kStatusWord2Slot = 3;
 
@@ -90,7 +89,7 @@ bool ResultCompute::PasteMonitorData(CommandRecord& r) {
   zevl2::FrameMessage* element =
       frame != nullptr ? zevl2::GetFrameElement(frame, messageTable.IdByName(r.dop_name)) : nullptr;
   if (element == nullptr) return true;
-  const int slot = r.buff.At(1) == kStatusWord2Id ? kStatusWord2Slot : kStatusWord1Slot;
+  const int slot = r.buff.At(1) == kshared::message_word::Status2 ? kStatusWord2Slot : kStatusWord1Slot;
   const std::uint32_t resultAddress = element->slots[slot].resultAddress;
   if (resultAddress == 0) {
     return Refuse(platform::Format("Ответ сообщения \"%s\" не подставлен: кадр не загружен, "
@@ -150,7 +149,7 @@ bool ResultCompute::PasteMonitorData(CommandRecord& r) {
 std::int32_t ResultCompute::RandomLoadRun() {
   zevl2::FrameMessage* first = frame != nullptr ? zevl2::GetFrameElement(frame, 0) : nullptr;
   if (first == nullptr) return 1;
-  const std::uint16_t cw = zevl2::GetMessageWord(first, 33);
+  const std::uint16_t cw = zevl2::GetMessageWord(first, zevl2::kWordIdCw1);
   const auto address = static_cast<std::uint8_t>(kshared::bus::AddressOf(cw));
   const auto subaddress = static_cast<std::uint8_t>(kshared::bus::SubaddressOf(cw));
   const auto count = static_cast<std::uint8_t>(kshared::bus::CountOf(cw));

@@ -73,17 +73,17 @@ bool Processor::ExecuteMessageCommand(kshared::CommandRecord& record) {
       int value = 0;
       const int selector = record.buff.At(0);
       switch (selector) {
-        case 51: value = m.kind; break;
-        case 52: value = m.address1; break;
-        case 53: value = m.subaddress1; break;
-        case 54: value = m.address2; break;
-        case 55: value = m.subaddress2; break;
-        case 56: value = ResolveWordCount(); break;
-        case 57: value = m.onCurrentChannel ? 1 : 0; break;
-        case 58: value = static_cast<int>(m.role); break;
-        case 59: value = m.wordCount; break;
-        case 60: value = m.legal ? 1 : 0; break;
-        case 61: value = m.transmitBit ? 1 : 0; break;
+        case MessageWord::FieldKind: value = m.kind; break;
+        case MessageWord::FieldAddress1: value = m.address1; break;
+        case MessageWord::FieldSubaddress1: value = m.subaddress1; break;
+        case MessageWord::FieldAddress2: value = m.address2; break;
+        case MessageWord::FieldSubaddress2: value = m.subaddress2; break;
+        case MessageWord::FieldWordCount: value = ResolveWordCount(); break;
+        case MessageWord::FieldChannel: value = m.onCurrentChannel ? 1 : 0; break;
+        case MessageWord::FieldRole: value = static_cast<int>(m.role); break;
+        case MessageWord::FieldCode: value = m.wordCount; break;
+        case MessageWord::FieldLegal: value = m.legal ? 1 : 0; break;
+        case MessageWord::FieldTransmit: value = m.transmitBit ? 1 : 0; break;
         default: value = selector <= MessageWord::Status2 ? m.GetWord(selector) : 0; break;
       }
       variables_.SetInt(record.name, value);
@@ -95,8 +95,8 @@ bool Processor::ExecuteMessageCommand(kshared::CommandRecord& record) {
     case tester::kMessageData: DataWords(record); break;
     case tester::kMessageRequest: {
       int value = 0;
-      if (record.buff.At(0) == 56) value = ResolveWordCount();
-      if (record.buff.At(0) == 57) value = m.onCurrentChannel ? 1 : 0;
+      if (record.buff.At(0) == MessageWord::FieldWordCount) value = ResolveWordCount();
+      if (record.buff.At(0) == MessageWord::FieldChannel) value = m.onCurrentChannel ? 1 : 0;
       if (!variables_.SetInt(record.name, value)) ReportError("команда <MESSAGE_REQUEST>", 0, true);
       break;
     }

@@ -2,6 +2,7 @@
 
 #include "kshared/BusCommandWord.h"
 #include "kshared/CriteriaBits.h"
+#include "kshared/MessageWordSelector.h"
 
 namespace quillor::keywords {
 
@@ -54,17 +55,38 @@ constexpr Keyword kOperation[] = {
     {"SHIFT_LEFT", 13}, {"SHIFT_RIGHT", 14}, {"MIN", 15}, {"MAX", 16}, {"MOD", 17},
 };
 
-constexpr Keyword kWordSelector[] = {{"CMD1", 1}, {"CMD2", 2}, {"STAT1", 3}, {"STAT2", 36},
-                                     {"DATA", 4}};
-constexpr Keyword kWordSelectorMessage[] = {{"CMD1", 1}, {"CMD2", 2}, {"STAT1", 3}, {"DATA", 4},
-                                            {"STAT2", 36}};
+// The words and fields of a message, as the engine and the device library read them.
+namespace word = kshared::message_word;
+
+constexpr Keyword kWordSelector[] = {{"CMD1", word::Command1},
+                                     {"CMD2", word::Command2},
+                                     {"STAT1", word::Status1},
+                                     {"STAT2", word::Status2},
+                                     {"DATA", word::FirstData}};
+constexpr Keyword kWordSelectorMessage[] = {{"CMD1", word::Command1},
+                                            {"CMD2", word::Command2},
+                                            {"STAT1", word::Status1},
+                                            {"DATA", word::FirstData},
+                                            {"STAT2", word::Status2}};
 constexpr Keyword kWordSelectorCopy[] = {
-    {"CMD1", 1},        {"CMD2", 2},     {"STAT1", 3},   {"STAT2", 36},    {"DATA", 4},
-    {"TYPE_MESS", 51},  {"ADRESS1", 52}, {"ADRESS2", 54}, {"SA1", 53},     {"SA2", 55},
-    {"DATA_COUNT", 56}, {"CHANNEL", 57}, {"ROLE", 58},   {"CODE", 59},     {"LEGAL", 60},
-    {"T_R", 61},
+    {"CMD1", word::Command1},
+    {"CMD2", word::Command2},
+    {"STAT1", word::Status1},
+    {"STAT2", word::Status2},
+    {"DATA", word::FirstData},
+    {"TYPE_MESS", word::FieldKind},
+    {"ADRESS1", word::FieldAddress1},
+    {"ADRESS2", word::FieldAddress2},
+    {"SA1", word::FieldSubaddress1},
+    {"SA2", word::FieldSubaddress2},
+    {"DATA_COUNT", word::FieldWordCount},
+    {"CHANNEL", word::FieldChannel},
+    {"ROLE", word::FieldRole},
+    {"CODE", word::FieldCode},
+    {"LEGAL", word::FieldLegal},
+    {"T_R", word::FieldTransmit},
 };
-constexpr Keyword kWordSelectorStatus[] = {{"STAT1", 3}, {"STAT2", 36}};
+constexpr Keyword kWordSelectorStatus[] = {{"STAT1", word::Status1}, {"STAT2", word::Status2}};
 
 constexpr Keyword kWordMask[] = {{"CMD1", 1}, {"CMD2", 2}, {"STAT1", 4}, {"DATA", 8},
                                  {"STAT2", 16}};

@@ -22,6 +22,12 @@ inline constexpr std::uint8_t kWordSw1 = 4;
 inline constexpr std::uint8_t kWordData = 8;
 inline constexpr std::uint8_t kWordSw2 = 16;
 
+// Word ids of the command and status words (data words are 0-31, table items 64-255).
+inline constexpr std::uint8_t kWordIdCw1 = 33;
+inline constexpr std::uint8_t kWordIdCw2 = 34;
+inline constexpr std::uint8_t kWordIdSw1 = 35;
+inline constexpr std::uint8_t kWordIdSw2 = 36;
+
 inline constexpr std::uint8_t kChannelBOption = 0x80;  // responseOptions bit 7
 inline constexpr std::uint32_t kOptionPlainSubaddress31 = 0x8;
 inline constexpr std::uint32_t kOptionPlainAddress31 = 0x10000;
@@ -86,7 +92,7 @@ struct WordControl {
 };
 
 // Word ids and slots.
-// The slot of a word id (data 0-31, CW1 33 ... SW2 36, table items 64-255); 255 for none.
+// The slot of a word id (data 0-31, kWordIdCw1 ... kWordIdSw2, table items 64-255); 255 for none.
 std::uint8_t SlotOfWordId(std::uint8_t wordId);
 // Mappings between word bits (kWordCw1 ...), word ids and slots; 0 or 255 where none exists.
 // The slot of a bit is here, as every compile and read-back asks it per word kind.

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kshared/MessageWordSelector.h"
+
 namespace kengine {
 
 // Codes a message field carries until the end record resolves it.
@@ -23,9 +25,7 @@ enum : int {
 }  // namespace MessageCode
 
 // Word selectors of a composed message.
-namespace MessageWord {
-enum : int { Command1 = 1, Command2 = 2, Status1 = 3, FirstData = 4, LastData = 35, Status2 = 36 };
-}  // namespace MessageWord
+namespace MessageWord = kshared::message_word;
 
 struct ComposedMessage {
   // Direct messages: the words transmitted and expected (word-mask values), the words as
