@@ -88,8 +88,11 @@ constexpr Keyword kWordSelectorCopy[] = {
 };
 constexpr Keyword kWordSelectorStatus[] = {{"STAT1", word::Status1}, {"STAT2", word::Status2}};
 
-constexpr Keyword kWordMask[] = {{"CMD1", 1}, {"CMD2", 2}, {"STAT1", 4}, {"DATA", 8},
-                                 {"STAT2", 16}};
+constexpr Keyword kWordMask[] = {{"CMD1", word::MaskCommand1},
+                                 {"CMD2", word::MaskCommand2},
+                                 {"STAT1", word::MaskStatus1},
+                                 {"DATA", word::MaskData},
+                                 {"STAT2", word::MaskStatus2}};
 constexpr Keyword kWordMaskAutho[] = {{"STAT1", 4}, {"STAT2", 16}, {"DATA", 8}, {"CMD1", 1},
                                       {"CMD2", 2}};
 

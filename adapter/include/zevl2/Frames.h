@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "kshared/MessageWordSelector.h"
 #include "zevl2/Errors.h"
 #include "zevl2/Types.h"
 
@@ -15,12 +16,13 @@ inline constexpr std::uint32_t kFrameListTag = 0x88880024u;
 inline constexpr std::uint32_t kFrameControlTag = 0x88880112u;
 inline constexpr std::uint32_t kFrameTableTag = 0x88880122u;
 
-// Word bits of a message; every mask below uses them.
-inline constexpr std::uint8_t kWordCw1 = 1;
-inline constexpr std::uint8_t kWordCw2 = 2;
-inline constexpr std::uint8_t kWordSw1 = 4;
-inline constexpr std::uint8_t kWordData = 8;
-inline constexpr std::uint8_t kWordSw2 = 16;
+// Word bits of a message; every mask below uses them. They are the word sets that test
+// descriptions state, so the loader's records reach the adapter unchanged.
+inline constexpr std::uint8_t kWordCw1 = kshared::message_word::MaskCommand1;
+inline constexpr std::uint8_t kWordCw2 = kshared::message_word::MaskCommand2;
+inline constexpr std::uint8_t kWordSw1 = kshared::message_word::MaskStatus1;
+inline constexpr std::uint8_t kWordData = kshared::message_word::MaskData;
+inline constexpr std::uint8_t kWordSw2 = kshared::message_word::MaskStatus2;
 
 // Word ids of the command and status words (data words are 0-31, table items 64-255).
 inline constexpr std::uint8_t kWordIdCw1 = 33;

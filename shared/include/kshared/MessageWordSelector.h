@@ -1,6 +1,7 @@
-// How a record names one word or field of a message: the loader writes these numbers from a
-// test description's word keywords (CMD1, STAT2, DATA, TYPE_MESS, ...), the engine reads a
-// composed message's word or field by them, and the device library a message's word.
+// How a record names one word or field of a message, or a set of its words: the loader writes
+// these numbers from a test description's word keywords (CMD1, STAT2, DATA, TYPE_MESS, ...), the
+// engine reads a composed message's word or field by them, the device library a message's word,
+// and the adapter takes a set of words as its word bits.
 #pragma once
 
 namespace kshared::message_word {
@@ -22,5 +23,8 @@ enum : int {
   FieldLegal = 60,
   FieldTransmit = 61,
 };
+
+// A set of a message's words, one bit a word kind (all data words share one).
+enum : int { MaskCommand1 = 1, MaskCommand2 = 2, MaskStatus1 = 4, MaskData = 8, MaskStatus2 = 16 };
 
 }  // namespace kshared::message_word
