@@ -4,38 +4,16 @@
 
 #include <cstdint>
 
+#include "kplatform/PciDriverProtocol.h"
 #include "zevl2/Types.h"
 
 namespace zevl2::pci {
 
-inline constexpr const char* kNtDeviceFile = "\\\\.\\DURORIRctl";
-inline constexpr const char* kOlderDeviceFile = "\\\\.\\durorir";
-
-inline constexpr std::uint32_t kIoctlOpenerCount = 0xD8D42080u;  // NT
-inline constexpr std::uint32_t kIoctlDeviceList = 0xD8D42084u;   // NT list, older table address
-inline constexpr std::uint32_t kIoctlOpen = 0xD8D42088u;
-inline constexpr std::uint32_t kIoctlClose = 0xD8D4208Cu;
-inline constexpr std::uint32_t kIoctlWaitInterrupt = 0xD8D42090u;  // older only
-inline constexpr std::uint32_t kIoctlInterruptOff = 0xD8D42094u;   // older only
-
-inline constexpr std::uint32_t kRecordBytes = 92;
-inline constexpr std::uint32_t kMaxNtDevices = 16;
-inline constexpr std::uint32_t kDeviceListBytes = 4 + kMaxNtDevices * kRecordBytes;  // 1476
-inline constexpr std::uint32_t kSharedOpenerBit = 0x80000000u;
+using namespace platform::pci_driver;  // the driver's protocol, spoken throughout this layer
 
 inline constexpr std::uint32_t kSystemErrorBusy = 170;
 inline constexpr std::uint32_t kSystemErrorPipe = 32;
 inline constexpr std::uint32_t kSystemErrorCancelled = 1223;
-
-// Field offsets of one device record.
-inline constexpr std::uint32_t kOffIds = 0;
-inline constexpr std::uint32_t kOffDriverWord = 8;
-inline constexpr std::uint32_t kOffOpeners = 12;
-inline constexpr std::uint32_t kOffBoardKind = 16;
-inline constexpr std::uint32_t kOffResourceCount = 20;
-inline constexpr std::uint32_t kOffResourceA = 24;
-inline constexpr std::uint32_t kOffMapped = 44;
-inline constexpr std::uint32_t kOffResourceC = 64;
 
 inline std::uint16_t Get16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -51,7 +29,7 @@ inline void Put32(std::uint8_t* p, std::uint32_t v) {
 inline std::uint16_t CopyResources(const std::uint8_t* record, BoardResources* resources) {
   *resources = BoardResources{};
   std::uint16_t n = Get16(record + kOffResourceCount);
-  if (n > 5) n = 5;
+  if (n > kMaxResources) n = kMaxResources;
   resources->resourceCount = n;
   for (std::uint16_t i = 0; i < n; ++i) {
     resources->resourceA[i] = Get32(record + kOffResourceA + 4 * i);

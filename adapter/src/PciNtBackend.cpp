@@ -28,12 +28,12 @@ struct OpenerState {
   std::uint32_t exclusive;
   std::uint32_t sharedCount;
 };
-OpenerState openerState[kMaxNtDevices];
+OpenerState openerState[kMaxListedDevices];
 
 // A driver that claims more devices than its answer holds is taken at its answer's size.
 std::int32_t ListedCount() {
   const std::uint16_t n = Get16(deviceList);
-  return n > kMaxNtDevices ? static_cast<std::int32_t>(kMaxNtDevices) : n;
+  return n > kMaxListedDevices ? static_cast<std::int32_t>(kMaxListedDevices) : n;
 }
 
 std::uint8_t* Record(std::int32_t i) { return deviceList + 4 + kRecordBytes * i; }

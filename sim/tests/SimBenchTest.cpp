@@ -276,7 +276,7 @@ class SimDriverTest : public ::testing::Test {
 };
 
 TEST_F(SimDriverTest, NtListOpenAndBusy) {
-  platform::HANDLE a = Open(kNtDeviceName);
+  platform::HANDLE a = Open(kNtDeviceFile);
   platform::HANDLE b = Open("\\\\.\\durorirCTL");
   ASSERT_NE(a, platform::INVALID_HANDLE_VALUE);
   ASSERT_NE(b, platform::INVALID_HANDLE_VALUE);
@@ -303,7 +303,7 @@ TEST_F(SimDriverTest, NtListOpenAndBusy) {
 }
 
 TEST_F(SimDriverTest, OlderDriverWaitsForTheInterruptOrItsSwitchOff) {
-  platform::HANDLE h = Open(kOlderDeviceName);
+  platform::HANDLE h = Open(kOlderDeviceFile);
   ASSERT_NE(h, platform::INVALID_HANDLE_VALUE);
   std::uint32_t table = 0;
   std::uint32_t returned = 0;

@@ -72,17 +72,19 @@ class Driver {
     BoardModel* board = Bench::Instance().Board(index);
     if (!board) return;
     const BoardIdentity& id = board->Identity();
-    for (int i = 0; i < 4; ++i) Put16(record + 2 * i, id.ids[i]);
-    Put32(record + 8, id.driverWord);
-    Put32(record + 12, Openers(index));
-    Put32(record + 16, id.kind);
-    Put16(record + 20, 5);
-    for (int w = 0; w < 5; ++w) {
+    for (int i = 0; i < 4; ++i) Put16(record + kOffIds + 2 * i, id.ids[i]);
+    Put32(record + kOffDriverWord, id.driverWord);
+    Put32(record + kOffOpeners, Openers(index));
+    Put32(record + kOffBoardKind, id.kind);
+    Put16(record + kOffResourceCount, kMaxResources);
+    for (std::uint32_t w = 0; w < kMaxResources; ++w) {
       // Bus addresses and sizes of the five resources, as a PCI scan would list them.
-      Put32(record + 24 + 4 * w, 0xE0000000u + static_cast<std::uint32_t>(index) * 0x01000000u +
-                                     static_cast<std::uint32_t>(w) * 0x00200000u);
-      if (withWindows) Put32(record + 44 + 4 * w, board->WindowToken(static_cast<Window>(w)));
-      Put32(record + 64 + 4 * w, 0x00200000u);
+      Put32(record + kOffResourceA + 4 * w,
+            0xE0000000u + static_cast<std::uint32_t>(index) * 0x01000000u + w * 0x00200000u);
+      if (withWindows) {
+        Put32(record + kOffMapped + 4 * w, board->WindowToken(static_cast<Window>(w)));
+      }
+      Put32(record + kOffResourceC + 4 * w, 0x00200000u);
     }
   }
 
@@ -302,8 +304,8 @@ class DriverEntry : public platform::DeviceDriver {
 }  // namespace
 
 void RegisterSimulatedDriver() {
-  platform::RegisterDeviceDriver(kNtDeviceName, std::make_shared<DriverEntry>(true));
-  platform::RegisterDeviceDriver(kOlderDeviceName, std::make_shared<DriverEntry>(false));
+  platform::RegisterDeviceDriver(kNtDeviceFile, std::make_shared<DriverEntry>(true));
+  platform::RegisterDeviceDriver(kOlderDeviceFile, std::make_shared<DriverEntry>(false));
 }
 
 bool SimulatedDriverInUse() {

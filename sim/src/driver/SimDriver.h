@@ -10,24 +10,12 @@
 #include <memory>
 
 #include "kplatform/DeviceIo.h"
+#include "kplatform/PciDriverProtocol.h"
 
 namespace kbench {
 
-inline constexpr const char* kNtDeviceName = "\\\\.\\DURORIRctl";
-inline constexpr const char* kOlderDeviceName = "\\\\.\\durorir";
-
-// Control codes (device type 0xD8D4, buffered, any access).
-inline constexpr std::uint32_t kIoctlOpenerCount = 0xD8D42080u;
-inline constexpr std::uint32_t kIoctlDeviceList = 0xD8D42084u;
-inline constexpr std::uint32_t kIoctlOpen = 0xD8D42088u;
-inline constexpr std::uint32_t kIoctlClose = 0xD8D4208Cu;
-inline constexpr std::uint32_t kIoctlWaitInterrupt = 0xD8D42090u;
-inline constexpr std::uint32_t kIoctlInterruptOff = 0xD8D42094u;
-
-inline constexpr std::uint32_t kRecordBytes = 92;
-inline constexpr std::uint32_t kMaxListedDevices = 16;
-inline constexpr std::uint32_t kDeviceListBytes = 4 + kMaxListedDevices * kRecordBytes;  // 1476
-inline constexpr std::uint32_t kSharedOpenerBit = 0x80000000u;
+// The driver speaks the boards' protocol as the adapter library expects it.
+using namespace platform::pci_driver;
 
 // Registers the driver under both device names (done by the bench library when it is loaded).
 void RegisterSimulatedDriver();
