@@ -10,6 +10,25 @@
 
 namespace kgui {
 
+// The keys under which a result row puts its texts, one spelling for each column.
+namespace column {
+inline constexpr const char* kDescription = "description";
+inline constexpr const char* kRange = "range";
+inline constexpr const char* kUnit = "unit";
+inline constexpr const char* kCommand = "command";
+inline constexpr const char* kValueA = "value_A";
+inline constexpr const char* kValueB = "value_B";
+inline constexpr const char* kCountsA = "counts_A";  // messages in all, with errors, busy
+inline constexpr const char* kCountsB = "counts_B";
+inline constexpr const char* kResponseA = "response_A";
+inline constexpr const char* kResponseB = "response_B";
+inline constexpr const char* kResultA = "result_A";
+inline constexpr const char* kResultB = "result_B";
+inline constexpr const char* kTotal = "total";
+inline constexpr const char* kErrors = "errors";
+inline constexpr const char* kResult = "result";
+}  // namespace column
+
 // A distance from the text area's left edge: per cent of the text width, in up to two parts
 // that are each rounded down on their own (the layout has always added some places so), and
 // horizontal insets.

@@ -12,6 +12,7 @@ using kengine::ResultMarkText;
 
 using kgui::PageLayout;
 using kgui::SectionColumns;
+using namespace kgui::column;
 using platform::Format;
 
 namespace {
@@ -74,9 +75,9 @@ void PrintReport::AddColumns(UniversalStrBuffer& table, const SectionColumns& se
 void PrintReport::PrintElectricalRow(const NodeTree& node, UniversalStrBuffer& table) {
   table.Clear();
   AddColumns(table, kgui::kElectricalColumns);
-  table.PutText("description", node.name);
-  table.PutText("result_A", node.VerdictText(true));
-  table.PutText("result_B", node.VerdictText(false));
+  table.PutText(kDescription, node.name);
+  table.PutText(kResultA, node.VerdictText(true));
+  table.PutText(kResultB, node.VerdictText(false));
   table.KeepTogether(0, true);
   table.NewRow();
   table.NewRow();
@@ -90,24 +91,24 @@ void PrintReport::PrintElectricalRow(const NodeTree& node, UniversalStrBuffer& t
     const std::uint32_t first = table.LineCount();
     if (x.information) {
       if (!x.messageName.empty()) {
-        table.PutText("description", x.messageName);
+        table.PutText(kDescription, x.messageName);
         table.KeepTogether(first);
         table.NewRow();
       }
       continue;
     }
-    table.PutText("description", x.messageName);
+    table.PutText(kDescription, x.messageName);
     if (x.electrical) {
-      table.PutText("diapason", x.range);
-      table.PutText("unit", x.unit);
+      table.PutText(kRange, x.range);
+      table.PutText(kUnit, x.unit);
     }
     if (a) {
-      if (a->electrical) table.PutText("value_A", a->value);
-      table.PutText("result_A", ResultMarkText(a->result));
+      if (a->electrical) table.PutText(kValueA, a->value);
+      table.PutText(kResultA, ResultMarkText(a->result));
     }
     if (b) {
-      if (b->electrical) table.PutText("value_B", b->value);
-      table.PutText("result_B", ResultMarkText(b->result));
+      if (b->electrical) table.PutText(kValueB, b->value);
+      table.PutText(kResultB, ResultMarkText(b->result));
     }
     // A closing text stays on the page of the last item.
     const bool closing = i == count - 1 && !x.suffix.empty();
@@ -115,7 +116,7 @@ void PrintReport::PrintElectricalRow(const NodeTree& node, UniversalStrBuffer& t
     table.NewRow();
     if (i == count - 1) {
       const std::uint32_t suffix = table.LineCount();
-      table.PutText("description", x.suffix);
+      table.PutText(kDescription, x.suffix);
       if (closing) table.KeepTogether(suffix);
     }
   }
@@ -131,9 +132,9 @@ void PrintReport::PrintProtocolRow(const NodeTree& node, UniversalStrBuffer& tab
   table.NewRow();
   table.NewRow();
   const std::uint32_t heading = table.LineCount();
-  table.PutText("descr", node.name);
-  table.PutText("A_result", node.VerdictText(true));
-  table.PutText("B_result", node.VerdictText(false));
+  table.PutText(kDescription, node.name);
+  table.PutText(kResultA, node.VerdictText(true));
+  table.PutText(kResultB, node.VerdictText(false));
   table.KeepTogether(heading, true);
   table.NewRow();
   if (node.enabled) {
@@ -145,30 +146,35 @@ void PrintReport::PrintProtocolRow(const NodeTree& node, UniversalStrBuffer& tab
       const std::uint32_t first = table.LineCount();
       if ((a && a->information) || (!a && b && b->information)) {
         const ResultItem& x = a ? *a : *b;
-        table.PutText("descr", x.messageName);
+        table.PutText(kDescription, x.messageName);
         if (a) {
-          table.PutText("A_resp", a->extraText);
-          table.PutText("A_result", ResultMarkText(a->result));
+          table.PutText(kResponseA, a->extraText);
+          table.PutText(kResultA, ResultMarkText(a->result));
         }
         if (b) {
-          table.PutText("B_resp", b->extraText);
-          table.PutText("B_result", ResultMarkText(b->result));
+          table.PutText(kResponseB, b->extraText);
+          table.PutText(kResultB, ResultMarkText(b->result));
         }
         table.KeepTogether(first);
         table.NewRow();
         continue;
       }
       const ResultItem& x = a ? *a : *b;
-      table.PutText("descr", x.messageName);
-      table.PutText("command", x.messageText);
-      for (const auto& [item, prefix] : {std::pair{a, "A_"}, std::pair{b, "B_"}}) {
+      table.PutText(kDescription, x.messageName);
+      table.PutText(kCommand, x.messageText);
+      const struct {
+        const ResultItem* item;
+        const char* counts;
+        const char* response;
+        const char* result;
+      } channels[] = {{a, kCountsA, kResponseA, kResultA}, {b, kCountsB, kResponseB, kResultB}};
+      for (const auto& [item, counts, response, result] : channels) {
         if (!item) continue;
-        const std::string side(prefix);
-        table.PutText(side + "aeb", Format("В:%d", item->total));
-        table.PutText(side + "aeb", Format("О:%d", item->errors));
-        table.PutText(side + "aeb", Format("З:%d", item->busy));
-        table.PutText(side + "resp", item->extraText);
-        table.PutText(side + "result", ResultMarkText(item->result));
+        table.PutText(counts, Format("В:%d", item->total));
+        table.PutText(counts, Format("О:%d", item->errors));
+        table.PutText(counts, Format("З:%d", item->busy));
+        table.PutText(response, item->extraText);
+        table.PutText(result, ResultMarkText(item->result));
       }
       table.PadColumns();
       // A closing text stays on the page of the last item.
@@ -176,7 +182,7 @@ void PrintReport::PrintProtocolRow(const NodeTree& node, UniversalStrBuffer& tab
       table.KeepTogether(first, closing);
       if (i == count - 1) {
         const std::uint32_t suffix = table.LineCount();
-        table.PutText("descr", x.suffix);
+        table.PutText(kDescription, x.suffix);
         if (closing) table.KeepTogether(suffix);
       }
     }
@@ -199,14 +205,14 @@ void PrintReport::PrintNoiseRow(const NodeTree& node, UniversalStrBuffer& table)
         // A channel's line stays with the item it opens.
         const std::uint32_t first = table.LineCount();
         if (item->information) {
-          table.PutText("descr", channel ? "  Канал А : " : "  Канал Б : ");
+          table.PutText(kDescription, channel ? "  Канал А : " : "  Канал Б : ");
           table.PadColumns();
           table.NewRow();
         }
-        table.PutText("descr", item->messageName);
-        table.PutText("mess", Format("%d", item->total));
-        table.PutText("errs", Format("%d", item->errors));
-        table.PutText("result", ResultMarkText(item->result));
+        table.PutText(kDescription, item->messageName);
+        table.PutText(kTotal, Format("%d", item->total));
+        table.PutText(kErrors, Format("%d", item->errors));
+        table.PutText(kResult, ResultMarkText(item->result));
         table.KeepTogether(first);
         table.NewRow();
       }

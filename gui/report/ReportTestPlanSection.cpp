@@ -114,15 +114,15 @@ void PrintReport::PrintTestPlanSection() {
 
   // The mode-code table: its head, then one line per code with the permission of each form.
   UniversalStrBuffer table;
-  table.AddColumn("#", 8);
+  table.AddColumn("code", 8);
   table.AddColumn("name", 38);
-  table.AddColumn("broad", 15);
-  table.AddColumn("nonbroad", 15);
+  table.AddColumn("broadcast", 15);
+  table.AddColumn("addressed", 15);
   table.NewRow();
-  table.PutText("#", "Код КУ");
+  table.PutText("code", "Код КУ");
   table.PutText("name", "Команда");
-  table.PutText("broad", "Групповая");
-  table.PutText("nonbroad", "Негрупповая");
+  table.PutText("broadcast", "Групповая");
+  table.PutText("addressed", "Негрупповая");
   table.PadColumns();
   int n = 21;
   const auto drawLines = [&](const std::vector<std::pair<const char*, int>>& columns) {
@@ -131,45 +131,45 @@ void PrintReport::PrintTestPlanSection() {
       for (const auto& [name, x] : columns) dc.DrawText(x, line(n), table.GetCell(name));
     }
   };
-  drawLines({{"#", p.Col(10)},
+  drawLines({{"code", p.Col(10)},
              {"name", p.Col(20)},
-             {"broad", p.Col(60) + p.TW * 5 / 100},
-             {"nonbroad", p.Col(80)}});
+             {"broadcast", p.Col(60) + p.TW * 5 / 100},
+             {"addressed", p.Col(80)}});
 
   table.Clear();
   for (const auto& [name, width] :
-       std::initializer_list<std::pair<const char*, int>>{{"#", 8},
+       std::initializer_list<std::pair<const char*, int>>{{"code", 8},
                                                           {"name", 38},
-                                                          {"broad_0", 7},
-                                                          {"broad_31", 7},
-                                                          {"nonbroad_0", 7},
-                                                          {"nonbroad_31", 7}})
+                                                          {"broadcast_0", 7},
+                                                          {"broadcast_31", 7},
+                                                          {"addressed_0", 7},
+                                                          {"addressed_31", 7}})
     table.AddColumn(name, width);
   table.NewRow();
-  table.PutText("broad_0", "00000");
-  table.PutText("nonbroad_0", "00000");
-  table.PutText("broad_31", "11111");
-  table.PutText("nonbroad_31", "11111");
+  table.PutText("broadcast_0", "00000");
+  table.PutText("addressed_0", "00000");
+  table.PutText("broadcast_31", "11111");
+  table.PutText("addressed_31", "11111");
   table.PadColumns();
   table.NewRow();
   const auto allowed = [&c](int code, bool broadcast, bool subaddressZero) {
     return c.IsModeCodeAllowed(code, broadcast, subaddressZero) == 0 ? " да" : "нет";
   };
   for (const ModeCodeName& mode : kModeCodes) {
-    table.PutText("#", Format("%2.2d", mode.code));
+    table.PutText("code", Format("%2.2d", mode.code));
     table.PutText("name", mode.name);
-    table.PutText("broad_0", mode.broadcastForm ? allowed(mode.code, true, true) : "-");
-    table.PutText("broad_31", mode.broadcastForm ? allowed(mode.code, true, false) : "-");
-    table.PutText("nonbroad_0", allowed(mode.code, false, true));
-    table.PutText("nonbroad_31", allowed(mode.code, false, false));
+    table.PutText("broadcast_0", mode.broadcastForm ? allowed(mode.code, true, true) : "-");
+    table.PutText("broadcast_31", mode.broadcastForm ? allowed(mode.code, true, false) : "-");
+    table.PutText("addressed_0", allowed(mode.code, false, true));
+    table.PutText("addressed_31", allowed(mode.code, false, false));
     table.PadColumns();
   }
-  drawLines({{"#", p.Col(10)},
+  drawLines({{"code", p.Col(10)},
              {"name", p.Col(20)},
-             {"broad_0", p.Col(65)},
-             {"broad_31", p.Col(72)},
-             {"nonbroad_0", p.Col(80)},
-             {"nonbroad_31", p.Col(87)}});
+             {"broadcast_0", p.Col(65)},
+             {"broadcast_31", p.Col(72)},
+             {"addressed_0", p.Col(80)},
+             {"addressed_31", p.Col(87)}});
   EndCheckedPage();
 
   for (int grid = 0; grid < 3; ++grid) {
@@ -182,12 +182,12 @@ void PrintReport::PrintTestPlanSection() {
   }
 
   table.Clear();
-  table.AddColumn("ABREV", 10);
-  table.AddColumn("Desc", 60);
+  table.AddColumn("abbreviation", 10);
+  table.AddColumn("meaning", 60);
   table.NewRow();
   for (const auto& abbreviation : kAbbreviations) {
-    table.PutText("ABREV", abbreviation[0]);
-    table.PutText("Desc", abbreviation[1]);
+    table.PutText("abbreviation", abbreviation[0]);
+    table.PutText("meaning", abbreviation[1]);
     table.PadColumns();
   }
   canvas_->StartPage();
@@ -195,8 +195,8 @@ void PrintReport::PrintTestPlanSection() {
   dc.DrawText(p.Col(40), p.Y0 + p.TH * 3 / 100, "ОСНОВНЫЕ СОКРАЩЕНИЯ :");
   for (std::uint32_t i = 0; i < table.GetRowCount(); ++i) {
     table.SetRow(i);
-    dc.DrawText(p.Col(10), line(static_cast<int>(i) + 1), table.GetCell("ABREV"));
-    dc.DrawText(p.Col(25), line(static_cast<int>(i) + 1), table.GetCell("Desc"));
+    dc.DrawText(p.Col(10), line(static_cast<int>(i) + 1), table.GetCell("abbreviation"));
+    dc.DrawText(p.Col(25), line(static_cast<int>(i) + 1), table.GetCell("meaning"));
   }
   rowCounter_ = 0;
   EndCheckedPage();

@@ -565,13 +565,13 @@ TEST_F(ReportSectionsTest, EachColumnStartsAtItsPlaceAndWrapsAtItsWidth) {
     int x;
     std::size_t chars;
   } cases[] = {
-      {"electrical description", 7, 'd', 312, 38},  // 34 %
+      {"electrical description", 7, 'd', 312, 38},              // 34 %
       {"electrical range", 7, 'r', 298 + 1347 + 224 + 14, 16},  // at 30 % + 5 %, 15 %
-      {"electrical unit", 7, 'u', 298 + 2246 + 42, 11},  // at 50 % and three insets, 10 %
+      {"electrical unit", 7, 'u', 298 + 2246 + 42, 11},         // at 50 % and three insets, 10 %
       {"electrical value A", 7, 'a', 298 + 2695 + 14, 11},
       {"electrical value B", 7, 'b', 298 + 3593 + 14, 11},
       {"protocol description", 8, 'n', 312, 38},
-      {"protocol command", 8, 'c', 298 + 1572 + 14, 11},  // 11 characters on every page
+      {"protocol command", 8, 'c', 298 + 1572 + 14, 11},     // 11 characters on every page
       {"protocol response A", 8, 'p', 298 + 2695 + 14, 13},  // 12 %
       {"protocol response B", 8, 'q', 298 + 3863 + 14, 13},
       {"noise description", 9, 'm', 312, 44},  // 40 %
