@@ -90,6 +90,10 @@ class PrintReport {
 
   void PrintTitleSection();
   void PrintTestPlanSection();
+  // The appendix's first page: the terminal's parameters and its mode codes.
+  void PrintPlanParameters();
+  void PrintModeCodes();
+  void PrintAbbreviations();
   void PrintValidCommandTables(int table);
   // A result table: its first page with the header, then the rows of the test group of the
   // kind, each node's lines filled by fill.

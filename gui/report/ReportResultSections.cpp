@@ -125,6 +125,60 @@ void PrintReport::PrintElectricalRow(const NodeTree& node, UniversalStrBuffer& t
 
 // --- Protocol tests ---
 
+namespace {
+
+// An information item: its text, and per channel its response and mark.
+void PutProtocolInformation(UniversalStrBuffer& table, const ResultItem* a, const ResultItem* b) {
+  const std::uint32_t first = table.LineCount();
+  const ResultItem& x = a ? *a : *b;
+  table.PutText(kDescription, x.messageName);
+  if (a) {
+    table.PutText(kResponseA, a->extraText);
+    table.PutText(kResultA, ResultMarkText(a->result));
+  }
+  if (b) {
+    table.PutText(kResponseB, b->extraText);
+    table.PutText(kResultB, ResultMarkText(b->result));
+  }
+  table.KeepTogether(first);
+  table.NewRow();
+}
+
+// A message item: its name and command word, per channel its counts, response and mark; the
+// last item of a node brings the node's closing text.
+void PutProtocolMessage(UniversalStrBuffer& table, const ResultItem* a, const ResultItem* b,
+                        bool last) {
+  const std::uint32_t first = table.LineCount();
+  const ResultItem& x = a ? *a : *b;
+  table.PutText(kDescription, x.messageName);
+  table.PutText(kCommand, x.messageText);
+  const struct {
+    const ResultItem* item;
+    const char* counts;
+    const char* response;
+    const char* result;
+  } channels[] = {{a, kCountsA, kResponseA, kResultA}, {b, kCountsB, kResponseB, kResultB}};
+  for (const auto& [item, counts, response, result] : channels) {
+    if (!item) continue;
+    table.PutText(counts, Format("В:%d", item->total));
+    table.PutText(counts, Format("О:%d", item->errors));
+    table.PutText(counts, Format("З:%d", item->busy));
+    table.PutText(response, item->extraText);
+    table.PutText(result, ResultMarkText(item->result));
+  }
+  table.PadColumns();
+  // A closing text stays on the page of the last item.
+  const bool closing = last && !x.suffix.empty();
+  table.KeepTogether(first, closing);
+  if (last) {
+    const std::uint32_t suffix = table.LineCount();
+    table.PutText(kDescription, x.suffix);
+    if (closing) table.KeepTogether(suffix);
+  }
+}
+
+}  // namespace
+
 void PrintReport::PrintProtocolRow(const NodeTree& node, UniversalStrBuffer& table) {
   table.Clear();
   if (node.level == NodeTree::kStep) return;
@@ -143,48 +197,10 @@ void PrintReport::PrintProtocolRow(const NodeTree& node, UniversalStrBuffer& tab
       const ResultItem* a = ItemOf(node, true, i);
       const ResultItem* b = ItemOf(node, false, i);
       if (!a && !b) continue;
-      const std::uint32_t first = table.LineCount();
-      if ((a && a->information) || (!a && b && b->information)) {
-        const ResultItem& x = a ? *a : *b;
-        table.PutText(kDescription, x.messageName);
-        if (a) {
-          table.PutText(kResponseA, a->extraText);
-          table.PutText(kResultA, ResultMarkText(a->result));
-        }
-        if (b) {
-          table.PutText(kResponseB, b->extraText);
-          table.PutText(kResultB, ResultMarkText(b->result));
-        }
-        table.KeepTogether(first);
-        table.NewRow();
-        continue;
-      }
-      const ResultItem& x = a ? *a : *b;
-      table.PutText(kDescription, x.messageName);
-      table.PutText(kCommand, x.messageText);
-      const struct {
-        const ResultItem* item;
-        const char* counts;
-        const char* response;
-        const char* result;
-      } channels[] = {{a, kCountsA, kResponseA, kResultA}, {b, kCountsB, kResponseB, kResultB}};
-      for (const auto& [item, counts, response, result] : channels) {
-        if (!item) continue;
-        table.PutText(counts, Format("В:%d", item->total));
-        table.PutText(counts, Format("О:%d", item->errors));
-        table.PutText(counts, Format("З:%d", item->busy));
-        table.PutText(response, item->extraText);
-        table.PutText(result, ResultMarkText(item->result));
-      }
-      table.PadColumns();
-      // A closing text stays on the page of the last item.
-      const bool closing = i == count - 1 && !x.suffix.empty();
-      table.KeepTogether(first, closing);
-      if (i == count - 1) {
-        const std::uint32_t suffix = table.LineCount();
-        table.PutText(kDescription, x.suffix);
-        if (closing) table.KeepTogether(suffix);
-      }
+      if ((a && a->information) || (!a && b && b->information))
+        PutProtocolInformation(table, a, b);
+      else
+        PutProtocolMessage(table, a, b, i == count - 1);
     }
   }
   table.NewRow();
