@@ -29,9 +29,9 @@ inline constexpr const char* kErrors = "errors";
 inline constexpr const char* kResult = "result";
 }  // namespace column
 
-// A distance from the text area's left edge: per cent of the text width, in up to two parts
-// that are each rounded down on their own (the layout has always added some places so), and
-// horizontal insets.
+// A distance from the text area's left edge: per cent of the text width, and horizontal
+// insets. Some places are measured as a sum of two per cents, each rounded down on its own
+// (30 % + 5 % can lie a unit left of 35 %), so a place may give its per cent in two parts.
 struct Across {
   int percent = 0;
   int more = 0;
