@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "AppSettings.h"
+#include "ReportColumns.h"
 #include "ReportOwner.h"
 #include "ReportPrintDialog.h"
 #include "kengine/NodeTree.h"
@@ -46,11 +47,13 @@ bool PrintReport::Print() {
   PrintTitleSection();
   PrintTestPlanSection();
   root_ = givenRoot_;
-  PrintElectricalTestsSection();
+  PrintResultSection(NodeTree::kElectric, &PrintReport::PrintElectricalRow, electrical_,
+                     kgui::kElectricalColumns);
   root_ = givenRoot_;
-  PrintProtocolTestsSection();
+  PrintResultSection(NodeTree::kProtocol, &PrintReport::PrintProtocolRow, protocol_,
+                     kgui::kProtocolColumns);
   root_ = givenRoot_;
-  PrintNoiseTestsSection();
+  PrintResultSection(NodeTree::kNoise, &PrintReport::PrintNoiseRow, noise_, kgui::kNoiseColumns);
   if (!canvas_->EndDoc() && started_)
     platform::MessageBox("Error EndDoc", kBoxCaption, platform::MB_OK);
   return true;
@@ -164,9 +167,10 @@ std::uint64_t SpanEnd(const std::vector<UniversalStrBuffer::Block>& blocks, std:
 
 }  // namespace
 
-void PrintReport::DrawTable(UniversalStrBuffer& table, int b, const ColumnPositions& columns,
-                            PageBreak pageBreak, std::uint32_t linesAfter) {
+void PrintReport::DrawTable(UniversalStrBuffer& table, const kgui::SectionColumns& section,
+                            std::uint32_t linesAfter) {
   const PageLayout p = Layout();
+  const int b = section.firstRow.At(p);
   // Whether line c of a page, counted from 0, still lies on it.
   const auto fits = [&](std::uint64_t c) {
     return b + static_cast<std::int64_t>(p.L) * static_cast<std::int64_t>(c) < p.TH;
@@ -184,13 +188,14 @@ void PrintReport::DrawTable(UniversalStrBuffer& table, int b, const ColumnPositi
            {SpanEnd(blocks, next, lines, linesAfter), std::uint64_t{blocks[next].end}}) {
         const std::uint64_t count = end - line;
         if (!fits(count - 1)) continue;
-        if (!fits(static_cast<std::uint64_t>(rowCounter_) + count - 1)) (this->*pageBreak)();
+        if (!fits(static_cast<std::uint64_t>(rowCounter_) + count - 1)) NewPage(section);
         break;
       }
     }
-    if (!fits(static_cast<std::uint64_t>(rowCounter_))) (this->*pageBreak)();
+    if (!fits(static_cast<std::uint64_t>(rowCounter_))) NewPage(section);
     const int y = b + p.L * rowCounter_;
-    for (const auto& [name, x] : columns) canvas_->DrawText(x, y, table.GetCell(name));
+    for (const kgui::ReportColumn& column : section.columns)
+      canvas_->DrawText(column.x.At(p), y, table.GetCell(column.key));
     ++rowCounter_;
     table.NextRow();
   }
@@ -217,26 +222,22 @@ std::uint32_t PrintReport::LeadAfter(const NodeTree& node, RowFiller fill) {
   return 0;
 }
 
-void PrintReport::DrawRows(const NodeTree& node, RowFiller fill, UniversalStrBuffer& table, int b,
-                           const ColumnPositions& columns, PageBreak pageBreak) {
+void PrintReport::DrawRows(const NodeTree& node, RowFiller fill, UniversalStrBuffer& table,
+                           const kgui::SectionColumns& section) {
   if (!node.name.empty()) {
     (this->*fill)(node, table);
     const std::vector<UniversalStrBuffer::Block>& blocks = table.Blocks();
     // Only a heading that ends the node's lines looks ahead into its descendants.
     const bool open = !blocks.empty() && blocks.back().withNext;
-    DrawTable(table, b, columns, pageBreak, open ? LeadAfter(node, fill) : 0);
+    DrawTable(table, section, open ? LeadAfter(node, fill) : 0);
   }
-  for (const NodeTree& child : node.children) DrawRows(child, fill, table, b, columns, pageBreak);
+  for (const NodeTree& child : node.children) DrawRows(child, fill, table, section);
 }
 
-void PrintReport::NewPage(void (PrintReport::*header)()) {
+void PrintReport::NewPage(const kgui::SectionColumns& section) {
   rowCounter_ = 0;
   canvas_->EndPage();
   canvas_->StartPage();
   DrawPageFrame();
-  (this->*header)();
+  DrawHeader(section);
 }
-
-void PrintReport::NewPageElectrical() { NewPage(&PrintReport::DrawElectricalHeader); }
-void PrintReport::NewPageTable() { NewPage(&PrintReport::DrawProtocolHeader); }
-void PrintReport::NewPageNoise() { NewPage(&PrintReport::DrawNoiseHeader); }

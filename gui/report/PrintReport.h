@@ -16,6 +16,10 @@
 #include "ReportLayout.h"
 #include "UniversalStrBuffer.h"
 
+namespace kgui {
+struct SectionColumns;
+}  // namespace kgui
+
 namespace kengine {
 class Configuration;
 class NodeTree;
@@ -54,8 +58,6 @@ class PrintReport {
   static constexpr const char* kDocumentName = "Printing of Testplans";
 
  private:
-  using ColumnPositions = std::vector<std::pair<const char*, int>>;
-  using PageBreak = void (PrintReport::*)();
   // Fills a table with the lines of one node, as a section's row operation does.
   using RowFiller = void (PrintReport::*)(const kengine::NodeTree&, UniversalStrBuffer&);
 
@@ -68,40 +70,39 @@ class PrintReport {
   // Characters of a column that takes percent of the text width; 0 leaves the column out.
   int ColumnChars(int percent);
   void AddPercentColumn(UniversalStrBuffer& table, const char* name, int percent);
-  // Draws the table's lines from b on, one line height apart, breaking pages as they fill and
-  // before a block that would not fit; a heading that ends the table keeps linesAfter lines of
-  // the next table with it.
-  void DrawTable(UniversalStrBuffer& table, int b, const ColumnPositions& columns,
-                 PageBreak pageBreak, std::uint32_t linesAfter);
+  // The section's columns, sized for this page.
+  void AddColumns(UniversalStrBuffer& table, const kgui::SectionColumns& section);
+  // Draws the table's lines under the section's header, one line height apart, breaking pages
+  // as they fill and before a block that would not fit; a heading that ends the table keeps
+  // linesAfter lines of the next table with it.
+  void DrawTable(UniversalStrBuffer& table, const kgui::SectionColumns& section,
+                 std::uint32_t linesAfter);
   // The lines that the first node drawn among the descendants must keep on the page of a
   // heading above it: from its table's first line to the end of its first block (with what
   // that block keeps with it); 0 when no descendant draws a line.
   std::uint32_t LeadAfter(const kengine::NodeTree& node, RowFiller fill);
   // Draws the node's lines with the section's row operation, then its descendants'.
-  void DrawRows(const kengine::NodeTree& node, RowFiller fill, UniversalStrBuffer& table, int b,
-                const ColumnPositions& columns, PageBreak pageBreak);
-  void NewPage(void (PrintReport::*header)());
+  void DrawRows(const kengine::NodeTree& node, RowFiller fill, UniversalStrBuffer& table,
+                const kgui::SectionColumns& section);
+  // Ends the page and begins the next with the frame and the section's header.
+  void NewPage(const kgui::SectionColumns& section);
   const kengine::Configuration& ProjectConfiguration() const;
 
   void PrintTitleSection();
   void PrintTestPlanSection();
+  // The appendix's first page: the terminal's parameters and its mode codes.
+  void PrintPlanParameters();
+  void PrintModeCodes();
+  void PrintAbbreviations();
   void PrintValidCommandTables(int table);
-  void PrintElectricalTestsSection();
-  void PrintProtocolTestsSection();
-  void PrintNoiseTestsSection();
-
-  void DrawElectricalHeader();
-  void DrawProtocolHeader();
-  void DrawNoiseHeader();
-  void NewPageElectrical();
-  void NewPageTable();
-  void NewPageNoise();
+  // A result table: its first page with the header, then the rows of the test group of the
+  // kind, each node's lines filled by fill.
+  void PrintResultSection(int kind, RowFiller fill, UniversalStrBuffer& table,
+                          const kgui::SectionColumns& section);
+  void DrawHeader(const kgui::SectionColumns& section);
   void PrintElectricalRow(const kengine::NodeTree& node, UniversalStrBuffer& table);
   void PrintProtocolRow(const kengine::NodeTree& node, UniversalStrBuffer& table);
   void PrintNoiseRow(const kengine::NodeTree& node, UniversalStrBuffer& table);
-  void PrintElectricalRows(const kengine::NodeTree& node);
-  void PrintProtocolRows(const kengine::NodeTree& node);
-  void PrintNoiseRows(const kengine::NodeTree& node);
 
   const kengine::NodeTree* root_ = nullptr;
   const kengine::NodeTree* givenRoot_ = nullptr;

@@ -1,6 +1,7 @@
 // The three result tables: every node of the electrical, protocol and noise-immunity test
 // groups, depth first, with its verdict per channel and the items its tests recorded.
 #include "PrintReport.h"
+#include "ReportColumns.h"
 #include "kengine/NodeTree.h"
 #include "kengine/Result.h"
 #include "kplatform/Text.h"
@@ -10,6 +11,8 @@ using kengine::ResultItem;
 using kengine::ResultMarkText;
 
 using kgui::PageLayout;
+using kgui::SectionColumns;
+using namespace kgui::column;
 using platform::Format;
 
 namespace {
@@ -23,53 +26,58 @@ const ResultItem* ItemOf(const NodeTree& node, bool channel, int i) {
 
 }  // namespace
 
-// --- Electrical tests ---
+// --- What the three sections share ---
 
-void PrintReport::DrawElectricalHeader() {
-  const PageLayout p = Layout();
-  const int X0 = p.X0, Y0 = p.Y0, L = p.L, t = p.t, u = p.u, TW = p.TW;
-  kgui::ReportCanvas& dc = *canvas_;
-  const int x35 = X0 + TW * 30 / 100 + TW * 5 / 100;
-  for (int x : {x35, p.Col(50), p.Col(60), p.Col(80)}) dc.DrawLine(x, Y0, x, p.Y1 - t);
-  dc.DrawLine(X0, Y0 + 3 * L + 4 * t, p.X1, Y0 + 3 * L + 4 * t);
-  dc.DrawLine(p.Col(60), Y0 + L + 2 * t, p.X1, Y0 + L + 2 * t);
-  for (int x : {p.Col(70), p.Col(90)}) dc.DrawLine(x, Y0 + L + 2 * t, x, p.Y1 - t);
-
-  dc.DrawText(X0 + 2 * u, Y0 + 4 * t, "  Пункт ГОСТ Р 51765-2001");
-  dc.DrawText(X0 + 2 * u, Y0 + L + 4 * t, "  и наименование теста");
-  dc.DrawText(x35 + u, Y0 + 2 * t, "  Диапазон");
-  dc.DrawText(p.Col(50) + u, Y0 + 2 * t, "Единицы");
-  dc.DrawText(p.Col(50) + u, Y0 + L + 2 * t, "измерен.");
-  dc.DrawText(p.Col(60) + u, Y0 + t, "  магистраль А");
-  dc.DrawText(p.Col(80) + u, Y0 + t, "  магистраль Б");
-  for (int x : {p.Col(60), p.Col(80)}) {
-    dc.DrawText(x + u, Y0 + L + 3 * t, " измер.");
-    dc.DrawText(x + u, Y0 + 2 * L + 3 * t, " знач.");
-  }
-  for (int x : {p.Col(70), p.Col(90)}) dc.DrawText(x + u, Y0 + L + 3 * t, "Результ.");
-}
-
-void PrintReport::PrintElectricalTestsSection() {
+void PrintReport::PrintResultSection(int kind, RowFiller fill, UniversalStrBuffer& table,
+                                     const SectionColumns& section) {
   canvas_->StartPage();
   DrawPageFrame();
-  DrawElectricalHeader();
+  DrawHeader(section);
   rowCounter_ = 0;
-  if (const NodeTree* group = FindNodeOfKind(NodeTree::kElectric)) PrintElectricalRows(*group);
+  if (const NodeTree* group = FindNodeOfKind(kind)) DrawRows(*group, fill, table, section);
   canvas_->EndPage();
 }
 
+void PrintReport::DrawHeader(const SectionColumns& section) {
+  const PageLayout p = Layout();
+  kgui::ReportCanvas& dc = *canvas_;
+  const auto rules = [&](kgui::Rule rule, int top, int bottom) {
+    for (const kgui::ReportColumn& column : section.columns)
+      if (column.rule == rule) {
+        const int x = column.ruleX.At(p);
+        dc.DrawLine(x, top, x, bottom);
+      }
+  };
+  rules(kgui::Rule::kFull, p.Y0, p.Y1 - p.t);
+  const int headerEnd = section.headerEnd.At(p);
+  dc.DrawLine(p.X0, headerEnd, p.X1, headerEnd);
+  if (section.captioned) {
+    const int captionEnd = section.captionEnd.At(p);
+    dc.DrawLine(section.captionFrom.At(p), captionEnd, p.X1, captionEnd);
+    rules(kgui::Rule::kUnderCaption, captionEnd, p.Y1 - section.captionRuleEnd * p.t);
+  }
+  for (const kgui::ReportColumn& column : section.columns)
+    for (const kgui::HeadingLine& line : column.heading)
+      if (line.text) dc.DrawText(line.x.At(p), line.y.At(p), line.text);
+}
+
+void PrintReport::AddColumns(UniversalStrBuffer& table, const SectionColumns& section) {
+  for (const kgui::ReportColumn& column : section.columns) {
+    if (column.chars > 0)
+      table.AddColumn(column.key, column.chars);
+    else
+      AddPercentColumn(table, column.key, column.percent);
+  }
+}
+
+// --- Electrical tests ---
+
 void PrintReport::PrintElectricalRow(const NodeTree& node, UniversalStrBuffer& table) {
   table.Clear();
-  AddPercentColumn(table, "description", 34);
-  AddPercentColumn(table, "diapason", 15);
-  AddPercentColumn(table, "unit", 10);
-  AddPercentColumn(table, "value_A", 10);
-  AddPercentColumn(table, "result_A", 10);
-  AddPercentColumn(table, "value_B", 10);
-  AddPercentColumn(table, "result_B", 10);
-  table.PutText("description", node.name);
-  table.PutText("result_A", node.VerdictText(true));
-  table.PutText("result_B", node.VerdictText(false));
+  AddColumns(table, kgui::kElectricalColumns);
+  table.PutText(kDescription, node.name);
+  table.PutText(kResultA, node.VerdictText(true));
+  table.PutText(kResultB, node.VerdictText(false));
   table.KeepTogether(0, true);
   table.NewRow();
   table.NewRow();
@@ -83,24 +91,24 @@ void PrintReport::PrintElectricalRow(const NodeTree& node, UniversalStrBuffer& t
     const std::uint32_t first = table.LineCount();
     if (x.information) {
       if (!x.messageName.empty()) {
-        table.PutText("description", x.messageName);
+        table.PutText(kDescription, x.messageName);
         table.KeepTogether(first);
         table.NewRow();
       }
       continue;
     }
-    table.PutText("description", x.messageName);
+    table.PutText(kDescription, x.messageName);
     if (x.electrical) {
-      table.PutText("diapason", x.range);
-      table.PutText("unit", x.unit);
+      table.PutText(kRange, x.range);
+      table.PutText(kUnit, x.unit);
     }
     if (a) {
-      if (a->electrical) table.PutText("value_A", a->value);
-      table.PutText("result_A", ResultMarkText(a->result));
+      if (a->electrical) table.PutText(kValueA, a->value);
+      table.PutText(kResultA, ResultMarkText(a->result));
     }
     if (b) {
-      if (b->electrical) table.PutText("value_B", b->value);
-      table.PutText("result_B", ResultMarkText(b->result));
+      if (b->electrical) table.PutText(kValueB, b->value);
+      table.PutText(kResultB, ResultMarkText(b->result));
     }
     // A closing text stays on the page of the last item.
     const bool closing = i == count - 1 && !x.suffix.empty();
@@ -108,80 +116,79 @@ void PrintReport::PrintElectricalRow(const NodeTree& node, UniversalStrBuffer& t
     table.NewRow();
     if (i == count - 1) {
       const std::uint32_t suffix = table.LineCount();
-      table.PutText("description", x.suffix);
+      table.PutText(kDescription, x.suffix);
       if (closing) table.KeepTogether(suffix);
     }
   }
   table.NewRow();
 }
 
-void PrintReport::PrintElectricalRows(const NodeTree& node) {
-  const PageLayout p = Layout();
-  const int xb = p.X0 + p.u;
-  DrawRows(node, &PrintReport::PrintElectricalRow, electrical_, p.Y0 + 3 * p.L + 5 * p.t,
-           {{"description", xb},
-            {"diapason", xb + p.TW * 30 / 100 + p.TW * 5 / 100},
-            {"unit", xb + p.TW * 50 / 100 + 2 * p.u},
-            {"value_A", xb + p.TW * 60 / 100},
-            {"result_A", xb + p.TW * 70 / 100},
-            {"value_B", xb + p.TW * 80 / 100},
-            {"result_B", xb + p.TW * 90 / 100}},
-           &PrintReport::NewPageElectrical);
-}
-
 // --- Protocol tests ---
 
-void PrintReport::DrawProtocolHeader() {
-  const PageLayout p = Layout();
-  const int X0 = p.X0, Y0 = p.Y0, L = p.L, t = p.t, u = p.u, TW = p.TW;
-  kgui::ReportCanvas& dc = *canvas_;
-  const int x35 = X0 + TW * 30 / 100 + TW * 5 / 100;
-  for (int x : {x35, p.Col(48), p.Col(74)}) dc.DrawLine(x, Y0, x, p.Y1 - t);
-  dc.DrawLine(X0, Y0 + 4 * (L + t), p.X1, Y0 + 4 * (L + t));
-  dc.DrawLine(p.Col(48), Y0 + L + 2 * t, p.X1, Y0 + L + 2 * t);
-  for (int x : {p.Col(58), p.Col(67), p.Col(84), p.Col(93)})
-    dc.DrawLine(x, Y0 + L + 2 * t, x, p.Y1 - 2 * t);
+namespace {
 
-  dc.DrawText(p.Col(3) + 2 * u, Y0 + 7 * t, "Пункт ГОСТ Р 51765-2001");
-  dc.DrawText(p.Col(3) + 2 * u, Y0 + L + 7 * t, "и наименование теста");
-  dc.DrawText(x35 + u, Y0 + t, "  Команда");
-  dc.DrawText(X0 + TW * 48 / 100 + TW * 5 / 100 + u, Y0 + t, " магистраль А");
-  dc.DrawText(X0 + TW * 74 / 100 + TW * 5 / 100 + u, Y0 + t, " магистраль Б");
-  for (int x : {p.Col(48), p.Col(74)}) {
-    dc.DrawText(x + u, Y0 + L + 3 * t, "(В)всего");
-    dc.DrawText(x + u, Y0 + 2 * L + 3 * t, "(О)ошиб.");
-    dc.DrawText(x + u, Y0 + 3 * L + 3 * t, "(З)АЗ");
+// An information item: its text, and per channel its response and mark.
+void PutProtocolInformation(UniversalStrBuffer& table, const ResultItem* a, const ResultItem* b) {
+  const std::uint32_t first = table.LineCount();
+  const ResultItem& x = a ? *a : *b;
+  table.PutText(kDescription, x.messageName);
+  if (a) {
+    table.PutText(kResponseA, a->extraText);
+    table.PutText(kResultA, ResultMarkText(a->result));
   }
-  for (int x : {p.Col(58), p.Col(84)}) dc.DrawText(x + u, Y0 + L + 3 * t, "Отклик");
-  for (int x : {p.Col(67), p.Col(93)}) dc.DrawText(x + u, Y0 + L + 3 * t, "Рез-т");
+  if (b) {
+    table.PutText(kResponseB, b->extraText);
+    table.PutText(kResultB, ResultMarkText(b->result));
+  }
+  table.KeepTogether(first);
+  table.NewRow();
 }
 
-void PrintReport::PrintProtocolTestsSection() {
-  canvas_->StartPage();
-  DrawPageFrame();
-  DrawProtocolHeader();
-  rowCounter_ = 0;
-  if (const NodeTree* group = FindNodeOfKind(NodeTree::kProtocol)) PrintProtocolRows(*group);
-  canvas_->EndPage();
+// A message item: its name and command word, per channel its counts, response and mark; the
+// last item of a node brings the node's closing text.
+void PutProtocolMessage(UniversalStrBuffer& table, const ResultItem* a, const ResultItem* b,
+                        bool last) {
+  const std::uint32_t first = table.LineCount();
+  const ResultItem& x = a ? *a : *b;
+  table.PutText(kDescription, x.messageName);
+  table.PutText(kCommand, x.messageText);
+  const struct {
+    const ResultItem* item;
+    const char* counts;
+    const char* response;
+    const char* result;
+  } channels[] = {{a, kCountsA, kResponseA, kResultA}, {b, kCountsB, kResponseB, kResultB}};
+  for (const auto& [item, counts, response, result] : channels) {
+    if (!item) continue;
+    table.PutText(counts, Format("В:%d", item->total));
+    table.PutText(counts, Format("О:%d", item->errors));
+    table.PutText(counts, Format("З:%d", item->busy));
+    table.PutText(response, item->extraText);
+    table.PutText(result, ResultMarkText(item->result));
+  }
+  table.PadColumns();
+  // A closing text stays on the page of the last item.
+  const bool closing = last && !x.suffix.empty();
+  table.KeepTogether(first, closing);
+  if (last) {
+    const std::uint32_t suffix = table.LineCount();
+    table.PutText(kDescription, x.suffix);
+    if (closing) table.KeepTogether(suffix);
+  }
 }
+
+}  // namespace
 
 void PrintReport::PrintProtocolRow(const NodeTree& node, UniversalStrBuffer& table) {
   table.Clear();
   if (node.level == NodeTree::kStep) return;
-  AddPercentColumn(table, "descr", 34);
-  table.AddColumn("command", 11);
-  AddPercentColumn(table, "A_aeb", 12);
-  AddPercentColumn(table, "A_resp", 12);
-  AddPercentColumn(table, "A_result", 10);
-  AddPercentColumn(table, "B_aeb", 12);
-  AddPercentColumn(table, "B_resp", 12);
-  AddPercentColumn(table, "B_result", 10);
+  AddColumns(table, kgui::kProtocolColumns);
   table.NewRow();
   table.NewRow();
   const std::uint32_t heading = table.LineCount();
-  table.PutText("descr", node.name);
-  table.PutText("A_result", node.VerdictText(true));
-  table.PutText("B_result", node.VerdictText(false));
+  table.PutText(kDescription, node.name);
+  table.PutText(kResultA, node.VerdictText(true));
+  table.PutText(kResultB, node.VerdictText(false));
   table.KeepTogether(heading, true);
   table.NewRow();
   if (node.enabled) {
@@ -190,94 +197,20 @@ void PrintReport::PrintProtocolRow(const NodeTree& node, UniversalStrBuffer& tab
       const ResultItem* a = ItemOf(node, true, i);
       const ResultItem* b = ItemOf(node, false, i);
       if (!a && !b) continue;
-      const std::uint32_t first = table.LineCount();
-      if ((a && a->information) || (!a && b && b->information)) {
-        const ResultItem& x = a ? *a : *b;
-        table.PutText("descr", x.messageName);
-        if (a) {
-          table.PutText("A_resp", a->extraText);
-          table.PutText("A_result", ResultMarkText(a->result));
-        }
-        if (b) {
-          table.PutText("B_resp", b->extraText);
-          table.PutText("B_result", ResultMarkText(b->result));
-        }
-        table.KeepTogether(first);
-        table.NewRow();
-        continue;
-      }
-      const ResultItem& x = a ? *a : *b;
-      table.PutText("descr", x.messageName);
-      table.PutText("command", x.messageText);
-      for (const auto& [item, prefix] : {std::pair{a, "A_"}, std::pair{b, "B_"}}) {
-        if (!item) continue;
-        const std::string side(prefix);
-        table.PutText(side + "aeb", Format("В:%d", item->total));
-        table.PutText(side + "aeb", Format("О:%d", item->errors));
-        table.PutText(side + "aeb", Format("З:%d", item->busy));
-        table.PutText(side + "resp", item->extraText);
-        table.PutText(side + "result", ResultMarkText(item->result));
-      }
-      table.PadColumns();
-      // A closing text stays on the page of the last item.
-      const bool closing = i == count - 1 && !x.suffix.empty();
-      table.KeepTogether(first, closing);
-      if (i == count - 1) {
-        const std::uint32_t suffix = table.LineCount();
-        table.PutText("descr", x.suffix);
-        if (closing) table.KeepTogether(suffix);
-      }
+      if ((a && a->information) || (!a && b && b->information))
+        PutProtocolInformation(table, a, b);
+      else
+        PutProtocolMessage(table, a, b, i == count - 1);
     }
   }
   table.NewRow();
 }
 
-void PrintReport::PrintProtocolRows(const NodeTree& node) {
-  const PageLayout p = Layout();
-  const int xb = p.X0 + p.u;
-  const auto at = [&](int percent) { return xb + p.TW * percent / 100; };
-  DrawRows(node, &PrintReport::PrintProtocolRow, protocol_, p.Y0 + 4 * p.L + 6 * p.t,
-           {{"descr", xb},
-            {"command", at(35)},
-            {"A_aeb", at(48)},
-            {"A_resp", at(60)},
-            {"A_result", at(67)},
-            {"B_aeb", at(74)},
-            {"B_resp", at(86)},
-            {"B_result", at(93)}},
-           &PrintReport::NewPageTable);
-}
-
 // --- Noise-immunity tests ---
-
-void PrintReport::DrawNoiseHeader() {
-  const PageLayout p = Layout();
-  const int X0 = p.X0, Y0 = p.Y0, L = p.L, t = p.t, u = p.u;
-  kgui::ReportCanvas& dc = *canvas_;
-  for (int x : {p.Col(40), p.Col(60), p.Col(80)}) dc.DrawLine(x, Y0, x, p.Y1 - t);
-  dc.DrawLine(X0, Y0 + 2 * L + 4 * t, p.X1, Y0 + 2 * L + 4 * t);
-  dc.DrawText(X0 + 2 * u, Y0 + 4 * t, " Тест на помехоустойчивость (п.7.1)");
-  dc.DrawText(p.Col(42) + u, Y0 + 4 * t, "передано слов");
-  dc.DrawText(p.Col(63) + u, Y0 + 2 * t, "сообщений");
-  dc.DrawText(p.Col(62) + u, Y0 + 2 * t + L, " с ошибками");
-  dc.DrawText(p.Col(85) + u, Y0 + 4 * t, "результат");
-}
-
-void PrintReport::PrintNoiseTestsSection() {
-  canvas_->StartPage();
-  DrawPageFrame();
-  DrawNoiseHeader();
-  rowCounter_ = 0;
-  if (const NodeTree* group = FindNodeOfKind(NodeTree::kNoise)) PrintNoiseRows(*group);
-  canvas_->EndPage();
-}
 
 void PrintReport::PrintNoiseRow(const NodeTree& node, UniversalStrBuffer& table) {
   table.Clear();
-  AddPercentColumn(table, "descr", 40);
-  AddPercentColumn(table, "mess", 20);
-  AddPercentColumn(table, "errs", 20);
-  AddPercentColumn(table, "result", 20);
+  AddColumns(table, kgui::kNoiseColumns);
   table.NewRow();
   if (node.enabled) {
     const int count = node.result.ItemCount();
@@ -288,26 +221,17 @@ void PrintReport::PrintNoiseRow(const NodeTree& node, UniversalStrBuffer& table)
         // A channel's line stays with the item it opens.
         const std::uint32_t first = table.LineCount();
         if (item->information) {
-          table.PutText("descr", channel ? "  Канал А : " : "  Канал Б : ");
+          table.PutText(kDescription, channel ? "  Канал А : " : "  Канал Б : ");
           table.PadColumns();
           table.NewRow();
         }
-        table.PutText("descr", item->messageName);
-        table.PutText("mess", Format("%d", item->total));
-        table.PutText("errs", Format("%d", item->errors));
-        table.PutText("result", ResultMarkText(item->result));
+        table.PutText(kDescription, item->messageName);
+        table.PutText(kTotal, Format("%d", item->total));
+        table.PutText(kErrors, Format("%d", item->errors));
+        table.PutText(kResult, ResultMarkText(item->result));
         table.KeepTogether(first);
         table.NewRow();
       }
   }
   table.NewRow();
-}
-
-void PrintReport::PrintNoiseRows(const NodeTree& node) {
-  const PageLayout p = Layout();
-  const int xb = p.X0 + p.u;
-  const auto at = [&](int percent) { return xb + p.TW * percent / 100; };
-  DrawRows(node, &PrintReport::PrintNoiseRow, noise_, p.Y0 + 2 * p.L + 4 * p.t,
-           {{"descr", xb}, {"mess", at(41)}, {"errs", at(61)}, {"result", at(81)}},
-           &PrintReport::NewPageNoise);
 }

@@ -1,7 +1,10 @@
 // The test-plan appendix: how the terminal under test is configured in the project (its
 // parameters, status bits and mode codes, the three grids of permitted command words) and the
 // abbreviations the report uses. Always five pages.
+#include <span>
+
 #include "PrintReport.h"
+#include "ReportColumns.h"
 #include "kengine/Configuration.h"
 #include "kengine/Project.h"
 #include "kplatform/Text.h"
@@ -69,6 +72,48 @@ const char* const kAbbreviations[][2] = {
 
 const char* YesNo(bool flag) { return flag ? "да" : "нет"; }
 
+// A column of the appendix's tables: its key, its width in characters and where it prints.
+struct PlanColumn {
+  const char* key;
+  int chars;
+  kgui::Across x;
+};
+
+// The head of the mode-code table over the permissions of the two forms ...
+constexpr PlanColumn kModeCodeHead[] = {
+    {"code", 8, {10}}, {"name", 38, {20}}, {"broadcast", 15, {60, 5}}, {"addressed", 15, {80}}};
+// ... and its lines: each form's permission to subaddress 0 and to subaddress 31.
+constexpr PlanColumn kModeCodeForms[] = {{"code", 8, {10}},        {"name", 38, {20}},
+                                         {"broadcast_0", 7, {65}}, {"broadcast_31", 7, {72}},
+                                         {"addressed_0", 7, {80}}, {"addressed_31", 7, {87}}};
+constexpr PlanColumn kAbbreviationColumns[] = {{"abbreviation", 10, {10}}, {"meaning", 60, {25}}};
+
+// The parameters take the lines up to 20; the mode-code table follows them.
+constexpr int kModeCodeLine = 21;
+
+// y of the appendix page's line n.
+int PlanLine(const PageLayout& p, int n) { return p.Y0 + p.TH * 5 / 100 + n * p.R; }
+
+void DrawPlanHeading(kgui::ReportCanvas& dc, const PageLayout& p, const char* text) {
+  dc.DrawText(p.Col(40), p.Y0 + p.TH * 3 / 100, text);
+}
+
+void AddPlanColumns(UniversalStrBuffer& table, std::span<const PlanColumn> columns) {
+  table.Clear();
+  for (const PlanColumn& column : columns) table.AddColumn(column.key, column.chars);
+}
+
+// Draws the table's lines from the page's line n on; answers the line after them.
+int DrawPlanTable(kgui::ReportCanvas& dc, const PageLayout& p, UniversalStrBuffer& table,
+                  std::span<const PlanColumn> columns, int n) {
+  for (std::uint32_t i = 0; i < table.GetRowCount(); ++i, ++n) {
+    table.SetRow(i);
+    for (const PlanColumn& column : columns)
+      dc.DrawText(column.x.At(p), PlanLine(p, n), table.GetCell(column.key));
+  }
+  return n;
+}
+
 }  // namespace
 
 void PrintReport::PrintTestPlanSection() {
@@ -76,13 +121,26 @@ void PrintReport::PrintTestPlanSection() {
   pageWidth_ = canvas_->PageWidth();
   pageHeight_ = canvas_->PageHeight();
   leftMargin_ = PageLayout::MarginOf(pageWidth_);
-  const Configuration& c = ProjectConfiguration();
   DrawPageFrame();
-  const PageLayout p = Layout();
-  const auto line = [&p](int n) { return p.Y0 + p.TH * 5 / 100 + n * p.R; };
-  kgui::ReportCanvas& dc = *canvas_;
-  dc.DrawText(p.Col(40), p.Y0 + p.TH * 3 / 100, kHeading);
+  DrawPlanHeading(*canvas_, Layout(), kHeading);
+  PrintPlanParameters();
+  PrintModeCodes();
+  EndCheckedPage();
 
+  for (int grid = 0; grid < 3; ++grid) {
+    canvas_->StartPage();
+    DrawPageFrame();
+    DrawPlanHeading(*canvas_, Layout(), kHeading);
+    PrintValidCommandTables(grid);
+    rowCounter_ = 0;
+    EndCheckedPage();
+  }
+  PrintAbbreviations();
+}
+
+void PrintReport::PrintPlanParameters() {
+  const Configuration& c = ProjectConfiguration();
+  const PageLayout p = Layout();
   using platform::Format;
   const struct {
     int n, percent;
@@ -110,94 +168,60 @@ void PrintReport::PrintTestPlanSection() {
       {20, 10, "Допустимость команд управления : "},
   };
   for (const auto& parameter : parameters)
-    dc.DrawText(p.Col(parameter.percent), line(parameter.n), parameter.text);
+    canvas_->DrawText(p.Col(parameter.percent), PlanLine(p, parameter.n), parameter.text);
+}
 
-  // The mode-code table: its head, then one line per code with the permission of each form.
+void PrintReport::PrintModeCodes() {
+  const Configuration& c = ProjectConfiguration();
+  const PageLayout p = Layout();
+  // Its head, then one line per code with the permission of each form.
   UniversalStrBuffer table;
-  table.AddColumn("#", 8);
-  table.AddColumn("name", 38);
-  table.AddColumn("broad", 15);
-  table.AddColumn("nonbroad", 15);
+  AddPlanColumns(table, kModeCodeHead);
   table.NewRow();
-  table.PutText("#", "Код КУ");
+  table.PutText("code", "Код КУ");
   table.PutText("name", "Команда");
-  table.PutText("broad", "Групповая");
-  table.PutText("nonbroad", "Негрупповая");
+  table.PutText("broadcast", "Групповая");
+  table.PutText("addressed", "Негрупповая");
   table.PadColumns();
-  int n = 21;
-  const auto drawLines = [&](const std::vector<std::pair<const char*, int>>& columns) {
-    for (std::uint32_t i = 0; i < table.GetRowCount(); ++i, ++n) {
-      table.SetRow(i);
-      for (const auto& [name, x] : columns) dc.DrawText(x, line(n), table.GetCell(name));
-    }
-  };
-  drawLines({{"#", p.Col(10)},
-             {"name", p.Col(20)},
-             {"broad", p.Col(60) + p.TW * 5 / 100},
-             {"nonbroad", p.Col(80)}});
+  const int n = DrawPlanTable(*canvas_, p, table, kModeCodeHead, kModeCodeLine);
 
-  table.Clear();
-  for (const auto& [name, width] :
-       std::initializer_list<std::pair<const char*, int>>{{"#", 8},
-                                                          {"name", 38},
-                                                          {"broad_0", 7},
-                                                          {"broad_31", 7},
-                                                          {"nonbroad_0", 7},
-                                                          {"nonbroad_31", 7}})
-    table.AddColumn(name, width);
+  AddPlanColumns(table, kModeCodeForms);
   table.NewRow();
-  table.PutText("broad_0", "00000");
-  table.PutText("nonbroad_0", "00000");
-  table.PutText("broad_31", "11111");
-  table.PutText("nonbroad_31", "11111");
+  table.PutText("broadcast_0", "00000");
+  table.PutText("addressed_0", "00000");
+  table.PutText("broadcast_31", "11111");
+  table.PutText("addressed_31", "11111");
   table.PadColumns();
   table.NewRow();
   const auto allowed = [&c](int code, bool broadcast, bool subaddressZero) {
     return c.IsModeCodeAllowed(code, broadcast, subaddressZero) == 0 ? " да" : "нет";
   };
   for (const ModeCodeName& mode : kModeCodes) {
-    table.PutText("#", Format("%2.2d", mode.code));
+    table.PutText("code", platform::Format("%2.2d", mode.code));
     table.PutText("name", mode.name);
-    table.PutText("broad_0", mode.broadcastForm ? allowed(mode.code, true, true) : "-");
-    table.PutText("broad_31", mode.broadcastForm ? allowed(mode.code, true, false) : "-");
-    table.PutText("nonbroad_0", allowed(mode.code, false, true));
-    table.PutText("nonbroad_31", allowed(mode.code, false, false));
+    table.PutText("broadcast_0", mode.broadcastForm ? allowed(mode.code, true, true) : "-");
+    table.PutText("broadcast_31", mode.broadcastForm ? allowed(mode.code, true, false) : "-");
+    table.PutText("addressed_0", allowed(mode.code, false, true));
+    table.PutText("addressed_31", allowed(mode.code, false, false));
     table.PadColumns();
   }
-  drawLines({{"#", p.Col(10)},
-             {"name", p.Col(20)},
-             {"broad_0", p.Col(65)},
-             {"broad_31", p.Col(72)},
-             {"nonbroad_0", p.Col(80)},
-             {"nonbroad_31", p.Col(87)}});
-  EndCheckedPage();
+  DrawPlanTable(*canvas_, p, table, kModeCodeForms, n);
+}
 
-  for (int grid = 0; grid < 3; ++grid) {
-    canvas_->StartPage();
-    DrawPageFrame();
-    dc.DrawText(p.Col(40), p.Y0 + p.TH * 3 / 100, kHeading);
-    PrintValidCommandTables(grid);
-    rowCounter_ = 0;
-    EndCheckedPage();
-  }
-
-  table.Clear();
-  table.AddColumn("ABREV", 10);
-  table.AddColumn("Desc", 60);
+void PrintReport::PrintAbbreviations() {
+  UniversalStrBuffer table;
+  AddPlanColumns(table, kAbbreviationColumns);
   table.NewRow();
   for (const auto& abbreviation : kAbbreviations) {
-    table.PutText("ABREV", abbreviation[0]);
-    table.PutText("Desc", abbreviation[1]);
+    table.PutText("abbreviation", abbreviation[0]);
+    table.PutText("meaning", abbreviation[1]);
     table.PadColumns();
   }
   canvas_->StartPage();
   DrawPageFrame();
-  dc.DrawText(p.Col(40), p.Y0 + p.TH * 3 / 100, "ОСНОВНЫЕ СОКРАЩЕНИЯ :");
-  for (std::uint32_t i = 0; i < table.GetRowCount(); ++i) {
-    table.SetRow(i);
-    dc.DrawText(p.Col(10), line(static_cast<int>(i) + 1), table.GetCell("ABREV"));
-    dc.DrawText(p.Col(25), line(static_cast<int>(i) + 1), table.GetCell("Desc"));
-  }
+  const PageLayout p = Layout();
+  DrawPlanHeading(*canvas_, p, "ОСНОВНЫЕ СОКРАЩЕНИЯ :");
+  DrawPlanTable(*canvas_, p, table, kAbbreviationColumns, 1);
   rowCounter_ = 0;
   EndCheckedPage();
 }

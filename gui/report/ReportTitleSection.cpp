@@ -35,6 +35,58 @@ std::string OnOneLine(std::string text) {
   return text;
 }
 
+// The protocol's heading, the unit under test and the project, down to the description's
+// label.
+std::vector<TitleRow> HeadRows(const Project* project, const std::string& nameLine,
+                               const std::string& dateLine) {
+  static const std::string kEmpty;
+  return {
+      {0, 40, "ПРОТОКОЛ ИСПЫТАНИЙ"},
+      {2, 25, "ОКОНЕЧНОГО УСТРОЙСТВА ПО МЕТОДАМ ГОСТ Р 51765-2001"},
+      {8, 60, "\"___\"___________ 20__ г."},
+      {10, 10, "Место проведения испытаний: " + std::string(43, '_')},
+      {11, 10, "Наименование прибора : " + (project ? project->deviceName : kEmpty)},
+      {12, 10, "Изготовитель прибора : " + (project ? project->deviceMaker : kEmpty)},
+      {13, 10, "Контроллер (микросхема) : " + (project ? project->chip : kEmpty)},
+      {14, 10, "Приемо-передающее устройство : " + (project ? project->trd : kEmpty)},
+      {17, 10, nameLine},
+      {18, 10, "Файл проекта : " + (project ? FileNameOf(project->filePath) : kEmpty)},
+      {19, 10, dateLine},
+      {20, 10, "Описание проекта: "},
+  };
+}
+
+// The verdicts of the four test groups per channel, under their heading.
+void AddVerdictRows(std::vector<TitleRow>& rows, const PrintReport& report) {
+  rows.push_back({26, 30, "Общие результаты тестирования"});
+  rows.push_back({27, 60, "магистраль А"});
+  rows.push_back({27, 80, "магистраль Б"});
+  const NodeTree* protocol = report.FindNodeOfKind(NodeTree::kProtocol);
+  const NodeTree* groups[] = {
+      report.FindNodeOfKind(NodeTree::kElectric),
+      protocol && !protocol->children.empty() ? &protocol->children[0] : nullptr,
+      protocol && protocol->children.size() > 1 ? &protocol->children[1] : nullptr,
+      report.FindNodeOfKind(NodeTree::kNoise),
+  };
+  const char* const labels[] = {
+      "Тесты электрические :", "Тесты протокольные (обязательные функции):",
+      "Тесты протокольные (дополнительные функции):", "Тесты на помехоустойчивость :"};
+  for (int i = 0; i < 4; ++i) {
+    rows.push_back({28 + i, 10, labels[i]});
+    rows.push_back({28 + i, 60, groups[i] ? groups[i]->VerdictText(true) : "-"});
+    rows.push_back({28 + i, 80, groups[i] ? groups[i]->VerdictText(false) : "-"});
+  }
+}
+
+// The places for the testers: up to five of the project's people.
+void AddTesterRows(std::vector<TitleRow>& rows, const Project* project) {
+  rows.push_back({34, 10, "Испытания проводили :"});
+  rows.push_back({34, 70, "Подписи :"});
+  if (project)
+    for (std::size_t i = 0; i < project->persons.size() && i < 5; ++i)
+      rows.push_back({36 + 2 * static_cast<int>(i), 10, "   " + project->persons[i] + "    "});
+}
+
 }  // namespace
 
 void PrintReport::PrintTitleSection() {
@@ -54,48 +106,14 @@ void PrintReport::PrintTitleSection() {
   DrawPageFrame();
   PageLayout p = Layout();
 
-  std::vector<TitleRow> rows = {
-      {0, 40, "ПРОТОКОЛ ИСПЫТАНИЙ"},
-      {2, 25, "ОКОНЕЧНОГО УСТРОЙСТВА ПО МЕТОДАМ ГОСТ Р 51765-2001"},
-      {8, 60, "\"___\"___________ 20__ г."},
-      {10, 10, "Место проведения испытаний: " + std::string(43, '_')},
-      {11, 10, "Наименование прибора : " + (project ? project->deviceName : kEmpty)},
-      {12, 10, "Изготовитель прибора : " + (project ? project->deviceMaker : kEmpty)},
-      {13, 10, "Контроллер (микросхема) : " + (project ? project->chip : kEmpty)},
-      {14, 10, "Приемо-передающее устройство : " + (project ? project->trd : kEmpty)},
-      {17, 10, nameLine},
-      {18, 10, "Файл проекта : " + (project ? FileNameOf(project->filePath) : kEmpty)},
-      {19, 10, dateLine},
-      {20, 10, "Описание проекта: "},
-  };
+  std::vector<TitleRow> rows = HeadRows(project, nameLine, dateLine);
   std::array<std::string, kgui::kWrapLines> description;
   const int described = WrapToWidth(description, OnOneLine(theSettings.ProjectDescription),
                                     p.X1 - 2 * p.X0 - p.TW * 10 / 100);
   for (int i = 0; i < 3 && i < described; ++i) rows.push_back({21 + i, 10, description[i]});
 
-  rows.push_back({26, 30, "Общие результаты тестирования"});
-  rows.push_back({27, 60, "магистраль А"});
-  rows.push_back({27, 80, "магистраль Б"});
-  const NodeTree* protocol = FindNodeOfKind(NodeTree::kProtocol);
-  const NodeTree* groups[] = {
-      FindNodeOfKind(NodeTree::kElectric),
-      protocol && !protocol->children.empty() ? &protocol->children[0] : nullptr,
-      protocol && protocol->children.size() > 1 ? &protocol->children[1] : nullptr,
-      FindNodeOfKind(NodeTree::kNoise),
-  };
-  const char* const labels[] = {
-      "Тесты электрические :", "Тесты протокольные (обязательные функции):",
-      "Тесты протокольные (дополнительные функции):", "Тесты на помехоустойчивость :"};
-  for (int i = 0; i < 4; ++i) {
-    rows.push_back({28 + i, 10, labels[i]});
-    rows.push_back({28 + i, 60, groups[i] ? groups[i]->VerdictText(true) : "-"});
-    rows.push_back({28 + i, 80, groups[i] ? groups[i]->VerdictText(false) : "-"});
-  }
-  rows.push_back({34, 10, "Испытания проводили :"});
-  rows.push_back({34, 70, "Подписи :"});
-  if (project)
-    for (std::size_t i = 0; i < project->persons.size() && i < 5; ++i)
-      rows.push_back({36 + 2 * static_cast<int>(i), 10, "   " + project->persons[i] + "    "});
+  AddVerdictRows(rows, *this);
+  AddTesterRows(rows, project);
 
   // Rows that would run past the text area go on at the top of the next page.
   int yb = p.Y0 + p.TH * 10 / 100;

@@ -522,6 +522,74 @@ TEST_F(ReportSectionsTest, NoiseTableListsChannelsAndBreaksPagesWithItsHeader) {
   for (const auto* call : dc.TextCalls(10)) EXPECT_LT(call->y0, 6800) << call->text;
 }
 
+// Every column a text reaches starts where its section's table places it and wraps at the
+// table's width: on this page 1 % of the text width is 44.92 units, a character 40.
+TEST_F(ReportSectionsTest, EachColumnStartsAtItsPlaceAndWrapsAtItsWidth) {
+  const auto text = [](char letter) { return std::string(100, letter); };
+  NodeTree electrical = MakeNode("Э", NodeTree::kElectric, NodeTree::kHierarchy);
+  NodeTree measured = MakeNode(text('d'), NodeTree::kElectric, NodeTree::kUndertest);
+  ResultItem a = MakeItem("Измерение", 0);
+  a.electrical = true;
+  a.range = text('r');
+  a.unit = text('u');
+  a.value = text('a');
+  ResultItem b = a;
+  b.value = text('b');
+  measured.result.itemsA = {a};
+  measured.result.itemsB = {b};
+  electrical.children = {measured};
+
+  NodeTree protocol = MakeNode("П", NodeTree::kProtocol, NodeTree::kHierarchy);
+  NodeTree checked = MakeNode(text('n'), NodeTree::kProtocol, NodeTree::kUndertest);
+  ResultItem message = MakeItem("Сообщение", 0);
+  message.messageText = text('c');
+  message.extraText = text('p');
+  ResultItem messageB = message;
+  messageB.extraText = text('q');
+  checked.result.itemsA = {message};
+  checked.result.itemsB = {messageB};
+  protocol.children = {checked};
+
+  NodeTree noise = MakeNode("Ш", NodeTree::kNoise, NodeTree::kHierarchy);
+  NodeTree disturbed = MakeNode("Помехи", NodeTree::kNoise, NodeTree::kUndertest);
+  disturbed.result.itemsA = {MakeItem(text('m'), 0)};
+  noise.children = {disturbed};
+  project_.tree.children = {electrical, protocol, noise};
+
+  RecordedReport job(&project_);
+  ASSERT_TRUE(job.Print());
+  const struct {
+    const char* column;
+    int page;
+    char letter;
+    int x;
+    std::size_t chars;
+  } cases[] = {
+      {"electrical description", 7, 'd', 312, 38},              // 34 %
+      {"electrical range", 7, 'r', 298 + 1347 + 224 + 14, 16},  // at 30 % + 5 %, 15 %
+      {"electrical unit", 7, 'u', 298 + 2246 + 42, 11},         // at 50 % and three insets, 10 %
+      {"electrical value A", 7, 'a', 298 + 2695 + 14, 11},
+      {"electrical value B", 7, 'b', 298 + 3593 + 14, 11},
+      {"protocol description", 8, 'n', 312, 38},
+      {"protocol command", 8, 'c', 298 + 1572 + 14, 11},     // 11 characters on every page
+      {"protocol response A", 8, 'p', 298 + 2695 + 14, 13},  // 12 %
+      {"protocol response B", 8, 'q', 298 + 3863 + 14, 13},
+      {"noise description", 9, 'm', 312, 44},  // 40 %
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.column);
+    const RecordingCanvas::Call* first = nullptr;
+    for (const auto* call : job.canvas->TextCalls(c.page))
+      if (!call->text.empty() && call->text.find_first_not_of(c.letter) == std::string::npos) {
+        first = call;
+        break;
+      }
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->x0, c.x);
+    EXPECT_EQ(first->text.size(), c.chars);
+  }
+}
+
 // The report walks the tree by index: a caller's own child cursor is where it left it.
 TEST_F(ReportSectionsTest, PrintingLeavesTheTreesCursorsAlone) {
   project_.tree.children = {MakeNode("a", NodeTree::kElectric, NodeTree::kHierarchy),
