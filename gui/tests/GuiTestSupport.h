@@ -122,6 +122,14 @@ inline void EndProgramState(std::unique_ptr<RunControl> after) {
   theContext.runControl = std::move(after);
 }
 
+// A settings file of the current version in the current folder naming the project to load.
+inline void WriteProjectSettings(const std::string& project) {
+  AppSettings s;
+  s.VersionMain = 4;
+  s.Default = project;
+  ASSERT_TRUE(platform::WriteFileAtomic("vodarozuvu.ini", SettingsService::Format(s), nullptr));
+}
+
 // Answers a message box as an operator who agrees: its button of the role, else its default
 // button, else its first.
 inline void AnswerBox(QMessageBox& box, QMessageBox::ButtonRole role = QMessageBox::YesRole) {

@@ -72,11 +72,8 @@ class FailureBoxesTest : public testing::Test {
     fs::remove_all(folder_);
   }
 
-  void WriteSettings(const std::string& project) {
-    AppSettings s;
-    s.VersionMain = 4;
-    s.Default = project;
-    ASSERT_TRUE(platform::WriteFileAtomic("vodarozuvu.ini", SettingsService::Format(s), nullptr));
+  static void WriteSettings(const std::string& project) {
+    kgui::testing::WriteProjectSettings(project);
   }
 
   fs::path previous_, folder_;

@@ -86,11 +86,8 @@ class ProjectSaveTest : public testing::Test {
     fs::remove_all(folder_);
   }
 
-  void WriteSettings(const std::string& project) {
-    AppSettings s;
-    s.VersionMain = 4;
-    s.Default = project;
-    ASSERT_TRUE(platform::WriteFileAtomic("vodarozuvu.ini", SettingsService::Format(s), nullptr));
+  static void WriteSettings(const std::string& project) {
+    kgui::testing::WriteProjectSettings(project);
   }
 
   // Changes the project through the setup dialog and asks for another one, so that the
