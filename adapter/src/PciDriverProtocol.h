@@ -9,7 +9,28 @@
 
 namespace zevl2::pci {
 
-using namespace platform::pci_driver;  // the driver's protocol, spoken throughout this layer
+// The driver's protocol, spoken throughout this layer.
+using platform::pci_driver::kNtDeviceFile;
+using platform::pci_driver::kOlderDeviceFile;
+using platform::pci_driver::kIoctlOpenerCount;
+using platform::pci_driver::kIoctlDeviceList;
+using platform::pci_driver::kIoctlOpen;
+using platform::pci_driver::kIoctlClose;
+using platform::pci_driver::kIoctlWaitInterrupt;
+using platform::pci_driver::kIoctlInterruptOff;
+using platform::pci_driver::kRecordBytes;
+using platform::pci_driver::kMaxListedDevices;
+using platform::pci_driver::kDeviceListBytes;
+using platform::pci_driver::kSharedOpenerBit;
+using platform::pci_driver::kOffIds;
+using platform::pci_driver::kOffDriverWord;
+using platform::pci_driver::kOffOpeners;
+using platform::pci_driver::kOffBoardKind;
+using platform::pci_driver::kOffResourceCount;
+using platform::pci_driver::kOffResourceA;
+using platform::pci_driver::kOffMapped;
+using platform::pci_driver::kOffResourceC;
+using platform::pci_driver::kMaxResources;
 
 inline constexpr std::uint32_t kSystemErrorBusy = 170;
 inline constexpr std::uint32_t kSystemErrorPipe = 32;

@@ -32,11 +32,6 @@ void ErrorBox(const std::string& text, const std::string& caption) {
   platform::MessageBox(text, caption, platform::MB_OK | platform::MB_ICONERROR);
 }
 
-std::int32_t OtherChannel(std::int32_t channel) {
-  return channel == ResultCompute::kSlotChannelA ? ResultCompute::kSlotChannelB
-                                                 : ResultCompute::kSlotChannelA;
-}
-
 }  // namespace
 
 std::uint16_t ResultCompute::MessageFormatOf(std::uint16_t type) {

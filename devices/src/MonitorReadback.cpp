@@ -25,8 +25,6 @@ using namespace kshared::word_id;
 
 constexpr std::uint8_t kMonitorCountRegister = 10;
 constexpr std::uint16_t kClearedRamWord = 256;
-constexpr int kStatusWord1Slot = 2;
-constexpr int kStatusWord2Slot = 3;
 
 // One buffer for the whole library: every slot pastes the last pull, whoever made it.
 constexpr std::int32_t kMonitorBufferWords = 150;
@@ -89,7 +87,9 @@ bool ResultCompute::PasteMonitorData(CommandRecord& r) {
   zevl2::FrameMessage* element =
       frame != nullptr ? zevl2::GetFrameElement(frame, messageTable.IdByName(r.dop_name)) : nullptr;
   if (element == nullptr) return true;
-  const int slot = r.buff.At(1) == kshared::message_word::Status2 ? kStatusWord2Slot : kStatusWord1Slot;
+  const int slot = zevl2::SlotOfWordBit(r.buff.At(1) == kshared::message_word::Status2
+                                            ? zevl2::kWordSw2
+                                            : zevl2::kWordSw1);
   const std::uint32_t resultAddress = element->slots[slot].resultAddress;
   if (resultAddress == 0) {
     return Refuse(platform::Format("Ответ сообщения \"%s\" не подставлен: кадр не загружен, "

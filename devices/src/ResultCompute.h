@@ -144,6 +144,9 @@ class ResultCompute {
   // The bus channel of the next message: for B the channel bit of the message's options.
   static constexpr std::int32_t kSlotChannelA = 0;
   static constexpr std::int32_t kSlotChannelB = zevl2::kChannelBOption;
+  static constexpr std::int32_t OtherChannel(std::int32_t c) {
+    return c == kSlotChannelA ? kSlotChannelB : kSlotChannelA;
+  }
   std::int32_t channel = kSlotChannelA;
   std::uint8_t invalidIsError = 1;
   TaggedValueTable taggedValues;

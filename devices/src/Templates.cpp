@@ -127,8 +127,7 @@ bool ResultCompute::CompareWithTemplateSet(const TemplateSet& set, std::vector<R
     std::int32_t busy = 0;
     for (const TemplateRecordGroup& g : tpl.groups) {
       std::uint32_t p = 0;  // every group is compared from the first monitored word
-      const std::int32_t other = channel == kSlotChannelB ? kSlotChannelA : kSlotChannelB;
-      const std::int32_t c = g.otherChannel == 1 ? other : channel;
+      const std::int32_t c = g.otherChannel == 1 ? OtherChannel(channel) : channel;
       for (const TemplateRecord& rec : g.records) {
         const std::int32_t repeats = std::min(rec.repeatCount, maxRepeats);
         for (std::int32_t k = 0; k < repeats; ++k) {

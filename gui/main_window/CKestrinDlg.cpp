@@ -324,7 +324,7 @@ void CKestrinDlg::LoadStartProject() {
 
 void CKestrinDlg::OnStartProjectFailed(const std::string& path, kgui::LoadCode code) {
   FailureProject failure(this);
-  failure.reason = LoadFailureText(GetLoadStatusText(code), path);
+  failure.reason = LoadFailureText(kgui::LoadStatusText(code), path);
   const int choice = kgui::ExecModal(failure);
   if (choice == FailureProject::kDemo) {
     const kgui::LoadCode demo = theContext.runControl->LoadProject(theSettings.Demo);
@@ -332,7 +332,7 @@ void CKestrinDlg::OnStartProjectFailed(const std::string& path, kgui::LoadCode c
     if (demo == kgui::LoadCode::kLoaded)
       ShowLoaded(theSettings.Demo);
     else
-      MessageBox(LoadFailureText(GetLoadStatusText(demo), theSettings.Demo),
+      MessageBox(LoadFailureText(kgui::LoadStatusText(demo), theSettings.Demo),
                  "Ошибка загрузки демо-проекта! ", MB_OK | MB_ICONERROR);
   } else if (choice == FailureProject::kPrint) {
     // The project document alone, without devices or loader, so that its report can print.
@@ -685,15 +685,10 @@ void CKestrinDlg::LogCallback(const std::string& line) {
 namespace {
 
 // The caption of the project's current channel, as a test's boxes show it.
-std::string ChannelCaption() {
-  const kengine::Project* project = theContext.runControl->GetProject();
-  return !project || project->configuration.currentChannel ? "канал А" : "Канал Б";
-}
-
 // OUT: a message box with the buttons word 0 asks for; its answer is kept for CHECK_BUTTON_PUSH.
 void ShowTestMessage(kshared::CommandRecord& record, const std::string& test) {
   const unsigned type = record.buff.At(0);
-  gLastAnswer = MessageBox(test + "\n\n" + record.name + "     ", ChannelCaption(), type);
+  gLastAnswer = MessageBox(test + "\n\n" + record.name + "     ", theContext.runControl->ChannelCaption(), type);
 }
 
 // IN: the operator's value into VALUE, and in word 1 whether the measurement is excluded; true
@@ -706,7 +701,7 @@ bool AskTestValue(kshared::CommandRecord& record, const std::string& test) {
   };
   const std::string prompt = record.name;
   const bool allowExclude = !record.text3.empty();
-  const std::string caption = ChannelCaption();
+  const std::string caption = theContext.runControl->ChannelCaption();
   const Entry entry = GuiBridge::Invoke(
       [&] {
         Input input(caption, test, theContext.mainWindow.load());
@@ -743,7 +738,7 @@ void ShowDebugValue(kshared::CommandRecord& record, const std::string& test) {
       break;
     default: break;
   }
-  MessageBox(test + "\n\n" + record.dop_name + "\n" + line, "DEBUG :  " + ChannelCaption(), MB_OK);
+  MessageBox(test + "\n\n" + record.dop_name + "\n" + line, "DEBUG :  " + theContext.runControl->ChannelCaption(), MB_OK);
 }
 
 // PROGRESSOR_INIT and PROGRESSOR_SET, on the GUI thread.

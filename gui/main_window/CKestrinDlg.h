@@ -43,7 +43,6 @@ class CKestrinDlg : public QDialog, public kgui::RunListener {
   int exec() override;
 
   bool LoadProject(const std::string& path);
-  static std::string GetLoadStatusText(kengine::LoadCode code);
   void ShowProjectInfo(const std::string& path);
   void FillTree();
   void InsertNodeRecursive(kengine::NodeTree* node, int depth);

@@ -43,10 +43,6 @@ void CKestrinDlg::ShowLoaded(const std::string& path) {
   UpdateData(false);
 }
 
-std::string CKestrinDlg::GetLoadStatusText(kgui::LoadCode code) {
-  return kgui::LoadStatusText(code);
-}
-
 bool CKestrinDlg::LoadProject(const std::string& path) {
   if (RunActive()) return false;
   // Nothing of the current project is given up unasked, nor for a file that is no project:
@@ -54,7 +50,7 @@ bool CKestrinDlg::LoadProject(const std::string& path) {
   if (theContext.runControl->GetProject()) {
     if (modified_ && !OfferSave("Загрузить другой проект без сохранения?")) return false;
     if (!theContext.runControl->ReadsAsProject(path)) {
-      MessageBox(LoadFailureText(GetLoadStatusText(kgui::LoadCode::kProjectFailed), path), "Ошибка",
+      MessageBox(LoadFailureText(kgui::LoadStatusText(kgui::LoadCode::kProjectFailed), path), "Ошибка",
                  MB_OK | MB_ICONERROR);
       return false;
     }
@@ -78,7 +74,7 @@ bool CKestrinDlg::LoadProject(const std::string& path) {
       projectPath_.clear();
       UpdateData(false);
     }
-    MessageBox(LoadFailureText(GetLoadStatusText(code), path), "Ошибка", MB_OK | MB_ICONERROR);
+    MessageBox(LoadFailureText(kgui::LoadStatusText(code), path), "Ошибка", MB_OK | MB_ICONERROR);
     return false;
   }
   theSettings.Default = path;

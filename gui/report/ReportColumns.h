@@ -37,7 +37,7 @@ struct Across {
   int more = 0;
   int insets = 0;
   int At(const PageLayout& p) const {
-    return p.X0 + p.TW * percent / 100 + p.TW * more / 100 + insets * p.u;
+    return p.Col(percent) + p.TW * more / 100 + insets * p.u;
   }
 };
 

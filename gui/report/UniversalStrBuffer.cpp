@@ -63,11 +63,9 @@ std::vector<std::string> UniversalStrBuffer::WrapText(const std::string& text, i
 }
 
 void UniversalStrBuffer::PadColumns() {
-  std::size_t rows = 0;
-  for (const Column& column : columns_) rows = std::max(rows, column.lines.size());
-  rowCount_ = static_cast<std::uint32_t>(rows);
+  rowCount_ = LineCount();
   for (Column& column : columns_)
-    if (column.lines.size() < rows) column.lines.resize(rows, " ");
+    if (column.lines.size() < rowCount_) column.lines.resize(rowCount_, " ");
 }
 
 std::uint32_t UniversalStrBuffer::NewRow() {

@@ -239,18 +239,12 @@ int DialDebug::exec() {
 
 std::string DialDebug::NodeName() const { return node ? node->name : std::string(); }
 
-std::string DialDebug::ChannelCaption() const {
-  const kengine::Project* project = runControl_.GetProject();
-  return !project || project->configuration.currentChannel ? "канал А" : "Канал Б";
-}
-
 void DialDebug::OnInitDialog() {
   if (initialised_) return;
   initialised_ = true;
   // The debugged node's own name and channel, not those of the last run.
   testName_->setText(ToQt(NodeName()));
-  const kengine::Project* project = runControl_.GetProject();
-  const bool channelA = !project || project->configuration.currentChannel;
+  const bool channelA = runControl_.CurrentChannelIsA();
   (channelA ? channelA_ : channelB_)->setChecked(true);
   channelText_->setText(ToQt(channelA ? "(выполняется на канале А)" : "(выполняется на канале Б)"));
   LoadNode();
@@ -468,10 +462,10 @@ int DialDebug::OperatorCallback(kshared::CommandRecord* record) {
   switch (record->Word().Number()) {
     case kshared::display::kOut:
       lastAnswer_ = platform::MessageBox(NodeName() + "\n\n" + record->name + "     ",
-                                         ChannelCaption(), record->buff.Peek(0));
+                                         runControl_.ChannelCaption(), record->buff.Peek(0));
       return 1;
     case kshared::display::kIn: {
-      Input input(ChannelCaption(), NodeName(), this);
+      Input input(runControl_.ChannelCaption(), NodeName(), this);
       input.prompt = record->name;
       input.allowExclude = false;
       const bool accepted = kgui::ExecModal(input) == QDialog::Accepted;
@@ -486,7 +480,7 @@ int DialDebug::OperatorCallback(kshared::CommandRecord* record) {
               ? record->name + Format(" = %f", static_cast<double>(record->VALUE.Float))
               : record->name + Format(" = %d", record->VALUE.Int);
       platform::MessageBox(NodeName() + "\n\n" + record->dop_name + "\n" + line,
-                           "DEBUG :  " + ChannelCaption(), platform::MB_OK);
+                           "DEBUG :  " + runControl_.ChannelCaption(), platform::MB_OK);
       return 1;
     }
     case kshared::display::kCheckButtonPush: record->VALUE.Int = lastAnswer_; return 1;

@@ -59,8 +59,6 @@ class DialDebug : public QDialog {
   int CurrentRow() const { return currentRow_; }
   bool Hexadecimal() const { return hex_; }
   kengine::StepDebugger* Debugger() const { return debugger_.get(); }
-  // The caption of the project's current channel, as the test's boxes show it.
-  std::string ChannelCaption() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -16,6 +16,15 @@ const kengine::Project* RunControl::GetProject() const {
   return kengine::Register::Instance().GetProject();
 }
 
+bool RunControl::CurrentChannelIsA() const {
+  const kengine::Project* project = GetProject();
+  return !project || project->configuration.currentChannel;
+}
+
+std::string RunControl::ChannelCaption() const {
+  return CurrentChannelIsA() ? "канал А" : "Канал Б";
+}
+
 void RunControl::CloseProject() { kengine::Register::Instance().ReplaceProject(nullptr); }
 
 void RunControl::SetJournalListener(kengine::LogListener listener) {

@@ -80,6 +80,10 @@ class RunControl {
   // (tree, results, configuration, description) in place.
   kengine::Project* GetProject();
   const kengine::Project* GetProject() const;
+  // The channel the project's tests run on now: A without a project.
+  bool CurrentChannelIsA() const;
+  // That channel as the operator's boxes name it in their caption.
+  std::string ChannelCaption() const;
   // Leaves no project loaded (a window's test starts each case so).
   void CloseProject();
   // Every journal entry also goes to the listener (null: none), the window's event list.

@@ -72,9 +72,6 @@ class FailureBoxesTest : public testing::Test {
     fs::remove_all(folder_);
   }
 
-  static void WriteSettings(const std::string& project) {
-    kgui::testing::WriteProjectSettings(project);
-  }
 
   fs::path previous_, folder_;
   SaveFaultRun* run_ = nullptr;
@@ -108,7 +105,7 @@ TEST_F(FailureBoxesTest, AProjectThatDoesNotReadIsNamedWithItsCauseAtStartUp) {
   for (const BadProject& c : kBadProjects) {
     SCOPED_TRACE(c.label);
     if (c.text) std::ofstream(folder_ / c.file, std::ios::binary) << c.text;
-    WriteSettings(Place(folder_, c));
+    kgui::testing::WriteProjectSettings(Place(folder_, c));
     failures_.clear();
     CKestrinDlg dlg;
     dlg.OnInitDialog();
@@ -120,7 +117,7 @@ TEST_F(FailureBoxesTest, AProjectThatDoesNotReadIsNamedWithItsCauseAtStartUp) {
 }
 
 TEST_F(FailureBoxesTest, AProjectThatDoesNotReadIsNamedWithItsCauseThroughLoad) {
-  WriteSettings("good.xprj");
+  kgui::testing::WriteProjectSettings("good.xprj");
   CKestrinDlg dlg;
   dlg.OnInitDialog();
   // Over a loaded project (the file is read before the project is given up), and with none.
@@ -143,7 +140,7 @@ TEST_F(FailureBoxesTest, AProjectThatDoesNotReadIsNamedWithItsCauseThroughLoad) 
 // A dropped path longer than 1024 characters is cut there before it is loaded: the box names
 // the path as it was cut.
 TEST_F(FailureBoxesTest, ADroppedPathIsCutAt1024Characters) {
-  WriteSettings("good.xprj");
+  kgui::testing::WriteProjectSettings("good.xprj");
   CKestrinDlg dlg;
   dlg.OnInitDialog();
   const std::string folder = folder_.string() + "/";
@@ -159,7 +156,7 @@ TEST_F(FailureBoxesTest, ADroppedPathIsCutAt1024Characters) {
 // mount its own, else through a stand-in for the write that fails as the system would. Either
 // way the box names the file and the cause; and no permission on the folder names the folder.
 TEST_F(FailureBoxesTest, AFailedSaveNamesTheFileAndTheSystemsCause) {
-  WriteSettings("good.xprj");
+  kgui::testing::WriteProjectSettings("good.xprj");
   CKestrinDlg dlg;
   dlg.OnInitDialog();
   ASSERT_NE(theContext.runControl->GetProject(), nullptr);

@@ -86,9 +86,6 @@ class ProjectSaveTest : public testing::Test {
     fs::remove_all(folder_);
   }
 
-  static void WriteSettings(const std::string& project) {
-    kgui::testing::WriteProjectSettings(project);
-  }
 
   // Changes the project through the setup dialog and asks for another one, so that the
   // unsaved changes are offered to be saved; the save-as dialog is cancelled.
@@ -115,7 +112,7 @@ class ProjectSaveTest : public testing::Test {
 // without the extension gets it): the save-as dialog shows the file the project is in now, its
 // name in the name field, in its folder; and it saves there with the parameters given.
 TEST_F(ProjectSaveTest, SaveAsOffersTheFileTheProjectIsIn) {
-  WriteSettings("good.xprj");
+  kgui::testing::WriteProjectSettings("good.xprj");
   CKestrinDlg dlg;
   dlg.OnInitDialog();
   ASSERT_NE(theContext.runControl->GetProject(), nullptr);
@@ -153,7 +150,7 @@ TEST_F(ProjectSaveTest, SaveAsOffersTheFileTheProjectIsIn) {
 // No project (the start-up one failed and none was loaded): "Сохранить" says there is nothing
 // to save, in a warning box, and opens no file dialog.
 TEST_F(ProjectSaveTest, SaveWithoutAProjectSaysThereIsNothingToSave) {
-  WriteSettings("absent.xprj");
+  kgui::testing::WriteProjectSettings("absent.xprj");
   CKestrinDlg dlg;
   dlg.OnInitDialog();
   ASSERT_EQ(theContext.runControl->GetProject(), nullptr);

@@ -33,10 +33,7 @@ class TreeColumnsTest : public testing::Test {
     fs::current_path(folder_);
     kgui::testing::StartProgramState(std::make_unique<kgui::ProjectOnlyRunControl>(),
                                      [](QDialog* dialog) { dialog->reject(); });
-    AppSettings s;
-    s.VersionMain = 4;
-    s.Default = "demo.xprj";
-    ASSERT_TRUE(platform::WriteFileAtomic("vodarozuvu.ini", SettingsService::Format(s), nullptr));
+    kgui::testing::WriteProjectSettings("demo.xprj");
   }
 
   void TearDown() override {

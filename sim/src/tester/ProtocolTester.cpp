@@ -283,7 +283,7 @@ void ProtocolTester::Observe(const BusWord& w) {
     return;
   }
   NoteEnd(w.end);
-  const int c = w.channel == wire::kChannelIndexB ? 1 : 0;
+  const int c = w.channel;
   const bool command = w.sync == Sync::Command;
   if (command) {
     // A command word starts a message; the second command word of a terminal-to-terminal
@@ -309,7 +309,7 @@ void ProtocolTester::ObserveAnswer(const BusWord& w) {
   const Tick previous =
       recentMax_ <= w.start ? recentMax_ : EndBefore(w.start);
   NoteEnd(w.end);
-  const int c = w.channel == wire::kChannelIndexB ? 1 : 0;
+  const int c = w.channel;
   lastWasTesterCommand_[c] = false;
   Monitor(w, c);
   if (waiting_ && Candidate(w)) {
