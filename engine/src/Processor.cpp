@@ -116,7 +116,7 @@ void Processor::ResetCurrentResult() {
 bool Processor::ReportError(const std::string& text, int status, bool stop) {
   const std::string prefix = OnChannelA() ? "канал А: " : "канал Б: ";
   const std::string detail = status != 0 ? platform::Format("\n\nОшибка - %s   \n", "not released") : "";
-  if (console_) console_->Print("(!) Произошла ошибка : " + text);
+  if (console_) console_->Print(std::string(kErrorLinePrefix) + " : " + text);
   bool end = stop;
   if (stop) {
     platform::MessageBox(text + detail + "\n\nАварийное завершение текущего теста! ",

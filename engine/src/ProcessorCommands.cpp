@@ -207,7 +207,7 @@ bool Processor::LoaderError(kshared::CommandRecord& record) {
   const std::string name = record.name;
   platform::MessageBox(platform::Format("Произошла ошибка: %s\nТест остановлен.", name.c_str()),
                        "Ошибка синтаксиса тестов (Загрузчик тестов)", platform::MB_ICONERROR);
-  if (console_) console_->Print("(!) Произошла ошибка (Загрузчик) : " + name);
+  if (console_) console_->Print(std::string(kErrorLinePrefix) + " (Загрузчик) : " + name);
   stopped_ = true;
   return false;
 }

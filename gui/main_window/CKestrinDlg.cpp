@@ -43,8 +43,8 @@
 #include "PrintReport.h"
 #include "DialResults.h"
 #include "DialDebug.h"
+#include "kengine/OperatorRequests.h"
 #include "kengine/Project.h"
-#include "kengine/VariableStore.h"
 #include "kplatform/DeviceIo.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Path.h"
@@ -52,7 +52,6 @@
 #include "kplatform/WorkFolder.h"
 #include "kshared/DisplayCommands.h"
 #include "kshared/RecordCommandWord.h"
-#include "kshared/Truncation.h"
 #include "WidgetNames.h"
 
 using kgui::BenchProblemsText;
@@ -279,8 +278,8 @@ void CKestrinDlg::OnInitDialog() {
   initialised_ = true;
   resize(1000, 720);
 
-  static const char* const kMonths[] = {"января", "февраля", "марта",    "апреля",
-                                        "мая",    "июня",    "июля",     "августа",
+  static const char* const kMonths[] = {"января",   "февраля", "марта",  "апреля",
+                                        "мая",      "июня",    "июля",   "августа",
                                         "сентября", "октября", "ноября", "декабря"};
   const std::tm today = LocalNow();
   const bool monthKnown = today.tm_mon >= 0 && today.tm_mon < 12;
@@ -317,8 +316,9 @@ void CKestrinDlg::LoadStartProject() {
     else
       OnStartProjectFailed(path, code);
   } catch (...) {
-    MessageBox("Сбой загрузки/инициализации.\nПроверьте наличие всех файлов и перезапустите программу.",
-               "Ошибка!", MB_OK | MB_ICONERROR);
+    MessageBox(
+        "Сбой загрузки/инициализации.\nПроверьте наличие всех файлов и перезапустите программу.",
+        "Ошибка!", MB_OK | MB_ICONERROR);
   }
 }
 
@@ -714,30 +714,13 @@ bool AskTestValue(kshared::CommandRecord& record, const std::string& test) {
         return e;
       },
       Entry{});
-  record.VALUE.Float = entry.value;
-  // The dialog accepts any run of digits: beyond int the entry saturates.
-  record.VALUE.Int = kshared::TruncatedToInt(entry.value);
-  record.buff.At(1) = entry.exclude ? 1 : 0;
+  kengine::StoreEnteredValue(record, entry.value, entry.exclude);
   return entry.accepted;
 }
 
-// DEBUG: the engine has written the variable's type into word 1 and its value into VALUE or
-// text3; word 0 asks for an integer in hex. A long variable's value is not shown.
+// DEBUG: the variable's line, in a box with OK alone.
 void ShowDebugValue(kshared::CommandRecord& record, const std::string& test) {
-  std::string line;
-  switch (record.buff.At(1)) {
-    case kengine::VariableType::Int:
-      line = record.buff.At(0) ? FormatN(8192, "%s = 0x%x", record.name.c_str(), record.VALUE.Int)
-                               : FormatN(8192, "%s = %d", record.name.c_str(), record.VALUE.Int);
-      break;
-    case kengine::VariableType::Float:
-      line = FormatN(8192, "%s = %f", record.name.c_str(), static_cast<double>(record.VALUE.Float));
-      break;
-    case kengine::VariableType::String:
-      line = FormatN(8192, "%s = %s", record.name.c_str(), record.text3.c_str());
-      break;
-    default: break;
-  }
+  const std::string line = kengine::DebugValueLine(record);
   MessageBox(test + "\n\n" + record.dop_name + "\n" + line, "DEBUG :  " + theContext.runControl->ChannelCaption(), MB_OK);
 }
 

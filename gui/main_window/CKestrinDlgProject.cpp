@@ -50,8 +50,8 @@ bool CKestrinDlg::LoadProject(const std::string& path) {
   if (theContext.runControl->GetProject()) {
     if (modified_ && !OfferSave("Загрузить другой проект без сохранения?")) return false;
     if (!theContext.runControl->ReadsAsProject(path)) {
-      MessageBox(LoadFailureText(kgui::LoadStatusText(kgui::LoadCode::kProjectFailed), path), "Ошибка",
-                 MB_OK | MB_ICONERROR);
+      MessageBox(LoadFailureText(kgui::LoadStatusText(kgui::LoadCode::kProjectFailed), path),
+                 "Ошибка", MB_OK | MB_ICONERROR);
       return false;
     }
   }
@@ -96,9 +96,9 @@ void CKestrinDlg::ShowProjectInfo(const std::string& path) {
   theSettings.ProjectName = project->name;
   theSettings.ProjectDate = project->date;
   theSettings.ProjectDescription = project->description;
-  projectText_ = FormatN(8192, "Имя проекта : %s. (Дата создания : %s) \r\nФайл : %s\r\nДоп. информация : %s",
-                         project->name.c_str(), project->date.c_str(), path.c_str(),
-                         project->description.c_str());
+  projectText_ = FormatN(
+      8192, "Имя проекта : %s. (Дата создания : %s) \r\nФайл : %s\r\nДоп. информация : %s",
+      project->name.c_str(), project->date.c_str(), path.c_str(), project->description.c_str());
   UpdateData(false);
   AppendEvent(FormatN(8192, " - Проект \"%s\" загружен", project->name.c_str()));
 }
@@ -177,7 +177,8 @@ bool CKestrinDlg::OfferSave(const char* goOnUnsaved) {
   // The project's own file is offered: keeping the results in it is the usual answer. A name
   // loaded as relative is the working folder's, not that of the dialog last shown.
   if (!projectPath_.empty()) dialog.selectFile(QFileInfo(ToQt(projectPath_)).absoluteFilePath());
-  if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return false;
   const std::string path = FromQt(dialog.selectedFiles().front());
   std::string why;
   if (SaveTo(path, &why)) {

@@ -6,13 +6,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <charconv>
 
 #include "Controls.h"
 #include "Cp1251.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 #include "WidgetNames.h"
+#include "kengine/OperatorRequests.h"
 
 using kgui::FromQt;
 using kgui::NamedButton;
@@ -58,27 +58,11 @@ int Input::exec() {
   return QDialog::exec();
 }
 
-bool Input::ParseValue(std::string text, float* value, bool* empty) {
-  for (char& c : text)
-    if (c == ',') c = '.';
-  *empty = text.empty();
-  if (text.empty()) return false;
-  for (char c : text)
-    if (c != '.' && (c < '0' || c > '9')) return false;
-  // The longest leading part that reads as a number: "1.2.3" is 1.2, "." is 0.
-  float parsed = 0.0f;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed,
-                                            std::chars_format::fixed);
-  (void)end;
-  *value = error == std::errc() ? parsed : 0.0f;
-  return true;
-}
-
 void Input::OnOK() {
   const std::string text = FromQt(edit_->text());
   bool empty = false;
   float parsed = 0.0f;
-  if (!ParseValue(text, &parsed, &empty)) {
+  if (!kengine::ParseEnteredValue(text, &parsed, &empty)) {
     if (empty) return;
     platform::MessageBox(platform::Format("Значение '%s' недействительно! ", text.c_str()),
                          "Ошибка ввода", platform::MB_OK | platform::MB_ICONERROR);

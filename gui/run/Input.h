@@ -21,9 +21,6 @@ class Input : public QDialog {
 
   int exec() override;       // fills the controls from the members first
 
-  // The text read as a value: "," taken as ".", only digits and points allowed, the longest
-  // leading decimal number; false for an empty or invalid text.
-  static bool ParseValue(std::string text, float* value, bool* empty);
 
  private:
   void OnOK();

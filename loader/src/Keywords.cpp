@@ -93,8 +93,11 @@ constexpr Keyword kWordMask[] = {{"CMD1", word::MaskCommand1},
                                  {"STAT1", word::MaskStatus1},
                                  {"DATA", word::MaskData},
                                  {"STAT2", word::MaskStatus2}};
-constexpr Keyword kWordMaskAutho[] = {{"STAT1", 4}, {"STAT2", 16}, {"DATA", 8}, {"CMD1", 1},
-                                      {"CMD2", 2}};
+constexpr Keyword kWordMaskAutho[] = {{"STAT1", word::MaskStatus1},
+                                      {"STAT2", word::MaskStatus2},
+                                      {"DATA", word::MaskData},
+                                      {"CMD1", word::MaskCommand1},
+                                      {"CMD2", word::MaskCommand2}};
 
 constexpr Keyword kDevice[] = {{"Display", 778}, {"Tester", 257}, {"PROCESSOR", 266},
                                {"Monitor", 260}, {"HANDLE", 265}};

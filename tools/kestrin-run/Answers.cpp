@@ -1,7 +1,7 @@
 #include "Answers.h"
 
-#include <charconv>
 
+#include "kengine/OperatorRequests.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Path.h"
 
@@ -31,23 +31,6 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-// The value-entry dialog's rule: no sign, no exponent, so what the operator could not type
-// is no answer either.
-bool ParseValue(std::string_view written, float* value) {
-  std::string text(written);
-  for (char& c : text)
-    if (c == ',') c = '.';
-  if (text.empty()) return false;
-  for (const char c : text)
-    if (c != '.' && (c < '0' || c > '9')) return false;
-  float parsed = 0.0f;
-  const auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), parsed, std::chars_format::fixed);
-  (void)end;
-  *value = error == std::errc() ? parsed : 0.0f;
-  return true;
-}
-
 }  // namespace
 
 const char* ButtonName(int code) {
@@ -74,7 +57,9 @@ std::optional<Answer> ParseAnswer(std::string_view line, std::string* why) {
   }
   if (word == "value") {
     answer.kind = Answer::Kind::kValue;
-    if (!ParseValue(rest, &answer.value)) {
+    // The value entry's own rule: what the operator could not type is no answer either.
+    bool empty = false;
+    if (!kengine::ParseEnteredValue(std::string(rest), &answer.value, &empty)) {
       *why = "\"value\" takes a number of digits and a point, as the value entry does";
       return std::nullopt;
     }

@@ -3,20 +3,19 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "kengine/OperatorRequests.h"
+#include "kengine/Processor.h"
 #include "kengine/Project.h"
 #include "kengine/Register.h"
 #include "kengine/TotalManager.h"
-#include "kengine/VariableStore.h"
 #include "kplatform/Text.h"
 #include "kshared/DisplayCommands.h"
-#include "kshared/Truncation.h"
 
 namespace kestrin_run {
 
 namespace {
 
 // Every text the engine reports as an error on its console begins so.
-constexpr std::string_view kEngineError = "(!) Произошла ошибка";
 
 std::string Buttons(unsigned type) {
   std::string names;
@@ -151,36 +150,18 @@ int ConsoleOperator::Request(kshared::CommandRecord* record) {
         accepted = answer->kind != Answer::Kind::kCancel;
       }
       // Written whichever way the entry ended, as the window writes them.
-      record->VALUE.Float = value;
-      record->VALUE.Int = kshared::TruncatedToInt(value);
-      record->buff.At(1) = exclude ? 1 : 0;
+      kengine::StoreEnteredValue(*record, value, exclude);
       return accepted ? 1 : 0;
     }
     case kshared::display::kDebug: {
-      std::string line;
-      // Word 1 is the variable's type, as the engine writes it.
-      switch (record->buff.At(1)) {
-        case kengine::VariableType::Int:
-          line = record->buff.At(0)
-                     ? platform::FormatN(8192, "%s = 0x%x", record->name.c_str(), record->VALUE.Int)
-                     : platform::FormatN(8192, "%s = %d", record->name.c_str(), record->VALUE.Int);
-          break;
-        case kengine::VariableType::Float:
-          line = platform::FormatN(8192, "%s = %f", record->name.c_str(),
-                                   static_cast<double>(record->VALUE.Float));
-          break;
-        case kengine::VariableType::String:
-          line = platform::FormatN(8192, "%s = %s", record->name.c_str(), record->text3.c_str());
-          break;
-        default: break;
-      }
+      const std::string line = kengine::DebugValueLine(*record);
       // The window's box offers OK alone: nothing to answer.
       Tell(Who() + ": DEBUG " + Quoted(OneLine(record->dop_name + "\n" + line)));
       return 1;
     }
     case kshared::display::kCheckButtonPush: record->VALUE.Int = lastAnswer_; return 1;
     case kshared::display::kDescription:
-      if (std::string_view(record->name).starts_with(kEngineError)) {
+      if (std::string_view(record->name).starts_with(kengine::Processor::kErrorLinePrefix)) {
         Tell(Who() + ": " + OneLine(record->name));
         std::lock_guard lock(mutex_);
         events_.errors.push_back(record->name);

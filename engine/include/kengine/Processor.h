@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "kengine/ComposedMessage.h"
 #include "kengine/DisplayCommands.h"
@@ -48,6 +49,9 @@ class Processor {
   // Channel values of the interpreter.
   static constexpr int kInterpreterChannelA = 0;
   static constexpr int kInterpreterChannelB = 128;
+  // How every error line the engine prints to the console begins (the loader's too), so that
+  // a console can tell them from a test's own output.
+  static constexpr std::string_view kErrorLinePrefix = "(!) Произошла ошибка";
 
   Processor();
   virtual ~Processor();

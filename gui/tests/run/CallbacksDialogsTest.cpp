@@ -14,6 +14,7 @@
 #include "GuiTestSupport.h"
 #include "CKestrinDlg.h"
 #include "CTreeListCtrl.h"
+#include "kengine/OperatorRequests.h"
 #include "Cp1251.h"
 #include "Input.h"
 #include "ModalHook.h"
@@ -42,7 +43,7 @@ TEST(InputValue, ReadsDigitsAndPointsOnly) {
     SCOPED_TRACE(c.text);
     float value = -7.0f;
     bool empty = false;
-    EXPECT_EQ(Input::ParseValue(c.text, &value, &empty), c.valid);
+    EXPECT_EQ(kengine::ParseEnteredValue(c.text, &value, &empty), c.valid);
     if (c.valid) {
       EXPECT_FLOAT_EQ(value, c.value);
     }
