@@ -52,14 +52,14 @@ struct Variables {
 };
 
 // One keyword or number of the set loaded, or a variable; false after the attribute error.
-// A blank text is refused when required, else reads 0.
+// A blank text is refused when required, else reads 0. With exact (an attribute that names one
+// kind, as every statement's type does) a keyword counts only as written.
 bool KeywordNumberOrVariable(Statement& s, Variables& vars, KeywordSet set, const char* attribute,
-                             std::uint16_t index, bool required, std::uint32_t& value) {
+                             std::uint16_t index, bool required, std::uint32_t& value,
+                             bool exact = false) {
   const std::string text = s.Attr(attribute);
   ValueParser& p = s.Parser();
   p.Load(set);
-  // A type names one kind: its keyword counts only as written, as every statement's type does.
-  const bool exact = std::string_view(attribute) == "type";
   switch (exact ? p.ParseExact(text) : p.Parse(text)) {
     case ValueClass::Keyword:
     case ValueClass::Number:
@@ -146,7 +146,7 @@ void WordInjError(Statement& s) {
   std::uint32_t selector = 0, offset = 0, kind = 0, bit = 0, duration = 0;
   if (!KeywordNumberOrVariable(s, vars, keywords::WordSelector, "obj", 0, true, selector) ||
       !NumberOrVariable(s, vars, "offset", 1, offset) ||
-      !KeywordNumberOrVariable(s, vars, kDistortion, "type", 2, false, kind) ||
+      !KeywordNumberOrVariable(s, vars, kDistortion, "type", 2, false, kind, true) ||
       !NumberOrVariable(s, vars, "bit", 3, bit) ||
       !NumberOrVariable(s, vars, "duration", 4, duration)) {
     return;
