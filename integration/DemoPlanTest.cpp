@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "DemoPlanSupport.h"
 #include "EngineFolder.h"
 #include "kengine/NodeTree.h"
 #include "kengine/Project.h"
@@ -29,31 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using kengine::Register;
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The GUIDs a bench file says must fail, on channel A (first) and B (second).
-std::pair<std::set<std::string>, std::set<std::string>> MustFail(const std::string& text) {
-  std::pair<std::set<std::string>, std::set<std::string>> ids;
-  std::istringstream lines(text);
-  std::string line;
-  const std::string both = "; must fail:", onB = "; must fail on B:";
-  while (std::getline(lines, line)) {
-    const bool b = line.rfind(onB, 0) == 0;
-    if (!b && line.rfind(both, 0) != 0) continue;
-    std::istringstream words(line.substr(b ? onB.size() : both.size()));
-    for (std::string id; words >> id;) {
-      if (!b) ids.first.insert(id);
-      ids.second.insert(id);
-    }
-  }
-  return ids;
-}
-
 // Whether paragraph a comes before b: number by number, a shorter one first when it is a prefix.
 bool ParagraphBefore(const std::string& a, const std::string& b) {
   std::istringstream x(a), y(b);
@@ -66,17 +41,10 @@ bool ParagraphBefore(const std::string& a, const std::string& b) {
   }
 }
 
-void Undertests(kengine::NodeTree* node, std::vector<kengine::NodeTree*>& out) {
-  if (node->level == kengine::NodeTree::kUndertest) out.push_back(node);
-  for (auto& child : node->children) Undertests(&child, out);
-}
-
 class DemoPlan : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    folder_ = integration::FreshEngineFolder("kestrin-demoplan", DEMO_BIN_DIR);
-    fs::copy(fs::path(DEMO_SOURCE_DIR) / "TOTAL/TESTPLANS", folder_ / "TOTAL/TESTPLANS");
-    fs::copy_file(fs::path(DEMO_SOURCE_DIR) / "demo.xprj", folder_ / "demo.xprj");
+    folder_ = integration::FreshDemoFolder("kestrin-demoplan", DEMO_BIN_DIR, DEMO_SOURCE_DIR);
   }
   void TearDown() override { integration::ResetEngine(manager_, folder_); }
 
@@ -87,7 +55,7 @@ class DemoPlan : public ::testing::TestWithParam<std::string> {
 
 TEST_P(DemoPlan, TestsFailExactlyAsTheBenchFileSays) {
   const fs::path bench = fs::path(DEMO_SOURCE_DIR) / "benches" / GetParam();
-  auto [failA, failB] = MustFail(Read(bench));
+  auto [failA, failB] = integration::MustFail(integration::ReadText(bench));
   if (GetParam() != "compliant.ini") {
     ASSERT_FALSE(failA.empty() && failB.empty()) << "a faulty bench names the tests it fails";
   }
@@ -101,7 +69,7 @@ TEST_P(DemoPlan, TestsFailExactlyAsTheBenchFileSays) {
   std::vector<kengine::NodeTree*> tests;
   kengine::NodeTree* protocol = project->tree.FindById("5.2");
   ASSERT_NE(protocol, nullptr);
-  Undertests(protocol, tests);
+  integration::Undertests(protocol, tests);
   ASSERT_FALSE(tests.empty());
   std::set<std::string> known;
   for (kengine::NodeTree* t : tests) known.insert(t->guid);
@@ -160,20 +128,11 @@ TEST_P(DemoPlan, TestsFailExactlyAsTheBenchFileSays) {
   EXPECT_EQ(boxes_.Count(), 0u) << (boxes_.Count() ? boxes_.Shown()[0].text : "");
 }
 
-std::vector<std::string> BenchFiles() {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(fs::path(DEMO_SOURCE_DIR) / "benches"))
-    if (e.path().extension() == ".ini") names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-INSTANTIATE_TEST_SUITE_P(Benches, DemoPlan, ::testing::ValuesIn(BenchFiles()),
-                         [](const auto& bench) {
-                           std::string n = bench.param.substr(0, bench.param.size() - 4);
-                           for (char& c : n)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Benches, DemoPlan,
+    ::testing::ValuesIn(integration::BenchFiles(fs::path(DEMO_SOURCE_DIR) / "benches")),
+    [](const auto& bench) {
+      return integration::CaseName(bench.param.substr(0, bench.param.size() - 4));
+    });
 
 }  // namespace

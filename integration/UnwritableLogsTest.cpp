@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoPlanSupport.h"
 #include "EngineFolder.h"
 #include "kengine/NodeTree.h"
 #include "kengine/Project.h"
@@ -25,11 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using kengine::Register;
-
-void Undertests(kengine::NodeTree* node, std::vector<kengine::NodeTree*>& out) {
-  if (node->level == kengine::NodeTree::kUndertest) out.push_back(node);
-  for (auto& child : node->children) Undertests(&child, out);
-}
 
 // Each test's verdicts on channel A, then B, as one operator's run gives them.
 using Verdicts = std::map<std::string, std::string>;
@@ -49,15 +45,13 @@ class UnwritableLogs : public ::testing::Test {
   // TOTAL/WORK should be.
   void RunPlan(const std::string& name, bool plainWork, Verdicts* verdicts) {
     if (!folder_.empty()) integration::ResetEngine(manager_, folder_);
-    folder_ = integration::FreshEngineFolder(name, DEMO_BIN_DIR);
-    fs::copy(fs::path(DEMO_SOURCE_DIR) / "TOTAL/TESTPLANS", folder_ / "TOTAL/TESTPLANS");
-    fs::copy_file(fs::path(DEMO_SOURCE_DIR) / "demo.xprj", folder_ / "demo.xprj");
+    folder_ = integration::FreshDemoFolder(name, DEMO_BIN_DIR, DEMO_SOURCE_DIR);
     if (plainWork) std::ofstream(folder_ / "TOTAL/WORK") << "not a folder";
     ASSERT_NO_FATAL_FAILURE(integration::StartEngine(folder_, manager_));
     ASSERT_EQ(manager_->LoadProject((folder_ / "demo.xprj").string()), kengine::LoadCode::kLoaded);
     kengine::Project* project = Register::Instance().GetProject();
     std::vector<kengine::NodeTree*> tests;
-    Undertests(project->tree.FindById("5.2"), tests);
+    integration::Undertests(project->tree.FindById("5.2"), tests);
     ASSERT_FALSE(tests.empty());
     manager_->BeginRun();
     for (const bool channelA : {true, false}) {
