@@ -14,11 +14,10 @@ namespace kengine {
 // A failed comparison of two lines names their fields.
 void PrintTo(const ResultItem& i, std::ostream* out) {
   *out << "{config " << i.config << ", name '" << i.messageName << "', text '" << i.messageText
-       << "', extra '" << i.extraText << "', mark " << i.result << ", crit " << i.crit
-       << ", info " << i.information << ", electrical " << i.electrical << ", prefix '"
-       << i.prefix << "', suffix '" << i.suffix << "', counts " << i.total << "/" << i.errors
-       << "/" << i.busy << ", range '" << i.range << "', unit '" << i.unit << "', value '"
-       << i.value << "'}";
+       << "', extra '" << i.extraText << "', mark " << i.result << ", crit " << i.crit << ", info "
+       << i.information << ", electrical " << i.electrical << ", prefix '" << i.prefix
+       << "', suffix '" << i.suffix << "', counts " << i.total << "/" << i.errors << "/" << i.busy
+       << ", range '" << i.range << "', unit '" << i.unit << "', value '" << i.value << "'}";
 }
 
 using namespace runtest;
@@ -42,7 +41,8 @@ CommandRecord DeviceResult(int check) {
   return r;
 }
 
-constexpr const char* kReport = R"(<FINAL_REPORT type="Tester" hollow_description="Результатов нет"/>)";
+constexpr const char* kReport =
+    R"(<FINAL_REPORT type="Tester" hollow_description="Результатов нет"/>)";
 
 class VerdictLinesTest : public DataDizTest {
  protected:
