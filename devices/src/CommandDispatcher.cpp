@@ -259,10 +259,14 @@ CommandEnd ResultCompute::ResultCommands(std::uint32_t code, CommandRecord& r) {
 }
 
 bool ResultCompute::LoadFrame(bool start) {
+  // An empty frame is only reported, as the callers expect, whether it holds no element or
+  // was dropped (by RESET_FRAME, a frame report, a test's start) and nothing built it again:
+  // a frame with no element is compiled and started like any other; a dropped one has
+  // nothing to load.
+  if (frame == nullptr || zevl2::GetFrameSize(frame) == 0) {
+    ErrorBox("Попытка запуска пустого кадра", "Ошибка");
+  }
   if (frame == nullptr) return true;
-  // An empty frame is only reported: it is compiled and started like any other, as the
-  // callers expect.
-  if (zevl2::GetFrameSize(frame) == 0) ErrorBox("Попытка запуска пустого кадра", "Ошибка");
   if (zevl2::CompileFrame(frame, kFrameWaitTime) == nullptr) {
     ErrorBox("Ошибка при загрузке кадра", "Ошибка");
     return false;

@@ -121,14 +121,28 @@ TEST_F(DispatcherTest, FrameOfPausesLoadsStartsAndIsWaitedFor) {
   EXPECT_EQ(boxes_.Count(), 0u);
 }
 
-TEST_F(DispatcherTest, WithoutFrameLoadAndStartDoNothing) {
-  ASSERT_TRUE(Execute(2));
-  Board0().WriteTester(0, kJunk);
-  EXPECT_TRUE(Execute(7));
-  EXPECT_TRUE(Execute(8));
-  EXPECT_EQ(Board0().ReadTester(0), kJunk);
-  EXPECT_NE(Board0().ReadRegister(3), 2);
-  EXPECT_EQ(boxes_.Count(), 0u);
+// Without a frame, or with one that RESET_FRAME emptied, LOAD_FRAME and START load and start
+// nothing, and each says that the frame is empty.
+TEST_F(DispatcherTest, WithoutFrameLoadAndStartOnlyReportTheEmptyFrame) {
+  for (const bool built : {false, true}) {
+    SCOPED_TRACE(built ? "emptied by RESET_FRAME" : "never built");
+    boxes_.Clear();
+    ASSERT_TRUE(Execute(2));
+    if (built) {
+      AddPause();
+      ASSERT_TRUE(Execute(20));
+    }
+    Board0().WriteTester(0, kJunk);
+    EXPECT_TRUE(Execute(7));
+    EXPECT_TRUE(Execute(8));
+    EXPECT_EQ(Board0().ReadTester(0), kJunk);
+    EXPECT_NE(Board0().ReadRegister(3), 2);
+    ASSERT_EQ(boxes_.Count(), 2u);
+    for (const auto& box : boxes_.Shown()) {
+      EXPECT_EQ(box.text, "Попытка запуска пустого кадра");
+      EXPECT_EQ(platform::IconOf(box.type), platform::BoxIcon::Error);
+    }
+  }
 }
 
 TEST_F(DispatcherTest, ResetCommands) {

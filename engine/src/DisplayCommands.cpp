@@ -190,11 +190,10 @@ void DisplayCommands::MeasurementCheck(const CommandRecord& r) {
   }
   Result& result = node->result;
   ResultItem& item = result.work;
+  item = ResultItem{};  // the measurement's own fields only: no counts or texts of a report
   item.range = texts_[DisplayText::Range];
   item.unit = texts_[DisplayText::Unit];
-  item.information = false;
   item.electrical = true;
-  item.config = 0;
   item.messageName = texts_[DisplayText::Description];
   item.value = texts_[DisplayText::Value];
   item.result = text ? ResultMark::NotEvaluated : ResultItem::MarkFromCheck(m_.inLimits ? 1 : 0);

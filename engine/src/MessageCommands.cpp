@@ -150,6 +150,12 @@ void Processor::StartMessage(const kshared::CommandRecord& record) {
 }
 
 void Processor::FieldFromVariable(const kshared::CommandRecord& record) {
+  // A word that is no keyword of the field reads as a variable's name: when there is no such
+  // variable, the message would go out with the field of the previous one.
+  if (!variables_.Find(record.name)) {
+    ReportError(UndefinedVariableText(record.name), 0, true);
+    return;
+  }
   int v = 0;
   if (!variables_.GetInt(record.name, v)) return;
   ComposedMessage& m = message_;

@@ -222,6 +222,10 @@ bool Processor::CompareText(int code, const std::string& a, const std::string& b
   return CompareBy(code, a, b);
 }
 
+std::string Processor::UndefinedVariableText(const std::string& name) {
+  return "Переменная " + name + " не определена. ";
+}
+
 bool Processor::InsertVariable(kshared::CommandRecord& record) {
   kshared::CommandRecord r;
   const std::uint32_t word = (static_cast<std::uint32_t>(record.buff.At(0)) << 16) | record.buff.At(1);
@@ -238,7 +242,7 @@ bool Processor::InsertVariable(kshared::CommandRecord& record) {
     case VariableType::Long: variables_.GetLong(name, r.VALUE.Long); bits = static_cast<std::uint32_t>(r.VALUE.Long); break;
     case VariableType::String: variables_.GetString(name, r.dop_name); break;
     default:
-      ReportError("Переменная " + record.name + " не определена. ", 0, true);
+      ReportError(UndefinedVariableText(record.name), 0, true);
       return false;
   }
   if (type != VariableType::String) {

@@ -208,6 +208,8 @@ bool Processor::LoaderError(kshared::CommandRecord& record) {
   platform::MessageBox(platform::Format("Произошла ошибка: %s\nТест остановлен.", name.c_str()),
                        "Ошибка синтаксиса тестов (Загрузчик тестов)", platform::MB_ICONERROR);
   if (console_) console_->Print(std::string(kErrorLinePrefix) + " (Загрузчик) : " + name);
+  // The test never reached its end: like every other stop, what it judged so far is no verdict.
+  ResetCurrentResult();
   stopped_ = true;
   return false;
 }

@@ -53,7 +53,7 @@ bool Processor::WriteResultNoise(const kshared::CommandRecord& record) {
   }
   Result& result = node->result;
   ResultItem& item = result.work;
-  item.Reset();
+  item = ResultItem{};  // the line's own fields only
   const std::uint16_t ok = record.buff.Peek(1);
   item.result = ok == 0 ? ResultMark::Fault : ok == 1 ? ResultMark::Norm : ResultMark::NotEvaluated;
   item.information = true;

@@ -145,10 +145,10 @@ void Processor::FinalReport(kshared::CommandRecord& record) {
   Result& result = node->result;
   ResultItem& item = result.work;
   const bool a = OnChannelA();
-  item.electrical = false;
   for (int i = 0; i < count; ++i) {
     Forward(next);
-    item.information = false;
+    // Each line is the device's result alone: nothing of an earlier line stays in it.
+    item = ResultItem{};
     item.config = next.buff.At(0);
     item.total = next.buff.At(3);
     item.errors = next.buff.At(4);
@@ -162,8 +162,10 @@ void Processor::FinalReport(kshared::CommandRecord& record) {
   }
   EvaluateResult(*node);
   if (count == 0) {
-    // Nothing the device could judge: excluded on this channel for this run only.
-    result.ExcludeByRun(a);
+    // Nothing the device could judge: excluded on this channel for this run only, unless the
+    // test's own lines judged the channel, whose fault or norm an empty frame must not hide.
+    if (result.State(a) == ResultState::NotRun) result.ExcludeByRun(a);
+    item = ResultItem{};
     item.information = true;
     item.messageName = record.name;
     item.result = ResultMark::NotEvaluated;
@@ -216,7 +218,7 @@ void Processor::WriteResult(kshared::CommandRecord& record) {
     return;
   }
   ResultItem& item = node->result.work;
-  item.Reset();
+  item = ResultItem{};  // the line's own fields only
   item.result = ResultItem::MarkFromCheck(record.buff.At(0));
   switch (node->kind) {
     case NodeTree::kElectric:
@@ -258,6 +260,7 @@ void Processor::WriteLine(kshared::CommandRecord& record) {
                                                                                   : nameOrText;
   };
   ResultItem& item = node->result.work;
+  item = ResultItem{};  // the line's own fields only
   item.messageName = text(record.name);
   item.extraText = text(record.dop_name);
   item.information = true;

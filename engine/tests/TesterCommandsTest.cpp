@@ -174,7 +174,6 @@ TEST_F(TesterCommandsTest, WrittenResultLineByNodeKind) {
   };
   for (const auto& c : cases) {
     node->kind = c.kind;
-    node->result.work = ResultItem();  // a line keeps the texts an earlier one left
     fake->records.clear();
     CommandRecord line = Record(50, Tester, "Напряжение");
     line.dop_name = "U";

@@ -144,14 +144,15 @@ void PutProtocolInformation(UniversalStrBuffer& table, const ResultItem* a, cons
   table.NewRow();
 }
 
-// A message item: its name and command word, per channel its counts, response and mark; the
-// last item of a node brings the node's closing text.
+// A message item: its name and command word, per channel its counts, response and mark; a
+// measurement: its name and permitted range, per channel the value measured and its mark, and
+// no counts, which it has none of. The last item of a node brings the node's closing text.
 void PutProtocolMessage(UniversalStrBuffer& table, const ResultItem* a, const ResultItem* b,
                         bool last) {
   const std::uint32_t first = table.LineCount();
   const ResultItem& x = a ? *a : *b;
   table.PutText(kDescription, x.messageName);
-  table.PutText(kCommand, x.messageText);
+  table.PutText(kCommand, x.electrical ? x.range : x.messageText);
   const struct {
     const ResultItem* item;
     const char* counts;
@@ -160,10 +161,14 @@ void PutProtocolMessage(UniversalStrBuffer& table, const ResultItem* a, const Re
   } channels[] = {{a, kCountsA, kResponseA, kResultA}, {b, kCountsB, kResponseB, kResultB}};
   for (const auto& [item, counts, response, result] : channels) {
     if (!item) continue;
-    table.PutText(counts, Format("В:%d", item->total));
-    table.PutText(counts, Format("О:%d", item->errors));
-    table.PutText(counts, Format("З:%d", item->busy));
-    table.PutText(response, item->extraText);
+    if (item->electrical) {
+      table.PutText(response, item->unit.empty() ? item->value : item->value + " " + item->unit);
+    } else {
+      table.PutText(counts, Format("В:%d", item->total));
+      table.PutText(counts, Format("О:%d", item->errors));
+      table.PutText(counts, Format("З:%d", item->busy));
+      table.PutText(response, item->extraText);
+    }
     table.PutText(result, ResultMarkText(item->result));
   }
   table.PadColumns();

@@ -141,6 +141,8 @@ class Processor {
   bool Break();
   bool LoaderError(kshared::CommandRecord& record);
   bool InsertVariable(kshared::CommandRecord& record);
+  // The stop's text for a variable a statement names that does not exist.
+  static std::string UndefinedVariableText(const std::string& name);
   bool StoreMarked(kshared::CommandRecord& record, const VarName& name);
   // Forwards a tester record to the device manager; a refusal is reported.
   void ForwardTester(kshared::CommandRecord& record);

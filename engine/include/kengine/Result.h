@@ -108,7 +108,9 @@ class Result {
   // The excluded state of the channel is a run's verdict (marked so in the project file).
   bool runExcludedA = false;
   bool runExcludedB = false;
-  ResultItem work;  // filled by a result-writing command, then appended to a channel's list
+  // The last line written: each result-writing command fills it from empty, then appends a
+  // copy to a channel's list.
+  ResultItem work;
   std::vector<ResultItem> itemsA;
   std::vector<ResultItem> itemsB;
 };

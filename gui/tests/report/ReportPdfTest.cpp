@@ -228,7 +228,7 @@ TEST_F(ReportPdfTest, TheDemoProjectsReportAfterARun) {
   EXPECT_TRUE(protocol.contains(QRegularExpression(ToQt("Ход выполнения\\s+Норма\\s+Норма\\n"))))
       << protocol.toStdString();
   EXPECT_TRUE(protocol.contains(
-      QRegularExpression(ToQt("Выполнено шагов\\s+В:0\\s+Норма\\s+В:0\\s+Норма\\n"))))
+      QRegularExpression(ToQt("Выполнено шагов\\s+3 - 4\\s+3 шт\\s+Норма\\s+3 шт\\s+Норма\\n"))))
       << protocol.toStdString();
 
   // For a person to look at: the title page, the parameters and the first grid.
@@ -307,8 +307,98 @@ TEST_F(ReportPdfTest, AStoppedTestShowsNoVerdictFromTheStoppedRun) {
   EXPECT_TRUE(text.contains(QRegularExpression(ToQt("\\nХод выполнения\\s+-\\s+Норма\\n"))))
       << text.toStdString();
   // Only channel B's measurement is printed: none from the stopped run on A.
-  EXPECT_TRUE(text.contains(QRegularExpression(ToQt("\\nВыполнено шагов\\s+В:0\\s+Норма\\n"))))
+  EXPECT_TRUE(
+      text.contains(QRegularExpression(ToQt("\\nВыполнено шагов\\s+3 - 4\\s+3 шт\\s+Норма\\n"))))
       << text.toStdString();
+}
+
+// Adds a protocol test after DEMO-3 in the operator group of the copy's project: a frame with
+// one message, the tester's report of it, then a measurement.
+void AddReportAndMeasurementTest(const fs::path& folder) {
+  std::ofstream(folder / "TOTAL/TESTPLANS/lines.diz", std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+         "<DIZ><TESTGROUP><TESTPARAGRAPH><TESTSUBGROUP><TEST><SUBTEST>\n"
+         "<UNDERTEST name=\"Отчёт и измерение\" GUID=\"DEMO-LINES\" fileout=\"lines.txt\" "
+         "errors=\"lines-err.txt\">\n"
+         "  <CONFIG type=\"Tester\" command=\"RESET_FRAME\" param_config=\"GSW\"/>\n"
+         "  <CRIT type=\"Tester\"><CONFIG_CRIT command=\"ALL\">\n"
+         "    <AUTHO name_mess=\"status\" type_param=\"STAT1\" value=\"CS\" "
+         "equivalent=\"Передать ОС\"/>\n"
+         "  </CONFIG_CRIT></CRIT>\n"
+         "  <MESSAGE name_mess=\"status\" type_mess=\"MODECODE\" adress1=\"TM\" "
+         "code=\"TRANSMIT_STATUS\" role=\"BC\" config=\"ALL\"/>\n"
+         "  <START type=\"Tester\"/>\n"
+         "  <WAIT type=\"Tester\" param_wait=\"EOW\"/>\n"
+         "  <ADD_REPORT type=\"Tester\"/>\n"
+         "  <FINAL_REPORT type=\"Tester\" hollow_description=\"Нет результатов\"/>\n"
+         "  <VARIABLE_DECL type=\"INT\" var=\"U\" value=\"27\"/>\n"
+         "  <HANDLE result=\"U\" unit=\"В\" min=\"26\" max=\"28\" type_var=\"INT\" "
+         "description=\"Напряжение питания\"/>\n"
+         "</UNDERTEST>\n"
+         "</SUBTEST></TEST></TESTSUBGROUP></TESTPARAGRAPH></TESTGROUP></DIZ>\n";
+  const fs::path project = folder / "demo.xprj";
+  std::ostringstream read;
+  read << std::ifstream(project, std::ios::binary).rdbuf();
+  std::string text = read.str();
+  const std::size_t demo3 = text.find("GUID=\"DEMO-3\"");
+  ASSERT_NE(demo3, std::string::npos);
+  const std::size_t end = text.find("</NODE>\n", demo3);
+  ASSERT_NE(end, std::string::npos);
+  text.insert(end + 8,
+              "                <NODE type=\"undertest\" GUID=\"DEMO-LINES\" name=\"Отчёт и "
+              "измерение\" filename=\"lines.diz\" type_of_test=\"PROTOCOL\" type_of_tm=\"RT\" "
+              "execution=\"yes\">\n"
+              "                    <RESULT chA=\"?\" chB=\"?\" str_A=\"\" str_B=\"\" "
+              "begin_chA=\"?\" begin_chB=\"?\" begin_str_A=\"\" begin_str_B=\"\" />\n"
+              "                </NODE>\n");
+  std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
+}
+
+// A measurement after the tester's report in one protocol test is printed with its own value
+// and range only: none of the message's counts or command word reach its line.
+TEST_F(ReportPdfTest, AMeasurementAfterATestersReportPrintsOnlyItsOwnValues) {
+  PutOperatorGroupFirst(folder_ / "demo.xprj");
+  AddReportAndMeasurementTest(folder_);
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  Select(dlg, "DEMO-LINES");
+  dlg.OnOK();
+  kgui::testing::PumpUntil([&] { return !dlg.RunActive(); }, std::chrono::seconds(30));
+  ASSERT_FALSE(dlg.RunActive());
+  const kengine::NodeTree* test = theContext.runControl->GetProject()->tree.FindById("DEMO-LINES");
+  ASSERT_NE(test, nullptr);
+  ASSERT_EQ(test->result.itemsA.size(), 2u);
+  ASSERT_GT(test->result.itemsA[0].total, 0) << "the report's line has counts to leave behind";
+
+  pdf_ = QString::fromStdString((folder_ / "lines.pdf").string());
+  QFile::remove(pdf_);
+  Find<QPushButton>(dlg, names::main_window::kPrint)->click();
+  ASSERT_TRUE(QFile::exists(pdf_));
+  const QString text =
+      RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf_, QStringLiteral("-")});
+  ASSERT_FALSE(text.isEmpty());
+  // The message's line: its command word and counts on both channels.
+  const QString message = ToQt(test->result.itemsA[0].messageName);
+  const QString command = ToQt(test->result.itemsA[0].messageText);
+  ASSERT_FALSE(command.isEmpty());
+  EXPECT_TRUE(text.contains(QRegularExpression(
+      QStringLiteral("\\n") + QRegularExpression::escape(message) + QStringLiteral("\\s+") +
+      QRegularExpression::escape(command) + ToQt("\\s+В:\\d+\\s+.*В:\\d+"))))
+      << text.toStdString();
+  // The measurement's line: its range, and per channel its value and mark, nothing more.
+  EXPECT_TRUE(text.contains(QRegularExpression(
+      ToQt("\\nНапряжение питания\\s+26 - 28\\s+27 В\\s+Норма\\s+27 В\\s+Норма\\n"))))
+      << text.toStdString();
+  // Nor under it: the counts' second and third lines of a message.
+  const qsizetype at = text.indexOf(ToQt("Напряжение питания"));
+  ASSERT_GE(at, 0);
+  const QStringList after = text.mid(at).split(QLatin1Char('\n'));
+  ASSERT_GE(after.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(after[i].contains(QRegularExpression(ToQt("[ВОЗ]:\\d"))))
+        << after[i].toStdString();
+    EXPECT_FALSE(after[i].contains(command)) << after[i].toStdString();
+  }
 }
 
 // Rebuilds the simulated bench from a bench file; false when the bench library cannot.
