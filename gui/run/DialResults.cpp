@@ -161,12 +161,12 @@ void DialResults::ShowNode(const kengine::NodeTree& shown) {
   const std::vector<kengine::ResultItem>& items = shown.result.Items(channelA);
   const int count = shown.result.ItemCount();
   for (int i = 0; i < count; ++i) {
-    if (static_cast<std::size_t>(i) < items.size()) AddResultDetails(items[i], shown.kind == 1);
+    if (static_cast<std::size_t>(i) < items.size()) AddResultDetails(items[i]);
   }
   for (const kengine::NodeTree& child : shown.children) ShowNode(child);
 }
 
-void DialResults::AddResultDetails(const kengine::ResultItem& item, bool electrical) {
+void DialResults::AddResultDetails(const kengine::ResultItem& item) {
   const std::string mark = kengine::ResultMarkText(item.result);
   if (!item.prefix.empty()) AddLine(item.prefix);
   if (item.information) {
@@ -174,7 +174,9 @@ void DialResults::AddResultDetails(const kengine::ResultItem& item, bool electri
       AddLine(item.messageName + " " + item.extraText + "   РЕЗУЛЬТАТ : " + mark);
     return;
   }
-  if (electrical && item.electrical) {
+  // A measurement shows its own range and value in any kind of test: the message form would show
+  // a command, counts and criteria it never had.
+  if (item.electrical) {
     AddLine("     диапазон: (" + item.range + "),  замер: " + item.value + " " + item.unit +
             ",  РЕЗУЛЬТАТ: " + mark);
   } else {

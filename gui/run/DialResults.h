@@ -45,7 +45,7 @@ class DialResults : public QDialog {
 
  private:
   void ShowNode(const kengine::NodeTree& shown);
-  void AddResultDetails(const kengine::ResultItem& item, bool electrical);
+  void AddResultDetails(const kengine::ResultItem& item);
   void AddLine(const std::string& text);
   void Clear();
 

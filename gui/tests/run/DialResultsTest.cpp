@@ -173,6 +173,38 @@ TEST_F(DialogsTest, ResultsViewerSaysWhenTheFileCannotBeWritten) {
   EXPECT_EQ(ReadBytes(folder_ / "kept" / "old.txt"), "old results\n");  // a read-only file is kept
 }
 
+// A measurement in a protocol test (a tester's report, then a HANDLE) shows its own range and
+// value; the message form would show a command, criteria and counts the line never had.
+TEST_F(DialogsTest, ResultsViewerShowsAMeasurementOfAProtocolTestAsAMeasurement) {
+  kengine::NodeTree node;
+  node.name = "Протокол";
+  node.kind = 3;
+  node.result.stateA = 1;
+  kengine::ResultItem message;
+  message.messageName = "Сообщение 1";
+  message.messageText = "1-000";
+  message.total = 5;
+  message.result = 0;
+  kengine::ResultItem measured;
+  measured.electrical = true;
+  measured.range = "26 - 28";
+  measured.value = "27";
+  measured.unit = "В";
+  measured.result = 0;
+  node.result.itemsA = {message, measured};
+  DialResults dlg(*theContext.runControl);
+  dlg.node = &node;
+  dlg.OnBnClickedChannel();
+  const std::vector<std::string>& lines = dlg.Lines();
+  const auto starting = [&](const std::string& start) {
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+  };
+  EXPECT_EQ(starting("     диапазон: (26 - 28),  замер: 27 В,  РЕЗУЛЬТАТ: "), 1);
+  EXPECT_EQ(starting("     Сообщений:"), 1);  // the message's own, none for the measurement
+  EXPECT_EQ(starting("(1):  Сообщение 1"), 1);
+}
+
 TEST(ResultsViewerText, LongTextsWrapByWordsBelowEightyFiveCharacters) {
   std::string words;
   for (int i = 0; i < 40; ++i) words += "abcd ";
