@@ -541,7 +541,8 @@ TEST_F(DemoRunTest, AStopJustAfterATestEndedKeepsTheVerdictTheJournalGave) {
   const std::vector<std::string> lines = ResultLines("DEMO-3", true);
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[1], "Результат - канал А :      = НОРМА =");
-  EXPECT_EQ(lines[3].rfind("(1):  ", 0), 0u) << lines[3];  // its item is kept too
+  // Its item, a measurement, is kept too.
+  EXPECT_EQ(lines[3].rfind("     диапазон: (", 0), 0u) << lines[3];
 
   const std::string journal = ReadFile(folder_ / "Logger.txt");
   const std::size_t inJournal = journal.find("Результат : тест пройден (OK)");
