@@ -49,9 +49,15 @@ void CompareConst(Statement& s) {
   const std::string type = s.Attr("type");
   const std::string code = s.Attr("code");
   const std::string result = s.Attr("result");
-  // Exactly "YES": the flag travels but the comparison is of element 0 in either case.
-  const std::uint32_t array = s.Attr("massive") == "YES" ? 1 : 0;
+  const std::string massive = s.Attr("massive");
   if (!s.Required("op1", op1) || !s.Required("value", value)) return;
+  // Exactly "YES", or "NO" or nothing: the flag travels but the comparison is of element 0 in
+  // either case. Another text (yes, say) would clear the flag without a word.
+  if (!massive.empty() && massive != "YES" && massive != "NO") {
+    s.AttributeError("massive", massive);
+    return;
+  }
+  const std::uint32_t array = massive == "YES" ? 1 : 0;
 
   ValueParser& p = s.Parser();
   p.Load(keywords::ValueType);
@@ -68,9 +74,9 @@ void CompareConst(Statement& s) {
     // A text is compared with the value's own text, which also names a variable.
     AnaliserRT::EmitInsertVariable(s.list, value, PROCESSOR, 0);
   } else {
-    // The constant is read by the decimal scans (a "0x" text reads as 0, 12abc as 12); a text
-    // that starts no number at all would compare with a value nobody wrote.
-    if (!StartsANumber(value)) {
+    // The constant is read by the decimal scans (12abc as 12); a text that starts no number
+    // at all, or a "0x" number that they read as 0, would compare with a value nobody wrote.
+    if (!StartsANumber(value) || numbers::WritesHexadecimal(value)) {
       s.AttributeError("value", value);
       return;
     }

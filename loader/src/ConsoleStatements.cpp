@@ -36,11 +36,17 @@ void DisplayMessage(Statement& s) {
     return;
   }
   if (p.FirstToken() == "IN") {
+    // A real for FLOAT, an integer for the integer types or nothing; another text (float,
+    // say) asked for an integer without a word.
+    if (!typeVar.empty() && typeVar != "FLOAT" && typeVar != "INT" && typeVar != "LONG" &&
+        typeVar != "BOOL") {
+      s.AttributeError("type_var", typeVar);
+      return;
+    }
     s.Command(Display, display::kIn);
     s.work.name = description;
     s.work.dop_name = var;
     s.work.text3 = s.Attr("cancel");
-    // Exactly "FLOAT": any other text, small letters included, asks for an integer.
     s.Word(0, typeVar == "FLOAT" ? 2 : 1);
     s.Append();
   } else {
@@ -78,6 +84,14 @@ void Progress(Statement& s, const char* attribute, std::uint32_t number) {
   }
   s.Command(Display, number);
   s.Append();
+}
+
+// An attribute that is exactly "YES" or "NO", or nothing (NO); false after the attribute
+// error for any other text, which stood for NO without a word.
+bool YesNoOrNothing(Statement& s, const char* attribute, const std::string& text) {
+  if (text.empty() || text == "YES" || text == "NO") return true;
+  s.AttributeError(attribute, text);
+  return false;
 }
 
 }  // namespace
@@ -124,6 +138,13 @@ void Handle(Statement& s) {
 
   // Only a limit that reads as a number takes part in the check; a negative one does not
   // begin with a digit and so is not tested, though its value still travels.
+  // The limits are read in decimal: a "0x" limit would read as 0 and check against 0.
+  for (const auto* limit : {&min, &max}) {
+    if (numbers::WritesHexadecimal(*limit)) {
+      s.AttributeError(limit == &min ? "min" : "max", *limit);
+      return;
+    }
+  }
   p.Reset();
   std::uint32_t flags = 0;
   if (p.Parse(min) == ValueClass::Number) flags |= 0x0001;
@@ -151,15 +172,18 @@ void Handle(Statement& s) {
 }
 
 void Debug(Statement& s) {
+  const std::string hex = s.Attr("hex");
+  if (!YesNoOrNothing(s, "hex", hex)) return;
   s.Command(Display, display::kDebug);
   s.work.name = s.Attr("var");
   s.work.dop_name = s.Attr("description");
-  s.Word(0, s.Attr("hex") == "YES" ? 1 : 0);
+  s.Word(0, hex == "YES" ? 1 : 0);
   s.Append();
 }
 
 void Description(Statement& s) {
-  if (s.Attr("on_display") != "YES") return;
+  const std::string onDisplay = s.Attr("on_display");
+  if (!YesNoOrNothing(s, "on_display", onDisplay) || onDisplay != "YES") return;
   s.Command(Display, display::kDescription);
   s.work.name = "Описание: " + kxml::TextOf(&s.element);
   s.Append();

@@ -82,6 +82,10 @@ bool StartDescription(Statement& s) {
   return true;
 }
 
+// The other answer of an attribute that takes YES: NO, or nothing. Any other text (yes, say)
+// is refused, where it stood for NO without a word.
+bool NoOrNothing(const std::string& text) { return text.empty() || text == "NO"; }
+
 }  // namespace
 
 void Crit(Statement& s) {
@@ -116,9 +120,14 @@ void TemplateWm(Statement& s) {
   if (!s.Required("name", name)) return;
   ValueParser& p = s.Parser();
   p.Load(kYes);
+  const ValueClass inverted = p.Parse(invert);
+  if (inverted != ValueClass::Keyword && !NoOrNothing(invert)) {
+    s.AttributeError("invert", invert);
+    return;
+  }
   s.work.name = name;
   s.Word(0, 0);
-  s.Word(1, p.Parse(invert) == ValueClass::Keyword ? 1 : 0);
+  s.Word(1, inverted == ValueClass::Keyword ? 1 : 0);
   AppendSelected(s, tester::kTemplateWordMonitor);
 }
 
@@ -126,7 +135,13 @@ void Records(Statement& s) {
   const std::string channel = s.Attr("ch");
   ValueParser& p = s.Parser();
   p.Load(keywords::Channel);
-  const bool another = p.Parse(channel) == ValueClass::Keyword && p.IntValue() == 1;
+  const ValueClass c = p.Parse(channel);
+  // A misspelt ANOTHER would expect the records on the channel in use.
+  if (c != ValueClass::Keyword && c != ValueClass::Empty) {
+    s.AttributeError("ch", channel);
+    return;
+  }
+  const bool another = c == ValueClass::Keyword && p.IntValue() == 1;
   s.Word(0, 0);
   s.Word(1, another ? 1 : 0);
   AppendSelected(s, tester::kTemplateRecords);
@@ -169,8 +184,12 @@ void Autho(Statement& s) {
     return;
   }
   p.Load(kYesClassify);
-  p.Parse(alter);
-  s.Word(2, p.FirstToken() == "YES" ? 1 : 0);
+  const ValueClass alternative = p.Parse(alter);
+  if (alternative != ValueClass::Keyword && !NoOrNothing(alter)) {
+    s.AttributeError("alter", alter);
+    return;
+  }
+  s.Word(2, alternative == ValueClass::Keyword ? 1 : 0);
   s.Word(5, 0);
   s.Word(4, 0);
   s.Word(3, 0);
@@ -198,6 +217,12 @@ void Rec(Statement& s) {
   const std::string value = s.Attr("value");
   const std::string required = s.Attr("required");
   const std::string count = s.Attr("count");
+  // "NO" for a record that may be missing, "YES" or nothing for one that must be there; a
+  // misspelt NO would make an optional record required without a word.
+  if (!required.empty() && required != "NO" && required != "YES") {
+    s.AttributeError("required", required);
+    return;
+  }
   s.Word(4, 1);
   ValueParser& p = s.Parser();
   p.Reset();

@@ -24,13 +24,16 @@ constexpr int kFirstDataWord = 8;
 
 std::uint32_t Value(const ValueParser& p) { return static_cast<std::uint32_t>(p.IntValue()); }
 
-// A word map: the OR of the word-mask keywords among the tokens; anything else is 0.
-std::uint32_t WordMap(ValueParser& p, const std::string& text) {
+// A word map: the OR of the word-mask keywords, 0 for none; false after the attribute error.
+// A number names no word and a misspelt word none either: both would map nothing silently.
+bool WordMap(Statement& s, const char* attribute, std::uint32_t& map) {
+  const std::string text = s.Attr(attribute);
+  ValueParser& p = s.Parser();
   switch (p.Parse(text)) {
     case ValueClass::Keyword:
-    case ValueClass::KeywordList:
-    case ValueClass::Number: return static_cast<std::uint32_t>(p.OrOfNames());
-    default: return 0;
+    case ValueClass::KeywordList: map = static_cast<std::uint32_t>(p.OrOfNames()); return true;
+    case ValueClass::Empty: map = 0; return true;
+    default: s.AttributeError(attribute, text); return false;
   }
 }
 
@@ -51,7 +54,13 @@ void DataCountLimit(Statement& s, const char* countAttribute, std::uint32_t smal
   s.Word(2, 1);  // implemented counts unless legalize says otherwise
   p.Load(kLegalize);
   const ValueClass legal = p.Parse(legalize);
-  if (legal == ValueClass::Keyword || legal == ValueClass::Number) s.Word(2, Value(p));
+  if (legal == ValueClass::Keyword || legal == ValueClass::Number) {
+    s.Word(2, Value(p));
+  } else if (legal != ValueClass::Empty) {
+    // A misspelt ILLEGAL would search the implemented counts instead.
+    s.AttributeError("legalize", legalize);
+    return;
+  }
 
   // The result variables are taken as written, without classification.
   std::uint32_t mask = 0;
@@ -80,7 +89,12 @@ void MessageDirect(Statement& s) {
   ValueParser& p = s.Parser();
   p.Load(keywords::Channel);
   const ValueClass c = p.Parse(channel);
-  s.Word(0, (c == ValueClass::Keyword || c == ValueClass::Number) ? Value(p) & 1u : 0u);
+  // A word that is no channel keyword would send on the channel in use without a word.
+  if (c != ValueClass::Keyword && c != ValueClass::Number && c != ValueClass::Empty) {
+    s.AttributeError("channel", channel);
+    return;
+  }
+  s.Word(0, c == ValueClass::Empty ? 0u : Value(p) & 1u);
   s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kDirectBegin);
   s.Append();
 }
@@ -165,8 +179,10 @@ void MdInsert(Statement& s) {
 void MdMap(Statement& s) {
   ValueParser& p = s.Parser();
   p.Load(keywords::WordMask);
-  s.Word(0, WordMap(p, s.Attr("transmite")));
-  s.Word(1, WordMap(p, s.Attr("receive")));
+  std::uint32_t transmitted = 0, received = 0;
+  if (!WordMap(s, "transmite", transmitted) || !WordMap(s, "receive", received)) return;
+  s.Word(0, transmitted);
+  s.Word(1, received);
   s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kDirectMap);
   s.Append();
 }

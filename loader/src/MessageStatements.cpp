@@ -199,13 +199,13 @@ bool PackRoleCodeAndClass(Statement& s, MessageFields& f, MessageWords& w) {
     default: return f.Refuse();
   }
 
-  // A first word that is no class keyword leaves the choice to the step's configuration.
+  // No class leaves the choice to the step's configuration; a word that is no class keyword
+  // is refused, as it would leave that choice too, without a word.
   p.Load(keywords::MessageClassExtended);
   switch (f.Classify("config", s.Attr("config"))) {
     case ValueClass::Keyword:
     case ValueClass::Number: w.w11 = Value(p); break;
     case ValueClass::KeywordList: w.w11 = static_cast<std::uint32_t>(p.OrOfNames()); break;
-    case ValueClass::VariableName:
     case ValueClass::Empty: break;
     default: return f.Refuse();
   }
@@ -336,11 +336,23 @@ void MessageAuto(Statement& s) {
   p.Load(keywords::AddressNoBroadcast);
   if (!PackCommandFields(s, mask)) return;
 
-  // Channel and configuration code never refuse: anything else is 0.
-  p.Load(keywords::Channel);
-  s.Word(5, p.Parse(s.Attr("channel")) == ValueClass::Keyword ? Value(p) : 0);
-  p.Load(kAutoConfig);
-  s.Word(6, p.Parse(s.Attr("config")) == ValueClass::Keyword ? Value(p) : 0);
+  // Channel and configuration code: their keyword or nothing (0). Another text, a number
+  // included, would silently send on the channel in use or with the step's classes.
+  const struct {
+    const char* attribute;
+    KeywordSet keywords;
+    int word;
+  } choices[] = {{"channel", keywords::Channel, 5}, {"config", kAutoConfig, 6}};
+  for (const auto& choice : choices) {
+    const std::string text = s.Attr(choice.attribute);
+    p.Load(choice.keywords);
+    const ValueClass c = p.Parse(text);
+    if (c != ValueClass::Keyword && c != ValueClass::Empty) {
+      s.AttributeError(choice.attribute, text);
+      return;
+    }
+    s.Word(choice.word, c == ValueClass::Keyword ? Value(p) : 0);
+  }
 
   const std::string role = s.Attr("role");
   p.Load(keywords::Role);
@@ -365,12 +377,15 @@ void LineConfiguration(Statement& s) {
   p.Load(keywords::Address);
   if (!PackCommandFields(s, mask)) return;
 
-  // Without a class list every class is asked for.
+  // Without a class list every class is asked for. A text that is not class keywords (a
+  // misspelt class, a number, PROHIBITED) is refused: it asked for every class without a word.
+  const std::string config = s.Attr("config");
   p.Load(keywords::MessageClass);
-  switch (p.Parse(s.Attr("config"))) {
+  switch (p.Parse(config)) {
     case ValueClass::Keyword: s.Word(5, Value(p)); break;
     case ValueClass::KeywordList: s.Word(5, static_cast<std::uint32_t>(p.OrOfNames())); break;
-    default: s.Word(5, kshared::criteria::kAllClasses); break;
+    case ValueClass::Empty: s.Word(5, kshared::criteria::kAllClasses); break;
+    default: s.AttributeError("config", config); return;
   }
   s.work.name = variable;
   s.Word(0, mask);

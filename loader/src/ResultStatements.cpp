@@ -88,8 +88,13 @@ void GetResult(Statement& s) {
   if (!s.Required("name_mess", nameMess) || !s.Required("var", var)) return;
   ValueParser& p = s.Parser();
   p.Load(kResultKind);
-  const bool known = p.Parse(typeResult) == ValueClass::Keyword;
-  s.Word(0, known ? static_cast<std::uint32_t>(p.IntValue()) : kResultOk);
+  // Nothing asks whether the message passed; a misspelt kind asked that too, without a word.
+  const ValueClass kind = p.Parse(typeResult);
+  if (kind != ValueClass::Keyword && kind != ValueClass::Empty) {
+    s.AttributeError("type_result", typeResult);
+    return;
+  }
+  s.Word(0, kind == ValueClass::Keyword ? static_cast<std::uint32_t>(p.IntValue()) : kResultOk);
   s.work.name = nameMess;
   s.work.dop_name = var;
   s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kGetResult);

@@ -30,6 +30,10 @@ constexpr Keyword kTimerCommands[] = {{"INIT", 0}, {"GET", 1},  {"RESOLUTION", 2
                                       {"STOP", 3}, {"WAIT", 4}, {"START", 5}};
 constexpr Keyword kTimerUnit[] = {{"SEC", 1}, {"MS", 0}};
 
+// The numbers of the comparison keywords (EQU to NEQ).
+constexpr std::int32_t kFirstComparison = 20;
+constexpr std::int32_t kLastComparison = 25;
+
 bool IsKeywordOrNumber(ValueClass c) { return c == ValueClass::Keyword || c == ValueClass::Number; }
 
 }  // namespace
@@ -74,17 +78,23 @@ void CloseUndertest(Statement& s) {
 void Step(Statement& s) {
   s.analyser.currentGuid = s.Attr("GUID");
   const std::string name = s.Attr("name");
+  const std::string config = s.Attr("config");
+
+  // The class mask is class keywords or nothing. A misspelt class, a number (which names no
+  // class) or a list with a wrong word would leave the step's messages without the classes
+  // meant, and they would be skipped: the step is refused before it begins.
+  ValueParser& p = s.Parser();
+  p.Load(keywords::MessageClass);
+  const ValueClass c = p.Parse(config);
+  if (c != ValueClass::Keyword && c != ValueClass::KeywordList && c != ValueClass::Empty) {
+    s.AttributeError("config", config);
+    return;
+  }
+  const std::int32_t mask = c == ValueClass::Empty ? 0 : p.OrOfNames();
+
   s.Command(PROCESSOR, processor::kStep);
   s.work.name = name;
   s.Append();
-
-  ValueParser& p = s.Parser();
-  p.Load(keywords::MessageClass);
-  const ValueClass c = p.Parse(s.Attr("config"));
-  // A number lists no token, so it gives an empty mask; nothing here is an error.
-  const bool listed = c == ValueClass::Keyword || c == ValueClass::KeywordList || c == ValueClass::Number;
-  const std::int32_t mask = listed ? p.OrOfNames() : 0;
-
   s.Command(PROCESSOR, processor::kStepConfiguration);
   s.Word(0, static_cast<std::uint32_t>(mask));
   s.Append();
@@ -120,6 +130,23 @@ void If(Statement& s) {
   const std::string code = s.Attr("code");
   const std::string value = s.Attr("value");
 
+  ValueParser& p = s.Parser();
+  std::int32_t comparison = 0;
+  if (!code.empty()) {
+    // One comparison, by its keyword or its number. Any other code compared nothing and ran
+    // the ELSE branch without a word.
+    p.Load(keywords::Comparison);
+    const ValueClass c = p.Parse(code);
+    comparison = p.IntValue();
+    const bool known =
+        c == ValueClass::Keyword || (c == ValueClass::Number && comparison >= kFirstComparison &&
+                                     comparison <= kLastComparison);
+    if (!known) {
+      s.AttributeError("code", code);
+      return;
+    }
+  }
+
   s.Command(PROCESSOR, processor::kIf);
   s.work.name = var;
   if (code.empty() || value.empty()) {
@@ -128,10 +155,7 @@ void If(Statement& s) {
     return;
   }
   s.Word(0, 1);
-  ValueParser& p = s.Parser();
-  p.Load(keywords::Comparison);
-  p.Parse(code);  // no error: a text without a comparison keyword keeps the older int result
-  s.Word(1, static_cast<std::uint32_t>(p.IntValue()));
+  s.Word(1, static_cast<std::uint32_t>(comparison));
   s.Word(2, 0);
 
   p.Load(keywords::Boolean);
@@ -183,10 +207,16 @@ void CycleUnder(Statement& s) {
   std::string texts[3];
   for (int i = 0; i < 3; ++i) texts[i] = s.Attr(bounds[i]);
 
+  // YES or NO, or nothing for counting up: another word would count the wrong way silently.
+  const std::string decrement = s.Attr("step_decrement");
   ValueParser& p = s.Parser();
   p.Load(kCountdown);
-  const bool countdown = p.Parse(s.Attr("step_decrement")) == ValueClass::Keyword &&
-                         p.FirstToken() == "YES";
+  const ValueClass decrementClass = p.Parse(decrement);
+  if (decrementClass != ValueClass::Keyword && decrementClass != ValueClass::Empty) {
+    s.AttributeError("step_decrement", decrement);
+    return;
+  }
+  const bool countdown = decrementClass == ValueClass::Keyword && p.FirstToken() == "YES";
 
   std::uint32_t mask = 0;
   std::int32_t values[3] = {0, 0, 0};
@@ -267,7 +297,12 @@ void Execute(Statement& s) {
   if (!s.Required("name", name) || !s.Required("result", result)) return;
   ValueParser& p = s.Parser();
   p.Load(kExecuteOut);
-  s.Word(0, p.Parse(out) == ValueClass::Keyword ? 1 : 0);
+  const ValueClass outClass = p.Parse(out);
+  if (outClass != ValueClass::Keyword && outClass != ValueClass::Empty) {
+    s.AttributeError("out", out);
+    return;
+  }
+  s.Word(0, outClass == ValueClass::Keyword ? 1 : 0);
   s.Command(PROCESSOR, processor::kExecute);
   s.work.name = name + " " + param;  // the blank stands also when param is empty
   s.work.dop_name = result;
@@ -325,8 +360,14 @@ void BuiltinInstruction(Statement& s) {
   s.work.text3 = word2;
   s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
 
+  // A status word by its keyword or number; a misspelt one would name no word of the device.
   p.Load(keywords::WordSelectorStatus);
-  p.Parse(word1);
+  const ValueClass word1Class = p.Parse(word1);
+  if (word1Class == ValueClass::VariableName || word1Class == ValueClass::KeywordList ||
+      word1Class == ValueClass::Unrecognised) {
+    s.AttributeError("word1", word1);
+    return;
+  }
   s.Word(1, static_cast<std::uint32_t>(p.IntValue()));
 
   p.Reset();

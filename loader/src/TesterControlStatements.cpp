@@ -26,6 +26,11 @@ constexpr Keyword kTermination[] = {
 // Word 0 of WAIT that waits for the end of the frame instead of a time.
 constexpr std::uint32_t kEndOfFrame = 0xFFFF;
 
+// The termination code of a pause, which the tester lays out over as many entries as it needs;
+// the other entries hold their time in one word.
+constexpr std::int32_t kPauseCode = 7;
+constexpr std::int32_t kLongestEntryTime = 0xFFFF;
+
 // The handle selection with the statement's own type and handle; the record then goes there.
 void AppendTo(Statement& s, const std::string& type, const std::string& handle,
               std::uint32_t number) {
@@ -120,9 +125,12 @@ void Wait(Statement& s) {
   if (wait != "EOW") {
     // -1 is the end-of-frame code written as a number, as stored tests write it. Any other
     // time must fit the word and must not read as that code, or the tester would wait for
-    // something else than was written.
+    // something else than was written. The time is read in decimal: a word (a misspelt EOW)
+    // or a "0x" number would read as 0 and not wait at all.
     const std::int32_t ms = numbers::ScanDecimal(wait);
-    if (ms != -1 && (ms < 0 || static_cast<std::uint32_t>(ms) >= kEndOfFrame)) {
+    const bool unreadable =
+        !wait.empty() && (!numbers::ScansDecimal(wait) || numbers::WritesHexadecimal(wait));
+    if (unreadable || (ms != -1 && (ms < 0 || static_cast<std::uint32_t>(ms) >= kEndOfFrame))) {
       s.AttributeError("param_wait", wait);
       return;
     }
@@ -167,9 +175,12 @@ void MessageTerm(Statement& s) {
   p.Reset();
   std::uint32_t mask = 0;
   std::int32_t value = 0;
-  switch (p.Parse(time)) {
+  const ValueClass timeClass = p.Parse(time);
+  switch (timeClass) {
     case ValueClass::Number:
-      value = p.IntValue() & 0xFFFF;
+      // Whole, as a variable's value travels: the tester lays a long pause out over several
+      // entries, or refuses one that its memory cannot hold.
+      value = p.IntValue();
       break;
     case ValueClass::VariableName:
       mask = 1;
@@ -186,8 +197,14 @@ void MessageTerm(Statement& s) {
     s.AttributeError("type", kind);
     return;
   }
+  const std::int32_t code = p.IntValue();
+  // Any other entry holds its time in one word: a longer one would be cut to another time.
+  if (timeClass == ValueClass::Number && code != kPauseCode && value > kLongestEntryTime) {
+    s.AttributeError("time", time);
+    return;
+  }
   s.Word(0, mask);
-  s.Word(1, static_cast<std::uint32_t>(p.IntValue()));
+  s.Word(1, static_cast<std::uint32_t>(code));
   s.work.VALUE.Int = value;
   s.Command(Tester, tester::kMessageTerm);
   s.Append();

@@ -125,6 +125,18 @@ float ScanFloat(std::string_view text) {
   return negative ? -result : result;
 }
 
+bool ScansDecimal(std::string_view text) {
+  std::size_t i = 0;
+  SkipBlanksAndSign(text, &i);
+  return i < text.size() && IsDigit(text[i]);
+}
+
+bool WritesHexadecimal(std::string_view text) {
+  std::size_t i = 0;
+  SkipBlanksAndSign(text, &i);
+  return i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X');
+}
+
 }  // namespace numbers
 
 void ValueParser::ClearTable() {

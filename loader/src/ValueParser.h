@@ -100,8 +100,13 @@ std::int32_t ScanDecimal(std::string_view text);
 // "%x" after a "0x" prefix: hexadecimal digits up to the first other character, unsigned,
 // saturating at 0xFFFFFFFF.
 std::uint32_t ScanHex(std::string_view digits);
+// A decimal digit follows the blanks and the sign that ScanDecimal skips: it reads a number.
+bool ScansDecimal(std::string_view text);
 // "%f": the longest leading decimal real; 0 when none.
 float ScanFloat(std::string_view text);
+// The text writes a hexadecimal number: "0x" or "0X" after the blanks and the sign that the
+// scans above skip. They read such a number as 0, so an attribute read by them refuses it.
+bool WritesHexadecimal(std::string_view text);
 }  // namespace numbers
 
 }  // namespace quillor

@@ -168,7 +168,12 @@ void Cast(Statement& s) {
   p.Reset();
   switch (p.Parse(op2)) {
     case ValueClass::Number:
-      // Read as the decimal scans read it: a "0x" number gives 0 in all three fields.
+      // Read as the decimal scans read it, which take a "0x" number for 0: refused rather
+      // than assigning 0 in its place.
+      if (numbers::WritesHexadecimal(op2)) {
+        s.AttributeError("op2", op2);
+        return;
+      }
       s.work.VALUE.Int = numbers::ScanDecimal(op2);
       s.work.VALUE.Float = numbers::ScanFloat(op2);
       s.work.VALUE.Long = numbers::ScanDecimal(op2);

@@ -42,7 +42,7 @@ TEST(ComparisonStatementsTest, RecordsAndErrors) {
        {"37@P name=a dop=r w=20,0,0,1 v=7/7/7"}},
       {R"(<COMPARE_CONST op1="a" value="1" type="BOOL" code="NEQ" result="r" massive="YES"/>)",
        {"37@P name=a dop=r w=25,1,0,1 v=1/1/1"}},
-      {R"(<COMPARE_CONST op1="a" value="5" type="LONG" code="LSEQ" massive="yes"/>)",
+      {R"(<COMPARE_CONST op1="a" value="5" type="LONG" code="LSEQ" massive="NO"/>)",
        {"37@P name=a dop= w=24,0,0,3 v=5/5/5"}},
       {R"(<COMPARE_CONST op1="s" value="t" type="STRING" code="EQU" result="r"/>)",
        {"V t 1", "37@P name=s dop=r w=20,0,0,4 v=0/0/0"}},

@@ -48,7 +48,7 @@ TEST(ConsoleStatementsTest, DisplayEntryAsksForARealOnlyForFloatExactly) {
   const struct {
     const char* typeVar;
     unsigned word;
-  } cases[] = {{R"(type_var="FLOAT")", 2}, {R"(type_var="float")", 1}, {R"(type_var="INT")", 1},
+  } cases[] = {{R"(type_var="FLOAT")", 2}, {R"(type_var="INT")", 1}, {R"(type_var="LONG")", 1},
                {"", 1}};
   for (const auto& c : cases) {
     const RecordList list = WalkXml(std::string(R"(<DEVICE type="Display" direction="IN" description="U?" var="U" cancel="Skip" )") +
@@ -130,7 +130,7 @@ TEST(ConsoleStatementsTest, DebugDescriptionAndButton) {
   EXPECT_EQ(list[0].name, "N");
   EXPECT_EQ(list[0].dop_name, "Count");
   EXPECT_EQ(Words(list[0]), W{1});
-  list = WalkXml(R"(<DEBUG hex="yes"/>)");
+  list = WalkXml(R"(<DEBUG hex="NO"/>)");
   ASSERT_EQ(list.size(), 1u) << "no attribute is required";
   EXPECT_EQ(Words(list[0]), W{0});
 
@@ -141,7 +141,7 @@ TEST(ConsoleStatementsTest, DebugDescriptionAndButton) {
   list = WalkXml(R"(<DESCRIPTION on_display="YES"/>)");
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].name, "Описание: ");
-  for (const char* hidden : {R"(<DESCRIPTION>x</DESCRIPTION>)", R"(<DESCRIPTION on_display="yes">x</DESCRIPTION>)"}) {
+  for (const char* hidden : {R"(<DESCRIPTION>x</DESCRIPTION>)", R"(<DESCRIPTION on_display="NO">x</DESCRIPTION>)"}) {
     EXPECT_TRUE(WalkXml(hidden).empty()) << hidden;
   }
 

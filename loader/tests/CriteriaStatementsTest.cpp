@@ -73,12 +73,12 @@ TEST(CriteriaStatementsTest, TemplatesAndRecordGroups) {
       {R"(<TEMPLATE_WM name="T" invert="YES"/>)", {"71@T name=T dop= w=0,1 v=0/0/0", "71@T name= dop= w=1 v=0/0/0"}},
       {R"(<TEMPLATE_WM name="T" invert="NO"/>)", {"71@T name=T dop= w=0,0 v=0/0/0", "71@T name= dop= w=1 v=0/0/0"}},
       {R"(<TEMPLATE_WM name="T"/>)", {"71@T name=T dop= w=0,0 v=0/0/0", "71@T name= dop= w=1 v=0/0/0"}},
-      {R"(<TEMPLATE_WM name="T" invert="YES|YES"/>)", {"71@T name=T dop= w=0,0 v=0/0/0", "71@T name= dop= w=1 v=0/0/0"}},
+      {R"(<TEMPLATE_WM name="T" invert="YES|YES"/>)", {Err("TEMPLATE_WM", "invert", "YES|YES"), "71@T name= dop= w=1 v=0/0/0"}},
       {R"(<TEMPLATE_WM invert="YES"/>)", {Err("TEMPLATE_WM", "name", ""), "71@T name= dop= w=1 v=0/0/0"}},
       {R"(<RECORDS ch="ANOTHER"/>)", {"72@T name= dop= w=0,1 v=0/0/0", "72@T name= dop= w=1 v=0/0/0"}},
       {R"(<RECORDS ch="CURRENT"/>)", {"72@T name= dop= w=0,0 v=0/0/0", "72@T name= dop= w=1 v=0/0/0"}},
       {R"(<RECORDS/>)", {"72@T name= dop= w=0,0 v=0/0/0", "72@T name= dop= w=1 v=0/0/0"}},
-      {R"(<RECORDS ch="1"/>)", {"72@T name= dop= w=0,0 v=0/0/0", "72@T name= dop= w=1 v=0/0/0"}},
+      {R"(<RECORDS ch="1"/>)", {Err("RECORDS", "ch", "1"), "72@T name= dop= w=1 v=0/0/0"}},
   });
 }
 
@@ -89,7 +89,7 @@ TEST(CriteriaStatementsTest, AuthoForms) {
       {R"(<AUTHO name_mess="M" type_param="6" value="CS"/>)", {"45@T name=M dop= w=6,4,0,0,0,0,0 v=0/0/0"}},
       {R"(<AUTHO name_mess="M" type_param="CMD1 CMD2 STAT2" value="SRB" alter="YES" alter_data="5" negative_flags="3"/>)",
        {"45@T name=M dop= w=19,16,1,1,0,5,3 v=0/0/0"}},
-      {R"(<AUTHO name_mess="M" type_param="DATA" value="DBA" alter="yes" alter_data="d"/>)",
+      {R"(<AUTHO name_mess="M" type_param="DATA" value="DBA" alter="NO" alter_data="d"/>)",
        {"V d 1", "45@T name=M dop= w=8,8,0,1,1,0,0 v=0/0/0"}},
       {R"(<AUTHO name_mess="M" type_param="DATA" value="DBA" alter_data="d e" negative_flags="n"/>)",
        {"V d 1", "45@T name=M dop= w=8,8,0,1,1,0,0 v=0/0/0"}},
@@ -126,7 +126,7 @@ TEST(CriteriaStatementsTest, ExpectedRecords) {
       {R"(<REC flags="STAT|ERROR"/>)", {"73@T name= dop= w=0,280,1,0,0 v=0/0/0"}},
       {R"(<REC flags="DATA" value="7" count="3"/>)", {"73@T name= dop= w=0,0,3,7,1 v=0/0/0"}},
       {R"(<REC flags="CMD" required="NO"/>)", {"73@T name= dop= w=1,8,1,0,0 v=0/0/0"}},
-      {R"(<REC flags="CMD" required="no"/>)", {"73@T name= dop= w=0,8,1,0,0 v=0/0/0"}},
+      {R"(<REC flags="CMD" required="YES"/>)", {"73@T name= dop= w=0,8,1,0,0 v=0/0/0"}},
       {R"(<REC flags="MODECODE|BROAD|CD" count="|"/>)", {"73@T name= dop= w=0,35,1,0,0 v=0/0/0"}},
       {R"(<REC flags="5"/>)", {"73@T name= dop= w=0,5,1,0,0 v=0/0/0"}},
       {R"(<REC flags="CMD" value="v" count="c"/>)", {"V v 1", "V c 2", "73@T name=v dop=c w=0,8,0,0,1 v=0/0/0"}},

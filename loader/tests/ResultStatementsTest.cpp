@@ -39,9 +39,9 @@ TEST(ResultStatementsTest, GetResultKindsAndContext) {
       {R"(<GET_RESULT name_mess="M" var="v" type_result="FIRST_STAT1"/>)", {"40@T name=M dop=v w=3 v=0/0/0"}},
       {R"(<GET_RESULT name_mess="M" var="v" type_result="FIRST_STAT2"/>)", {"40@T name=M dop=v w=4 v=0/0/0"}},
       {R"(<GET_RESULT name_mess="M" var="v" type_result="WAS_NR"/>)", {"40@T name=M dop=v w=5 v=0/0/0"}},
-      // Anything but a kind, nothing included, asks whether the message passed.
+      // No kind asks whether the message passed; a kind misspelt is refused.
       {R"(<GET_RESULT name_mess="M" var="v"/>)", {"40@T name=M dop=v w=2 v=0/0/0"}},
-      {R"(<GET_RESULT name_mess="M" var="v" type_result="was_nr"/>)", {"40@T name=M dop=v w=2 v=0/0/0"}},
+      {R"(<GET_RESULT name_mess="M" var="v" type_result="was_nr"/>)", {Err("GET_RESULT", "type_result", "was_nr")}},
       {R"(<GET_RESULT name_mess="M" var="v" type_result="WAS_NR"/>)", {kSelectH, "40@H name=M dop=v w=5 v=0/0/0"}, "HANDLE", "H"},
       {R"(<GET_RESULT var="v"/>)", {Err("GET_RESULT", "name_mess", "")}},
       {R"(<GET_RESULT name_mess="M"/>)", {Err("GET_RESULT", "var", "")}},

@@ -80,8 +80,8 @@ TEST(TesterControlStatementsTest, WaitTimes) {
     const char* word;  // null: refused
   } cases[] = {
       {"EOW", "65535"},         {"250", "250"},           {"", "0"},        {"0", "0"},
-      {"65534", "65534"},       {" 12", "12"},            {"40ms", "40"},   {"x", "0"},
-      {"eow", "0"},             {"70000", nullptr},       {"-1", "65535"},  {" -1", "65535"},
+      {"65534", "65534"},       {" 12", "12"},            {"40ms", "40"},   {"x", nullptr},
+      {"eow", nullptr},         {"70000", nullptr},       {"-1", "65535"},  {" -1", "65535"},
       {"-2", nullptr},          {"65535", nullptr},       {"99999999999", nullptr},
       {"-99999999999", nullptr},
   };
@@ -127,7 +127,6 @@ TEST(TesterControlStatementsTest, MessageTerm) {
       {R"(<MESSAGE_TERM type="STOP" time="100"/>)", {"6@T name= dop= w=0,65472 v=100/0/0"}},
       {R"(<MESSAGE_TERM type="LOOP"/>)", {"6@T name= dop= w=0,32 v=0/0/0"}},
       {R"(<MESSAGE_TERM type="WM" time="0x10"/>)", {"6@T name= dop= w=0,1 v=16/0/0"}},
-      {R"(<MESSAGE_TERM type="PAUSE" time="70000"/>)", {"6@T name= dop= w=0,7 v=4464/0/0"}},
       {R"(<MESSAGE_TERM type="WAIT_IN_WM" time="|"/>)", {"6@T name= dop= w=0,7 v=0/0/0"}},
       {R"(<MESSAGE_TERM type="PAUSE" time="t" handle="h"/>)", {"V t 1", "6@T name= dop= w=1,7 v=0/0/0"}},
       {R"(<MESSAGE_TERM type="PAUSE|WM"/>)", {Err("MESSAGE_TERM", "type", "PAUSE|WM")}},

@@ -101,8 +101,9 @@ TEST(VariableStatementsTest, NoRealIsLeftOverFromAnEarlierStatement) {
   }
   AnaliserRT analyser;
   WalkXml(R"(<VARIABLE_OP op1="f" code="PLUS" value="7.5"/>)", &analyser);
-  EXPECT_EQ(Brief(WalkXml(R"(<COMPARE_CONST op1="f" value="0x10" code="EQU" result="r"/>)", &analyser)),
-            Lines{"37@P name=f dop=r w=20,0,0,1 v=0/0/0"});
+  // A blank ahead of the number makes it no number to the parser, which reads no real then.
+  EXPECT_EQ(Brief(WalkXml(R"(<COMPARE_CONST op1="f" value=" 7" code="EQU" result="r"/>)", &analyser)),
+            Lines{"37@P name=f dop=r w=20,0,0,1 v=7/7/7"});
 }
 
 TEST(VariableStatementsTest, OperationBetweenVariablesNeedsOnlyItsCode) {
@@ -115,7 +116,7 @@ TEST(VariableStatementsTest, OperationBetweenVariablesNeedsOnlyItsCode) {
 TEST(VariableStatementsTest, CastFromANumberOrAVariable) {
   ExpectCases({
       {R"(<CAST op1="i" op2="2.75"/>)", {"63@P name=i dop= w=0 v=2/2.75/2"}},
-      {R"(<CAST op1="i" op2="0x10"/>)", {"63@P name=i dop= w=0 v=0/0/0"}},
+      {R"(<CAST op1="i" op2="0x10"/>)", {Err("CAST", "op2", "0x10")}},
       {R"(<CAST op1="i" op2="f"/>)", {"63@P name=i dop=f w=1 v=0/0/0"}},
       {R"(<CAST op1="i" op2="-1"/>)", {"63@P name=i dop=-1 w=1 v=0/0/0"}},
       {R"(<CAST op2="3"/>)", {"63@P name= dop= w=0 v=3/3/3"}},
