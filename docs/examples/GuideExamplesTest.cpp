@@ -28,7 +28,8 @@ const fs::path kDocs = GUIDE_DOCS_DIR;
 const fs::path kBin = GUIDE_BIN_DIR;
 const fs::path kDemoFolder = GUIDE_DEMO_FOLDER;
 constexpr const char* kGuides[] = {"TEST-LANGUAGE.md", "TEST-LANGUAGE-STATEMENTS.md",
-                                   "TEST-LANGUAGE-MESSAGE-STATEMENTS.md"};
+                                   "TEST-LANGUAGE-MESSAGE-STATEMENTS.md",
+                                   "TEST-LANGUAGE-RUN-TEXTS.md"};
 
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
