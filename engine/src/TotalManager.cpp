@@ -95,9 +95,22 @@ void TotalManager::Stop() {
   operatorChanged_.Set();
 }
 
+bool TotalManager::StopRunningTest() {
+  {
+    std::lock_guard guard(lock_);
+    if (!running_) return false;
+    stop_ = true;
+    pause_ = false;
+  }
+  operatorChanged_.Set();
+  return true;
+}
+
 RunAnswer TotalManager::RunNode(NodeTree* node) {
   {
     std::lock_guard guard(lock_);
+    // A test an earlier node's stop cut short is no longer what a stop of the run cut short.
+    interrupted_.clear();
     if (stop_) {
       // The stop ends this run once; it is used up, so a later run is not stopped by it.
       if (!running_ && !busy_) stop_ = false;

@@ -38,7 +38,7 @@ class TotalManager {
   // kStoppedByOperator; the test loses its verdict on the channel only when the stop cut its
   // program short, not when the program had already run to its end.
   RunAnswer RunNode(NodeTree* node);
-  // The test whose program an operator's stop cut short since BeginRun ("" none), and the
+  // The test whose program an operator's stop cut short in the last RunNode ("" none), and the
   // channel it ran on.
   std::string InterruptedTest(bool* channelA = nullptr) const;
   // After an operator's stop ended the run: one journal line naming the test the stop cut
@@ -47,6 +47,9 @@ class TotalManager {
   RunState GetStatus() const;
   void Pause();
   void Stop();
+  // Stop for the test that runs now alone: between tests it does nothing (and answers false),
+  // so it cannot end the next test before it starts, nor stay pending after the run.
+  bool StopRunningTest();
   bool Start();
   RunState Wait();
 
