@@ -61,6 +61,11 @@ std::string TotalManager::InterruptedTest(bool* channelA) const {
   return interrupted_;
 }
 
+bool TotalManager::RanToEnd() const {
+  std::lock_guard guard(lock_);
+  return ranToEnd_;
+}
+
 void TotalManager::JournalStop() {
   bool channelA = true;
   const std::string test = InterruptedTest(&channelA);
@@ -109,8 +114,9 @@ bool TotalManager::StopRunningTest() {
 RunAnswer TotalManager::RunNode(NodeTree* node) {
   {
     std::lock_guard guard(lock_);
-    // A test an earlier node's stop cut short is no longer what a stop of the run cut short.
+    // What an earlier node's run came to is not this one's.
     interrupted_.clear();
+    ranToEnd_ = false;
     if (stop_) {
       // The stop ends this run once; it is used up, so a later run is not stopped by it.
       if (!running_ && !busy_) stop_ = false;

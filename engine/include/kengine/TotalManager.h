@@ -41,6 +41,10 @@ class TotalManager {
   // The test whose program an operator's stop cut short in the last RunNode ("" none), and the
   // channel it ran on.
   std::string InterruptedTest(bool* channelA = nullptr) const;
+  // Whether the last RunNode's test program ran to its end, so that its verdict stands: also
+  // when a stop that came with that end made RunNode answer kStoppedByOperator, never for a
+  // test a stop ended or kept from starting.
+  bool RanToEnd() const;
   // After an operator's stop ended the run: one journal line naming the test the stop cut
   // short, or saying that it came between two tests (so every verdict stands).
   void JournalStop();
