@@ -127,19 +127,19 @@ ChannelVerdict RunWalk::RunTest(NodeTree* node, bool channelA, bool* endsRun) {
     case RunAnswer::kBusy:
     case RunAnswer::kNotStarted: Tell(who + ": the engine did not start the test"); break;
     case RunAnswer::kStoppedByOperator: {
+      // A refused request or the time limit ends its test alone; any other stop the run.
+      *endsRun = !events.refused && !overTime;
       // A stop that came as the program ended cut nothing: the test keeps its verdict.
-      const bool cut = !manager_.InterruptedTest().empty();
-      if (cut && overTime) {
+      if (manager_.RanToEnd()) return JudgeDone(*node, channelA, events);
+      if (overTime) {
         Tell(who + ": ran longer than --timeout " + setup_.limitText + " s; stopped, not done");
         kengine::Register::Instance().journal.Write(
             "(*) Тест прерван: время выполнения истекло (--timeout) : " + node->name +
             (channelA ? " (канал А)" : " (канал Б)"));
-      } else if (cut && !events.refused) {
-        Tell(who + ": stopped");
+      } else if (!events.refused) {
+        Tell(who + (manager_.InterruptedTest().empty() ? ": stopped before it began"
+                                                        : ": stopped, not done"));
       }
-      // A refused request or the time limit ends its test alone; any other stop the run.
-      *endsRun = !events.refused && !overTime;
-      if (!cut) return JudgeDone(*node, channelA, events);
       break;
     }
   }

@@ -1,8 +1,10 @@
 #include "SaveVerdicts.h"
 
+#include "ConsoleOperator.h"
 #include "kengine/ExC.h"
 #include "kengine/NodeTree.h"
 #include "kengine/Project.h"
+#include "kengine/ProjectFileLock.h"
 #include "kengine/Result.h"
 
 namespace kestrin_run {
@@ -21,6 +23,14 @@ void CopyChannel(const kengine::Result& from, kengine::Result& to, bool channelA
 
 bool SaveVerdicts(const std::string& path, const std::vector<TestVerdicts>& tests,
                   std::vector<std::string>* notSaved, std::string* why) {
+  // From the read to the write no other writer of the file comes between.
+  const kengine::ProjectFileLock lock(path, [&path] {
+    Tell("--save: waiting for " + path + ", which another program is writing");
+  });
+  if (!lock.Held()) {
+    *why = lock.Problem();
+    return false;
+  }
   kengine::Project file;
   try {
     file.Load(path);
