@@ -12,9 +12,9 @@ class NodeTree;
 namespace kestrin_run {
 
 enum class Outcome {
-  kNotAsked,     // the channel was not part of the run, or the run stopped before it
-  kPassed,       // passed, or passed with excluded parts
-  kExcluded,     // the run found nothing to judge: excluded for this run
+  kNotAsked,  // the channel was not part of the run, or the run stopped before it
+  kPassed,    // passed, or passed with excluded parts
+  kExcluded,  // the run found nothing to judge: excluded for this run
   kFailed,
   kNoVerdict,    // ran to its end and judged nothing (a test that only talks to the operator)
   kCouldNotRun,  // not built, ended by an error, a refused request, a stop or its time limit

@@ -138,7 +138,7 @@ ChannelVerdict RunWalk::RunTest(NodeTree* node, bool channelA, bool* endsRun) {
             (channelA ? " (канал А)" : " (канал Б)"));
       } else if (!events.refused) {
         Tell(who + (manager_.InterruptedTest().empty() ? ": stopped before it began"
-                                                        : ": stopped, not done"));
+                                                       : ": stopped, not done"));
       }
       break;
     }
@@ -193,8 +193,7 @@ void RunWalk::PrintReady() {
 void RunWalk::PrintRest() const {
   while (printed_ < verdicts_.size()) PrintLine(verdicts_[printed_++]);
   if (!setup_.out) return;
-  const std::string summary =
-      SummaryLine(Count(verdicts_, setup_.channelA, setup_.channelB));
+  const std::string summary = SummaryLine(Count(verdicts_, setup_.channelA, setup_.channelB));
   std::fputs((platform::Cp1251ToUtf8(summary) + "\n").c_str(), setup_.out);
   std::fflush(setup_.out);
 }

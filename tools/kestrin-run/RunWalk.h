@@ -24,10 +24,10 @@ class RunGuard;
 struct WalkSetup {
   bool channelA = true;
   bool channelB = true;
-  RunGuard* guard = nullptr;              // the signals and the time limit (none: neither)
-  std::string limitText;                  // the guard's time limit as given, for the messages
-  std::FILE* out = nullptr;               // the test lines (none: not printed)
-  std::function<void()> afterNode;        // after each node the engine was asked to run
+  RunGuard* guard = nullptr;        // the signals and the time limit (none: neither)
+  std::string limitText;            // the guard's time limit as given, for the messages
+  std::FILE* out = nullptr;         // the test lines (none: not printed)
+  std::function<void()> afterNode;  // after each node the engine was asked to run
 };
 
 class RunWalk {

@@ -103,31 +103,49 @@ class KestrinRunStops : public testing::Test {
 
 // The endless test runs after the group's seven on channel A. A signal ends the run within a
 // bound, with what ran printed, journaled and saved, and the runner ends by that signal; a
-// node another program added to the file meanwhile stays.
+// node another program added to the file meanwhile stays. On one channel each test's line is
+// out as soon as the test has ended, before the signal.
 TEST_F(KestrinRunStops, ASignalStopsTheRunAndKeepsWhatRan) {
-  for (const int signal : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+  struct Case {
+    int signal;
+    const char* channels;
+    const char8_t* lines;  // how each test of the group ends its line
+    const char* endless;
+    const char8_t* counts;
+  };
+  const Case cases[] = {
+      {SIGTERM, "AB", u8"\tA: Норма\tB: -", "ENDLESS\tENDLESS\tA: -\tB: -",
+       u8"норма 7, исключено 0, сбой 0, без оценки 0, не выполнено 9,"},
+      {SIGINT, "A", u8"\tA: Норма", "ENDLESS\tENDLESS\tA: -",
+       u8"норма 7, исключено 0, сбой 0, без оценки 0, не выполнено 1,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal == SIGTERM ? "SIGTERM" : "SIGINT");
     StopsFolder folder;
     ASSERT_NO_FATAL_FAILURE(Add(folder, "5.2.1", "ENDLESS"));
-    const std::unique_ptr<RunningTool> run = Start(folder, {"--node", "5.2.1", "--save"}, "run");
+    const std::unique_ptr<RunningTool> run =
+        Start(folder, {"--node", "5.2.1", "--channels", c.channels, "--save"}, "run");
     ASSERT_TRUE(run->Started());
-    ASSERT_TRUE(tools_testing::WaitUntil([&] { return Ended(*run, "5.2.1.4"); }, 120))
-        << "the run did not reach the endless test:\n" << run->Err();
+    ASSERT_TRUE(tools_testing::WaitUntil([&] { return Ended(*run, "5.2.1.4"); }, 60))
+        << "the run did not reach the endless test:\n"
+        << run->Err();
+    const std::size_t linesBefore = LinesStarting(run->Out(), "5.2.1.").size();
+    EXPECT_EQ(linesBefore, std::string(c.channels) == "A" ? 7u : 0u);
     ASSERT_NO_FATAL_FAILURE(Add(folder, "DEMO", "EXCL-EMPTY"));
-    ASSERT_TRUE(run->Send(signal));
+    ASSERT_TRUE(run->Send(c.signal));
     ASSERT_TRUE(run->Wait(60)) << "the runner did not end after the signal:\n" << run->Err();
     const ToolResult& r = run->Result();
-    EXPECT_EQ(r.signal, signal) << "exit " << r.exit << "\n" << r.err;
+    EXPECT_EQ(r.signal, c.signal) << "exit " << r.exit << "\n" << r.err;
 
-    // Every test reached, each once, with what it gave; the channel not reached shows "-".
+    // Every test reached, each once, with what it gave; a channel not reached shows "-".
     const std::vector<std::string> lines = LinesStarting(r.out, "5.2.1.");
     ASSERT_EQ(lines.size(), 7u) << r.out;
-    for (const std::string& line : lines) EXPECT_TRUE(Has(line, U8(u8"\tA: Норма\tB: -"))) << line;
-    EXPECT_EQ(LinesStarting(r.out, "ENDLESS\t"),
-              std::vector<std::string>{"ENDLESS\tENDLESS\tA: -\tB: -"});
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.substr(line.find("\tA: ")), U8(c.lines)) << line;
+    }
+    EXPECT_EQ(LinesStarting(r.out, "ENDLESS\t"), std::vector<std::string>{c.endless});
     ASSERT_EQ(LinesStarting(r.out, U8(u8"Итого:")).size(), 1u) << r.out;
-    EXPECT_TRUE(Has(r.out, U8(u8"норма 7, исключено 0, сбой 0, без оценки 0, не выполнено 9,")))
-        << r.out;
+    EXPECT_TRUE(Has(r.out, U8(c.counts))) << r.out;
     EXPECT_TRUE(Has(r.err, U8(u8"Остановлено пользователем!"))) << r.err;
 
     const std::string journal = ReadAll(folder / "Logger.txt");
@@ -148,10 +166,11 @@ TEST_F(KestrinRunStops, ATestOverItsTimeIsStoppedAndTheRunGoesOn) {
   ASSERT_NO_FATAL_FAILURE(Add("5.2.1", "ENDLESS"));
   ASSERT_NO_FATAL_FAILURE(Add("5.2.1", "EXCL-EMPTY"));
   const std::unique_ptr<RunningTool> run = Start({"--node", "5.2.1", "--timeout", "1"}, "run");
-  ASSERT_TRUE(run->Wait(120)) << "the time limit did not end the endless test:\n" << run->Err();
+  ASSERT_TRUE(run->Wait(60)) << "the time limit did not end the endless test:\n" << run->Err();
   const ToolResult& r = run->Result();
   EXPECT_EQ(r.exit, 2) << r.err;
-  EXPECT_EQ(LinesStarting(r.out, "ENDLESS\t"), std::vector<std::string>{"ENDLESS\tENDLESS\tA: -\tB: -"});
+  EXPECT_EQ(LinesStarting(r.out, "ENDLESS\t"),
+            std::vector<std::string>{"ENDLESS\tENDLESS\tA: -\tB: -"});
   EXPECT_EQ(LinesStarting(r.out, "EXCL-EMPTY\t"),
             std::vector<std::string>{U8(u8"EXCL-EMPTY\tEXCL-EMPTY\tA: Искл.\tB: Искл.")});
   EXPECT_TRUE(Has(r.out, U8(u8"норма 14, исключено 2, сбой 0, без оценки 0, не выполнено 2,")))
@@ -163,7 +182,8 @@ TEST_F(KestrinRunStops, ATestOverItsTimeIsStoppedAndTheRunGoesOn) {
   }
   EXPECT_FALSE(Has(r.err, U8(u8"Остановлено пользователем!"))) << r.err;
   const std::string journal = ReadAll(folder_ / "Logger.txt");
-  EXPECT_TRUE(Has(journal, "(*) Тест прерван: время выполнения истекло (--timeout) : ENDLESS (канал Б)"))
+  EXPECT_TRUE(
+      Has(journal, "(*) Тест прерван: время выполнения истекло (--timeout) : ENDLESS (канал Б)"))
       << journal;
 
   struct Case {
@@ -171,7 +191,8 @@ TEST_F(KestrinRunStops, ATestOverItsTimeIsStoppedAndTheRunGoesOn) {
   };
   for (const Case c : {Case{"0"}, Case{"-1"}, Case{"1e3"}, Case{"soon"}, Case{"86401"}}) {
     SCOPED_TRACE(c.value);
-    const ToolResult bad = RunTool(KESTRIN_RUN, {"--node", "5.2.1", "--timeout", c.value}, folder_.path());
+    const ToolResult bad =
+        RunTool(KESTRIN_RUN, {"--node", "5.2.1", "--timeout", c.value}, folder_.path());
     EXPECT_EQ(bad.exit, 2);
     EXPECT_TRUE(Has(bad.err, "--timeout takes a number of seconds")) << bad.err;
   }
@@ -185,7 +206,8 @@ TEST_F(KestrinRunStops, ASecondSignalEndsTheRunnerAtOnce) {
   const std::string before = ReadAll(folder_ / "demo.xprj");
   const std::unique_ptr<RunningTool> run = Start({"--node", "5.2.1.1.1", "--save"}, "run");
   ASSERT_TRUE(tools_testing::WaitUntil([&] { return Has(run->Err(), "--save: waiting for"); }, 60))
-      << "the runner did not wait for the lock:\n" << run->Err();
+      << "the runner did not wait for the lock:\n"
+      << run->Err();
   ASSERT_TRUE(run->Send(SIGINT));
   EXPECT_FALSE(run->Wait(1)) << "ended at the first signal while the save waits:\n" << run->Err();
   ASSERT_TRUE(run->Send(SIGINT));
@@ -202,12 +224,14 @@ TEST_F(KestrinRunStops, ParallelSavesOfTwoChannelsKeepBoth) {
   ASSERT_TRUE(lock.Held());
   const std::unique_ptr<RunningTool> a =
       Start({"--node", "5.2.1", "--channels", "A", "--save"}, "a");
-  const std::unique_ptr<RunningTool> b =
-      Start({"--node", "5.2.1", "--channels", "B", "--save"}, "b", {{"KESTRIN_BENCH", "benches/no-bcr.ini"}});
+  const std::unique_ptr<RunningTool> b = Start({"--node", "5.2.1", "--channels", "B", "--save"},
+                                               "b", {{"KESTRIN_BENCH", "benches/no-bcr.ini"}});
   ASSERT_TRUE(tools_testing::WaitUntil(
       [&] { return Has(a->Err(), "--save: waiting for") && Has(b->Err(), "--save: waiting for"); },
-      120))
-      << "A:\n" << a->Err() << "\nB:\n" << b->Err();
+      60))
+      << "A:\n"
+      << a->Err() << "\nB:\n"
+      << b->Err();
   lock.Release();
   ASSERT_TRUE(a->Wait(60)) << a->Err();
   ASSERT_TRUE(b->Wait(60)) << b->Err();
@@ -233,12 +257,15 @@ TEST_F(KestrinRunStops, ExcludedTestsPassAndNothingToRunDoesNot) {
       "begin_str_A=\"\" begin_str_B=\"\" />\n";
   project.insert(at,
                  "<NODE type=\"hierarchy\" GUID=\"EMPTY\" name=\"Empty\" filename=\"\" "
-                 "type_of_test=\"PROTOCOL\" type_of_tm=\"RT\" execution=\"yes\">\n" + result +
+                 "type_of_test=\"PROTOCOL\" type_of_tm=\"RT\" execution=\"yes\">\n" +
+                     result +
                      "</NODE>\n<NODE type=\"hierarchy\" GUID=\"OFF\" name=\"Off\" filename=\"\" "
-                     "type_of_test=\"PROTOCOL\" type_of_tm=\"RT\" execution=\"yes\">\n" + result +
+                     "type_of_test=\"PROTOCOL\" type_of_tm=\"RT\" execution=\"yes\">\n" +
+                     result +
                      "<NODE type=\"undertest\" GUID=\"OFF-1\" name=\"Off one\" "
                      "filename=\"stops.diz\" type_of_test=\"PROTOCOL\" type_of_tm=\"RT\" "
-                     "execution=\"no\">\n" + result + "</NODE>\n</NODE>\n");
+                     "execution=\"no\">\n" +
+                     result + "</NODE>\n</NODE>\n");
   WriteAll(folder_ / "demo.xprj", project);
 
   struct Case {
@@ -254,7 +281,8 @@ TEST_F(KestrinRunStops, ExcludedTestsPassAndNothingToRunDoesNot) {
       // Skipped for its class: the engine tells it as an error, yet the verdict is an exclusion.
       {"EXCL-SKIP", 0, U8(u8"EXCL-SKIP\tEXCL-SKIP\tA: Искл.\tB: Искл."),
        U8(u8"норма 0, исключено 2, сбой 0,"), U8(u8"Пропущено сообщ. <status>")},
-      {"EMPTY", 2, "", U8(u8"Итого: тестов 0;"), U8(u8"В выбранном фрагменте нет исполняемого теста")},
+      {"EMPTY", 2, "", U8(u8"Итого: тестов 0;"),
+       U8(u8"В выбранном фрагменте нет исполняемого теста")},
       {"OFF", 2, U8(u8"OFF-1\tOff one\tA: -\tB: -"), U8(u8"не выполнено 0, отключено 2"),
        U8(u8"В выбранном фрагменте нет исполняемого теста")},
   };

@@ -15,7 +15,8 @@ using O = Outcome;
 // One test a line: its outcome on channel A and on channel B.
 std::vector<TestVerdicts> Tests(const std::vector<std::pair<O, O>>& tests) {
   std::vector<TestVerdicts> run;
-  for (const auto& [a, b] : tests) run.push_back(TestVerdicts{nullptr, {a, {}, false}, {b, {}, false}});
+  for (const auto& [a, b] : tests)
+    run.push_back(TestVerdicts{nullptr, {a, {}, false}, {b, {}, false}});
   return run;
 }
 
@@ -30,7 +31,9 @@ TEST(RunOutcome, TheExitStatusFollowsTheRulesOfTheHelp) {
       {"excluded counts as passed", {{O::kExcluded, O::kExcluded}}, 0},
       {"excluded beside passed", {{O::kPassed, O::kExcluded}, {O::kExcluded, O::kPassed}}, 0},
       {"judged nothing fails nothing", {{O::kNoVerdict, O::kPassed}}, 0},
-      {"switched off beside a pass", {{O::kSwitchedOff, O::kSwitchedOff}, {O::kPassed, O::kNotAsked}}, 0},
+      {"switched off beside a pass",
+       {{O::kSwitchedOff, O::kSwitchedOff}, {O::kPassed, O::kNotAsked}},
+       0},
       {"a failure", {{O::kPassed, O::kFailed}}, 1},
       {"a failure beside an exclusion", {{O::kExcluded, O::kFailed}}, 1},
       {"failed, then one could not run: 2 wins",
@@ -51,11 +54,10 @@ TEST(RunOutcome, TheExitStatusFollowsTheRulesOfTheHelp) {
 }
 
 TEST(RunOutcome, TheSummaryCountsEachChannelAskedByWhatItGave) {
-  const std::vector<TestVerdicts> run =
-      Tests({{O::kPassed, O::kExcluded},
-           {O::kExcluded, O::kFailed},
-           {O::kNoVerdict, O::kCouldNotRun},
-           {O::kSwitchedOff, O::kNotAsked}});
+  const std::vector<TestVerdicts> run = Tests({{O::kPassed, O::kExcluded},
+                                               {O::kExcluded, O::kFailed},
+                                               {O::kNoVerdict, O::kCouldNotRun},
+                                               {O::kSwitchedOff, O::kNotAsked}});
   const Tally both = Count(run, true, true);
   EXPECT_EQ(both.tests, 4);
   EXPECT_EQ(both.passed, 1);
