@@ -123,17 +123,27 @@ TEST_F(KestrinRunStops, ASignalStopsTheRunAndKeepsWhatRan) {
     SCOPED_TRACE(c.signal == SIGTERM ? "SIGTERM" : "SIGINT");
     StopsFolder folder;
     ASSERT_NO_FATAL_FAILURE(Add(folder, "5.2.1", "ENDLESS"));
+    // A verdict of an earlier run, which a run that does not finish the test leaves alone.
+    const std::string unjudged =
+        "<RESULT chA=\"?\" chB=\"?\" str_A=\"\" str_B=\"\" begin_chA=\"?\" begin_chB=\"?\"";
+    std::string file = ReadAll(folder / "demo.xprj");
+    const std::size_t endless = file.find(unjudged, file.find("GUID=\"ENDLESS\""));
+    ASSERT_NE(endless, std::string::npos);
+    WriteAll(folder / "demo.xprj",
+             file.replace(endless, unjudged.size(),
+                          "<RESULT chA=\"OK\" chB=\"?\" str_A=\"\" str_B=\"\" begin_chA=\"OK\" "
+                          "begin_chB=\"?\""));
     const std::unique_ptr<RunningTool> run =
         Start(folder, {"--node", "5.2.1", "--channels", c.channels, "--save"}, "run");
     ASSERT_TRUE(run->Started());
-    ASSERT_TRUE(tools_testing::WaitUntil([&] { return Ended(*run, "5.2.1.4"); }, 60))
+    ASSERT_TRUE(tools_testing::WaitUntil([&] { return Ended(*run, "5.2.1.4"); }, 20))
         << "the run did not reach the endless test:\n"
         << run->Err();
     const std::size_t linesBefore = LinesStarting(run->Out(), "5.2.1.").size();
     EXPECT_EQ(linesBefore, std::string(c.channels) == "A" ? 7u : 0u);
     ASSERT_NO_FATAL_FAILURE(Add(folder, "DEMO", "EXCL-EMPTY"));
     ASSERT_TRUE(run->Send(c.signal));
-    ASSERT_TRUE(run->Wait(60)) << "the runner did not end after the signal:\n" << run->Err();
+    ASSERT_TRUE(run->Wait(20)) << "the runner did not end after the signal:\n" << run->Err();
     const ToolResult& r = run->Result();
     EXPECT_EQ(r.signal, c.signal) << "exit " << r.exit << "\n" << r.err;
 
@@ -155,7 +165,7 @@ TEST_F(KestrinRunStops, ASignalStopsTheRunAndKeepsWhatRan) {
     const std::string project = ReadAll(folder / "demo.xprj");
     EXPECT_EQ(ResultOf(project, "5.2.1.1.1"), "<RESULT chA=\"OK\" chB=\"?\"");
     EXPECT_EQ(ResultOf(project, "5.2.1.4"), "<RESULT chA=\"OK\" chB=\"?\"");
-    EXPECT_EQ(ResultOf(project, "ENDLESS"), "<RESULT chA=\"?\" chB=\"?\"") << "not finished";
+    EXPECT_EQ(ResultOf(project, "ENDLESS"), "<RESULT chA=\"OK\" chB=\"?\"") << "not finished";
     EXPECT_EQ(ResultOf(project, "EXCL-EMPTY"), "<RESULT chA=\"?\" chB=\"?\"") << "the add is kept";
   }
 }
@@ -166,7 +176,7 @@ TEST_F(KestrinRunStops, ATestOverItsTimeIsStoppedAndTheRunGoesOn) {
   ASSERT_NO_FATAL_FAILURE(Add("5.2.1", "ENDLESS"));
   ASSERT_NO_FATAL_FAILURE(Add("5.2.1", "EXCL-EMPTY"));
   const std::unique_ptr<RunningTool> run = Start({"--node", "5.2.1", "--timeout", "1"}, "run");
-  ASSERT_TRUE(run->Wait(60)) << "the time limit did not end the endless test:\n" << run->Err();
+  ASSERT_TRUE(run->Wait(20)) << "the time limit did not end the endless test:\n" << run->Err();
   const ToolResult& r = run->Result();
   EXPECT_EQ(r.exit, 2) << r.err;
   EXPECT_EQ(LinesStarting(r.out, "ENDLESS\t"),
@@ -205,13 +215,13 @@ TEST_F(KestrinRunStops, ASecondSignalEndsTheRunnerAtOnce) {
   ASSERT_TRUE(lock.Held());
   const std::string before = ReadAll(folder_ / "demo.xprj");
   const std::unique_ptr<RunningTool> run = Start({"--node", "5.2.1.1.1", "--save"}, "run");
-  ASSERT_TRUE(tools_testing::WaitUntil([&] { return Has(run->Err(), "--save: waiting for"); }, 60))
+  ASSERT_TRUE(tools_testing::WaitUntil([&] { return Has(run->Err(), "--save: waiting for"); }, 20))
       << "the runner did not wait for the lock:\n"
       << run->Err();
   ASSERT_TRUE(run->Send(SIGINT));
   EXPECT_FALSE(run->Wait(1)) << "ended at the first signal while the save waits:\n" << run->Err();
   ASSERT_TRUE(run->Send(SIGINT));
-  ASSERT_TRUE(run->Wait(60)) << "the second signal did not end the runner";
+  ASSERT_TRUE(run->Wait(20)) << "the second signal did not end the runner";
   EXPECT_EQ(run->Result().signal, SIGINT);
   EXPECT_EQ(ReadAll(folder_ / "demo.xprj"), before);
 }
@@ -228,13 +238,13 @@ TEST_F(KestrinRunStops, ParallelSavesOfTwoChannelsKeepBoth) {
                                                "b", {{"KESTRIN_BENCH", "benches/no-bcr.ini"}});
   ASSERT_TRUE(tools_testing::WaitUntil(
       [&] { return Has(a->Err(), "--save: waiting for") && Has(b->Err(), "--save: waiting for"); },
-      60))
+      20))
       << "A:\n"
       << a->Err() << "\nB:\n"
       << b->Err();
   lock.Release();
-  ASSERT_TRUE(a->Wait(60)) << a->Err();
-  ASSERT_TRUE(b->Wait(60)) << b->Err();
+  ASSERT_TRUE(a->Wait(20)) << a->Err();
+  ASSERT_TRUE(b->Wait(20)) << b->Err();
   EXPECT_EQ(a->Result().exit, 0) << a->Result().err;
   EXPECT_EQ(b->Result().exit, 1) << b->Result().err;
   const std::string project = ReadAll(folder_ / "demo.xprj");
