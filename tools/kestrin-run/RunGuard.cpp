@@ -122,8 +122,8 @@ void RunGuard::Watch() {
       // the run is not done.
       manager_.Stop();
       Tell(std::string(SignalName(signal)) +
-           ": the run is stopped; what ran is printed, journaled and saved (a second signal "
-           "ends the runner at once)");
+           ": the run is stopped; what ran is printed, journaled and, with --save, saved (a "
+           "second signal ends the runner at once)");
     }
     {
       std::lock_guard lock(mutex_);
