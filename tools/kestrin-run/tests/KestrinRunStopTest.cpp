@@ -55,7 +55,7 @@ class HeldLock {
   explicit HeldLock(const fs::path& lockFile)
       : fd_(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {}
   ~HeldLock() { Release(); }
-  bool Held() { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+  bool Take() { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
   void Release() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -68,7 +68,8 @@ class HeldLock {
 // A copy of the demo folder with the test file stops.diz in its test plans.
 class StopsFolder : public DemoFolder {
  public:
-  StopsFolder() : DemoFolder("kestrin-run-stops", KESTRIN_DEMO_FOLDER) {
+  explicit StopsFolder(const std::string& name = "kestrin-run-stops")
+      : DemoFolder(name, KESTRIN_DEMO_FOLDER) {
     fs::copy_file(fs::path(KESTRIN_RUN_DATA) / "stops.diz", *this / "TOTAL/TESTPLANS/stops.diz");
   }
 };
@@ -121,7 +122,7 @@ TEST_F(KestrinRunStops, ASignalStopsTheRunAndKeepsWhatRan) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.signal == SIGTERM ? "SIGTERM" : "SIGINT");
-    StopsFolder folder;
+    StopsFolder folder("kestrin-run-signal");
     ASSERT_NO_FATAL_FAILURE(Add(folder, "5.2.1", "ENDLESS"));
     // A verdict of an earlier run, which a run that does not finish the test leaves alone.
     const std::string unjudged =
@@ -212,7 +213,7 @@ TEST_F(KestrinRunStops, ATestOverItsTimeIsStoppedAndTheRunGoesOn) {
 // file untouched; the first only asks the run to stop.
 TEST_F(KestrinRunStops, ASecondSignalEndsTheRunnerAtOnce) {
   HeldLock lock(folder_ / "demo.xprj.lock");
-  ASSERT_TRUE(lock.Held());
+  ASSERT_TRUE(lock.Take());
   const std::string before = ReadAll(folder_ / "demo.xprj");
   const std::unique_ptr<RunningTool> run = Start({"--node", "5.2.1.1.1", "--save"}, "run");
   ASSERT_TRUE(tools_testing::WaitUntil([&] { return Has(run->Err(), "--save: waiting for"); }, 20))
@@ -231,7 +232,7 @@ TEST_F(KestrinRunStops, ASecondSignalEndsTheRunnerAtOnce) {
 // have run, so that each reads the file only after the other's run.
 TEST_F(KestrinRunStops, ParallelSavesOfTwoChannelsKeepBoth) {
   HeldLock lock(folder_ / "demo.xprj.lock");
-  ASSERT_TRUE(lock.Held());
+  ASSERT_TRUE(lock.Take());
   const std::unique_ptr<RunningTool> a =
       Start({"--node", "5.2.1", "--channels", "A", "--save"}, "a");
   const std::unique_ptr<RunningTool> b = Start({"--node", "5.2.1", "--channels", "B", "--save"},
