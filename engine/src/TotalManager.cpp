@@ -61,6 +61,11 @@ std::string TotalManager::InterruptedTest(bool* channelA) const {
   return interrupted_;
 }
 
+bool TotalManager::RanToEnd() const {
+  std::lock_guard guard(lock_);
+  return ranToEnd_;
+}
+
 void TotalManager::JournalStop() {
   bool channelA = true;
   const std::string test = InterruptedTest(&channelA);
@@ -95,9 +100,23 @@ void TotalManager::Stop() {
   operatorChanged_.Set();
 }
 
+bool TotalManager::StopRunningTest() {
+  {
+    std::lock_guard guard(lock_);
+    if (!running_) return false;
+    stop_ = true;
+    pause_ = false;
+  }
+  operatorChanged_.Set();
+  return true;
+}
+
 RunAnswer TotalManager::RunNode(NodeTree* node) {
   {
     std::lock_guard guard(lock_);
+    // What an earlier node's run came to is not this one's.
+    interrupted_.clear();
+    ranToEnd_ = false;
     if (stop_) {
       // The stop ends this run once; it is used up, so a later run is not stopped by it.
       if (!running_ && !busy_) stop_ = false;

@@ -168,6 +168,31 @@ TEST_F(RunControlTest, PauseHoldsTheWorkerAndStopEndsTheRun) {
   EXPECT_TRUE(Register::Instance().processor.GetOrder().Current() == nullptr);
 }
 
+// A stop for the running test alone ends that test; between tests it leaves nothing pending,
+// and the next run's stop line does not name the test it ended. What each run came to is its
+// own.
+TEST_F(RunControlTest, AStopOfTheRunningTestEndsItAloneAndLeavesNoStopBehind) {
+  manager->BeginRun();
+  EXPECT_FALSE(manager->StopRunningTest()) << "no test runs";
+  EXPECT_EQ(manager->GetStatus(), RunState::kIdle);
+  StartRun(Node("LONG"));
+  ASSERT_TRUE(WaitForRecords(20));
+  EXPECT_TRUE(manager->StopRunningTest());
+  ASSERT_EQ(run.get(), RunAnswer::kStoppedByOperator);
+  EXPECT_EQ(manager->InterruptedTest(), Node("LONG")->name);
+  EXPECT_FALSE(manager->RanToEnd());
+  EXPECT_FALSE(manager->StopRunningTest());
+  EXPECT_EQ(manager->RunNode(Node("T1")), RunAnswer::kDone);
+  EXPECT_EQ(manager->InterruptedTest(), "");
+  EXPECT_TRUE(manager->RanToEnd());
+  const std::size_t before = Register::Instance().journal.Size();
+  manager->Stop();
+  EXPECT_EQ(manager->RunNode(Node("T1")), RunAnswer::kStoppedByOperator);
+  EXPECT_FALSE(manager->RanToEnd()) << "kept from starting";
+  manager->JournalStop();
+  EXPECT_EQ(JournalSince(before).back(), "(*) Тестирование остановлено оператором между тестами");
+}
+
 // A test stopped before its end earns no verdict on the channel it ran on: neither the one it
 // had from an earlier run (and from the project file) nor what it judged so far. The other
 // channel keeps its own.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ConsoleOperator.h"
+#include "RunGuard.h"
 #include "kengine/NodeTree.h"
 #include "kengine/Project.h"
 #include "kengine/Register.h"
@@ -16,6 +17,10 @@ namespace {
 
 using kengine::NodeTree;
 using kengine::RunAnswer;
+
+// How the engine's error line for a message skipped for its class begins, after the error
+// prefix: that skip ends the test with the verdict "excluded", which is no fault of the run.
+constexpr std::string_view kSkippedMessage = " : Пропущено сообщ. <";
 
 // The path from node down to target (both included), empty when target is not below node.
 bool PathTo(NodeTree& node, const NodeTree* target, std::vector<NodeTree*>& path) {
@@ -33,36 +38,31 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-ChannelVerdict Judge(const NodeTree& node, bool channelA, RunAnswer answer,
-                     const TestEvents& events) {
-  const std::string who =
-      node.guid + " \"" + node.name + "\"" + (channelA ? " (канал А)" : " (канал Б)");
-  ChannelVerdict v{Outcome::kCouldNotRun, node.ShortStateText(channelA)};
-  switch (answer) {
-    case RunAnswer::kDone: {
-      if (events.refused || !events.errors.empty()) return v;
-      const int state = node.result.State(channelA);
-      if (state == kengine::ResultState::Passed || state == kengine::ResultState::Excluded ||
-          state == kengine::ResultState::PassedWithExcluded) {
-        v.outcome = Outcome::kPassed;
-      } else if (state == kengine::ResultState::Failed) {
-        v.outcome = Outcome::kFailed;
-      } else if (state == kengine::ResultState::NotRun) {
-        v.outcome = Outcome::kNoVerdict;
-      } else {
-        Tell(who + ": " + kengine::Result::TextOfState(state));
-      }
-      return v;
-    }
-    case RunAnswer::kNotRunnable: v.outcome = Outcome::kSwitchedOff; return v;
-    case RunAnswer::kNotBuilt:
-      Tell(who + ": its program could not be built (see the journal's lines above)");
-      return v;
-    case RunAnswer::kBusy:
-    case RunAnswer::kNotStarted: Tell(who + ": the engine did not start the test"); return v;
-    case RunAnswer::kStoppedByOperator:
-      if (!events.refused) Tell(who + ": stopped");
-      return v;
+std::string Who(const NodeTree& node, bool channelA) {
+  return node.guid + " \"" + node.name + "\"" + (channelA ? " (канал А)" : " (канал Б)");
+}
+
+// The channel's verdict after a run that the engine ran to its end.
+ChannelVerdict JudgeDone(const NodeTree& node, bool channelA, const TestEvents& events) {
+  ChannelVerdict v{Outcome::kCouldNotRun, node.ShortStateText(channelA), !events.refused};
+  if (events.refused) return v;
+  const int state = node.result.State(channelA);
+  const bool onlySkipped =
+      events.errors.size() == 1 && events.errors[0].find(kSkippedMessage) != std::string::npos;
+  if (state == kengine::ResultState::Excluded && node.result.RunExcluded(channelA) &&
+      (events.errors.empty() || onlySkipped)) {
+    v.outcome = Outcome::kExcluded;
+    return v;
+  }
+  if (!events.errors.empty()) return v;
+  if (state == kengine::ResultState::Passed || state == kengine::ResultState::PassedWithExcluded) {
+    v.outcome = Outcome::kPassed;
+  } else if (state == kengine::ResultState::Failed) {
+    v.outcome = Outcome::kFailed;
+  } else if (state == kengine::ResultState::NotRun) {
+    v.outcome = Outcome::kNoVerdict;
+  } else {
+    Tell(Who(node, channelA) + ": " + kengine::Result::TextOfState(state));
   }
   return v;
 }
@@ -70,15 +70,15 @@ ChannelVerdict Judge(const NodeTree& node, bool channelA, RunAnswer answer,
 }  // namespace
 
 RunWalk::RunWalk(kengine::TotalManager& manager, ConsoleOperator& console, NodeTree& root,
-                 std::function<void()> afterNode)
-    : manager_(manager), console_(console), root_(root), afterNode_(std::move(afterNode)) {}
+                 WalkSetup setup)
+    : manager_(manager), console_(console), root_(root), setup_(std::move(setup)) {}
 
-bool RunWalk::Run(NodeTree* start, bool channelA, bool channelB) {
+bool RunWalk::Run(NodeTree* start) {
   manager_.BeginRun();
   bool completed = true;
   try {
-    if (channelA) RunNode(start, true);
-    if (channelB) RunNode(start, false);
+    if (setup_.channelA) RunNode(start, true);
+    if (setup_.channelB) RunNode(start, false);
   } catch (const Stopped&) {
     completed = false;
   }
@@ -87,22 +87,63 @@ bool RunWalk::Run(NodeTree* start, bool channelA, bool channelB) {
 }
 
 void RunWalk::RunNode(NodeTree* node, bool channelA) {
-  if (manager_.GetStatus() == kengine::RunState::kStopped) throw Stopped{};
+  // A signal that came before the run began, or between two tests, ends it here.
+  if (RunGuard::Signal() != 0 || manager_.GetStatus() == kengine::RunState::kStopped)
+    throw Stopped{};
   if (kengine::Project* project = kengine::Register::Instance().GetProject())
     project->configuration.currentChannel = channelA;
   // A node that names a test-description file has a test of its own; a group does not.
-  const bool test = !node->fileName.empty();
-  if (test) console_.BeginTest(node->guid, node->name);
-  const RunAnswer answer = manager_.RunNode(node);
-  const TestEvents events = test ? console_.EndTest() : TestEvents{};
-  if (afterNode_) afterNode_();
-  if (test) {
+  if (node->fileName.empty()) {
+    const RunAnswer answer = manager_.RunNode(node);
+    if (setup_.afterNode) setup_.afterNode();
+    if (answer == RunAnswer::kStoppedByOperator) throw Stopped{};
+  } else {
+    bool endsRun = false;
+    const ChannelVerdict verdict = RunTest(node, channelA, &endsRun);
     TestVerdicts& line = VerdictsOf(node);
-    (channelA ? line.a : line.b) = Judge(*node, channelA, answer, events);
+    (channelA ? line.a : line.b) = verdict;
+    Tell(Who(*node, channelA) + ": " + Trimmed(verdict.text));
+    PrintReady();
+    if (endsRun) throw Stopped{};
   }
-  // A refused request ends its test alone; any other stop ends the run.
-  if (answer == RunAnswer::kStoppedByOperator && !events.refused) throw Stopped{};
   for (NodeTree& child : node->children) RunNode(&child, channelA);
+}
+
+ChannelVerdict RunWalk::RunTest(NodeTree* node, bool channelA, bool* endsRun) {
+  console_.BeginTest(node->guid, node->name);
+  if (setup_.guard) setup_.guard->TestBegins();
+  const RunAnswer answer = manager_.RunNode(node);
+  const bool overTime = setup_.guard && setup_.guard->TestEnds();
+  const TestEvents events = console_.EndTest();
+  if (setup_.afterNode) setup_.afterNode();
+  const std::string who = Who(*node, channelA);
+  switch (answer) {
+    case RunAnswer::kDone: return JudgeDone(*node, channelA, events);
+    case RunAnswer::kNotRunnable:
+      return ChannelVerdict{Outcome::kSwitchedOff, node->ShortStateText(channelA), false};
+    case RunAnswer::kNotBuilt:
+      Tell(who + ": its program could not be built (see the journal's lines above)");
+      break;
+    case RunAnswer::kBusy:
+    case RunAnswer::kNotStarted: Tell(who + ": the engine did not start the test"); break;
+    case RunAnswer::kStoppedByOperator: {
+      // A refused request or the time limit ends its test alone; any other stop the run.
+      *endsRun = !events.refused && !overTime;
+      // A stop that came as the program ended cut nothing: the test keeps its verdict.
+      if (manager_.RanToEnd()) return JudgeDone(*node, channelA, events);
+      if (overTime) {
+        Tell(who + ": ran longer than --timeout " + setup_.limitText + " s; stopped, not done");
+        kengine::Register::Instance().journal.Write(
+            "(*) Тест прерван: время выполнения истекло (--timeout) : " + node->name +
+            (channelA ? " (канал А)" : " (канал Б)"));
+      } else if (!events.refused) {
+        Tell(who + (manager_.InterruptedTest().empty() ? ": stopped before it began"
+                                                       : ": stopped, not done"));
+      }
+      break;
+    }
+  }
+  return ChannelVerdict{Outcome::kCouldNotRun, node->ShortStateText(channelA), false};
 }
 
 TestVerdicts& RunWalk::VerdictsOf(const NodeTree* node) {
@@ -123,44 +164,38 @@ void RunWalk::RefreshGroups(const NodeTree* start) {
   }
 }
 
-int RunWalk::ExitCode() const {
-  int code = 0;
-  for (const TestVerdicts& line : verdicts_) {
-    for (const ChannelVerdict* v : {&line.a, &line.b}) {
-      if (v->outcome == Outcome::kCouldNotRun) return 2;
-      if (v->outcome == Outcome::kFailed) code = 1;
-    }
-  }
-  return code;
+bool RunWalk::Complete(const TestVerdicts& line) const {
+  return (!setup_.channelA || line.a.outcome != Outcome::kNotAsked) &&
+         (!setup_.channelB || line.b.outcome != Outcome::kNotAsked);
 }
 
-void RunWalk::Print(std::FILE* out, bool channelA, bool channelB) const {
-  int passed = 0, failed = 0, none = 0, notRun = 0, off = 0;
-  for (const TestVerdicts& line : verdicts_) {
-    std::string text = line.node->guid + "\t" + line.node->name;
-    for (const bool a : {true, false}) {
-      if (!(a ? channelA : channelB)) continue;
-      const ChannelVerdict& v = a ? line.a : line.b;
-      // Asked but not reached (the run stopped before): what the tree shows, no verdict.
-      const std::string shown =
-          v.outcome == Outcome::kNotAsked ? line.node->ShortStateText(a) : v.text;
-      text += std::string(a ? "\tA: " : "\tB: ") + Trimmed(shown);
-      switch (v.outcome) {
-        case Outcome::kPassed: ++passed; break;
-        case Outcome::kFailed: ++failed; break;
-        case Outcome::kNoVerdict: ++none; break;
-        case Outcome::kSwitchedOff: ++off; break;
-        case Outcome::kCouldNotRun:
-        case Outcome::kNotAsked: ++notRun; break;
-      }
-    }
-    std::fputs((platform::Cp1251ToUtf8(text) + "\n").c_str(), out);
+void RunWalk::PrintLine(const TestVerdicts& line) const {
+  if (!setup_.out) return;
+  std::string text = line.node->guid + "\t" + line.node->name;
+  for (const bool a : {true, false}) {
+    if (!(a ? setup_.channelA : setup_.channelB)) continue;
+    const ChannelVerdict& v = a ? line.a : line.b;
+    // Asked but not reached (the run stopped before): what the tree shows, no verdict.
+    const std::string shown =
+        v.outcome == Outcome::kNotAsked ? line.node->ShortStateText(a) : v.text;
+    text += std::string(a ? "\tA: " : "\tB: ") + Trimmed(shown);
   }
-  const std::string summary = platform::Format(
-      "Итого: тестов %d; по каналам: норма %d, сбой %d, без оценки %d, не выполнено %d, "
-      "отключено %d",
-      static_cast<int>(verdicts_.size()), passed, failed, none, notRun, off);
-  std::fputs((platform::Cp1251ToUtf8(summary) + "\n").c_str(), out);
+  std::fputs((platform::Cp1251ToUtf8(text) + "\n").c_str(), setup_.out);
+  std::fflush(setup_.out);
+}
+
+void RunWalk::PrintReady() {
+  // In run order: a line waits for the lines before it.
+  while (printed_ < verdicts_.size() && Complete(verdicts_[printed_]))
+    PrintLine(verdicts_[printed_++]);
+}
+
+void RunWalk::PrintRest() const {
+  while (printed_ < verdicts_.size()) PrintLine(verdicts_[printed_++]);
+  if (!setup_.out) return;
+  const std::string summary = SummaryLine(Count(verdicts_, setup_.channelA, setup_.channelB));
+  std::fputs((platform::Cp1251ToUtf8(summary) + "\n").c_str(), setup_.out);
+  std::fflush(setup_.out);
 }
 
 }  // namespace kestrin_run

@@ -1,12 +1,15 @@
 // A run as the window's Start makes it in the mode "run the selected node": the node and its
 // subtree in tree order on channel A, then the same on channel B, every node through the
-// engine's run controller; and the verdicts it leaves, one line per test.
+// engine's run controller; and the verdicts it leaves, one line per test, each printed as soon
+// as the test has run on every channel asked.
 #pragma once
 
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "RunOutcome.h"
 
 namespace kengine {
 class NodeTree;
@@ -16,56 +19,47 @@ class TotalManager;
 namespace kestrin_run {
 
 class ConsoleOperator;
+class RunGuard;
 
-enum class Outcome {
-  kNotAsked,  // the channel was not part of the run
-  kPassed,    // passed, passed with excluded parts, or excluded by the run
-  kFailed,
-  kNoVerdict,    // ran to its end and judged nothing (a test that only talks to the operator)
-  kCouldNotRun,  // not built, ended by an error or a refused request, or no verdict
-  kSwitchedOff,  // disabled, or excluded from the channel by the operator: not run
-};
-
-struct ChannelVerdict {
-  Outcome outcome = Outcome::kNotAsked;
-  std::string text;  // the state text the tree shows (Windows-1251)
-};
-
-struct TestVerdicts {
-  const kengine::NodeTree* node = nullptr;
-  ChannelVerdict a;
-  ChannelVerdict b;
+struct WalkSetup {
+  bool channelA = true;
+  bool channelB = true;
+  RunGuard* guard = nullptr;        // the signals and the time limit (none: neither)
+  std::string limitText;            // the guard's time limit as given, for the messages
+  std::FILE* out = nullptr;         // the test lines (none: not printed)
+  std::function<void()> afterNode;  // after each node the engine was asked to run
 };
 
 class RunWalk {
  public:
-  // afterNode is called after each node the engine was asked to run (the journal's new lines
-  // are told then).
   RunWalk(kengine::TotalManager& manager, ConsoleOperator& console, kengine::NodeTree& root,
-          std::function<void()> afterNode);
+          WalkSetup setup);
 
-  // Runs start and its subtree on the channels; false when the run was stopped (by the
-  // user's interrupt, or a stop the engine reported), with the rest not run.
-  bool Run(kengine::NodeTree* start, bool channelA, bool channelB);
+  // Runs start and its subtree on the channels; false when the run was stopped (by a signal,
+  // or a stop the engine reported), with the rest not run.
+  bool Run(kengine::NodeTree* start);
 
   // The tests the run reached, in the order it first reached them.
   const std::vector<TestVerdicts>& Verdicts() const { return verdicts_; }
-  // 2 a test could not run, else 1 a test failed, else 0.
-  int ExitCode() const;
-  // One line per test and the summary.
-  void Print(std::FILE* out, bool channelA, bool channelB) const;
+  // The lines not printed yet (tests the run did not reach on every channel) and the summary.
+  void PrintRest() const;
 
  private:
   struct Stopped {};
   void RunNode(kengine::NodeTree* node, bool channelA);
+  ChannelVerdict RunTest(kengine::NodeTree* node, bool channelA, bool* endsRun);
   TestVerdicts& VerdictsOf(const kengine::NodeTree* node);
   void RefreshGroups(const kengine::NodeTree* start);
+  bool Complete(const TestVerdicts& line) const;
+  void PrintLine(const TestVerdicts& line) const;
+  void PrintReady();
 
   kengine::TotalManager& manager_;
   ConsoleOperator& console_;
   kengine::NodeTree& root_;
-  std::function<void()> afterNode_;
+  WalkSetup setup_;
   std::vector<TestVerdicts> verdicts_;
+  mutable std::size_t printed_ = 0;  // the lines printed so far, in order
 };
 
 }  // namespace kestrin_run

@@ -3,17 +3,26 @@
 // answers taken from a file; prints each test's verdicts and exits with what they say.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Answers.h"
 #include "AppSettings.h"
 #include "ConsoleOperator.h"
 #include "FailureTexts.h"
+#include "RunGuard.h"
 #include "RunWalk.h"
+#include "SaveVerdicts.h"
 #include "kengine/Project.h"
 #include "kengine/Register.h"
 #include "kengine/TotalManager.h"
@@ -31,7 +40,8 @@ namespace {
 using kestrin_run::Tell;
 
 constexpr const char* kUsage =
-    "usage: kestrin-run [--folder DIR] --node GUID [--channels A|B|AB] [--answers FILE] [--save]\n"
+    "usage: kestrin-run [--folder DIR] --node GUID [--channels A|B|AB] [--answers FILE]\n"
+    "                   [--timeout SECONDS] [--save]\n"
     "       kestrin-run --help\n";
 
 constexpr const char* kHelp =
@@ -51,32 +61,54 @@ constexpr const char* kHelp =
     "                  takes it: digits and a point or comma\n"
     "  exclude         the next value entry: \"Исключить измерение\" (where it is offered)\n"
     "  cancel          the next value entry: \"Отмена теста\"\n"
+    "Every test runs once per channel, so each of its boxes and value entries is asked once\n"
+    "per channel: with both channels the file needs the test's answers twice, those of\n"
+    "channel A's pass first (all tests on A, then all on B).\n"
     "A request with no answer left, or whose next answer does not fit it, is refused: it is\n"
     "told on stderr, the test is ended and counts as not run; the answer stays for the next\n"
     "request.\n"
     "\n"
-    "Prints one line per test the run reached (a node with a file of its own), in run order:\n"
+    "Prints one line per test the run reached (a node with a file of its own), in run order,\n"
+    "each as soon as the test has run on every channel asked:\n"
     "  GUID<TAB>name<TAB>A: <verdict><TAB>B: <verdict>\n"
-    "with the state text the tree shows (a channel not asked is left out), then \"Итого: ...\".\n"
-    "Requests, the engine's errors and the journal's error lines go to stderr. The journal is\n"
-    "appended to Logger.txt of the folder at the end, as the program appends it.\n"
-    "--save writes the verdicts into the project file it loaded, as the program's Save writes\n"
-    "it; without --save the project file is not written.\n"
+    "with the state text the tree shows (a channel not asked is left out), then \"Итого: ...\"\n"
+    "with the channels counted by verdict (norm, excluded, failed, no verdict, not done,\n"
+    "switched off). Each test's end on each channel, requests, the engine's errors and the\n"
+    "journal's error lines go to stderr. The journal is appended to Logger.txt of the folder\n"
+    "at the end, as the program appends it.\n"
+    "--timeout SECONDS stops a test that runs longer than that on one channel, as the\n"
+    "window's Stop stops it: the test is not done (no verdict on that channel), the reason is\n"
+    "told on stderr and journaled, and the run goes on with the next test. A test caught\n"
+    "inside one statement (a device that does not return) cannot be stopped so.\n"
+    "--save writes into the project file, as it stands when the run ends (read again under\n"
+    "the project file's lock, which the program and kestrin-project take too), the verdicts\n"
+    "of the tests that ran to their end, on the channels they ran on, and the verdicts of the\n"
+    "groups above them; everything else stays as the file holds it (another run's verdicts,\n"
+    "nodes added or removed meanwhile). A test stopped, over its time or with a refused\n"
+    "request keeps the verdict the file holds. Without --save the project file is not\n"
+    "written.\n"
     "\n"
-    "Exit status: 0 every test that ran passed (passed, passed with excluded parts, excluded),\n"
-    "1 a test failed, 2 the run could not be done or a test could not run (usage, folder,\n"
-    "settings, project or bench file, unknown GUID, a test not built, a test in which the\n"
+    "SIGINT (Ctrl-C) or SIGTERM stops the run as the window's Stop does: the test under way\n"
+    "ends before its next statement without a verdict, the rest is not run; the lines and the\n"
+    "summary so far are printed, the journal is appended (with the stop's line) and, with\n"
+    "--save, the verdicts of the finished tests are saved; then the runner ends by that\n"
+    "signal (the shell shows 130 or 143). A second signal ends it at once.\n"
+    "\n"
+    "Exit status: 0 every test that ran passed (passed, passed with excluded parts, or\n"
+    "excluded by the run: nothing to judge) or judged nothing (\"-\"); 1 a test failed and\n"
+    "none could not run; 2 (over 1) the run could not be done, nothing was run, or a test\n"
+    "could not run (usage, folder, settings, project or bench file, unknown GUID, a node with\n"
+    "no test below it that runs on the channels asked, a test not built, a test in which the\n"
     "engine reported an error, even one an answer let it go on from, a cancelled value entry,\n"
-    "a refused request, a failed save). A test that judged nothing (\"-\") fails nothing.\n"
+    "a refused request, a test over its --timeout, a failed save).\n"
     "\n"
-    "What only the window does: pause and stop (Ctrl-C ends the runner at once, the journal of\n"
-    "the run unwritten, the project file untouched), the other run modes, excluding a test\n"
-    "from a channel and clearing results (the runner runs what the project holds), step\n"
-    "debugging, the terminal configuration, device and settings dialogs, the results viewer,\n"
-    "the printed report, the demonstration project offered after a failed load, the event\n"
-    "window with the tests' descriptions and the progress indicator (DEBUG values are told on\n"
-    "stderr). A saved file is the one loaded (the window asks for a name). Edit the project's\n"
-    "test tree with kestrin-project.\n";
+    "What only the window does: pause, the other run modes, excluding a test from a channel\n"
+    "and clearing results (the runner runs what the project holds), step debugging, the\n"
+    "terminal configuration, device and settings dialogs, the results viewer, the printed\n"
+    "report, the demonstration project offered after a failed load, the event window with the\n"
+    "tests' descriptions and the progress indicator (DEBUG values are told on stderr). A saved\n"
+    "file is the one loaded (the window asks for a name). Edit the project's test tree with\n"
+    "kestrin-project.\n";
 
 struct Options {
   std::string folder;
@@ -85,6 +117,8 @@ struct Options {
   bool channelB = true;
   std::string answers;
   bool save = false;
+  std::chrono::milliseconds timeout{0};  // zero: none
+  std::string timeoutText;               // as given
 };
 
 int Usage(const std::string& problem) {
@@ -122,8 +156,29 @@ void TellLines(const std::string& cp1251) {
   }
 }
 
+// The verdicts of the run into the project file as it stands now; false when that failed.
+bool Save(const std::string& path, const std::vector<kestrin_run::TestVerdicts>& tests,
+          JournalErrors& journal) {
+  bool anyFinished = false;
+  for (const kestrin_run::TestVerdicts& t : tests) anyFinished |= t.a.finished || t.b.finished;
+  if (!anyFinished) {
+    Tell("--save: no test ran to its end; the project file is not written");
+    return true;
+  }
+  std::string why;
+  std::vector<std::string> notSaved;
+  const bool saved = kestrin_run::SaveVerdicts(path, tests, &notSaved, &why);
+  journal.TellNew();
+  for (const std::string& guid : notSaved) {
+    Tell("--save: the project file has no test " + guid +
+         " of this run any more (removed, or another file's now); its verdicts are not saved");
+  }
+  if (!saved) TellLines(kgui::SaveFailureText(path, why));
+  return saved;
+}
+
 int RunProject(const Options& o, kestrin_run::Answers& answers, kengine::TotalManager& manager,
-               kestrin_run::ConsoleOperator& console) {
+               kestrin_run::ConsoleOperator& console, kestrin_run::RunGuard& guard) {
   JournalErrors journal;
   if (!SettingsService().LoadSettingsFile(kSettingsFileName)) {
     TellLines("Ошибка при загрузке установочного файла\n" +
@@ -155,32 +210,34 @@ int RunProject(const Options& o, kestrin_run::Answers& answers, kengine::TotalMa
     return 2;
   }
 
-  kestrin_run::RunWalk walk(manager, console, project->tree, [&journal] { journal.TellNew(); });
-  const bool completed = walk.Run(node, o.channelA, o.channelB);
-  walk.Print(stdout, o.channelA, o.channelB);
-  std::fflush(stdout);
-  int exit = walk.ExitCode();
+  kestrin_run::WalkSetup setup;
+  setup.channelA = o.channelA;
+  setup.channelB = o.channelB;
+  setup.guard = &guard;
+  setup.limitText = o.timeoutText;
+  setup.out = stdout;
+  setup.afterNode = [&journal] { journal.TellNew(); };
+  kestrin_run::RunWalk walk(manager, console, project->tree, std::move(setup));
+  const bool completed = walk.Run(node);
+  walk.PrintRest();
+  const std::vector<kestrin_run::TestVerdicts>& tests = walk.Verdicts();
+  int exit = kestrin_run::ExitStatus(tests);
   if (!completed || console.RefusedOutsideTests()) exit = 2;
+  if (const int signal = kestrin_run::RunGuard::Signal(); signal != 0) {
+    Tell(std::string("Остановлено пользователем! (") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+         ")");
+    // Journaled as the window journals its Stop: which test it cut short, if any.
+    manager.JournalStop();
+  } else if (completed && !kestrin_run::AnythingRan(tests)) {
+    Tell("В выбранном фрагменте нет исполняемого теста: below " + guid +
+         " no test runs on the channels asked (none there, or each switched off)");
+  }
   std::optional<kestrin_run::Answer> first;
   if (const std::size_t left = answers.Left(&first); left != 0) {
     Tell(std::to_string(left) + " answer(s) not used, the first on answers line " +
          std::to_string(first->line));
   }
-
-  if (o.save) {
-    std::string why;
-    bool saved = false;
-    try {
-      saved = manager.SaveProject(path, &why);
-    } catch (const std::exception&) {
-      why.clear();  // the document could not be prepared: no cause of the file system's
-    }
-    journal.TellNew();
-    if (!saved) {
-      TellLines(kgui::SaveFailureText(path, why));
-      exit = 2;
-    }
-  }
+  if (o.save && !Save(path, tests, journal)) exit = 2;
   return exit;
 }
 
@@ -200,6 +257,12 @@ int Run(const Options& o) {
   }
   kengine::TotalManager manager;
   kestrin_run::ConsoleOperator console(answers, manager);
+  // From here on a signal stops the run, and what ran is kept.
+  kestrin_run::RunGuard guard(manager, o.timeout);
+  if (!guard.Start(&why)) {
+    Tell(why);
+    return 2;
+  }
   platform::SetMessagePresenter(
       [&console](const platform::MessageBoxRequest& box) { return console.Present(box); });
   // The working folder is the current one, as for the program.
@@ -207,7 +270,7 @@ int Run(const Options& o) {
   const std::string journalPath = platform::JoinBackslash({manager.GetWorkFolder(), "Logger.txt"});
   platform::MarkOwnFile(journalPath);
 
-  const int exit = RunProject(o, answers, manager, console);
+  const int exit = RunProject(o, answers, manager, console, guard);
 
   std::string error;
   if (!kengine::Register::Instance().journal.Save(journalPath, true, &error))
@@ -217,6 +280,21 @@ int Run(const Options& o) {
   manager.SetConsoleOutput([](kshared::CommandRecord*) { return 1; });
   platform::SetMessagePresenter({});
   return exit;
+}
+
+// "--timeout SECONDS": a positive number of seconds (a point for fractions), at most a day.
+bool ParseTimeout(std::string_view text, std::chrono::milliseconds* limit) {
+  if (text.empty() || text.size() > 32) return false;
+  for (const char c : text)
+    if (!(c >= '0' && c <= '9') && c != '.') return false;
+  const std::string copy(text);
+  char* end = nullptr;
+  const double seconds = std::strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size() || !std::isfinite(seconds) || seconds <= 0 ||
+      seconds > 86400)
+    return false;
+  *limit = std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
+  return true;
 }
 
 }  // namespace
@@ -245,6 +323,10 @@ int main(int argc, char** argv) {
       o.channelB = c.find('B') != std::string_view::npos;
     } else if (arg == "--answers" && hasValue) {
       o.answers = argv[++i];
+    } else if (arg == "--timeout" && hasValue) {
+      o.timeoutText = argv[++i];
+      if (!ParseTimeout(o.timeoutText, &o.timeout))
+        return Usage("--timeout takes a number of seconds, more than 0 and at most 86400");
     } else if (arg == "--save") {
       o.save = true;
     } else {
@@ -256,5 +338,13 @@ int main(int argc, char** argv) {
   std::size_t bad = 0;
   if (!platform::StrictUtf8ToCp1251(o.node, &cp1251, &bad))
     return Usage("--node is not UTF-8 text");
-  return Run(o);
+  const int exit = Run(o);
+  if (const int signal = kestrin_run::RunGuard::Signal(); signal != 0) {
+    // Ended by the signal that stopped the run, now that what ran is kept, so that a calling
+    // shell or script sees it stopped (and a shell loop stops too).
+    std::fflush(nullptr);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
+  return exit;
 }

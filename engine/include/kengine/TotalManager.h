@@ -38,15 +38,22 @@ class TotalManager {
   // kStoppedByOperator; the test loses its verdict on the channel only when the stop cut its
   // program short, not when the program had already run to its end.
   RunAnswer RunNode(NodeTree* node);
-  // The test whose program an operator's stop cut short since BeginRun ("" none), and the
+  // The test whose program an operator's stop cut short in the last RunNode ("" none), and the
   // channel it ran on.
   std::string InterruptedTest(bool* channelA = nullptr) const;
+  // Whether the last RunNode's test program ran to its end, so that its verdict stands: also
+  // when a stop that came with that end made RunNode answer kStoppedByOperator, never for a
+  // test a stop ended or kept from starting.
+  bool RanToEnd() const;
   // After an operator's stop ended the run: one journal line naming the test the stop cut
   // short, or saying that it came between two tests (so every verdict stands).
   void JournalStop();
   RunState GetStatus() const;
   void Pause();
   void Stop();
+  // Stop for the test that runs now alone: between tests it does nothing (and answers false),
+  // so it cannot end the next test before it starts, nor stay pending after the run.
+  bool StopRunningTest();
   bool Start();
   RunState Wait();
 

@@ -82,7 +82,7 @@ TEST_F(KestrinRun, AGroupPassesOnTheCompliantBenchAndLeavesTheProjectAsItWas) {
   for (const std::string& line : lines)
     EXPECT_NE(line.find(U8(u8"\tA: Норма\tB: Норма")), std::string::npos) << line;
   ASSERT_EQ(LinesStarting(r.out, U8(u8"Итого:")).size(), 1u) << r.out;
-  EXPECT_NE(r.out.find(U8(u8"норма 14, сбой 0,")), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(U8(u8"норма 14, исключено 0, сбой 0,")), std::string::npos) << r.out;
   // Without --save the project file is never written.
   EXPECT_EQ(ReadAll(folder_ / "demo.xprj"), before);
   // The journal of the run is appended to the folder's Logger.txt, whole, as the program does.

@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -18,6 +20,7 @@ namespace tools_testing {
 
 struct ToolResult {
   int exit = -1;    // the exit status; -1 when the program did not end normally
+  int signal = 0;   // the signal that ended it, 0 none
   std::string out;  // stdout
   std::string err;  // stderr
 };
@@ -56,13 +59,12 @@ class DemoFolder {
   std::filesystem::path path_;
 };
 
-// Runs program with args in folder, with env's variables set (an empty value unsets one),
-// stdout and stderr caught.
-inline ToolResult RunTool(const std::string& program, const std::vector<std::string>& args,
+// Starts program with args in folder, with env's variables set (an empty value unsets one),
+// stdout and stderr into the files out and err; the child's id, or -1.
+inline pid_t StartProcess(const std::string& program, const std::vector<std::string>& args,
                           const std::filesystem::path& folder,
-                          const std::vector<std::pair<std::string, std::string>>& env = {}) {
-  const std::filesystem::path out = folder.parent_path() / (folder.filename().string() + ".out");
-  const std::filesystem::path err = folder.parent_path() / (folder.filename().string() + ".err");
+                          const std::vector<std::pair<std::string, std::string>>& env,
+                          const std::filesystem::path& out, const std::filesystem::path& err) {
   const pid_t child = ::fork();
   if (child == 0) {
     // Only what is safe after a fork until the program replaces this one.
@@ -85,10 +87,25 @@ inline ToolResult RunTool(const std::string& program, const std::vector<std::str
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
+  return child;
+}
+
+inline void TakeStatus(int status, ToolResult* result) {
+  if (WIFEXITED(status)) result->exit = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result->signal = WTERMSIG(status);
+}
+
+// Runs program with args in folder, with env's variables set (an empty value unsets one),
+// stdout and stderr caught.
+inline ToolResult RunTool(const std::string& program, const std::vector<std::string>& args,
+                          const std::filesystem::path& folder,
+                          const std::vector<std::pair<std::string, std::string>>& env = {}) {
+  const std::filesystem::path out = folder.parent_path() / (folder.filename().string() + ".out");
+  const std::filesystem::path err = folder.parent_path() / (folder.filename().string() + ".err");
+  const pid_t child = StartProcess(program, args, folder, env, out, err);
   ToolResult result;
   int status = 0;
-  if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
-    result.exit = WEXITSTATUS(status);
+  if (child > 0 && ::waitpid(child, &status, 0) == child) TakeStatus(status, &result);
   result.out = ReadAll(out);
   result.err = ReadAll(err);
   std::error_code ignored;
@@ -96,5 +113,68 @@ inline ToolResult RunTool(const std::string& program, const std::vector<std::str
   std::filesystem::remove(err, ignored);
   return result;
 }
+
+// Waits, in steps of 20 ms up to seconds, until done() holds; whether it came to hold.
+inline bool WaitUntil(const std::function<bool()>& done, int seconds) {
+  for (int i = 0; i < seconds * 50; ++i) {
+    if (done()) return true;
+    ::usleep(20000);
+  }
+  return done();
+}
+
+// A program under test that runs while the test acts on it: its output is read as it comes,
+// it is sent signals, and it is waited for within a bound. One that still runs at the end (a
+// failed test) is killed.
+class RunningTool {
+ public:
+  // tag tells apart the output files of tools running at the same time in one folder.
+  RunningTool(const std::string& program, const std::vector<std::string>& args,
+              const std::filesystem::path& folder, const std::string& tag,
+              const std::vector<std::pair<std::string, std::string>>& env = {})
+      : out_(folder.parent_path() / (folder.filename().string() + "." + tag + ".out")),
+        err_(folder.parent_path() / (folder.filename().string() + "." + tag + ".err")),
+        pid_(StartProcess(program, args, folder, env, out_, err_)) {}
+  ~RunningTool() {
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+    }
+    std::error_code ignored;
+    std::filesystem::remove(out_, ignored);
+    std::filesystem::remove(err_, ignored);
+  }
+  RunningTool(const RunningTool&) = delete;
+  RunningTool& operator=(const RunningTool&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  std::string Out() const { return ReadAll(out_); }
+  std::string Err() const { return ReadAll(err_); }
+  bool Send(int signal) const { return pid_ > 0 && !ended_ && ::kill(pid_, signal) == 0; }
+  // Waits at most seconds for its end; false when it still runs. The result then in Result().
+  bool Wait(int seconds) {
+    if (pid_ <= 0) return false;
+    return ended_ || WaitUntil(
+                         [this] {
+                           int status = 0;
+                           if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+                           ended_ = true;
+                           TakeStatus(status, &result_);
+                           result_.out = ReadAll(out_);
+                           result_.err = ReadAll(err_);
+                           return true;
+                         },
+                         seconds);
+  }
+  const ToolResult& Result() const { return result_; }
+
+ private:
+  std::filesystem::path out_;
+  std::filesystem::path err_;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  ToolResult result_;
+};
 
 }  // namespace tools_testing

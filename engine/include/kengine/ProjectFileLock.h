@@ -1,0 +1,59 @@
+// One writer of a project file at a time: every program that reads a project file to write it
+// back (the tools, the window's Save) holds this lock from the read to the write, so no two
+// writers lose each other's changes.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace kengine {
+
+// One state of a file on the disk: which file stands under the name and how it was last
+// written. Every save replaces the file (a new one renamed over it), so any write by anyone
+// changes the stamp, even within the clock's resolution.
+struct FileStamp {
+  bool exists = false;
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  long long size = 0;
+  long long modifiedSeconds = 0;
+  long long modifiedNanoseconds = 0;
+
+  bool operator==(const FileStamp&) const = default;
+
+  // The stamp of the file the path leads to (through links); not `exists` when there is none.
+  static FileStamp Of(const std::string& path);
+};
+
+// An exclusive lock (flock) on the lock file "<project file>.lock" beside the file the project
+// path leads to, held while the object lives. The lock file is created when missing and never
+// removed: removing it while another program waits on it would let a third one lock a new
+// file of the same name beside them. It is opened close-on-exec, so no program started
+// meanwhile keeps the lock after this one lets it go.
+class ProjectFileLock {
+ public:
+  // Blocks until the lock is held. When another holds it, `waiting` (if any) is called once
+  // first, so a program can say what it waits for. A lock file that cannot be made or locked
+  // leaves the lock not held, the reason (naming the lock file and the system's cause, in
+  // Windows-1251) in Problem().
+  explicit ProjectFileLock(const std::string& projectPath,
+                           const std::function<void()>& waiting = nullptr);
+  ~ProjectFileLock();
+  ProjectFileLock(const ProjectFileLock&) = delete;
+  ProjectFileLock& operator=(const ProjectFileLock&) = delete;
+
+  bool Held() const { return fd_ >= 0; }
+  const std::string& Problem() const { return problem_; }
+  const std::string& LockFile() const { return lockFile_; }
+
+  // Where the lock of the project path lies: beside the file a link leads to, so that the link
+  // and its target share one lock.
+  static std::string LockFileOf(const std::string& projectPath);
+
+ private:
+  int fd_ = -1;
+  std::string lockFile_;
+  std::string problem_;
+};
+
+}  // namespace kengine
