@@ -217,7 +217,7 @@ CKestrinDlg::SaveOutcome CKestrinDlg::SaveTo(const std::string& path, std::strin
     }
     const kengine::ProjectFileLock lock(path);
     if (!lock.Held()) {
-      *why = lock.Problem();
+      *why = lock.WriteProblem(path);
       return SaveOutcome::kFailed;
     }
     // Written once more while the operator was asked: asked again about what is there now.

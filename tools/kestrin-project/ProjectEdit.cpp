@@ -156,7 +156,7 @@ bool ProjectEdit::Load(const std::string& path, bool lock, std::string* why,
   if (lock) {
     lock_ = std::make_unique<kengine::ProjectFileLock>(path, waiting);
     if (!lock_->Held()) {
-      *why = lock_->Problem();
+      *why = lock_->WriteProblem(path);
       return false;
     }
   }
