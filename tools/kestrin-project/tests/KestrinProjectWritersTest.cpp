@@ -180,6 +180,18 @@ TEST_F(KestrinProjectWriters, AFileTheProgramSavedIsEditedWithoutRewrite) {
   EXPECT_NE(Listed("AND-AGAIN"), "(not listed)");
 }
 
+// The same after kestrin-run --save, the runner writing its verdicts into the file.
+TEST_F(KestrinProjectWriters, AFileKestrinRunSavedIsEditedWithoutRewrite) {
+  const ToolResult run = RunTool(KESTRIN_RUN, {"--node", "5.2.1.1.1", "--save"}, folder_.path());
+  ASSERT_EQ(run.exit, 0) << run.err;
+  const ToolResult r = Project(Add("DEMO", "AFTER-RUN"));
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(
+      Listed("5.2.1.1.1"),
+      U8(u8"5.2.1.1.1\t5.2.1.1.1 Ответ на командные слова\tprotocol.diz\tA: Норма\tB: Норма"));
+  EXPECT_NE(Listed("AFTER-RUN"), "(not listed)");
+}
+
 // The groups' verdicts follow the tests below them after an edit: removing the only judged
 // test of a group leaves no verdict above it, in the file as in the list.
 TEST_F(KestrinProjectWriters, RemovingTheOnlyJudgedTestClearsItsGroupsVerdicts) {
