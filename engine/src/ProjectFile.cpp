@@ -341,7 +341,9 @@ bool Project::FileChangedSince(const std::string& path) const {
   if (stampedFile.empty() ||
       ProjectFileLock::LockFileOf(path) != ProjectFileLock::LockFileOf(stampedFile))
     return false;
-  return !(FileStamp::Of(path) == stamp);
+  // A file removed since holds nothing a save would lose.
+  const FileStamp now = FileStamp::Of(path);
+  return now.exists && !(now == stamp);
 }
 
 // The document is written straight from the model; only what lies outside the project's own

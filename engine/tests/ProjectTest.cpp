@@ -81,6 +81,8 @@ TEST(Project, TellsAFileWrittenBehindItsBack) {
   Project fromText;
   fromText.LoadText(written, path);
   EXPECT_EQ(fromText.SavedText(path), written);
+  fs::remove(path);
+  EXPECT_FALSE(p.FileChangedSince(path)) << "a file removed since holds nothing to lose";
   fs::remove_all(dir);
 }
 
