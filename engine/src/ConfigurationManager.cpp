@@ -1,5 +1,6 @@
 #include "kengine/ConfigurationManager.h"
 
+#include "kengine/MissingTest.h"
 #include "kengine/Order.h"
 #include "kengine/Register.h"
 #include "kplatform/Path.h"
@@ -82,6 +83,13 @@ bool ConfigurationManager::CreateTest(int testKind, int unitKind, const std::str
                              kLoaderErrorCode, error);
   }
   if (!find(testId, path)) {
+    // A file that is not there is told above; one the loader could not read is told with
+    // the reader's cause, which the loader keeps to itself.
+    const MissingTest missing = WhyTestMissing(path, testId);
+    if (!missing.fileReads && platform::FileExists(platform::NativePath(path))) {
+      return reg.journal.Error("Интерфейс загрузки : файл тестов не прочитан", kLoaderErrorCode,
+                               error + " (" + missing.cause + ")");
+    }
     return reg.journal.Error("Интерфейс загрузки : тест отсутствует в файле", kLoaderErrorCode,
                              error);
   }

@@ -86,6 +86,13 @@ int NodeTree::ComputeState(bool channel) {
   return acc;
 }
 
+void NodeTree::RecomputeGroups() {
+  if (level != kHierarchy || children.empty()) return;
+  for (NodeTree& child : children) child.RecomputeGroups();
+  ComputeState(true);
+  ComputeState(false);
+}
+
 int NodeTree::ComputedState(bool channel) const {
   if (level != kHierarchy || children.empty()) return result.State(channel);
   // The first child computed too, not as stored: a stored group state may be stale.

@@ -20,10 +20,11 @@ namespace kengine {
 namespace {
 
 constexpr const char* kFolderTags[Configuration::kFolderCount] = {
-    "TOTAL", "LIBRARY_LOADER_TESTS", "DEVICE_LIBRARY", "TESTPLANS",
-    "REFERENCE", "DOCUMENTS", "REPORTS", "WORK_OUT"};
-constexpr const char* kFileTags[Configuration::kFileCount] = {"LOADER_TESTS", "REPORT",
-                                                              "WORK_OUT"};
+    "TOTAL",          "LIBRARY_LOADER_TESTS",
+    "DEVICE_LIBRARY", "TESTPLANS",
+    "REFERENCE",      "DOCUMENTS",
+    "REPORTS",        "WORK_OUT"};
+constexpr const char* kFileTags[Configuration::kFileCount] = {"LOADER_TESTS", "REPORT", "WORK_OUT"};
 // The four mode-code lists: broadcast, subaddress 0.
 struct ModeCodeList {
   const char* tag;
@@ -40,9 +41,8 @@ struct WordCountTable {
   bool transmit;
   bool broadcast;
 };
-constexpr WordCountTable kWordCountTables[] = {{"REC_NON_BROAD", false, false},
-                                               {"REC_BROAD", false, true},
-                                               {"TRM_NON_BROAD", true, false}};
+constexpr WordCountTable kWordCountTables[] = {
+    {"REC_NON_BROAD", false, false}, {"REC_BROAD", false, true}, {"TRM_NON_BROAD", true, false}};
 constexpr const char* kSkeleton =
     "<?xml version=\"1.0\" encoding=\"Windows-1251\"?><FILE_PROJECT>\n</FILE_PROJECT>";
 
@@ -137,8 +137,7 @@ class Reader {
     }
   }
 
-  void ReadWordCounts(const TiXmlElement* table, bool transmit, bool broadcast,
-                      Configuration& c) {
+  void ReadWordCounts(const TiXmlElement* table, bool transmit, bool broadcast, Configuration& c) {
     int subaddress = 0;
     for (const TiXmlElement* sa = table->FirstChildElement("SA"); sa && subaddress < 30;
          sa = sa->NextSiblingElement("SA")) {
@@ -314,11 +313,20 @@ bool Project::Load(const std::string& path) {
   std::string text;
   // The cause, for the operator: no such file, a folder given in its place, no permission.
   const std::string problem = platform::FileReadProblem(path);
-  if (!problem.empty()) error.Throw("Файл документа: " + path + " не загружен! (" + problem + ")", 0);
+  if (!problem.empty())
+    error.Throw("Файл документа: " + path + " не загружен! (" + problem + ")", 0);
+  const FileStamp before = FileStamp::Of(path);
   // The read itself refuses what is no regular file or too large, whatever came in between.
   std::string unread;
   if (!platform::ReadFile(path, &text, &unread))
     error.Throw("Файл документа: " + path + " не загружен! (" + unread + ")", 0);
+  LoadText(std::move(text), path);
+  stampedFile = path;
+  stamp = before;
+  return true;
+}
+
+bool Project::LoadText(std::string text, const std::string& path) {
   // The reason goes with the text: an encoding we do not read is told by its name.
   std::string why;
   const bool parsed = kxml::ParseAndRead(std::move(text), &why, [this](const TiXmlDocument& doc) {
@@ -329,11 +337,33 @@ bool Project::Load(const std::string& path) {
   return true;
 }
 
+bool Project::FileChangedSince(const std::string& path) const {
+  if (stampedFile.empty() ||
+      ProjectFileLock::LockFileOf(path) != ProjectFileLock::LockFileOf(stampedFile))
+    return false;
+  // A file removed since holds nothing a save would lose.
+  const FileStamp now = FileStamp::Of(path);
+  return now.exists && !(now == stamp);
+}
+
 // The document is written straight from the model; only what lies outside the project's own
 // elements (kept from the load) goes through TinyXML, so a save neither reads the file it
 // replaces nor builds the tree's elements.
 bool Project::Save(const std::string& path, std::string* why) {
   platform::MarkOwnFile(path);
+  const std::string text = SavedText(path);
+  std::string reason;
+  if (!platform::WriteFileAtomic(path, text, &reason)) {
+    Register::Instance().journal.Error(error.Origin(), 0, error.Message() + ": " + reason);
+    if (why) *why = reason;
+    return false;
+  }
+  stampedFile = path;
+  stamp = FileStamp::Of(path);
+  return true;
+}
+
+std::string Project::SavedText(const std::string& path) {
   TiXmlDocument doc;
   error.SetMessage("Ошибка при сохранении в файл - " + path);
   TiXmlElement* root = nullptr;
@@ -391,13 +421,7 @@ bool Project::Save(const std::string& path, std::string* why) {
   w.Close();
   w.Close();
 
-  std::string reason;
-  if (!platform::WriteFileAtomic(path, before + w.Out() + after, &reason)) {
-    Register::Instance().journal.Error(error.Origin(), 0, error.Message() + ": " + reason);
-    if (why) *why = reason;
-    return false;
-  }
-  return true;
+  return before + w.Out() + after;
 }
 
 }  // namespace kengine

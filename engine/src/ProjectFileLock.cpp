@@ -62,6 +62,7 @@ ProjectFileLock::ProjectFileLock(const std::string& projectPath,
   if (fd < 0 && errno == EACCES) fd = ::open(lockFile_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
     const int error = errno;
+    error_ = error;
     problem_ = "файл блокировки проекта " + lockFile_ + " не создан: " +
                (error == ELOOP ? std::string("на его месте символическая ссылка")
                                : platform::UnwrittenFileCause(lockFile_, error));
@@ -82,6 +83,19 @@ ProjectFileLock::ProjectFileLock(const std::string& projectPath,
     return;
   }
   fd_ = fd;
+}
+
+std::string ProjectFileLock::WriteProblem(const std::string& projectPath) const {
+  switch (error_) {
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOSPC:
+    case EDQUOT: return platform::WriteFailureText(projectPath, error_);
+    default: return problem_;
+  }
 }
 
 ProjectFileLock::~ProjectFileLock() {

@@ -18,7 +18,8 @@ NodeTree Node(const std::string& guid, int level, int stateA = 0) {
 NodeTree Group(std::initializer_list<int> childStatesA) {
   NodeTree g = Node("G", NodeTree::kHierarchy);
   int i = 0;
-  for (int s : childStatesA) g.children.push_back(Node("T" + std::to_string(i++), NodeTree::kUndertest, s));
+  for (int s : childStatesA)
+    g.children.push_back(Node("T" + std::to_string(i++), NodeTree::kUndertest, s));
   return g;
 }
 
@@ -83,7 +84,7 @@ TEST(NodeTree, NestedGroupsAreComputedFromTheLeaves) {
 
 // A verdict from the tests below, whatever a group has stored: a group that still says "passed"
 // from before, over a failed test, says "failed"; one that still says "passed" over tests that
-// have no result says none. Nothing is stored.
+// have no result says none. Nothing is stored until the groups are recomputed.
 TEST(NodeTree, TheComputedVerdictComesFromTheTestsNotFromStoredGroupStates) {
   struct Case {
     std::vector<int> inner;  // the tests of the inner group (stored state 1)
@@ -108,6 +109,12 @@ TEST(NodeTree, TheComputedVerdictComesFromTheTestsNotFromStoredGroupStates) {
     EXPECT_EQ(root.VerdictText(true), c.text);
     EXPECT_EQ(root.result.stateA, 1);
     EXPECT_EQ(root.children[0].result.stateA, 1);
+    // Recomputed after an edit, the tree stores that verdict; the stale inner state taken as
+    // it stands (ComputeState alone) would keep "passed" over tests without a result.
+    root.RecomputeGroups();
+    EXPECT_EQ(root.result.stateA, c.state);
+    EXPECT_EQ(root.ShortStateText(true), c.text);
+    EXPECT_EQ(root.children[0].result.stateA, root.children[0].ComputedState(true));
   }
   // A test's verdict is its own state, whatever its steps say.
   NodeTree test = Node("T", NodeTree::kUndertest, 2);
@@ -120,7 +127,8 @@ TEST(NodeTree, SwitchingAChannelOffAndOnWalksTheSubtree) {
   root.children[1].result.SetInitial("Откл.", true, 3);
   root.children[1].children.push_back(Node("S", NodeTree::kUndertest, 1));
   root.SetChannelOff(true);
-  for (const NodeTree* n : {&root, &root.children[0], &root.children[1], &root.children[1].children[0]}) {
+  for (const NodeTree* n :
+       {&root, &root.children[0], &root.children[1], &root.children[1].children[0]}) {
     EXPECT_EQ(n->result.stateA, 3);
     EXPECT_EQ(n->result.textA, "Откл.");
     EXPECT_EQ(n->result.stateB, 0);
@@ -166,8 +174,8 @@ TEST(NodeTree, NamesAndTexts) {
     const char* group;
     const char* other;
   };
-  const Case cases[] = {{0, " - ", " - "},        {1, "НОРМА", "Норма"}, {2, "СБОЙ", "Сбой"},
-                        {3, "ИСКЛ.", "Искл."},    {4, "ЧАСТ.", "?"},     {5, "PR_ERR", "PR_ERR"},
+  const Case cases[] = {{0, " - ", " - "},     {1, "НОРМА", "Норма"}, {2, "СБОЙ", "Сбой"},
+                        {3, "ИСКЛ.", "Искл."}, {4, "ЧАСТ.", "?"},     {5, "PR_ERR", "PR_ERR"},
                         {8, "???", "???"}};
   for (const Case& c : cases) {
     NodeTree g = Node("G", NodeTree::kHierarchy);

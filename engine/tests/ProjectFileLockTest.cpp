@@ -19,6 +19,7 @@
 
 #include "kengine/ProjectFileLock.h"
 #include "kplatform/Path.h"
+#include "kplatform/SystemError.h"
 
 extern char** environ;
 
@@ -119,13 +120,15 @@ TEST_F(ProjectFileLockTest, LockFileThatCannotBeMadeIsToldByName) {
     std::string project;
     std::string lockFile;
     std::string cause;
+    int writeError;  // a write of the project fails for the same cause; 0: the lock's own
   };
   std::ofstream((dir_ / "plain").string()) << "x";
   fs::create_symlink(dir_ / "target", dir_ / "q.xprj.lock");
   const std::string real = fs::canonical(dir_).string();
   const Case cases[] = {
-      {(dir_ / "plain" / "p.xprj").string(), real + "/plain/p.xprj.lock", "не является папкой"},
-      {(dir_ / "q.xprj").string(), real + "/q.xprj.lock", "символическая ссылка"},
+      {(dir_ / "plain" / "p.xprj").string(), real + "/plain/p.xprj.lock", "не является папкой",
+       ENOTDIR},
+      {(dir_ / "q.xprj").string(), real + "/q.xprj.lock", "символическая ссылка", 0},
   };
   for (const Case& c : cases) {
     const ProjectFileLock lock(c.project);
@@ -134,6 +137,8 @@ TEST_F(ProjectFileLockTest, LockFileThatCannotBeMadeIsToldByName) {
               std::string::npos)
         << lock.Problem();
     EXPECT_NE(lock.Problem().find(c.cause), std::string::npos) << lock.Problem();
+    EXPECT_EQ(lock.WriteProblem(c.project),
+              c.writeError ? platform::WriteFailureText(c.project, c.writeError) : lock.Problem());
   }
   EXPECT_FALSE(fs::exists(dir_ / "target"));
 }

@@ -7,6 +7,7 @@
 
 #include "kengine/ExC.h"
 #include "kengine/Project.h"
+#include "kplatform/Path.h"
 
 namespace kengine {
 
@@ -29,7 +30,8 @@ TEST(Project, NewProjectIsEmpty) {
 // different, a number written under another's name reads back wrong.
 TEST(Project, ConfigurationNumbersSurviveSaveAndReloadEachUnderItsName) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("kengine_numbers_" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("kengine_numbers_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   Project p;
@@ -46,6 +48,42 @@ TEST(Project, ConfigurationNumbersSurviveSaveAndReloadEachUnderItsName) {
   EXPECT_EQ(reloaded.configuration.wrapReceiveSubaddress, 12);
   EXPECT_EQ(reloaded.configuration.wrapTransmitSubaddress, 21);
   EXPECT_TRUE(reloaded.configuration == p.configuration);
+}
+
+// A project tells, at its save, whether another program wrote its file since it read or last
+// wrote it; what it writes is the text it makes in memory, which reads back as the same project.
+TEST(Project, TellsAFileWrittenBehindItsBack) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("kengine_stamp_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string path = (dir / "p.xprj").string();
+  fs::copy_file(std::string(KENGINE_TEST_DATA) + "/project_full.xprj", path);
+  Project p;
+  p.Load(path);
+  EXPECT_FALSE(p.FileChangedSince(path));
+  EXPECT_FALSE(p.FileChangedSince((dir / "other.xprj").string())) << "not its file";
+
+  Project other;
+  other.Load(path);
+  other.name = "other";
+  ASSERT_TRUE(other.Save(path));
+  EXPECT_TRUE(p.FileChangedSince(path));
+  // The same file by another name (a link to it) is the same file.
+  fs::create_symlink(path, dir / "link.xprj");
+  EXPECT_TRUE(p.FileChangedSince((dir / "link.xprj").string()));
+
+  ASSERT_TRUE(p.Save(path));
+  EXPECT_FALSE(p.FileChangedSince(path)) << "its own write";
+  std::string written;
+  ASSERT_TRUE(platform::ReadFile(path, &written));
+  EXPECT_EQ(p.SavedText(path), written);
+  Project fromText;
+  fromText.LoadText(written, path);
+  EXPECT_EQ(fromText.SavedText(path), written);
+  fs::remove(path);
+  EXPECT_FALSE(p.FileChangedSince(path)) << "a file removed since holds nothing to lose";
+  fs::remove_all(dir);
 }
 
 TEST(ExC, ThrowAppendsTheDetailAndKeepsIt) {

@@ -62,19 +62,28 @@ TEST_F(RunControlTest, RefusesDisabledNodesAndTestsTheLoaderDoesNotKnow) {
   EXPECT_TRUE(fake->records.empty());
 }
 
-// The journal's detail line tells which file and which test, and whether the file is there;
-// a group without a test of its own is not built at all, so it journals nothing.
+// The journal's detail line tells which file and which test, and whether the file is there
+// or why it does not read (the loader keeps that to itself); a group without a test of its own
+// is not built at all, so it journals nothing.
 TEST_F(RunControlTest, BuildFailuresNameTheFileAndTheTestAndGroupsAreNotBuilt) {
   struct Case {
     const char* node;
     std::string file;  // the node's file name for this case
     RunAnswer answer;
     std::string detail;  // empty: no journal entry
+    std::string where = "Интерфейс загрузки : тест отсутствует в файле";
   };
+  std::string deep = "<?xml version=\"1.0\" encoding=\"Windows-1251\"?>\n<TESTPLAN>";
+  for (int i = 0; i < 1100; ++i) deep += "<A>";
+  folder.WriteFile("TOTAL/TESTPLANS/deep.diz", deep);
   const std::string head = "Ошибка при создании теста протокольного теста :  оконечного устройства";
   const Case cases[] = {
       {"GHOST", "run.diz", RunAnswer::kNotBuilt, head + " : файл run.diz, тест GHOST"},
       {"GHOST", "absent.diz", RunAnswer::kNotBuilt, head + " : файл absent.diz (не найден), тест GHOST"},
+      {"GHOST", "deep.diz", RunAnswer::kNotBuilt,
+       head + " : файл deep.diz, тест GHOST (файл " + folder.Path() +
+           "/TOTAL/TESTPLANS/deep.diz не разобран: элементы вложены глубже 1000 уровней)",
+       "Интерфейс загрузки : файл тестов не прочитан"},
       {"ROOT", "", RunAnswer::kNotRunnable, ""},
   };
   for (const Case& c : cases) {
@@ -89,7 +98,7 @@ TEST_F(RunControlTest, BuildFailuresNameTheFileAndTheTestAndGroupsAreNotBuilt) {
       EXPECT_EQ(entries.size(), before);
     } else {
       ASSERT_EQ(entries.size(), before + 1);
-      EXPECT_EQ(entries.back().where, "Интерфейс загрузки : тест отсутствует в файле");
+      EXPECT_EQ(entries.back().where, c.where);
       EXPECT_EQ(entries.back().text, c.detail);
     }
   }

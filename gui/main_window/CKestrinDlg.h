@@ -50,8 +50,8 @@ class CKestrinDlg : public QDialog, public kgui::RunListener {
   void StoreDutParams();
   void RefreshNode(kengine::NodeTree* node) override;
 
-  void OnOK();       // Start
-  void OnCancel();   // Exit
+  void OnOK();      // Start
+  void OnCancel();  // Exit
   void OnPause();
   void OnStop();
   void OnLoadProject();
@@ -124,8 +124,12 @@ class CKestrinDlg : public QDialog, public kgui::RunListener {
   void ShowBenchProblems();
   // True, after saying why, when the bench file has problems: no test runs on such a bench.
   bool RefuseRunOnFaultyBench();
-  // Saves the current project; false with the system's cause in *why ("" when there is none).
-  bool SaveTo(const std::string& path, std::string* why);
+  // Saves the current project under the project file's lock, as every writer of the file does.
+  // When path is the file the project was read from or last written to and another program has
+  // written it since, the operator is asked first, the file named, whether to overwrite it.
+  enum class SaveOutcome { kSaved, kFailed, kNotOverwritten };
+  // kFailed with the system's cause in *why ("" when there is none).
+  SaveOutcome SaveTo(const std::string& path, std::string* why);
   // Appends the journal to Logger.txt; a failure tells the operator where and why (at exit in a
   // box, at a run's end as a file of the run that was not written).
   void SaveJournal(bool closing);

@@ -17,6 +17,7 @@
 #include "ModalHook.h"
 #include "PrjParam.h"
 #include "kengine/Project.h"
+#include "kengine/ProjectFileLock.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
@@ -91,8 +92,8 @@ bool CKestrinDlg::LoadProject(const std::string& path) {
 void CKestrinDlg::ShowProjectInfo(const std::string& path) {
   kengine::Project* project = theContext.runControl->GetProject();
   if (!project) return;
-  theContext.dut = DutParams{project->deviceName, project->deviceMaker, project->chip,
-                             project->trd, project->persons};
+  theContext.dut = DutParams{project->deviceName, project->deviceMaker, project->chip, project->trd,
+                             project->persons};
   theSettings.ProjectName = project->name;
   theSettings.ProjectDate = project->date;
   theSettings.ProjectDescription = project->description;
@@ -137,7 +138,9 @@ void CKestrinDlg::OnSaveProject() {
   if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const std::string path = FromQt(dialog.selectedFiles().front());
   std::string why;
-  if (!SaveTo(path, &why)) {
+  const SaveOutcome outcome = SaveTo(path, &why);
+  if (outcome == SaveOutcome::kNotOverwritten) return;
+  if (outcome == SaveOutcome::kFailed) {
     MessageBox(SaveFailureText(path, why), "Ошибка", MB_OK | MB_ICONERROR);
     return;
   }
@@ -181,7 +184,10 @@ bool CKestrinDlg::OfferSave(const char* goOnUnsaved) {
     return false;
   const std::string path = FromQt(dialog.selectedFiles().front());
   std::string why;
-  if (SaveTo(path, &why)) {
+  const SaveOutcome outcome = SaveTo(path, &why);
+  // Kept as another program wrote it: the operator stays, the changes still unsaved.
+  if (outcome == SaveOutcome::kNotOverwritten) return false;
+  if (outcome == SaveOutcome::kSaved) {
     modified_ = false;
     projectPath_ = FromQt(dialog.selectedFiles().front());
     return true;
@@ -191,12 +197,38 @@ bool CKestrinDlg::OfferSave(const char* goOnUnsaved) {
                     MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2) == IDYES;
 }
 
-bool CKestrinDlg::SaveTo(const std::string& path, std::string* why) {
-  try {
-    return theContext.runControl->SaveProject(path, why);
-  } catch (const std::exception&) {
-    why->clear();  // the document could not be prepared: no cause of the file system's
-    return false;
+CKestrinDlg::SaveOutcome CKestrinDlg::SaveTo(const std::string& path, std::string* why) {
+  kengine::Project* project = theContext.runControl->GetProject();
+  if (!project) {
+    why->clear();
+    return SaveOutcome::kFailed;
+  }
+  for (;;) {
+    const kengine::FileStamp seen = kengine::FileStamp::Of(path);
+    // As editors do: what another program wrote into the project's file since (a run of
+    // kestrin-run --save, kestrin-project) is not overwritten unasked.
+    if (project->FileChangedSince(path)) {
+      const int answer = MessageBox(
+          "Файл проекта " + path +
+              " изменён другой программой после того, как проект был загружен или сохранён.\n"
+              "Перезаписать его? Изменения, сделанные в файле, будут потеряны.",
+          "Внимание", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+      if (answer != IDYES) return SaveOutcome::kNotOverwritten;
+    }
+    const kengine::ProjectFileLock lock(path);
+    if (!lock.Held()) {
+      *why = lock.WriteProblem(path);
+      return SaveOutcome::kFailed;
+    }
+    // Written once more while the operator was asked: asked again about what is there now.
+    if (!(kengine::FileStamp::Of(path) == seen)) continue;
+    try {
+      return theContext.runControl->SaveProject(path, why) ? SaveOutcome::kSaved
+                                                           : SaveOutcome::kFailed;
+    } catch (const std::exception&) {
+      why->clear();  // the document could not be prepared: no cause of the file system's
+      return SaveOutcome::kFailed;
+    }
   }
 }
 

@@ -1,11 +1,9 @@
 #include "ProjectEdit.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <filesystem>
+#include <array>
 #include <string_view>
-#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "kengine/ExC.h"
 #include "kplatform/Path.h"
@@ -42,45 +40,17 @@ std::string TreeOf(std::string_view text) {
   return TreeIn(text, &begin, &end) ? std::string(text.substr(begin, end - begin)) : "";
 }
 
-// A folder of this process's own for the documents the engine writes on the way.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::error_code error;
-    std::string pattern =
-        (std::filesystem::temp_directory_path(error) / "kestrin-project-XXXXXX").string();
-    if (error) pattern = "/tmp/kestrin-project-XXXXXX";
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  // The file the engine writes the project into, "" without a folder.
-  std::string File() const { return path_.empty() ? "" : path_ + "/project.xprj"; }
-
- private:
-  std::string path_;
-};
-
-// The project as the program's Save writes it.
-bool SavedText(kengine::Project& project, std::string* text, std::string* why) {
-  ScratchFolder scratch;
-  const std::string file = scratch.File();
-  if (file.empty()) {
-    *why = "no temporary folder for the project's text";
-    return false;
-  }
+// The project as the program's Save writes it, made in memory: no file of the tool's own is
+// left anywhere when it is stopped.
+bool SavedText(kengine::Project& project, const std::string& path, std::string* text,
+               std::string* why) {
   try {
-    if (!project.Save(file, why)) return false;
+    *text = project.SavedText(path);
+    return true;
   } catch (const kengine::ExC& failure) {
     *why = failure.Message();
     return false;
   }
-  return platform::ReadFile(file, text, why);
 }
 
 // The number of the first line in which a and b differ.
@@ -91,19 +61,115 @@ int FirstDifferentLine(std::string_view a, std::string_view b) {
   return line;
 }
 
+// A RESULT's attributes in the order the program writes them; the run's mark may follow.
+constexpr std::array<std::string_view, 8> kResultAttributes = {
+    "chA", "chB", "str_A", "str_B", "begin_chA", "begin_chB", "begin_str_A", "begin_str_B"};
+constexpr std::string_view kRunExcluded = "run_excluded";
+
+// The attributes of the start tag whose name ends at `at`, as the program writes them (one
+// blank before each, the value in double quotes); false for any other spelling. *end is where
+// the attributes end.
+bool AttributesAt(std::string_view text, std::size_t at,
+                  std::vector<std::pair<std::string_view, std::string_view>>* attributes,
+                  std::size_t* end) {
+  // The tag ends in ">" or "/>", with a blank before it where the element has no children.
+  const auto ends = [&](std::size_t i) {
+    return i < text.size() && (text[i] == '>' || text[i] == '/');
+  };
+  while (at < text.size() && text[at] == ' ' && !ends(at + 1)) {
+    const std::size_t equals = text.find("=\"", at + 1);
+    if (equals == std::string_view::npos) return false;
+    const std::string_view name = text.substr(at + 1, equals - at - 1);
+    if (name.empty() || name.find_first_of(" <>/\"") != std::string_view::npos) return false;
+    const std::size_t close = text.find('"', equals + 2);
+    if (close == std::string_view::npos) return false;
+    attributes->emplace_back(name, text.substr(equals + 2, close - equals - 2));
+    at = close + 1;
+  }
+  *end = at;
+  return ends(at) || (at < text.size() && text[at] == ' ' && ends(at + 1));
+}
+
+// The tree's initial states as a load of its file gives them: where a channel has no initial
+// text (and no run's exclusion), the current state and text. Written so, the tree reads back
+// as it was written, a group whose verdict the edit changed included.
+void TakeInitialsAsALoad(kengine::NodeTree& node) {
+  kengine::Result& r = node.result;
+  for (const bool channel : {true, false}) {
+    const bool runExcluded =
+        r.State(channel) == kengine::ResultState::Excluded && r.RunExcluded(channel);
+    const std::string& initialText = channel ? r.initialTextA : r.initialTextB;
+    if (!runExcluded && initialText.empty())
+      r.SetInitial(r.Text(channel), channel, r.State(channel));
+  }
+  for (kengine::NodeTree& child : node.children) TakeInitialsAsALoad(child);
+}
+
 }  // namespace
 
-bool ProjectEdit::Load(const std::string& path, std::string* why) {
+std::string TreeAsReloaded(const std::string& tree) {
+  constexpr std::string_view kTag = "<RESULT";
+  std::string out;
+  out.reserve(tree.size() + tree.size() / 8);
+  std::size_t copied = 0;
+  for (std::size_t at = tree.find(kTag); at != std::string::npos; at = tree.find(kTag, at + 1)) {
+    std::vector<std::pair<std::string_view, std::string_view>> attributes;
+    std::size_t end = 0;
+    if (!AttributesAt(tree, at + kTag.size(), &attributes, &end)) continue;
+    const std::size_t count = attributes.size();
+    if (count < kResultAttributes.size() || count > kResultAttributes.size() + 1) continue;
+    bool programs = true;
+    for (std::size_t i = 0; i < kResultAttributes.size(); ++i)
+      programs = programs && attributes[i].first == kResultAttributes[i];
+    if (count > kResultAttributes.size())
+      programs = programs && attributes.back().first == kRunExcluded;
+    if (!programs) continue;
+    const std::string_view marked =
+        count > kResultAttributes.size() ? attributes.back().second : "";
+    // Per channel: current state 0/1, text 2/3, initial state 4/5, initial text 6/7. A run's
+    // exclusion keeps its initial state as written; otherwise an empty initial text makes the
+    // load take the current state and text as the initial ones.
+    for (const std::size_t channel : {std::size_t{0}, std::size_t{1}}) {
+      const bool runExcluded = attributes[channel].second == "EXCLUDE" &&
+                               marked.find(channel == 0 ? 'A' : 'B') != std::string_view::npos;
+      if (runExcluded || !attributes[6 + channel].second.empty()) continue;
+      attributes[4 + channel].second = attributes[channel].second;
+      attributes[6 + channel].second = attributes[2 + channel].second;
+    }
+    out.append(tree, copied, at + kTag.size() - copied);
+    for (const auto& [name, value] : attributes) {
+      out += ' ';
+      out += name;
+      out += "=\"";
+      out += value;
+      out += '"';
+    }
+    copied = end;
+  }
+  out.append(tree, copied, std::string::npos);
+  return out;
+}
+
+bool ProjectEdit::Load(const std::string& path, bool lock, std::string* why,
+                       const std::function<void()>& waiting) {
   path_ = path;
+  if (lock) {
+    lock_ = std::make_unique<kengine::ProjectFileLock>(path, waiting);
+    if (!lock_->Held()) {
+      *why = lock_->WriteProblem(path);
+      return false;
+    }
+  }
   if (!platform::ReadFile(path, &original_, why)) return false;
   try {
-    project_.Load(path);
+    project_.LoadText(original_, path);
+    project_.filePath = path;
   } catch (const kengine::ExC& failure) {
     *why = failure.Message();
     return false;
   }
   std::string saved;
-  if (!SavedText(project_, &saved, why)) return false;
+  if (!SavedText(project_, path_, &saved, why)) return false;
   tree_ = TreeOf(saved);
   if (tree_.empty()) {
     *why = "the project's text as the program writes it has no test tree";
@@ -118,16 +184,23 @@ bool ProjectEdit::TreeInProgramForm(std::string* where) const {
     *where = "the file does not hold <TREE_TESTS> and </TREE_TESTS> once each";
     return false;
   }
-  const std::string_view tree = std::string_view(original_).substr(begin, end - begin);
+  const std::string tree = original_.substr(begin, end - begin);
   if (tree == tree_) return true;
+  const std::string reloaded = TreeAsReloaded(tree);
+  if (reloaded == tree_) return true;
   const int before = static_cast<int>(Count(std::string_view(original_).substr(0, begin), "\n"));
-  *where = "line " + std::to_string(before + FirstDifferentLine(tree, tree_));
+  *where = "line " + std::to_string(before + FirstDifferentLine(reloaded, tree_));
   return false;
 }
 
 bool ProjectEdit::Write(bool rewrite, std::string* why) {
+  if (!lock_ || !lock_->Held()) {
+    *why = "the project file is not locked for the edit";
+    return false;
+  }
+  TakeInitialsAsALoad(project_.tree);
   std::string saved;
-  if (!SavedText(project_, &saved, why)) return false;
+  if (!SavedText(project_, path_, &saved, why)) return false;
   const std::string tree = TreeOf(saved);
   std::string text = saved;
   if (!rewrite) {
@@ -143,18 +216,15 @@ bool ProjectEdit::Write(bool rewrite, std::string* why) {
   }
   // What goes into the file must read back as the tree it was made from.
   {
-    ScratchFolder scratch;
-    const std::string file = scratch.File();
-    std::string back;
     kengine::Project check;
+    std::string back;
     std::string problem;
     bool same = false;
-    if (!file.empty() && platform::WriteFileAtomic(file, text, &problem)) {
-      try {
-        same = check.Load(file) && SavedText(check, &back, &problem) && TreeOf(back) == tree;
-      } catch (const kengine::ExC& failure) {
-        problem = failure.Message();
-      }
+    try {
+      same = check.LoadText(text, path_) && SavedText(check, path_, &back, &problem) &&
+             TreeOf(back) == tree;
+    } catch (const kengine::ExC& failure) {
+      problem = failure.Message();
     }
     if (!same) {
       *why = "the edited project does not read back as written, so it is not written" +

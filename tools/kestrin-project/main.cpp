@@ -1,5 +1,7 @@
-// kestrin-project: the test tree of a project file: lists it, adds a test node under a group,
-// removes a node with its subtree, writing the file as the program writes it.
+// kestrin-project: the test tree of a project file: lists it, adds a test node or a group under
+// a group, removes a node with its subtree, writing the file as the program writes it.
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,10 +14,12 @@
 #include "AppSettings.h"
 #include "FailureTexts.h"
 #include "ProjectEdit.h"
+#include "kengine/MissingTest.h"
 #include "kengine/NodeTree.h"
 #include "kengine/Project.h"
 #include "kplatform/DynamicLibrary.h"
 #include "kplatform/Path.h"
+#include "kplatform/SystemError.h"
 #include "kplatform/Text.h"
 #include "quillor/Exports.h"
 
@@ -30,6 +34,8 @@ constexpr const char* kUsage =
     "usage: kestrin-project [--folder DIR | --project FILE.xprj] list\n"
     "       kestrin-project [--folder DIR | --project FILE.xprj] add --under GUID --file F.diz\n"
     "                       --id GUID --name NAME [--rewrite]\n"
+    "       kestrin-project [--folder DIR | --project FILE.xprj] add-group --under GUID\n"
+    "                       --id GUID --name NAME [--kind KIND] [--rewrite]\n"
     "       kestrin-project [--folder DIR | --project FILE.xprj] remove --id GUID [--rewrite]\n"
     "       kestrin-project --help\n";
 
@@ -49,21 +55,36 @@ constexpr const char* kHelp =
     "        test's), with no verdict yet. Refused: an unknown group or one that is a test, a\n"
     "        GUID the tree holds already, a file that is not there, a text Windows-1251 cannot\n"
     "        hold or with a line break. A GUID the loader does not find in the file is only\n"
-    "        warned of: the node may be written before its test.\n"
+    "        warned of, with the reason when the file does not read: the node may be written\n"
+    "        before its test.\n"
+    "add-group  appends a group --id shown as --name as the last child of the group --under,\n"
+    "        of the kind --kind (ELECTRIC, PROTOCOL, NOISE, TOTAL or EXCLUDE; default the\n"
+    "        kind of the group --under) and of the unit of the group --under. The printed\n"
+    "        report shows the tests of the electrical, the protocol and the noise group it\n"
+    "        finds: a group of that kind among the children of the tree's root, or the first\n"
+    "        child of one of them, looked for in order up to the first child without children;\n"
+    "        a test is printed when it stands in such a group.\n"
     "remove  removes the node --id with everything below it (not the tree's root).\n"
+    "\n"
+    "After every change the groups' verdicts are computed again from the tests below them, as\n"
+    "after a run; a group left without children has no verdict.\n"
     "\n"
     "The file is written as the program writes it (Windows-1251, through a temporary file\n"
     "renamed over it), with the tree's changed node alone changed: a file whose tree the\n"
     "program did not write (edited by hand) is refused, and --rewrite then writes the whole\n"
     "file as the program's Save does (which, as there, keeps no modification date and no\n"
-    "second terminal's parameters). The result is read back by the engine before it is\n"
-    "written. Exit status: 0 done (warnings included), 2 refused or failed.\n";
+    "second terminal's parameters). A file the program wrote (the window's Save, kestrin-run\n"
+    "--save, this tool) is always taken. The result is read back by the engine before it is\n"
+    "written. A change holds the project's lock file, FILE.xprj.lock beside the project, from\n"
+    "its read to its write, as every program that writes the file does; one that finds it\n"
+    "held waits, so changes made at once are all kept. Exit status: 0 done (warnings\n"
+    "included), 2 refused or failed.\n";
 
 struct Options {
   std::string folder;
   std::string project;
   std::string command;
-  std::string under, file, id, name;  // UTF-8, as given
+  std::string under, file, id, name, kind;  // UTF-8, as given
   bool rewrite = false;
 };
 
@@ -95,7 +116,8 @@ bool Cp1251Argument(const char* option, const std::string& utf8, std::string* cp
     return false;
   }
   if (platform::Cp1251ToUtf8(*cp1251) != utf8) {
-    *why = std::string(option) + " \"" + *cp1251 + "\" has characters that Windows-1251 lacks";
+    // Echoed as given: the Windows-1251 form would show "?" for what it lacks.
+    *why = std::string(option) + " \"" + utf8 + "\" has characters that Windows-1251 lacks";
     return false;
   }
   for (const char c : *cp1251) {
@@ -167,8 +189,52 @@ bool LoaderFindsTest(const kengine::Project& project, const std::string& workFol
   }
   why->clear();
   const bool found = find(guid, testPath);
-  if (found) release();
-  return found;
+  if (found) {
+    release();
+    return true;
+  }
+  // The loader only answers that it found nothing; the file's reader tells why.
+  const kengine::MissingTest missing = kengine::WhyTestMissing(testPath, guid);
+  if (!missing.fileReads) *why = missing.cause;
+  return false;
+}
+
+// A group left without children judged nothing: its verdict goes, unless the operator switched
+// the channel off.
+void ForgetVerdictOf(NodeTree& group) {
+  if (group.level != NodeTree::kHierarchy || !group.children.empty()) return;
+  for (const bool channel : {true, false}) {
+    kengine::Result& r = group.result;
+    if (r.State(channel) == kengine::ResultState::Excluded && !r.RunExcluded(channel)) continue;
+    r.State(channel) = kengine::ResultState::NotRun;
+    r.RunExcluded(channel) = false;
+  }
+}
+
+// The group --under, or a refusal told: none of that GUID, or a test.
+NodeTree* GroupToAddTo(kestrin_project::ProjectEdit& edit, const std::string& under,
+                       const std::string& what) {
+  NodeTree* group = edit.project().tree.FindById(under);
+  if (!group) {
+    Tell("no group " + under + " in the tree of " + edit.path());
+    return nullptr;
+  }
+  if (group->level != NodeTree::kHierarchy) {
+    Tell(under + " \"" + group->name + "\" is a test, not a group: " + what +
+         " goes under a group");
+    return nullptr;
+  }
+  return group;
+}
+
+// Writes the edit, groups recomputed first; false when it is refused or fails (told).
+bool WriteEdit(kestrin_project::ProjectEdit& edit, bool rewrite) {
+  // Every group's verdict from the tests below it, as a run leaves them.
+  edit.project().tree.RecomputeGroups();
+  std::string why;
+  if (edit.Write(rewrite, &why)) return true;
+  Tell(edit.path() + ": " + why);
+  return false;
 }
 
 int Add(const Options& o, kestrin_project::ProjectEdit& edit, const std::string& workFolder) {
@@ -178,15 +244,8 @@ int Add(const Options& o, kestrin_project::ProjectEdit& edit, const std::string&
       !Cp1251Argument("--name", o.name, &name, &why))
     return Usage(why);
   kengine::Project& project = edit.project();
-  NodeTree* group = project.tree.FindById(under);
-  if (!group) {
-    Tell("no group " + under + " in the tree of " + edit.path());
-    return 2;
-  }
-  if (group->level != NodeTree::kHierarchy) {
-    Tell(under + " \"" + group->name + "\" is a test, not a group: a test goes under a group");
-    return 2;
-  }
+  NodeTree* group = GroupToAddTo(edit, under, "a test");
+  if (!group) return 2;
   if (const NodeTree* same = project.tree.FindById(id)) {
     Tell("the tree holds " + id + " already (\"" + same->name + "\"): a GUID names one node");
     return 2;
@@ -209,7 +268,8 @@ int Add(const Options& o, kestrin_project::ProjectEdit& edit, const std::string&
   if (!LoaderFindsTest(project, workFolder, platform::JoinDoubleSlash({plans, file}), id, &why)) {
     Tell(why.empty() ? "warning: the loader finds no test " + id + " in " + file +
                            " (or it does not translate); the node is added all the same"
-                     : "warning: the test is not looked for: " + why);
+                     : "warning: the loader finds no test " + id + ": " + why +
+                           "; the node is added all the same");
   }
 
   NodeTree node;
@@ -227,12 +287,46 @@ int Add(const Options& o, kestrin_project::ProjectEdit& edit, const std::string&
                       ? group->unitKind
                       : static_cast<int>(NodeTree::kRT);
   group->children.push_back(std::move(node));
-  if (!edit.Write(o.rewrite, &why)) {
-    Tell(edit.path() + ": " + why);
-    return 2;
-  }
+  if (!WriteEdit(edit, o.rewrite)) return 2;
   Tell("added " + id + " \"" + name + "\" (" + file + ") under " + under + " \"" + group->name +
        "\"");
+  return 0;
+}
+
+// The kind named as the tree names it, -1 for none.
+int KindNamed(const std::string& text) {
+  for (int kind = NodeTree::kElectric; kind <= NodeTree::kExclude; ++kind)
+    if (NodeTree::KindName(kind) == text) return kind;
+  return -1;
+}
+
+int AddGroup(const Options& o, kestrin_project::ProjectEdit& edit) {
+  std::string under, id, name, why;
+  if (!Cp1251Argument("--under", o.under, &under, &why) ||
+      !Cp1251Argument("--id", o.id, &id, &why) || !Cp1251Argument("--name", o.name, &name, &why))
+    return Usage(why);
+  int kind = -1;
+  if (!o.kind.empty() && (kind = KindNamed(o.kind)) < 0)
+    return Usage("--kind \"" + o.kind + "\" is none of ELECTRIC, PROTOCOL, NOISE, TOTAL, EXCLUDE");
+  kengine::Project& project = edit.project();
+  NodeTree* parent = GroupToAddTo(edit, under, "a group");
+  if (!parent) return 2;
+  if (const NodeTree* same = project.tree.FindById(id)) {
+    Tell("the tree holds " + id + " already (\"" + same->name + "\"): a GUID names one node");
+    return 2;
+  }
+  NodeTree group;
+  group.level = NodeTree::kHierarchy;
+  group.guid = id;
+  group.name = name;
+  group.enabled = true;
+  group.kind = kind > 0 ? kind : parent->kind;
+  group.unitKind = parent->unitKind;
+  parent->children.push_back(std::move(group));
+  if (!WriteEdit(edit, o.rewrite)) return 2;
+  Tell("added the group " + id + " \"" + name + "\" (" +
+       NodeTree::KindName(parent->children.back().kind) + ") under " + under + " \"" +
+       parent->name + "\"");
   return 0;
 }
 
@@ -253,18 +347,42 @@ int Remove(const Options& o, kestrin_project::ProjectEdit& edit) {
   const std::string name = node->name;
   const int tests = CountTests(*node);
   parent->children.erase(parent->children.begin() + (node - parent->children.data()));
-  if (!edit.Write(o.rewrite, &why)) {
-    Tell(edit.path() + ": " + why);
-    return 2;
-  }
+  ForgetVerdictOf(*parent);
+  if (!WriteEdit(edit, o.rewrite)) return 2;
   Tell("removed " + id + " \"" + name + "\" with " + std::to_string(tests) + " test(s)");
   if (project.tree.FindById(id)) Tell("warning: another node " + id + " is still in the tree");
   return 0;
 }
 
+// For a project named by a link that leads nowhere, what it leads to; "" for any other path.
+std::string DanglingLinkText(const std::string& path) {
+  const std::string native = platform::NativePath(path);
+  struct stat st {};
+  if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
+  if (::stat(native.c_str(), &st) == 0) return {};
+  const int error = errno;
+  std::string target(4096, '\0');
+  const ssize_t n = ::readlink(native.c_str(), target.data(), target.size());
+  target.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return "ссылка " + native + " ведёт на " + target + ": " + platform::SystemErrorText(error);
+}
+
+// The settings file's failure, its path written with "/" as the system writes paths.
+std::string SettingsFailureText() {
+  std::string text = kgui::SettingsFailure(kSettingsFileName);
+  const std::string joined =
+      platform::JoinBackslash({platform::CurrentFolder(), kSettingsFileName});
+  if (const std::size_t at = text.find(joined); at != std::string::npos)
+    text.replace(at, joined.size(), platform::CurrentFolder() + "/" + kSettingsFileName);
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file size limit is told as the write's failure, naming the project, instead of ending
+  // the tool without a word.
+  ::signal(SIGXFSZ, SIG_IGN);
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -275,6 +393,7 @@ int main(int argc, char** argv) {
                          : arg == "--file"    ? &o.file
                          : arg == "--id"      ? &o.id
                          : arg == "--name"    ? &o.name
+                         : arg == "--kind"    ? &o.kind
                                               : nullptr;
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
@@ -285,17 +404,22 @@ int main(int argc, char** argv) {
       *value = argv[++i];
     } else if (arg == "--rewrite") {
       o.rewrite = true;
-    } else if (!value && o.command.empty() && (arg == "list" || arg == "add" || arg == "remove")) {
+    } else if (!value && o.command.empty() &&
+               (arg == "list" || arg == "add" || arg == "add-group" || arg == "remove")) {
       o.command = arg;
     } else {
       return Usage("unknown or incomplete argument \"" + std::string(arg) + "\"");
     }
   }
-  if (o.command.empty()) return Usage("list, add or remove?");
+  if (o.command.empty()) return Usage("list, add, add-group or remove?");
   if (!o.folder.empty() && !o.project.empty()) return Usage("--folder or --project, not both");
   const bool adds = o.command == "add";
   if (adds && (o.under.empty() || o.file.empty() || o.id.empty() || o.name.empty()))
     return Usage("add takes --under, --file, --id and --name");
+  const bool addsGroup = o.command == "add-group";
+  if (addsGroup && (o.under.empty() || o.id.empty() || o.name.empty() || !o.file.empty()))
+    return Usage("add-group takes --under, --id and --name (and no --file)");
+  if (!addsGroup && !o.kind.empty()) return Usage("only add-group takes --kind");
   if (o.command == "remove" && o.id.empty()) return Usage("remove takes --id");
   if (o.command == "list" && (!o.id.empty() || !o.under.empty() || o.rewrite))
     return Usage("list takes no node");
@@ -316,7 +440,7 @@ int main(int argc, char** argv) {
   const std::string workFolder = platform::CurrentFolder();
   if (o.project.empty()) {
     if (!SettingsService().LoadSettingsFile(kSettingsFileName)) {
-      Tell("Ошибка при загрузке установочного файла\n" + kgui::SettingsFailure(kSettingsFileName));
+      Tell("Ошибка при загрузке установочного файла\n" + SettingsFailureText());
       return 2;
     }
     path = theSettings.LoadCurrent ? theSettings.Current : theSettings.Default;
@@ -324,8 +448,18 @@ int main(int argc, char** argv) {
 
   kestrin_project::ProjectEdit edit;
   std::string why;
-  if (!edit.Load(path, &why)) {
-    if (kgui::ProjectReadProblem(path).empty()) {
+  // A change reads the file under its lock and keeps it to the write: no other writer's change
+  // made in between is lost.
+  const bool changes = o.command != "list";
+  const auto waiting = [&path] {
+    Tell("waiting for " + kengine::ProjectFileLock::LockFileOf(path) +
+         ": another program is writing the project");
+  };
+  if (!edit.Load(path, changes, &why, waiting)) {
+    if (const std::string dangling = DanglingLinkText(path); !dangling.empty()) {
+      Tell(kgui::LoadStatusText(kengine::LoadCode::kProjectFailed) + "\nФайл проекта: " + path +
+           "\nПричина: " + dangling);
+    } else if (kgui::ProjectReadProblem(path).empty()) {
       Tell(path + ": " + why);
     } else {
       Tell(kgui::LoadFailureText(kgui::LoadStatusText(kengine::LoadCode::kProjectFailed), path));
@@ -336,5 +470,6 @@ int main(int argc, char** argv) {
     List(edit.project().tree, 0);
     return 0;
   }
+  if (addsGroup) return AddGroup(o, edit);
   return adds ? Add(o, edit, workFolder) : Remove(o, edit);
 }

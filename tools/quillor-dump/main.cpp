@@ -3,7 +3,11 @@
 //
 //   quillor-dump --file F --test ID [--lib PATH]   the records of test ID
 //   quillor-dump --file F --list                   the tests of F with their ids
+#include <langinfo.h>
+#include <strings.h>
 #include <tinyxml.h>
+
+#include <clocale>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,10 +19,39 @@
 #include "RecordDump.h"
 #include "kplatform/DynamicLibrary.h"
 #include "kplatform/Path.h"
+#include "kplatform/Text.h"
+#include "kshared/ProcessorCommands.h"
+#include "kshared/RecordCommandWord.h"
 #include "kxml/Xml.h"
 #include "quillor/Exports.h"
 
 namespace {
+
+// Whether the terminal reads Windows-1251 (its locale says so); else it is given UTF-8.
+bool TerminalIsCp1251() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = ::nl_langinfo(CODESET);
+  return codeset &&
+         (::strcasecmp(codeset, "CP1251") == 0 || ::strcasecmp(codeset, "WINDOWS-1251") == 0);
+}
+
+// A UTF-8 text in the terminal's encoding.
+std::string ForTerminal(const std::string& utf8) {
+  static const bool cp1251 = TerminalIsCp1251();
+  return cp1251 ? platform::Utf8ToCp1251(utf8) : utf8;
+}
+
+// Says a problem (UTF-8) on stderr.
+void Complain(const std::string& utf8) {
+  std::fputs(ForTerminal("quillor-dump: " + utf8 + "\n").c_str(), stderr);
+}
+
+// The loader's error record: a translation that holds one does not do what its file says.
+bool IsErrorRecord(const kshared::CommandRecord& record) {
+  const kshared::CommandWord word = record.Word();
+  return word.Destination() == kshared::PROCESSOR &&
+         word.Number() == kshared::processor::kLoaderError;
+}
 
 int Usage() {
   std::fputs(
@@ -26,7 +59,10 @@ int Usage() {
       "       quillor-dump --file F --list\n"
       "Prints the command records that the loader library makes of test ID of the DIZ file F,\n"
       "one line each, or lists the tests of F. The library is PATH, by default Quillor.dll\n"
-      "beside this program (the platform finds Quillor.so in its place).\n",
+      "beside this program (the platform finds Quillor.so in its place). Texts are written in\n"
+      "the terminal's encoding (Windows-1251 where its locale says so, else UTF-8).\n"
+      "Exit status: 0 done, 1 the file does not read, holds no such test, or its translation\n"
+      "holds error records (cmd=0x6414010A), 2 usage, 3 no loader library.\n",
       stderr);
   return 2;
 }
@@ -44,9 +80,12 @@ void ListUnder(const TiXmlElement& parent, int level) {
     }
     const TiXmlAttribute* first = e->FirstAttribute();
     const TiXmlAttribute* second = first ? first->Next() : nullptr;
-    const std::string id = second ? quillor::dump::Quoted(second->Value()) : "(no id: fewer than two attributes)";
-    std::printf("%s name=%s\n", id.c_str(),
-                quillor::dump::Quoted(kxml::AttributeOr(e, "name")).c_str());
+    const std::string id =
+        second ? quillor::dump::Quoted(second->Value()) : "(no id: fewer than two attributes)";
+    std::fputs(
+        ForTerminal(id + " name=" + quillor::dump::Quoted(kxml::AttributeOr(e, "name")) + "\n")
+            .c_str(),
+        stdout);
   }
 }
 
@@ -54,7 +93,7 @@ int List(const std::string& file) {
   TiXmlDocument doc;
   std::string why;
   if (!kxml::LoadFile(doc, file, &why)) {
-    std::fprintf(stderr, "quillor-dump: %s: %s\n", file.c_str(), why.c_str());
+    Complain(file + ": " + platform::Cp1251ToUtf8(why));  // the XML reader speaks Windows-1251
     return 1;
   }
   ListUnder(*doc.RootElement(), 0);
@@ -74,27 +113,44 @@ std::string LoaderPath(std::string file) {
 int Translate(const std::string& file, const std::string& test, const std::string& library) {
   platform::ModuleHandle module = platform::LoadLibrary(library);
   if (!module) {
-    std::fprintf(stderr, "quillor-dump: cannot load %s: %s\n", library.c_str(),
-                 platform::LastLoadMessage().c_str());
+    std::fputs(ForTerminal("quillor-dump: cannot load " + library + ": " +
+                           platform::LastLoadMessage() + "\n")
+                   .c_str(),
+               stderr);
     return 3;
   }
   const auto find = platform::GetProc<quillor::FindCommandsSetFn>(module, "FindCommandsSet");
   const auto next = platform::GetProc<quillor::GetCommandFn>(module, "GetCommand");
-  const auto release = platform::GetProc<quillor::ReleaseCommandsSetFn>(module, "ReleaseCommandsSet");
+  const auto release =
+      platform::GetProc<quillor::ReleaseCommandsSetFn>(module, "ReleaseCommandsSet");
   if (!find || !next || !release) {
-    std::fprintf(stderr, "quillor-dump: %s lacks the loader exports\n", library.c_str());
+    std::fputs(ForTerminal("quillor-dump: " + library + " lacks the loader exports\n").c_str(),
+               stderr);
     return 3;
   }
   if (!find(test, LoaderPath(file))) {
-    std::fprintf(stderr, "quillor-dump: no test %s in %s (or it does not translate)\n",
-                 test.c_str(), file.c_str());
+    // The loader only answers that it found nothing; the XML reader tells a file it cannot read.
+    TiXmlDocument doc;
+    std::string why;
+    if (!kxml::LoadFile(doc, file, &why)) {
+      Complain(file + ": " + platform::Cp1251ToUtf8(why));
+    } else {
+      Complain("no test " + test + " in " + file + " (or it does not translate)");
+    }
     return 1;
   }
   std::size_t index = 0;
+  std::size_t errors = 0;
   for (const kshared::CommandRecord* record = next(); record; record = next()) {
-    std::printf("%s\n", quillor::dump::Line(index++, *record).c_str());
+    if (IsErrorRecord(*record)) ++errors;
+    std::fputs(ForTerminal(quillor::dump::Line(index++, *record) + "\n").c_str(), stdout);
   }
   release();
+  // A script checks a file by the status: 1 when the translation holds error records.
+  if (errors != 0) {
+    Complain(platform::Format("%zu error record(s) in test ", errors) + test + " of " + file);
+    return 1;
+  }
   return 0;
 }
 

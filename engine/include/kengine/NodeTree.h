@@ -33,6 +33,10 @@ class NodeTree {
   void SetChannelOn(bool channel);
   void ResetResults(bool channel);
   int ComputeState(bool channel);
+  // Every group's states in this subtree from the tests below it, the deepest groups first:
+  // ComputeState starts a group from its first child's stored state, which an edit below may
+  // have left stale. Afterwards each group's stored state is its ComputedState.
+  void RecomputeGroups();
   // The channel's state as ComputeState would give it from the states of the tests below,
   // without storing anything: what a report says of a group whatever its stored state.
   int ComputedState(bool channel) const;

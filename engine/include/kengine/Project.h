@@ -10,6 +10,7 @@
 #include "kengine/ExC.h"
 #include "kengine/LibraryMap.h"
 #include "kengine/NodeTree.h"
+#include "kengine/ProjectFileLock.h"
 
 namespace kengine {
 
@@ -26,6 +27,15 @@ class Project {
   // (the file or folder and the system's cause) in *why when not. A file that cannot be
   // prepared is thrown as `error`.
   bool Save(const std::string& path, std::string* why = nullptr);
+  // Reads a project file's text, as Load reads the file at path (named in its errors).
+  bool LoadText(std::string text, const std::string& path);
+  // The project file's text as Save writes it; a text that cannot be prepared is thrown as
+  // `error` (for path, as Save names it).
+  std::string SavedText(const std::string& path);
+
+  // Whether the file at path is the one this project was last read from or written to and
+  // another program has written it since: a save into it would lose what that one wrote.
+  bool FileChangedSince(const std::string& path) const;
 
   ExC error;
   std::string description;
@@ -36,6 +46,10 @@ class Project {
   Configuration configuration;
   LibraryMap libraryMap;
   std::string filePath = "-";  // path of the last Load
+  // The file this project was last read from or written to, and its stamp then (taken before
+  // the read, so a write during it counts as a change).
+  std::string stampedFile;
+  FileStamp stamp;
   // What the loaded file held around the project's own elements (declaration, comments, the
   // root's attributes) as XML text; a save keeps it. Empty for a project not loaded.
   std::string outsideText;

@@ -44,6 +44,11 @@ class ProjectFileLock {
 
   bool Held() const { return fd_ >= 0; }
   const std::string& Problem() const { return problem_; }
+  // For a writer that reports its write: a lock file its folder does not let be made (no such
+  // folder, no permission, a read-only file system, a full disk) keeps the project file from
+  // being written for the same cause, told of the project file as a failed write tells it;
+  // any other problem as Problem() says it.
+  std::string WriteProblem(const std::string& projectPath) const;
   const std::string& LockFile() const { return lockFile_; }
 
   // Where the lock of the project path lies: beside the file a link leads to, so that the link
@@ -52,6 +57,7 @@ class ProjectFileLock {
 
  private:
   int fd_ = -1;
+  int error_ = 0;  // the system's cause when the lock file was not made
   std::string lockFile_;
   std::string problem_;
 };

@@ -8,9 +8,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "AppSettings.h"
 #include "CKestrinDlg.h"
@@ -21,6 +24,7 @@
 #include "PrjParam.h"
 #include "RunControl.h"
 #include "kengine/Project.h"
+#include "kengine/ProjectFileLock.h"
 #include "kplatform/Path.h"
 
 namespace {
@@ -49,35 +53,37 @@ class ProjectSaveTest : public testing::Test {
     fs::current_path(folder_);
     // Boxes are noted and agreed to; the setup and the project's parameters are accepted as
     // they stand; a file dialog is noted, then it saves where chosen_ says, or is cancelled.
-    kgui::testing::StartProgramState(std::make_unique<kgui::ProjectOnlyRunControl>(),
-                                     [this](QDialog* dialog) {
-      if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
-        boxes_.push_back(box->windowTitle() + QStringLiteral(" | ") + box->text());
-        icons_.push_back(box->icon());
-        return kgui::testing::AnswerBox(*box);
-      }
-      if (auto* failure = qobject_cast<FailureProject*>(dialog))
-        return failure->done(FailureProject::kCancel);
-      if (qobject_cast<DRTSetup*>(dialog)) return dialog->accept();
-      if (auto* params = qobject_cast<PrjParam*>(dialog)) {
-        if (!newName_.isEmpty()) Find<QLineEdit>(*params, names::prj_param::kName)->setText(newName_);
-        return Find<QPushButton>(*params, names::kOk)->click();
-      }
-      if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
-        const auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        shown_.push_back({files->windowTitle().toStdString(),
-                          name ? name->text().toStdString() : "(no name field)",
-                          files->selectedFiles().value(0).toStdString()});
-        if (chosen_.isEmpty()) return dialog->reject();
-        // As the operator types it: the folder shown, the name in the name field.
-        files->setDirectory(QFileInfo(chosen_).absolutePath());
-        if (auto* field = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-          field->setText(QFileInfo(chosen_).fileName());
-        files->setOption(QFileDialog::DontConfirmOverwrite);  // no box of Qt's own, unhooked
-        return dialog->accept();
-      }
-      dialog->reject();
-    });
+    kgui::testing::StartProgramState(
+        std::make_unique<kgui::ProjectOnlyRunControl>(), [this](QDialog* dialog) {
+          if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            boxes_.push_back(box->windowTitle() + QStringLiteral(" | ") + box->text());
+            icons_.push_back(box->icon());
+            return kgui::testing::AnswerBox(
+                *box, answers_.isEmpty() ? QMessageBox::YesRole : answers_.takeFirst());
+          }
+          if (auto* failure = qobject_cast<FailureProject*>(dialog))
+            return failure->done(FailureProject::kCancel);
+          if (qobject_cast<DRTSetup*>(dialog)) return dialog->accept();
+          if (auto* params = qobject_cast<PrjParam*>(dialog)) {
+            if (!newName_.isEmpty())
+              Find<QLineEdit>(*params, names::prj_param::kName)->setText(newName_);
+            return Find<QPushButton>(*params, names::kOk)->click();
+          }
+          if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+            const auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            shown_.push_back({files->windowTitle().toStdString(),
+                              name ? name->text().toStdString() : "(no name field)",
+                              files->selectedFiles().value(0).toStdString()});
+            if (chosen_.isEmpty()) return dialog->reject();
+            // As the operator types it: the folder shown, the name in the name field.
+            files->setDirectory(QFileInfo(chosen_).absolutePath());
+            if (auto* field = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+              field->setText(QFileInfo(chosen_).fileName());
+            files->setOption(QFileDialog::DontConfirmOverwrite);  // no box of Qt's own, unhooked
+            return dialog->accept();
+          }
+          dialog->reject();
+        });
   }
 
   void TearDown() override {
@@ -85,7 +91,6 @@ class ProjectSaveTest : public testing::Test {
     fs::current_path(previous_);
     fs::remove_all(folder_);
   }
-
 
   // Changes the project through the setup dialog and asks for another one, so that the
   // unsaved changes are offered to be saved; the save-as dialog is cancelled.
@@ -105,6 +110,7 @@ class ProjectSaveTest : public testing::Test {
   QList<ShownFileDialog> shown_;
   QString chosen_;   // where a file dialog saves; empty: it is cancelled
   QString newName_;  // typed as the project's name when its parameters are asked
+  QList<QMessageBox::ButtonRole> answers_;  // how the next boxes are answered (then: agreed)
 };
 
 // Loaded at start-up by a name in the working folder (whatever folder a file dialog showed
@@ -145,6 +151,77 @@ TEST_F(ProjectSaveTest, SaveAsOffersTheFileTheProjectIsIn) {
   kengine::Project reread;
   ASSERT_TRUE(reread.Load(kept.string()));
   EXPECT_EQ(reread.name, "Новое имя проекта");
+}
+
+// Another program wrote the project's file since it was loaded or saved (kestrin-project,
+// kestrin-run --save): Save asks, naming the file, before it overwrites that; "No" keeps the
+// file as the other program left it, "Yes" overwrites it, and a file unchanged since is saved
+// without a question.
+TEST_F(ProjectSaveTest, SaveAsksBeforeOverwritingWhatAnotherProgramWrote) {
+  kgui::testing::WriteProjectSettings("good.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  kengine::Project* project = theContext.runControl->GetProject();
+  ASSERT_NE(project, nullptr);
+  const std::string file = (folder_ / "good.xprj").string();
+  const std::string ours = project->name;
+  chosen_ = QString::fromStdString(file);
+  boxes_.clear();
+  dlg.OnSaveProject();
+  EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join(QStringLiteral("\n")).toStdString();
+
+  const auto nameInFile = [&file] {
+    kengine::Project reread;
+    reread.Load(file);
+    return reread.name;
+  };
+  const auto writeBehind = [&file] {
+    kengine::Project other;
+    other.Load(file);
+    other.name = "Записано другой программой";
+    ASSERT_TRUE(other.Save(file));
+  };
+  const QString asked =
+      ToQt("Внимание | Файл проекта " + file +
+           " изменён другой программой после того, как проект был загружен или сохранён.\n"
+           "Перезаписать его? Изменения, сделанные в файле, будут потеряны.");
+  writeBehind();
+  answers_ = {QMessageBox::NoRole};
+  dlg.OnSaveProject();
+  EXPECT_EQ(boxes_, QStringList{asked});
+  EXPECT_EQ(nameInFile(), "Записано другой программой");
+
+  dlg.OnSaveProject();
+  EXPECT_EQ(boxes_, (QStringList{asked, asked}));
+  EXPECT_EQ(nameInFile(), ours);
+  dlg.OnSaveProject();
+  EXPECT_EQ(boxes_.size(), 2) << "asked about a file written by the window itself";
+
+  // Another writer holds the project's lock: the save waits until it lets go.
+  std::atomic<bool> held{false}, released{false};
+  std::thread holder([&] {
+    const kengine::ProjectFileLock lock(file);
+    held = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    released = true;
+  });
+  while (!held) std::this_thread::yield();
+  dlg.OnSaveProject();
+  EXPECT_TRUE(released) << "saved while another writer held the lock";
+  holder.join();
+
+  // The save offered on loading another project with changes unsaved asks the same: "No"
+  // keeps the other program's file, and the window stays with its project.
+  writeBehind();
+  dlg.OnDutSetup();
+  boxes_.clear();
+  answers_ = {QMessageBox::YesRole, QMessageBox::NoRole};
+  EXPECT_FALSE(dlg.LoadProject((folder_ / "other.xprj").string()));
+  ASSERT_EQ(boxes_.size(), 2) << boxes_.join(QStringLiteral("\n")).toStdString();
+  EXPECT_EQ(boxes_.back(), asked);
+  EXPECT_EQ(nameInFile(), "Записано другой программой");
+  EXPECT_EQ(theContext.runControl->GetProject(), project);
+  EXPECT_TRUE(dlg.Modified());
 }
 
 // No project (the start-up one failed and none was loaded): "Сохранить" says there is nothing

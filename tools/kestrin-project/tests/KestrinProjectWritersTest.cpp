@@ -1,0 +1,316 @@
+// kestrin-project beside other writers of the project file: changes made at once are all kept
+// (each waits for the project's lock), a file the program saved is edited without --rewrite,
+// the groups' verdicts follow an edit, groups of one's own, and what a failed edit tells.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ToolProcess.h"
+#include "kengine/Project.h"
+#include "kengine/ProjectFileLock.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tools_testing::DemoFolder;
+using tools_testing::ReadAll;
+using tools_testing::RunTool;
+using tools_testing::ToolResult;
+using tools_testing::WriteAll;
+
+std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+// A tool started in folder with its output in files of its own name, so that many run at once;
+// a file size limit (bytes, 0: none) may be set for it.
+class Started {
+ public:
+  Started(const std::vector<std::string>& args, const fs::path& folder, const std::string& tag,
+          rlim_t sizeLimit = 0)
+      : out_(folder.parent_path() / (tag + ".out")), err_(folder.parent_path() / (tag + ".err")) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (::chdir(folder.c_str()) != 0 || !::freopen(out_.c_str(), "w", stdout) ||
+          !::freopen(err_.c_str(), "w", stderr))
+        ::_exit(127);
+      if (sizeLimit != 0) {
+        const rlimit limit{sizeLimit, sizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      std::vector<char*> argv{const_cast<char*>(KESTRIN_PROJECT)};
+      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      ::execv(KESTRIN_PROJECT, argv.data());
+      ::_exit(127);
+    }
+  }
+  ~Started() {
+    if (pid_ > 0 && !done_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ignored;
+    fs::remove(out_, ignored);
+    fs::remove(err_, ignored);
+  }
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+
+  std::string Err() const { return ReadAll(err_); }
+  // The exit status (-1 for a signal: 128 + its number is kept in signal()).
+  ToolResult Finish() {
+    int status = 0;
+    ToolResult r;
+    if (::waitpid(pid_, &status, 0) == pid_) {
+      done_ = true;
+      r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+    r.out = ReadAll(out_);
+    r.err = ReadAll(err_);
+    return r;
+  }
+  int signal() const { return signal_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool done_ = false;
+  int signal_ = 0;
+  fs::path out_, err_;
+};
+
+std::vector<std::string> Add(const std::string& under, const std::string& id) {
+  return {"add", "--under", under, "--file", "demo.diz", "--id", id, "--name", "n " + id};
+}
+
+class KestrinProjectWriters : public testing::Test {
+ protected:
+  KestrinProjectWriters() : folder_("kestrin-project-writers", KESTRIN_DEMO_FOLDER) {}
+
+  ToolResult Project(const std::vector<std::string>& args,
+                     const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    return RunTool(KESTRIN_PROJECT, args, folder_.path(), env);
+  }
+  std::string File() const { return ReadAll(folder_ / "demo.xprj"); }
+  std::string ProjectPath() const { return (folder_ / "demo.xprj").string(); }
+  // The list line of the node, without its indent.
+  std::string Listed(const std::string& id) {
+    const ToolResult list = Project({"list"});
+    std::istringstream in(list.out);
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t start = line.find_first_not_of(' ');
+      if (line.compare(start, id.size() + 1, id + "\t") == 0) return line.substr(start);
+    }
+    return "(not listed)";
+  }
+  // Saves the project as the window's Save does after the test id passed on both channels
+  // (its groups recomputed, the test's initial state still "not run").
+  void SaveAsTheWindowAfterARun(const std::string& id) {
+    kengine::Project p;
+    p.Load(ProjectPath());
+    kengine::NodeTree* test = p.tree.FindById(id);
+    ASSERT_NE(test, nullptr);
+    for (const bool channel : {true, false}) {
+      test->result.State(channel) = kengine::ResultState::Passed;
+      test->result.Text(channel) = "Норма";
+    }
+    p.tree.RecomputeGroups();
+    ASSERT_TRUE(p.Save(ProjectPath()));
+  }
+
+  DemoFolder folder_;
+};
+
+// Twenty adds at once: each reads the file as the one before left it, none is lost in silence.
+TEST_F(KestrinProjectWriters, AddsMadeAtOnceAreAllKept) {
+  std::vector<std::unique_ptr<Started>> adds;
+  for (int i = 0; i < 20; ++i) {
+    const std::string id = "AT-ONCE-" + std::to_string(i);
+    adds.push_back(std::make_unique<Started>(Add("DEMO", id), folder_.path(), id));
+  }
+  for (int i = 0; i < 20; ++i) {
+    const ToolResult r = adds[static_cast<std::size_t>(i)]->Finish();
+    const std::string id = "AT-ONCE-" + std::to_string(i);
+    EXPECT_EQ(r.exit, 0) << id << ": " << r.err;
+    EXPECT_NE(Listed(id), "(not listed)") << id;
+  }
+}
+
+// A change finds the lock held (another program writes the project): it waits, says so, and
+// writes only after the holder lets go, reading the file as the holder left it.
+TEST_F(KestrinProjectWriters, AChangeWaitsForTheLockAndReadsWhatTheHolderWrote) {
+  auto holder = std::make_unique<kengine::ProjectFileLock>(ProjectPath());
+  ASSERT_TRUE(holder->Held()) << holder->Problem();
+  Started add(Add("DEMO", "AFTER-LOCK"), folder_.path(), "after-lock");
+  bool told = false;
+  for (int i = 0; i < 1000 && !told; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    told = add.Err().find("waiting for " + holder->LockFile()) != std::string::npos;
+  }
+  EXPECT_TRUE(told) << add.Err();
+  // The holder writes meanwhile, as kestrin-run --save does.
+  SaveAsTheWindowAfterARun("DEMO-1");
+  EXPECT_EQ(File().find("AFTER-LOCK"), std::string::npos) << "written under another's lock";
+  holder.reset();
+  const ToolResult r = add.Finish();
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_NE(Listed("AFTER-LOCK"), "(not listed)");
+  EXPECT_EQ(Listed("DEMO-1"), U8(u8"DEMO-1\tГотовность стенда\tdemo.diz\tA: Норма\tB: Норма"));
+}
+
+// A file the program saved after a run (the window, kestrin-run --save) is the program's: it is
+// edited without --rewrite, and an edit keeps what the run wrote.
+TEST_F(KestrinProjectWriters, AFileTheProgramSavedIsEditedWithoutRewrite) {
+  SaveAsTheWindowAfterARun("5.2.1.1.1");
+  for (const char* id : {"AFTER-SAVE", "AND-AGAIN"}) {
+    const ToolResult r = Project(Add("DEMO", id));
+    EXPECT_EQ(r.exit, 0) << r.err;
+  }
+  EXPECT_EQ(
+      Listed("5.2.1.1.1"),
+      U8(u8"5.2.1.1.1\t5.2.1.1.1 Ответ на командные слова\tprotocol.diz\tA: Норма\tB: Норма"));
+  EXPECT_NE(Listed("AND-AGAIN"), "(not listed)");
+}
+
+// The same after kestrin-run --save, the runner writing its verdicts into the file.
+TEST_F(KestrinProjectWriters, AFileKestrinRunSavedIsEditedWithoutRewrite) {
+  const ToolResult run = RunTool(KESTRIN_RUN, {"--node", "5.2.1.1.1", "--save"}, folder_.path());
+  ASSERT_EQ(run.exit, 0) << run.err;
+  const ToolResult r = Project(Add("DEMO", "AFTER-RUN"));
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(
+      Listed("5.2.1.1.1"),
+      U8(u8"5.2.1.1.1\t5.2.1.1.1 Ответ на командные слова\tprotocol.diz\tA: Норма\tB: Норма"));
+  EXPECT_NE(Listed("AFTER-RUN"), "(not listed)");
+}
+
+// The groups' verdicts follow the tests below them after an edit: removing the only judged
+// test of a group leaves no verdict above it, in the file as in the list.
+TEST_F(KestrinProjectWriters, RemovingTheOnlyJudgedTestClearsItsGroupsVerdicts) {
+  ASSERT_EQ(Project({"add-group", "--under", "DEMO", "--id", "MINE", "--name", "Mine"}).exit, 0);
+  ASSERT_EQ(Project(Add("MINE", "MINE-1")).exit, 0);
+  SaveAsTheWindowAfterARun("MINE-1");
+  EXPECT_EQ(Listed("MINE"), U8(u8"MINE\tMine\t-\tA: НОРМА\tB: НОРМА"));
+  EXPECT_EQ(Listed("DEMO"), U8(u8"DEMO\tДемонстрация\t-\tA: НОРМА\tB: НОРМА"));
+  // A test after it, not run, as a run would leave the group: still passed.
+  ASSERT_EQ(Project(Add("MINE", "MINE-2")).exit, 0);
+  EXPECT_EQ(Listed("MINE"), U8(u8"MINE\tMine\t-\tA: НОРМА\tB: НОРМА"));
+
+  const ToolResult removed = Project({"remove", "--id", "MINE-1"});
+  EXPECT_EQ(removed.exit, 0) << removed.err;
+  for (const char* group : {"MINE", "DEMO"})
+    EXPECT_NE(Listed(group).find("\tA: -\tB: -"), std::string::npos) << Listed(group);
+  // The group emptied has no verdict either.
+  SaveAsTheWindowAfterARun("MINE-2");
+  ASSERT_EQ(Project({"remove", "--id", "MINE-2"}).exit, 0);
+  EXPECT_EQ(Listed("MINE"), "MINE\tMine\t-\tA: -\tB: -");
+  EXPECT_NE(Listed("DEMO").find("\tA: -\tB: -"), std::string::npos) << Listed("DEMO");
+}
+
+TEST_F(KestrinProjectWriters, AddGroupMakesAGroupOfTheKindAsked) {
+  const ToolResult r = Project({"add-group", "--under", "DEMO", "--id", "NOISY", "--name",
+                                U8(u8"Помехи"), "--kind", "NOISE"});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_NE(File().find("<NODE type=\"hierarchy\" GUID=\"NOISY\" name=\"Помехи\" filename=\"\" "
+                        "type_of_test=\"NOISE\" type_of_tm=\"RT\" execution=\"yes\">"),
+            std::string::npos);
+  // Without --kind, the kind of the group it stands in.
+  EXPECT_EQ(Project({"add-group", "--under", "5.2", "--id", "INNER", "--name", "In"}).exit, 0);
+  EXPECT_NE(File().find("GUID=\"INNER\" name=\"In\" filename=\"\" type_of_test=\"PROTOCOL\""),
+            std::string::npos);
+  // A test goes under the new group, of its kind.
+  EXPECT_EQ(Project(Add("NOISY", "NOISY-1")).exit, 0);
+  EXPECT_NE(File().find("GUID=\"NOISY-1\" name=\"n NOISY-1\" filename=\"demo.diz\" "
+                        "type_of_test=\"NOISE\""),
+            std::string::npos);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string told;
+  };
+  const Case refused[] = {
+      {{"add-group", "--under", "DEMO", "--id", "G", "--name", "g", "--kind", "LOUD"},
+       "--kind \"LOUD\" is none of"},
+      {{"add-group", "--under", "DEMO", "--id", "NOISY", "--name", "g"},
+       "the tree holds NOISY already"},
+      {{"add-group", "--under", "NOISY-1", "--id", "G", "--name", "g"}, "is a test, not a group"},
+      {{"add-group", "--under", "NONE", "--id", "G", "--name", "g"}, "no group NONE"},
+      {{"add", "--under", "DEMO", "--file", "demo.diz", "--id", "G", "--name", "g", "--kind",
+        "NOISE"},
+       "only add-group takes --kind"},
+  };
+  const std::string before = File();
+  for (const Case& c : refused) {
+    const ToolResult no = Project(c.args);
+    EXPECT_EQ(no.exit, 2) << c.told;
+    EXPECT_NE(no.err.find(c.told), std::string::npos) << no.err;
+  }
+  EXPECT_TRUE(File() == before) << "a refused change was written";
+}
+
+// What keeps an edit or a test from being made is told by its cause, and the tool leaves no
+// file of its own behind.
+TEST_F(KestrinProjectWriters, FailuresAreToldByTheirCause) {
+  // A test file nested too deep: the loader's reader says so, not "no test".
+  std::string deep = "<?xml version=\"1.0\" encoding=\"Windows-1251\"?>\n<TESTPLAN>\n";
+  for (int i = 0; i < 1100; ++i) deep += "<TESTGROUP>";
+  WriteAll(folder_ / "TOTAL/TESTPLANS/deep.diz", deep);
+  const ToolResult deepAdd =
+      Project({"add", "--under", "DEMO", "--file", "deep.diz", "--id", "D", "--name", "d"});
+  EXPECT_EQ(deepAdd.exit, 0) << deepAdd.err;
+  EXPECT_NE(deepAdd.err.find(U8(u8"не разобран: элементы вложены глубже 1000 уровней")),
+            std::string::npos)
+      << deepAdd.err;
+
+  // A file size limit: the write fails, naming the project; the file stays as it was.
+  const std::string before = File();
+  Started limited(Add("DEMO", "BIG"), folder_.path(), "limited", 4096);
+  const ToolResult big = limited.Finish();
+  EXPECT_EQ(limited.signal(), 0);
+  EXPECT_EQ(big.exit, 2);
+  EXPECT_NE(big.err.find(U8(u8"файл demo.xprj не записан: файл слишком велик")), std::string::npos)
+      << big.err;
+  EXPECT_TRUE(File() == before);
+
+  // No scratch file anywhere: the temporary folder the tool would use stays empty.
+  const fs::path scratch = folder_.path().parent_path() / "kestrin-project-writers-tmp";
+  fs::create_directories(scratch);
+  EXPECT_EQ(Project(Add("DEMO", "SCRATCH"), {{"TMPDIR", scratch.string()}}).exit, 0);
+  EXPECT_TRUE(fs::is_empty(scratch));
+  fs::remove_all(scratch);
+  for (const auto& entry : fs::directory_iterator(folder_.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".demo.xprj"), std::string::npos)
+        << entry.path();
+
+  // A dangling link to the project names where it leads.
+  fs::create_symlink("gone.xprj", folder_ / "link.xprj");
+  const ToolResult dangling = Project({"--project", "link.xprj", "list"});
+  EXPECT_EQ(dangling.exit, 2);
+  EXPECT_NE(dangling.err.find(U8(u8"ссылка link.xprj ведёт на gone.xprj")), std::string::npos)
+      << dangling.err;
+
+  // The settings file's path as the system writes paths.
+  fs::create_directories(folder_ / "empty");
+  const ToolResult unset = Project({"--folder", "empty", "list"});
+  EXPECT_EQ(unset.exit, 2);
+  EXPECT_NE(unset.err.find((fs::canonical(folder_.path()) / "empty/vodarozuvu.ini").string()),
+            std::string::npos)
+      << unset.err;
+
+  // A name refused is echoed as given.
+  const ToolResult name = Project(
+      {"add", "--under", "DEMO", "--file", "demo.diz", "--id", "N", "--name", U8(u8"Тест \u2603")});
+  EXPECT_EQ(name.exit, 2);
+  EXPECT_NE(name.err.find(U8(u8"--name \"Тест \u2603\" has characters")), std::string::npos)
+      << name.err;
+}
+
+}  // namespace
