@@ -1,7 +1,7 @@
 // The guide to the test language against its examples and the program: every XML block of the
 // guide is a run of lines of the example it names, every example is quoted and listed, and
 // every example gives, with kestrin-run on the benches it names, the verdicts, exit status and
-// log lines it says it must give.
+// log lines it says it must give, and the verdict of a group its tests make together.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,7 +29,7 @@ const fs::path kBin = GUIDE_BIN_DIR;
 const fs::path kDemoFolder = GUIDE_DEMO_FOLDER;
 constexpr const char* kGuides[] = {"TEST-LANGUAGE.md", "TEST-LANGUAGE-STATEMENTS.md",
                                    "TEST-LANGUAGE-MESSAGE-STATEMENTS.md",
-                                   "TEST-LANGUAGE-RUN-TEXTS.md"};
+                                   "TEST-LANGUAGE-RUN-TEXTS.md", "TEST-LANGUAGE-VERDICTS.md"};
 
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -154,16 +154,26 @@ struct LogLine {
   std::string text;
 };
 
+// "must group T1, T2 on BENCH: A: ...; B: ...": the tests, added in this order as the last
+// children of the demo's root group, each run on the bench and saved, give that group this
+// verdict. The demo's own children before them have not run, which leaves the verdict to them.
+struct GroupClaim {
+  std::vector<std::string> tests;
+  std::string bench;
+  std::string verdicts;
+};
+
 struct ExampleClaims {
   std::vector<Expectation> gives;
   std::vector<LogLine> logs;
+  std::vector<GroupClaim> groups;
   std::map<std::string, std::vector<std::string>> answers;  // test -> answer lines
 };
 
-std::vector<std::string> SplitList(const std::string& text) {
+std::vector<std::string> SplitList(const std::string& text, char separator = ';') {
   std::vector<std::string> parts;
   std::istringstream in(text);
-  for (std::string part; std::getline(in, part, ';');) {
+  for (std::string part; std::getline(in, part, separator);) {
     const auto first = part.find_first_not_of(' ');
     if (first != std::string::npos) parts.push_back(TrimRight(part.substr(first)));
   }
@@ -174,6 +184,7 @@ ExampleClaims ClaimsOf(const std::string& text) {
   static const std::regex give(R"(^<!-- must give (\S+) on (\S+): (.*?)(?:; exit (\d))? -->$)");
   static const std::regex log(R"(^<!-- must (log|show) (\S+) on (\S+): (.*) -->$)");
   static const std::regex answers(R"(^<!-- answers (\S+): (.*) -->$)");
+  static const std::regex group(R"(^<!-- must group (.+?) on (\S+): (.*) -->$)");
   ExampleClaims claims;
   for (const std::string& line : Lines(text)) {
     std::smatch m;
@@ -189,6 +200,8 @@ ExampleClaims ClaimsOf(const std::string& text) {
       claims.logs.push_back({m[2], m[3], m[1] == "log", TrimRight(m[4])});
     } else if (std::regex_match(line, m, answers)) {
       claims.answers[m[1]] = SplitList(m[2]);
+    } else if (std::regex_match(line, m, group)) {
+      claims.groups.push_back({SplitList(m[1], ','), m[2], m[3]});
     }
   }
   return claims;
@@ -235,18 +248,20 @@ Outcome RunIn(const fs::path& folder, const std::vector<std::string>& args, cons
   return o;
 }
 
-// The verdicts of the runner's line for the test ("GUID\tname\tA: ...\tB: ..."), as "A: ...; B: ...".
-std::string VerdictsOf(const std::string& output, const std::string& test) {
+// The verdicts of a node's line, "A: ...; B: ...": of the runner's ("GUID\tname\tA: ...\tB: ...",
+// the verdicts from field 2) or of "kestrin-project list" ("  GUID\tname\tfile\tA: ...", from 3).
+std::string VerdictsOf(const std::string& output, const std::string& node, std::size_t first = 2) {
   for (const std::string& line : Lines(output)) {
-    if (line.rfind(test + "\t", 0) != 0) continue;
+    if (line.rfind(node + "\t", 0) != 0) continue;
     std::vector<std::string> fields;
     std::istringstream in(line);
     for (std::string f; std::getline(in, f, '\t');) fields.push_back(f);
     std::string verdicts;
-    for (std::size_t i = 2; i < fields.size(); ++i) verdicts += (i > 2 ? "; " : "") + fields[i];
+    for (std::size_t i = first; i < fields.size(); ++i)
+      verdicts += (i > first ? "; " : "") + fields[i];
     return verdicts;
   }
-  return "(no line for " + test + ")";
+  return "(no line for " + node + ")";
 }
 
 bool LogHasLine(const fs::path& log, const std::string& text) {
@@ -255,16 +270,45 @@ bool LogHasLine(const fs::path& log, const std::string& text) {
   return false;
 }
 
+// A copy of the demo working folder with every example beside its test plans, so a test finds
+// the macro files beside it, as in a folder of the user's.
+void MakeWorkingFolder(const fs::path& folder) {
+  fs::remove_all(folder);
+  fs::copy(kDemoFolder, folder, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  for (const std::string& name : ListedExamples())
+    fs::copy_file(kDocs / "examples" / name, folder / "TOTAL/TESTPLANS" / name);
+}
+
+Outcome AddTest(const fs::path& folder, const std::string& file, const std::string& test) {
+  return RunIn(folder,
+               {(kBin / "kestrin-project").string(), "add", "--under", "DEMO", "--file", file,
+                "--id", test, "--name", test},
+               "");
+}
+
+// kestrin-run on one node and bench, with the example's answers for the test when it has any.
+Outcome RunTest(const fs::path& folder, const ExampleClaims& claims, const std::string& test,
+                const std::string& bench, bool save) {
+  std::vector<std::string> args = {(kBin / "kestrin-run").string(), "--node", test};
+  if (save) args.push_back("--save");
+  const auto answers = claims.answers.find(test);
+  if (answers != claims.answers.end()) {
+    std::ofstream(folder / "answers.txt") << [&] {
+      std::string all;
+      for (const std::string& a : answers->second) all += a + "\n";
+      return all;
+    }();
+    args.insert(args.end(), {"--answers", "answers.txt"});
+  }
+  return RunIn(folder, args, "KESTRIN_BENCH=benches/" + bench);
+}
+
 class ExamplesRun : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     folder_ = fs::temp_directory_path() /
               ("kestrin-guide-" + fs::path(GetParam()).stem().string() + "-" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::copy(kDemoFolder, folder_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    // Every example, so a test finds the macro files beside it, as in a folder of the user's.
-    for (const std::string& name : ListedExamples())
-      fs::copy_file(kDocs / "examples" / name, folder_ / "TOTAL/TESTPLANS" / name);
+    MakeWorkingFolder(folder_);
   }
   void TearDown() override {
     if (!HasFailure()) fs::remove_all(folder_);
@@ -289,26 +333,13 @@ TEST_P(ExamplesRun, GivesWhatItSaysOnEveryBenchItNames) {
       if (e.test == test) benches.insert(e.bench);
     EXPECT_TRUE(benches.count("compliant.ini")) << "no line for the compliant bench";
     EXPECT_GE(benches.size(), 2u) << "no line for a faulty bench";
-    const Outcome added = RunIn(folder_,
-                              {(kBin / "kestrin-project").string(), "add", "--under", "DEMO", "--file",
-                               file, "--id", test, "--name", test},
-                              "");
+    const Outcome added = AddTest(folder_, file, test);
     ASSERT_EQ(added.status, 0) << added.err;
   }
 
   for (const Expectation& e : claims.gives) {
     SCOPED_TRACE(e.test + " on " + e.bench);
-    std::vector<std::string> args = {(kBin / "kestrin-run").string(), "--node", e.test};
-    const auto answers = claims.answers.find(e.test);
-    if (answers != claims.answers.end()) {
-      std::ofstream(folder_ / "answers.txt") << [&] {
-        std::string all;
-        for (const std::string& a : answers->second) all += a + "\n";
-        return all;
-      }();
-      args.insert(args.end(), {"--answers", "answers.txt"});
-    }
-    const Outcome o = RunIn(folder_, args, "KESTRIN_BENCH=benches/" + e.bench);
+    const Outcome o = RunTest(folder_, claims, e.test, e.bench, false);
     const std::string got = VerdictsOf(o.out, e.test);
     EXPECT_EQ(got, e.verdicts) << "got:  " << got << "\nwant: " << e.verdicts << "\n" << o.err;
     EXPECT_EQ(o.status, e.exitStatus) << o.out << o.err;
@@ -319,6 +350,28 @@ TEST_P(ExamplesRun, GivesWhatItSaysOnEveryBenchItNames) {
       const fs::path log = folder_ / "TOTAL" / (l.errorLog ? "REPORTS" : "WORK") / "A" / name;
       EXPECT_TRUE(LogHasLine(log, l.text)) << log << " has no line \"" << l.text << "\"";
     }
+  }
+  // Each group in a folder of its own, its tests added in the order the claim names them.
+  for (std::size_t i = 0; i < claims.groups.size(); ++i) {
+    const GroupClaim& g = claims.groups[i];
+    SCOPED_TRACE("the tests of group claim " + std::to_string(i + 1) + " on " + g.bench);
+    const fs::path folder = folder_ / ("group-" + std::to_string(i + 1));
+    MakeWorkingFolder(folder);
+    for (const std::string& test : g.tests) {
+      // A test the example holds to nothing else would not be known to run as it says.
+      EXPECT_TRUE(std::find(tests.begin(), tests.end(), test) != tests.end())
+          << test << ": no line \"must give\" for it";
+      const Outcome added = AddTest(folder, file, test);
+      ASSERT_EQ(added.status, 0) << added.err;
+    }
+    for (const std::string& test : g.tests) {
+      const Outcome o = RunTest(folder, claims, test, g.bench, true);
+      ASSERT_NE(VerdictsOf(o.out, test).rfind("(no line", 0), 0u) << test << "\n" << o.out << o.err;
+    }
+    const Outcome listed = RunIn(folder, {(kBin / "kestrin-project").string(), "list"}, "");
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const std::string got = VerdictsOf(listed.out, "DEMO", 3);
+    EXPECT_EQ(got, g.verdicts) << "got:  " << got << "\nwant: " << g.verdicts;
   }
   // Every log line belongs to a run the example names.
   for (const LogLine& l : claims.logs) {
