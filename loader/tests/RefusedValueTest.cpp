@@ -175,6 +175,24 @@ TEST(RefusedValueTest, WhereAVariableMayStandAWordNamesIt) {
   });
 }
 
+// Attributes that take a number, or a number or a variable, where a keyword can name no
+// variable: a word there read as 0 or as nothing, so it is refused. Empty is the default.
+TEST(RefusedValueTest, AWordWhereANumberIsReadIsRefused) {
+  ExpectTakenAndRefused({
+      {"COPY", "offset", R"(var="V" obj="DATA")", {"0", "3", "0x2", ""}, {"TWO", "YES", "-1"}},
+      {"AUTHO",
+       "negative_flags",
+       R"(name_mess="M" type_param="STAT1" value="BUSY")",
+       {"0", "5", "0x8", ""},
+       {"BUSY", "YES", "flags"}},
+      {"AUTHO",
+       "alter_data",
+       R"(name_mess="M" type_param="STAT1" value="BUSY")",
+       {"5", "D", "yes", ""},
+       {"YES", "YES|D"}},
+  });
+}
+
 // HANDLE's limits, COMPARE_CONST's value, CAST's op2 and WAIT's time are read in decimal, which
 // reads a "0x" number as 0: it is refused. The decimal number is taken.
 TEST(RefusedValueTest, AHexadecimalNumberWhereOnlyDecimalIsReadIsRefused) {
