@@ -22,7 +22,8 @@ using kshared::bus::kMaxDataWords;  // data word slots of a message
 namespace word = kshared::message_word;
 constexpr std::uint16_t kPauseOpcode = 7;
 constexpr std::int64_t kPauseChunk = 15000;  // longest pause one entry holds (quarter us)
-constexpr std::int64_t kLongestEntryTime = 0xFFFF;  // the time word of any other entry
+// The time word of any other entry.
+constexpr std::int64_t kLongestEntryTime = 0xFFFF;
 constexpr std::int64_t kUnitsPerMicrosecond = 4;
 constexpr std::uint32_t kWordsPerControlEntry = 3;  // code, parameter, value
 
@@ -264,11 +265,11 @@ bool ResultCompute::AppendTerm(CommandRecord& r) {
     if (chunks > 0) length %= kPauseChunk;
   } else if (given < 0 || given > kLongestEntryTime) {
     // Any other entry holds its time in one word: cut, it would be another time.
-    return Refuse(r,
-                  platform::Format("Элемент кадра не добавлен: время %lld вне пределов 0..%lld.",
-                                   static_cast<long long>(given),
-                                   static_cast<long long>(kLongestEntryTime)),
-                  zevl2::kErrRange);
+    return Refuse(
+        r,
+        platform::Format("Элемент кадра не добавлен: время %lld вне пределов 0..%lld.",
+                         static_cast<long long>(given), static_cast<long long>(kLongestEntryTime)),
+        zevl2::kErrRange);
   }
   AppendElement(zevl2::CreateControlEntry(adapter, opcode, static_cast<std::uint16_t>(length)));
   return true;

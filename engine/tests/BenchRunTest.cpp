@@ -109,8 +109,8 @@ TEST_F(BenchRunTest, TheEnginesQuestionNamesTheTestersReason) {
        "Пауза не добавлена: длительность -1 меньше нуля."},
       {R"(<MESSAGE_TERM type="LOOP" time="Long"/>)", "MESSAGE_TERM",
        "Элемент кадра не добавлен: время 70000 вне пределов 0..65535."},
-      {R"(<WORD_INJ_ERROR obj="CMD1" type="SYNCHRO_SHIFT_LEFT" duration="501"/>)",
-       "WORD_INJ_ERROR", "Ошибка не впрыснута: искажение 501 нс длиннее полубита (500 нс)."},
+      {R"(<WORD_INJ_ERROR obj="CMD1" type="SYNCHRO_SHIFT_LEFT" duration="501"/>)", "WORD_INJ_ERROR",
+       "Ошибка не впрыснута: искажение 501 нс длиннее полубита (500 нс)."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.statement);
@@ -121,7 +121,8 @@ TEST_F(BenchRunTest, TheEnginesQuestionNamesTheTestersReason) {
         <VARIABLE_DECL type="INT" var="T" value="1"/>
         <VARIABLE_OP op1="T" code="MINUS" value="2"/>
         <VARIABLE_DECL type="INT" var="Long" value="70000"/>
-        )") + c.statement + R"(
+        )") +
+           c.statement + R"(
         <CONFIG type="Tester" command="RESET_FRAME" param_config="GSW"/>
       </STEP>)");
     const auto shown = boxes.Shown();
