@@ -1,6 +1,7 @@
 // Values that would run another test than the one written: a word that is none of an
-// attribute's keywords where no variable may stand, a "0x" number where only decimal is read,
-// and a MESSAGE_TERM time cut to what one word holds. Each is the one attribute error on it.
+// attribute's keywords where no variable may stand, a word where only a number (or a variable)
+// is read, a "0x" number where only decimal is read, and a MESSAGE_TERM time cut to what one
+// word holds. Each is the one attribute error on it.
 #include <gtest/gtest.h>
 
 #include <string>
