@@ -22,6 +22,8 @@ using kshared::bus::kMaxDataWords;  // data word slots of a message
 namespace word = kshared::message_word;
 constexpr std::uint16_t kPauseOpcode = 7;
 constexpr std::int64_t kPauseChunk = 15000;  // longest pause one entry holds (quarter us)
+// The time word of any other entry.
+constexpr std::int64_t kLongestEntryTime = 0xFFFF;
 constexpr std::int64_t kUnitsPerMicrosecond = 4;
 constexpr std::uint32_t kWordsPerControlEntry = 3;  // code, parameter, value
 
@@ -152,7 +154,8 @@ bool ResultCompute::AddMessage(CommandRecord& r, bool direct) {
   // A hand-made message has slots for 32 data words; more would land on the command and status
   // word slots.
   if (direct && High(r.buff.At(3)) > kMaxDataWords) {
-    return Refuse(platform::Format("Сообщение \"%s\" не добавлено: %d слов данных, больше %d.",
+    return Refuse(r,
+                  platform::Format("Сообщение \"%s\" не добавлено: %d слов данных, больше %d.",
                                    r.name.c_str(), High(r.buff.At(3)), kMaxDataWords),
                   zevl2::kErrBadArgument);
   }
@@ -229,14 +232,18 @@ bool ResultCompute::AppendElement(zevl2::FrameMessage* element) {
 
 // MESSAGE_TERM (6): a control entry; a pause longer than one entry holds is split into entries
 // of 15000 units and the rest. Lengths are worked out in 64 bits, so a long pause cannot wrap.
-bool ResultCompute::AppendTerm(const CommandRecord& r) {
+bool ResultCompute::AppendTerm(CommandRecord& r) {
   if (frame == nullptr) frame = zevl2::CreateFrame(adapter);
   const std::int64_t given = (r.buff.Peek(0) & 1) != 0 ? taggedValues.ValueByTag(1) : r.VALUE.Int;
+  // The tagged value was this term's alone: the next term's variable brings its own, and the
+  // first tag of a kind is the one read.
+  taggedValues.Clear();
   const std::uint16_t opcode = r.buff.Peek(1);
   std::int64_t length = given;
   if (opcode == kPauseOpcode) {
     if (given < 0) {
-      return Refuse(platform::Format("Пауза не добавлена: длительность %lld меньше нуля.",
+      return Refuse(r,
+                    platform::Format("Пауза не добавлена: длительность %lld меньше нуля.",
                                      static_cast<long long>(given)),
                     zevl2::kErrBadArgument);
     }
@@ -246,7 +253,8 @@ bool ResultCompute::AppendTerm(const CommandRecord& r) {
     // before the frame grows by it.
     const std::uint32_t room = adapter->testerMemorySize / kWordsPerControlEntry;
     if (chunks + 1 > static_cast<std::int64_t>(room)) {
-      return Refuse(platform::Format("Пауза не добавлена: %lld мкс не помещаются в память "
+      return Refuse(r,
+                    platform::Format("Пауза не добавлена: %lld мкс не помещаются в память "
                                      "тестера.",
                                      static_cast<long long>(given)),
                     zevl2::kErrRange);
@@ -255,6 +263,13 @@ bool ResultCompute::AppendTerm(const CommandRecord& r) {
       AppendElement(zevl2::CreateControlEntry(adapter, opcode, kPauseChunk));
     }
     if (chunks > 0) length %= kPauseChunk;
+  } else if (given < 0 || given > kLongestEntryTime) {
+    // Any other entry holds its time in one word: cut, it would be another time.
+    return Refuse(
+        r,
+        platform::Format("Элемент кадра не добавлен: время %lld вне пределов 0..%lld.",
+                         static_cast<long long>(given), static_cast<long long>(kLongestEntryTime)),
+        zevl2::kErrRange);
   }
   AppendElement(zevl2::CreateControlEntry(adapter, opcode, static_cast<std::uint16_t>(length)));
   return true;
@@ -289,11 +304,13 @@ bool ResultCompute::QueueModification(std::uint32_t code, CommandRecord& r) {
     const std::uint16_t ns = queued.buff.At(4);
     if (DistortionUsesBit(kind) && bit > kMaxDistortionBit) {
       return Refuse(
+          r,
           platform::Format("Ошибка не впрыснута: номер бита %d больше %d.", bit, kMaxDistortionBit),
           zevl2::kErrBadArgument);
     }
     if (DistortionUsesTime(kind) && ns > kMaxDistortionNs) {
-      return Refuse(platform::Format("Ошибка не впрыснута: искажение %d нс длиннее "
+      return Refuse(r,
+                    platform::Format("Ошибка не впрыснута: искажение %d нс длиннее "
                                      "полубита (%d нс).",
                                      ns, kMaxDistortionNs),
                     zevl2::kErrBadArgument);

@@ -76,4 +76,9 @@ bool Refuse(const std::string& why, std::int32_t error) {
   return false;
 }
 
+bool Refuse(CommandRecord& record, const std::string& why, std::int32_t error) {
+  record.dop_name = why;
+  return Refuse(why, error);
+}
+
 }  // namespace devices

@@ -173,7 +173,7 @@ class ResultCompute {
   // Message building.
   bool AddMessage(CommandRecord& record, bool direct);
   void FillDirectMessage(const CommandRecord& record);
-  bool AppendTerm(const CommandRecord& record);
+  bool AppendTerm(CommandRecord& record);
   bool AppendElement(zevl2::FrameMessage* element);
   // Criteria.
   std::int32_t ResultQuery(std::uint16_t kind, const std::string& name);
@@ -248,6 +248,9 @@ void ShowException();
 // A command refused for bad input: the operator is told why in an error box, and the adapter
 // library's last error (which GetLibLastError answers) is set to error. Answers false.
 bool Refuse(const std::string& why, std::int32_t error);
+// As above, for a record whose second text is no input of the command: the reason also goes
+// back in it, so that the caller's own report of the refusal can name it.
+bool Refuse(CommandRecord& record, const std::string& why, std::int32_t error);
 
 template <typename Command>
 bool RunGuarded(Command&& command) {

@@ -97,6 +97,7 @@ TEST_F(InjectionSlot, DistortionLongerThanHalfABitIsRefused) {
     ASSERT_EQ(boxes_.Count(), 1u);
     EXPECT_EQ(boxes_.Shown()[0].text,
               "Ошибка не впрыснута: искажение 501 нс длиннее полубита (500 нс).");
+    EXPECT_EQ(inject.dop_name, boxes_.Shown()[0].text) << "the caller is told why";
     EXPECT_EQ(lib.GetLibLastError(), 2);
     EXPECT_EQ(TesterWords(), memory);
   }

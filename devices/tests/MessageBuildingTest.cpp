@@ -302,6 +302,28 @@ TEST_F(MessageSlot, PausesAndControlEntries) {
   }
 }
 
+// Each MESSAGE_TERM whose time a variable gives takes the value tagged for it, also after a
+// term that took one before it or that was refused.
+TEST_F(MessageSlot, EachTermTakesItsOwnVariableTime) {
+  const auto term = [this](std::uint16_t opcode, std::int32_t time) {
+    if (!Tag(1, time)) return false;
+    CommandRecord r = Command(6);
+    r.buff.At(0) = 1;
+    r.buff.At(1) = opcode;
+    return Execute(r);
+  };
+  ASSERT_TRUE(term(7, 100));
+  ASSERT_TRUE(term(7, 200));
+  EXPECT_FALSE(term(7, -1));
+  ASSERT_EQ(boxes_.Count(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, "Пауза не добавлена: длительность -1 меньше нуля.");
+  ASSERT_TRUE(term(3, 50));
+  ASSERT_TRUE(LoadFrame());
+  EXPECT_EQ(Listing(), (Lines{"0000 wait 0007 window 400 result 0002",
+                              "0003 wait 0007 window 800 result 0005",
+                              "0006 ctrl 0013 value 0032", "0008 end"}));
+}
+
 // A hand-made message: the words the tester sends, those it waits for, on either channel.
 TEST_F(MessageSlot, DirectMessageOfGivenWords) {
   CommandRecord direct = Command(62);
@@ -349,21 +371,41 @@ TEST_F(MessageSlot, RefusedRecordsLeaveFrameAndTesterMemoryAlone) {
   CommandRecord pauseLong = Command(6);
   pauseLong.buff.At(1) = 7;
   pauseLong.VALUE.Int = 0x40000000;  // four times this wraps to 0 in 32 bits
+  // LOOP, STOP and WM hold their time in one word: a time from a variable beyond it would be
+  // cut to another one.
+  const auto entry = [](std::uint16_t opcode, std::uint16_t fromTag, std::int32_t time) {
+    CommandRecord r = Command(6);
+    r.buff.At(0) = fromTag;
+    r.buff.At(1) = opcode;
+    r.VALUE.Int = time;
+    return r;
+  };
+  CommandRecord loopLong = entry(32, 1, 0);
+  CommandRecord stopLong = entry(0xFFC0, 0, 65536);
+  CommandRecord waitBack = entry(1, 1, 0);
   const struct {
     CommandRecord* record;
+    std::int32_t tagged;  // the variable's value, for a record that takes one
     std::int32_t error;
     const char* why;
   } cases[] = {
-      {&direct, 2, "Сообщение \"too-long\" не добавлено: 33 слов данных, больше 32."},
-      {&pauseBack, 2, "Пауза не добавлена: длительность -1 меньше нуля."},
-      {&pauseLong, 8, "Пауза не добавлена: 1073741824 мкс не помещаются в память тестера."},
+      {&direct, 0, 2, "Сообщение \"too-long\" не добавлено: 33 слов данных, больше 32."},
+      {&pauseBack, 0, 2, "Пауза не добавлена: длительность -1 меньше нуля."},
+      {&pauseLong, 0, 8, "Пауза не добавлена: 1073741824 мкс не помещаются в память тестера."},
+      {&loopLong, 65536, 8, "Элемент кадра не добавлен: время 65536 вне пределов 0..65535."},
+      {&stopLong, 0, 8, "Элемент кадра не добавлен: время 65536 вне пределов 0..65535."},
+      {&waitBack, -1, 8, "Элемент кадра не добавлен: время -1 вне пределов 0..65535."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     boxes_.Clear();
+    if (c.record->buff.Peek(0) == 1) {
+      ASSERT_TRUE(Tag(1, c.tagged));
+    }
     EXPECT_FALSE(Execute(*c.record));
     ASSERT_EQ(boxes_.Count(), 1u);
     EXPECT_EQ(boxes_.Shown()[0].text, c.why);
+    EXPECT_EQ(c.record->dop_name, c.why) << "the caller is told why";
     EXPECT_EQ(platform::IconOf(boxes_.Shown()[0].type), platform::BoxIcon::Error);
     EXPECT_EQ(lib.GetLibLastError(), c.error);
     EXPECT_EQ(TesterWords(), memory);

@@ -112,8 +112,10 @@ int Result::ItemCount() const {
 }
 
 void Result::EvaluateChannel(bool channel) {
-  // A channel A switched off on either channel keeps its state; channel B has no such rule.
-  if (channel && (SwitchedOff(true) || SwitchedOff(false))) return;
+  // A channel the operator switched off keeps its state, on either channel. The other
+  // channel's switch has no say here: a test switched off on one channel still runs on the
+  // other, and earns its verdict there.
+  if (SwitchedOff(channel)) return;
   RunExcluded(channel) = false;
   int& state = State(channel);
   const auto& items = Items(channel);

@@ -97,6 +97,44 @@ TEST_F(BenchRunTest, ReceiveAndTransmitMessagesReachACompliantTerminal) {
   EXPECT_EQ(terminal.LastStatus(), 1u << 11);
 }
 
+// A record the tester refuses for its value: the tester's own box says why, and the engine's
+// question names the same reason in its "-Ошибка:" field. The operator goes on each time.
+TEST_F(BenchRunTest, TheEnginesQuestionNamesTheTestersReason) {
+  const struct {
+    const char* statement;
+    const char* tag;
+    const char* reason;
+  } cases[] = {
+      {R"(<MESSAGE_TERM type="PAUSE" time="T"/>)", "MESSAGE_TERM",
+       "Пауза не добавлена: длительность -1 меньше нуля."},
+      {R"(<MESSAGE_TERM type="LOOP" time="Long"/>)", "MESSAGE_TERM",
+       "Элемент кадра не добавлен: время 70000 вне пределов 0..65535."},
+      {R"(<WORD_INJ_ERROR obj="CMD1" type="SYNCHRO_SHIFT_LEFT" duration="501"/>)", "WORD_INJ_ERROR",
+       "Ошибка не впрыснута: искажение 501 нс длиннее полубита (500 нс)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    boxes.Clear();
+    boxes.Answer(platform::IDOK);
+    boxes.Answer(platform::IDNO);
+    RunDiz(std::string(R"(<STEP GUID="S1" name="Отказ" config="ALL">
+        <VARIABLE_DECL type="INT" var="T" value="1"/>
+        <VARIABLE_OP op1="T" code="MINUS" value="2"/>
+        <VARIABLE_DECL type="INT" var="Long" value="70000"/>
+        )") +
+           c.statement + R"(
+        <CONFIG type="Tester" command="RESET_FRAME" param_config="GSW"/>
+      </STEP>)");
+    const auto shown = boxes.Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, c.reason);
+    EXPECT_EQ(shown[1].text, std::string("Ошибка возврата из тестера: \n-Тег : ") + c.tag +
+                                 "\n - Команда : \n-Ошибка: " + c.reason +
+                                 "\n\nЗавершить текущий тест?\n\n(Для продолжения выполнения "
+                                 "теста нажмите)");
+  }
+}
+
 }  // namespace
 
 }  // namespace kengine

@@ -71,20 +71,22 @@ TEST(Result, EvaluateChannelFromItems) {
     r.EvaluateChannel(false);
     EXPECT_EQ(r.stateB, c.state) << ::testing::PrintToString(c.marks);
   }
-  // Channel A keeps its state while either channel is switched off; channel B does not.
-  Result a;
-  a.stateA = 3;
-  a.EvaluateChannel(true);
-  EXPECT_EQ(a.stateA, 3);
-  a.stateA = 1;
-  a.stateB = 3;
-  a.itemsA.push_back(Mark(1));
-  a.EvaluateChannel(true);
-  EXPECT_EQ(a.stateA, 1);
-  Result b;
-  b.stateB = 3;
-  b.EvaluateChannel(false);
-  EXPECT_EQ(b.stateB, 0);
+  // A channel switched off keeps its state; the other channel's switch does not stop the
+  // channel's own verdict. The same on either channel; a run's exclusion is judged again.
+  for (const bool channel : {true, false}) {
+    Result r;
+    r.State(channel) = 3;
+    r.Items(channel).push_back(Mark(1));
+    r.EvaluateChannel(channel);
+    EXPECT_EQ(r.State(channel), 3);
+    r.State(!channel) = 3;
+    r.State(channel) = 0;
+    r.EvaluateChannel(channel);
+    EXPECT_EQ(r.State(channel), 2) << "the other channel switched off";
+    r.ExcludeByRun(channel);
+    r.EvaluateChannel(channel);
+    EXPECT_EQ(r.State(channel), 2) << "excluded by a run";
+  }
 }
 
 TEST(Result, ClearRestoresTheInitialStateAndText) {

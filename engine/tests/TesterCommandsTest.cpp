@@ -131,12 +131,13 @@ TEST_F(TesterCommandsTest, FinalReportWithoutResultsExcludesThisRunOnly) {
   RunTest({FinalReport()}, false);
   EXPECT_EQ(node->result.stateB, ResultState::Failed);
 
-  // The operator's switching off still holds channel A's verdict.
+  // The operator's switching off of B does not hold channel A's verdict either.
   node->SetChannelOff(false);
   EXPECT_TRUE(node->result.SwitchedOff(false));
   fake->results = {DeviceResult(0xA9, 0, 4, 4, "М1", "")};
   RunTest({FinalReport()});
-  EXPECT_EQ(node->result.stateA, ResultState::NotRun) << "the state the channel returned to";
+  EXPECT_EQ(node->result.stateA, ResultState::Failed);
+  EXPECT_TRUE(node->result.SwitchedOff(false)) << "B stays switched off";
 }
 
 TEST_F(TesterCommandsTest, ResultTextsAreSavedInTheProjectFile) {

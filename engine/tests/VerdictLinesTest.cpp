@@ -1,7 +1,8 @@
 // What a test's run leaves in its node: no verdict after a stop at a statement the loader could
 // not translate, a fault that an empty report of the tester does not hide, result lines that
-// carry only what their own statement wrote, and a message field named by a variable that
-// does not exist, which stops the test.
+// carry only what their own statement wrote, a channel switched off that leaves the other
+// channel's verdict alone, and a message field named by a variable that does not exist, which
+// stops the test.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -179,6 +180,42 @@ TEST_F(VerdictLinesTest, EachResultLineCarriesOnlyWhatItsStatementWrote) {
     RunOn(false, c.statement);
     ASSERT_EQ(node->result.itemsB.size(), 1u);
     EXPECT_EQ(node->result.itemsB[0], c.expected);
+  }
+}
+
+// A test that the operator switched off on one channel runs on the other and is judged there,
+// on either channel: the switched-off channel has no say in that verdict and keeps its own.
+TEST_F(VerdictLinesTest, AChannelSwitchedOffLeavesTheOtherChannelsVerdictAlone) {
+  const struct {
+    const char* body;
+    std::vector<CommandRecord> results;
+    int state;
+    const char* shown;
+  } cases[] = {
+      {R"(<WRITE_RESULT ok="FALSE" description="Строка"/>)", {}, ResultState::Failed, "Сбой"},
+      {R"(<WRITE_RESULT ok="TRUE" description="Строка"/>)", {}, ResultState::Passed, "Норма"},
+      {kReport, {DeviceResult(0)}, ResultState::Failed, "Сбой"},
+      {kReport, {DeviceResult(1)}, ResultState::Passed, "Норма"},
+  };
+  for (const auto& c : cases) {
+    for (const bool channelA : {true, false}) {
+      SCOPED_TRACE(std::string(c.body) + (channelA ? " on A" : " on B"));
+      node->result = Result{};
+      node->SetChannelOff(!channelA);
+      fake->results = c.results;
+      RunOn(channelA, c.body);
+      EXPECT_EQ(node->result.State(channelA), c.state);
+      EXPECT_EQ(Shown(channelA), c.shown);
+      EXPECT_TRUE(node->result.SwitchedOff(!channelA)) << "the other channel stays off";
+      // A channel switched off in the project (its initial state, which the test's start
+      // returns to) keeps that state when a run reaches it anyway.
+      node->result = Result{};
+      node->result.SetInitial("Откл.", channelA, ResultState::Excluded);
+      node->SetChannelOff(channelA);
+      fake->results = c.results;
+      RunOn(channelA, c.body);
+      EXPECT_TRUE(node->result.SwitchedOff(channelA));
+    }
   }
 }
 

@@ -193,20 +193,30 @@ void Autho(Statement& s) {
   s.Word(5, 0);
   s.Word(4, 0);
   s.Word(3, 0);
-  switch (p.Parse(alterData)) {
-    case ValueClass::Number:
-      s.Word(3, 1);
-      s.Word(5, static_cast<std::uint32_t>(p.IntValue()));
-      break;
-    case ValueClass::VariableName:
-      s.Word(3, 1);
-      s.Word(4, 1);
-      Variable(s, p.FirstToken(), 0);
-      break;
-    default:
-      break;
+  // alter_data is a number or a variable, negative_flags a number. YES, which the parser holds
+  // as a keyword, names no variable: it and any other word would be silently nothing or 0.
+  const ValueClass dataClass = p.Parse(alterData);
+  const auto dataNumber = static_cast<std::uint32_t>(p.IntValue());
+  const std::string dataVariable = p.FirstToken();
+  if (dataClass != ValueClass::Number && dataClass != ValueClass::VariableName &&
+      dataClass != ValueClass::Empty) {
+    s.AttributeError("alter_data", alterData);
+    return;
   }
-  s.Word(6, p.Parse(negative) == ValueClass::Number ? static_cast<std::uint32_t>(p.IntValue()) : 0);
+  const ValueClass negativeClass = p.Parse(negative);
+  if (negativeClass != ValueClass::Number && negativeClass != ValueClass::Empty) {
+    s.AttributeError("negative_flags", negative);
+    return;
+  }
+  s.Word(6, negativeClass == ValueClass::Number ? static_cast<std::uint32_t>(p.IntValue()) : 0);
+  if (dataClass == ValueClass::Number) {
+    s.Word(3, 1);
+    s.Word(5, dataNumber);
+  } else if (dataClass == ValueClass::VariableName) {
+    s.Word(3, 1);
+    s.Word(4, 1);
+    Variable(s, dataVariable, 0);
+  }
   s.Word(0, wordMask);
   s.Word(1, statusMask);
   AppendSelected(s, tester::kAutho);

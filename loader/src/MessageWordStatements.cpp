@@ -133,9 +133,21 @@ void Copy(Statement& s) {
     return;
   }
   const std::int32_t field = p.IntValue();
-  // A missing or unreadable offset selects the field itself.
+  // A missing offset selects the field itself. No variable stands there: a word would read as
+  // 0 and copy another word than the one written.
   p.Reset();
-  const std::int32_t offset = p.Parse(s.Attr("offset")) == ValueClass::Number ? p.IntValue() : 0;
+  const std::string offsetText = s.Attr("offset");
+  std::int32_t offset = 0;
+  switch (p.Parse(offsetText)) {
+    case ValueClass::Number:
+      offset = p.IntValue();
+      break;
+    case ValueClass::Empty:
+      break;
+    default:
+      s.AttributeError("offset", offsetText);
+      return;
+  }
   s.work.name = var;
   s.Word(0, static_cast<std::uint32_t>(field + offset));
   AppendToTester(s, tester::kCopyField);

@@ -368,7 +368,9 @@ void BuiltinInstruction(Statement& s) {
     s.AttributeError("word1", word1);
     return;
   }
-  s.Word(1, static_cast<std::uint32_t>(p.IntValue()));
+  // An empty word1 names no status word: 0, which the tester reads as status word 1, never the
+  // value the code or the statement before left in the parser.
+  s.Word(1, word1Class == ValueClass::Empty ? 0 : static_cast<std::uint32_t>(p.IntValue()));
 
   p.Reset();
   if (p.Parse(word2) == ValueClass::VariableName) {

@@ -102,7 +102,7 @@ TEST(MessageWordStatementsTest, FlagsCopyAndGetMessage) {
       {R"(<FLAGS obj="CMD1"/>)", {Err("FLAGS", "flag", "")}},
       {R"(<FLAGS obj="CMD1" flag="SET_CHECK|RESET_CHECK"/>)", {Err("FLAGS", "flag", "SET_CHECK|RESET_CHECK")}},
       {R"(<COPY var="v" obj="SA2" offset="2"/>)", {"24@T name=v dop= w=57 v=0/0/0"}},
-      {R"(<COPY var="v" obj="T_R" offset="x"/>)", {"24@T name=v dop= w=61 v=0/0/0"}},
+      {R"(<COPY var="v" obj="T_R" offset="x"/>)", {Err("COPY", "offset", "x")}},
       {R"(<COPY/>)", {Err("COPY", "var", "")}},
       {R"(<COPY var="v"/>)", {Err("COPY", "obj", "")}},
       {R"(<COPY var="v" obj="52"/>)", {Err("COPY", "obj", "52")}},

@@ -1,6 +1,7 @@
 // Values that would run another test than the one written: a word that is none of an
-// attribute's keywords where no variable may stand, a "0x" number where only decimal is read,
-// and a MESSAGE_TERM time cut to what one word holds. Each is the one attribute error on it.
+// attribute's keywords where no variable may stand, a word where only a number (or a variable)
+// is read, a "0x" number where only decimal is read, and a MESSAGE_TERM time cut to what one
+// word holds. Each is the one attribute error on it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -172,6 +173,24 @@ TEST(RefusedValueTest, WhereAVariableMayStandAWordNamesIt) {
        {"56@P name=Elapsed dop= w=1,1,1 v=0/0/0"}},
       {R"(<GET_MESSAGE name_mess="M" var="V" massive="Many" obj="STAT1"/>)",
        {"V Many 1", "46@T name=M dop=V w=1 v=0/0/0"}},
+  });
+}
+
+// Attributes that take a number, or a number or a variable, where a keyword can name no
+// variable: a word there read as 0 or as nothing, so it is refused. Empty is the default.
+TEST(RefusedValueTest, AWordWhereANumberIsReadIsRefused) {
+  ExpectTakenAndRefused({
+      {"COPY", "offset", R"(var="V" obj="DATA")", {"0", "3", "0x2", ""}, {"TWO", "YES", "-1"}},
+      {"AUTHO",
+       "negative_flags",
+       R"(name_mess="M" type_param="STAT1" value="BUSY")",
+       {"0", "5", "0x8", ""},
+       {"BUSY", "YES", "flags"}},
+      {"AUTHO",
+       "alter_data",
+       R"(name_mess="M" type_param="STAT1" value="BUSY")",
+       {"5", "D", "yes", ""},
+       {"YES", "YES|D"}},
   });
 }
 

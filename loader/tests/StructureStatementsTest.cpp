@@ -68,7 +68,8 @@ TEST(StructureTest, IfWithConstantVariableOrNoComparison) {
 }
 
 // A BUILTINSTRUCTION code that is no number leaves in word 0 the int result that the analyser's
-// parser held from the statement before.
+// parser held from the statement before. An empty word1 is 0, never a value left over from the
+// code or from the statement before.
 TEST(StructureTest, CodesWithoutTheirKeywordKeepTheEarlierIntResult) {
   const struct {
     const char* xml;
@@ -79,6 +80,8 @@ TEST(StructureTest, CodesWithoutTheirKeywordKeepTheEarlierIntResult) {
       {R"(<BUILTINSTRUCTION type="Tester" code="K" word1="STAT1"/>)", 0, 1, 0},
       {R"(<BUILTINSTRUCTION type="Tester" word1="STAT1"/>)", 0, 1, 0},
       {R"(<BUILTINSTRUCTION type="Tester" code="12" word1="STAT1"/>)", 0, -1, 12},
+      {R"(<BUILTINSTRUCTION type="Tester" code="K"/>)", 1, -1, 0},
+      {R"(<BUILTINSTRUCTION type="Tester" code="12"/>)", 1, -1, 0},
   };
   for (const unsigned earlier : {77u, 1234u}) {
     for (const auto& c : cases) {
@@ -211,7 +214,7 @@ TEST(StructureTest, BuiltinInstructionThroughAHandle) {
   list = WalkXml(R"(<BUILTINSTRUCTION type="HANDLE" code="0x10" word2="5"/>)");
   ASSERT_EQ(list.size(), 1u) << "an empty handle selects nothing";
   EXPECT_EQ(list[0].command, 0xFE140109u);
-  EXPECT_EQ(Words(list[0]), (W{16, 16, 5}));
+  EXPECT_EQ(Words(list[0]), (W{16, 0, 5})) << "an empty word1 is 0";
 
   list = WalkXml(R"(<BUILTINSTRUCTION type="Monitor" code="1" word1="STAT1" word2="2"/>)");
   EXPECT_EQ(list[0].command, 0xFE140104u);
