@@ -95,6 +95,20 @@ class ReportPdfTest : public testing::Test {
     if (!kgui::testing::SelectRowOf(dlg, guid)) FAIL() << "no row for " << guid;
   }
 
+  // Prints the loaded project's report to the PDF file NAME in the folder, as the window's
+  // Print button does, and gives its text as pdftotext lays it out (empty when none was made).
+  QString PrintedText(CKestrinDlg& dlg, const std::string& name) {
+    pdf_ = QString::fromStdString((folder_ / name).string());
+    QFile::remove(pdf_);
+    Find<QPushButton>(dlg, names::main_window::kPrint)->click();
+    if (!QFile::exists(pdf_)) {
+      ADD_FAILURE() << "no " << name << " printed";
+      return {};
+    }
+    return RunTool(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-layout"), pdf_, QStringLiteral("-")});
+  }
+
   fs::path previous_;
   fs::path folder_;
   QStringList boxes_;
@@ -297,12 +311,7 @@ TEST_F(ReportPdfTest, AStoppedTestShowsNoVerdictFromTheStoppedRun) {
   EXPECT_EQ(dlg.Tree()->currentItem()->text(2), ToQt("Норма"));
 
   boxes_.clear();
-  pdf_ = QString::fromStdString((folder_ / "stopped.pdf").string());
-  QFile::remove(pdf_);
-  Find<QPushButton>(dlg, names::main_window::kPrint)->click();
-  ASSERT_TRUE(QFile::exists(pdf_));
-  const QString text =
-      RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf_, QStringLiteral("-")});
+  const QString text = PrintedText(dlg, "stopped.pdf");
   ASSERT_FALSE(text.isEmpty());
   EXPECT_TRUE(text.contains(QRegularExpression(ToQt("\\nХод выполнения\\s+-\\s+Норма\\n"))))
       << text.toStdString();
@@ -370,12 +379,7 @@ TEST_F(ReportPdfTest, AMeasurementAfterATestersReportPrintsOnlyItsOwnValues) {
   ASSERT_EQ(test->result.itemsA.size(), 2u);
   ASSERT_GT(test->result.itemsA[0].total, 0) << "the report's line has counts to leave behind";
 
-  pdf_ = QString::fromStdString((folder_ / "lines.pdf").string());
-  QFile::remove(pdf_);
-  Find<QPushButton>(dlg, names::main_window::kPrint)->click();
-  ASSERT_TRUE(QFile::exists(pdf_));
-  const QString text =
-      RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf_, QStringLiteral("-")});
+  const QString text = PrintedText(dlg, "lines.pdf");
   ASSERT_FALSE(text.isEmpty());
   // The message's line: its command word and counts on both channels.
   const QString message = ToQt(test->result.itemsA[0].messageName);
@@ -448,12 +452,7 @@ TEST_F(ReportPdfTest, TheProtocolPlansVerdictsReachTheTitleTheGroupsAndTheTests)
     ASSERT_FALSE(dlg.RunActive());
     dlg.OnTimer();
     boxes_.clear();
-    pdf_ = QString::fromStdString((folder_ / "protocol.pdf").string());
-    QFile::remove(pdf_);
-    Find<QPushButton>(dlg, names::main_window::kPrint)->click();
-    ASSERT_TRUE(QFile::exists(pdf_));
-    const QString text =
-        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf_, QStringLiteral("-")});
+    const QString text = PrintedText(dlg, "protocol.pdf");
     const QString title = RunTool(QStringLiteral("pdftotext"),
                                   {QStringLiteral("-l"), QStringLiteral("1"),
                                    QStringLiteral("-layout"), pdf_, QStringLiteral("-")});
