@@ -471,6 +471,63 @@ TEST_F(ReportSectionsTest, ProtocolTableShowsCountsAndSkipsSteps) {
   EXPECT_EQ(dc.FindText(8, "Шаг"), nullptr);
 }
 
+// An index is an information line when channel A's item is one, or when only channel B has an
+// item there and it is one; B's information item beside A's message makes a message line.
+TEST_F(ReportSectionsTest, ProtocolInformationLinesFollowChannelAFirst) {
+  ResultItem message = MakeItem("Сообщение А", 0);
+  message.messageText = "0822";
+  message.total = 4;
+  message.extraText = "ответ А";
+  ResultItem note = MakeItem("Заметка Б", 1);
+  note.information = true;
+  note.total = 7;
+  note.extraText = "ответ Б";
+  NodeTree group = MakeNode("Протокольные", NodeTree::kProtocol, NodeTree::kHierarchy, true, 1, 1);
+  NodeTree mixed = MakeNode("Сообщение и заметка", NodeTree::kProtocol, NodeTree::kUndertest, true, 1, 1);
+  mixed.result.itemsA = {message};
+  mixed.result.itemsB = {note};
+  NodeTree swapped = MakeNode("Заметка и сообщение", NodeTree::kProtocol, NodeTree::kUndertest, true, 1, 1);
+  ResultItem noteA = note;
+  noteA.messageName = "Заметка А";
+  swapped.result.itemsA = {noteA};
+  swapped.result.itemsB = {message};
+  NodeTree onlyB = MakeNode("Только Б", NodeTree::kProtocol, NodeTree::kUndertest, true, 1, 1);
+  onlyB.result.itemsB = {note};
+  group.children = {mixed, swapped, onlyB};
+  project_.tree.children = {group};
+
+  RecordedReport job(&project_);
+  ASSERT_TRUE(job.Print());
+  const RecordingCanvas& dc = *job.canvas;
+  EXPECT_EQ(ColumnTexts(dc, 8, 312, 670),
+            (std::vector<std::string>{"", "", "Протокольные", "",
+                                      "", "", "Сообщение и заметка", "", "Сообщение А", " ", " ", "",
+                                      "", "", "Заметка и сообщение", "", "Заметка А", "",
+                                      "", "", "Только Б", "", "Заметка Б", ""}));
+  // The message line of the first node counts on both channels, B's information item too;
+  // the information lines count nothing.
+  auto counts = [&dc](int x) {
+    std::vector<std::string> texts;
+    for (const std::string& text : ColumnTexts(dc, 8, x, 670))
+      if (text.find_first_not_of(' ') != std::string::npos) texts.push_back(text);
+    return texts;
+  };
+  EXPECT_EQ(counts(312 + 2156), (std::vector<std::string>{"В:4", "О:0", "З:0"}));
+  EXPECT_EQ(counts(312 + 3324), (std::vector<std::string>{"В:7", "О:0", "З:0"}));
+  ASSERT_NE(dc.FindText(8, "0822"), nullptr) << "the message's command";
+  EXPECT_EQ(dc.FindText(8, "0822")->y0, TextAt(dc, 8, "Сообщение А", 312)->y0);
+  // Each line carries the responses of both channels' items.
+  const struct {
+    const char* text;
+    int lines;
+  } responses[] = {{"ответ А", 2}, {"ответ Б", 3}};
+  for (const auto& r : responses) {
+    int lines = 0;
+    for (const auto* call : dc.TextCalls(8)) lines += call->text == r.text;
+    EXPECT_EQ(lines, r.lines) << r.text;
+  }
+}
+
 // Noise rows start at 470; each channel's information item opens with the channel's line.
 TEST_F(ReportSectionsTest, NoiseTableListsChannelsAndBreaksPagesWithItsHeader) {
   NodeTree group =
