@@ -238,8 +238,9 @@ TEST_F(DialogsTest, DebuggerAnswersTheTestsRequestsThroughItsOwnCallback) {
     bool excludeEnabled = true;
     onDialog_ = [&](QDialog* d) {
       excludeEnabled = Control<QPushButton>(*d, names::input::kExclude)->isEnabled();
+      if (!e.cancel) return kgui::testing::ConfirmEntry(*d, QString::fromLatin1(e.typed));
       Control<QLineEdit>(*d, names::input::kValue)->setText(QString::fromLatin1(e.typed));
-      Control<QPushButton>(*d, e.cancel ? names::input::kCancelTest : names::input::kConfirm)->click();
+      Control<QPushButton>(*d, names::input::kCancelTest)->click();
     };
     kshared::CommandRecord entry;
     entry.command = 7u << 24;
