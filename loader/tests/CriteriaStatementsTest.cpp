@@ -121,6 +121,23 @@ TEST(CriteriaStatementsTest, AuthoForms) {
   EXPECT_EQ(list[1].buff.Peek(1), kshared::HANDLE);
 }
 
+// An AUTHO is an alternative when the first token of its alter is YES, whatever follows it;
+// a lower-case yes or another first token is none.
+TEST(CriteriaStatementsTest, AuthoAlterCountsItsFirstToken) {
+  const struct {
+    const char* alter;
+    unsigned word2;
+  } cases[] = {{"YES", 1}, {" YES", 1}, {"YES|NO", 1}, {"YES 2", 1},
+               {"yes", 0}, {"NO YES", 0}, {"", 0}, {"|", 0}};
+  for (const auto& c : cases) {
+    const std::string xml =
+        std::string(R"(<AUTHO name_mess="M" type_param="DATA" value="BUSY" alter=")") + c.alter + "\"/>";
+    EXPECT_EQ(Brief(WalkXml(xml)),
+              Lines{"45@T name=M dop= w=8,2," + std::to_string(c.word2) + ",0,0,0,0 v=0/0/0"})
+        << xml;
+  }
+}
+
 TEST(CriteriaStatementsTest, ExpectedRecords) {
   ExpectRecords({
       {R"(<REC flags="STAT|ERROR"/>)", {"73@T name= dop= w=0,280,1,0,0 v=0/0/0"}},
