@@ -201,6 +201,39 @@ TEST_F(ReportSectionsTest, ATitleThatDoesNotFitGoesOnOnTheNextPage) {
   EXPECT_NE(dc.FindText(3, "ПАРАМЕТРЫ И УСТАНОВКИ"), nullptr);
 }
 
+// Rows that go on on the next page keep their spacing there: the first at the top of the text
+// area, each further one its rows' distance below (the people are two rows apart).
+TEST_F(ReportSectionsTest, TitleRowsKeepTheirSpacingOnTheNextPage) {
+  project_.persons = {"Иванов", "Петров", "Сидоров", "Кузнецов", "Смирнов"};
+  RecordedReport job(&project_, 150);  // R 170, Y0 370, t 20
+  ASSERT_TRUE(job.Print());
+  const RecordingCanvas& dc = *job.canvas;
+  std::vector<std::string> texts;
+  std::vector<int> ys;
+  for (const auto* call : dc.TextCalls(2))
+    if (call->x0 == 747) {
+      texts.push_back(call->text);
+      ys.push_back(call->y0);
+    }
+  EXPECT_EQ(texts, (std::vector<std::string>{"Испытания проводили :", "   Иванов    ",
+                                             "   Петров    ", "   Сидоров    ",
+                                             "   Кузнецов    ", "   Смирнов    "}));
+  // Rows 34, 36, ..., 44 from Y0 + t on.
+  EXPECT_EQ(ys, (std::vector<int>{390, 390 + 2 * 170, 390 + 4 * 170, 390 + 6 * 170, 390 + 8 * 170,
+                                  390 + 10 * 170}));
+}
+
+// Description lines reach the printer without control characters: a line break, a carriage
+// return and a tab each become a blank.
+TEST_F(ReportSectionsTest, TheDescriptionIsPrintedWithoutControlCharacters) {
+  theSettings.ProjectDescription = "первая\tстрока\r\nвторая";
+  RecordedReport job(&project_);
+  ASSERT_TRUE(job.Print());
+  EXPECT_NE(job.canvas->FindText(1, "первая строка  вторая"), nullptr);
+  for (const auto* call : job.canvas->TextCalls(1))
+    EXPECT_EQ(call->text.find_first_of("\t\r\n"), std::string::npos) << call->text;
+}
+
 TEST_F(ReportSectionsTest, FindNodeOfKindLooksAtTheChildrenAndTheirFirstChildren) {
   const auto tree = [](std::vector<NodeTree> children) {
     NodeTree root = MakeNode("root", 0, NodeTree::kHierarchy);
