@@ -89,8 +89,8 @@ TEST(ComparisonStatementsTest, AConstantStartsANumberAsTheScansReadIt) {
   };
   for (const auto& c : cases) {
     const std::string type = *c.type ? std::string(" type=\"") + c.type + "\"" : "";
-    const std::string xml =
-        std::string(R"(<COMPARE_CONST op1="a" code="EQU" result="r" value=")") + c.value + "\"" + type + "/>";
+    const std::string xml = std::string(R"(<COMPARE_CONST op1="a" code="EQU" result="r" value=")") +
+                            c.value + "\"" + type + "/>";
     EXPECT_EQ(Brief(WalkXml(xml)), c.records) << xml;
   }
 }

@@ -127,11 +127,12 @@ TEST(CriteriaStatementsTest, AuthoAlterCountsItsFirstToken) {
   const struct {
     const char* alter;
     unsigned word2;
-  } cases[] = {{"YES", 1}, {" YES", 1}, {"YES|NO", 1}, {"YES 2", 1},
-               {"yes", 0}, {"NO YES", 0}, {"", 0}, {"|", 0}};
+  } cases[] = {{"YES", 1}, {" YES", 1},   {"YES|NO", 1}, {"YES 2", 1},
+               {"yes", 0}, {"NO YES", 0}, {"", 0},       {"|", 0}};
   for (const auto& c : cases) {
     const std::string xml =
-        std::string(R"(<AUTHO name_mess="M" type_param="DATA" value="BUSY" alter=")") + c.alter + "\"/>";
+        std::string(R"(<AUTHO name_mess="M" type_param="DATA" value="BUSY" alter=")") + c.alter +
+        "\"/>";
     EXPECT_EQ(Brief(WalkXml(xml)),
               Lines{"45@T name=M dop= w=8,2," + std::to_string(c.word2) + ",0,0,0,0 v=0/0/0"})
         << xml;

@@ -80,8 +80,7 @@ TEST_F(ReportRowsTest, ElectricalLinesTakeEachCellFromItsChannel) {
   test.result.itemsA = {counted, silent};
   ResultItem onlyB = Measured("Ток Б", "0-1", "А", "0,5");
   onlyB.suffix = "Конец Б";
-  test.result.itemsB = {Measured("Напряжение Б", "1-2", "В", "1,5"), MakeItem("Скрытый", 0),
-                        onlyB};
+  test.result.itemsB = {Measured("Напряжение Б", "1-2", "В", "1,5"), MakeItem("Скрытый", 0), onlyB};
   Print(NodeTree::kElectric, test);
   const RecordingCanvas& dc = Canvas();
   EXPECT_EQ(ColumnTexts(dc, kElectricalPage, 312, 570),
@@ -139,8 +138,8 @@ TEST_F(ReportRowsTest, NoiseLinesNameTheirChannelAndCountMessagesAndErrors) {
   Print(NodeTree::kNoise, test);
   const RecordingCanvas& dc = Canvas();
   EXPECT_EQ(ColumnTexts(dc, kNoisePage, 312, 470),
-            (std::vector<std::string>{"", "", "  Канал А : ", "", "Слова А", "",
-                                      "  Канал Б : ", "", "Слова Б", ""}));
+            (std::vector<std::string>{"", "", "  Канал А : ", "", "Слова А", "", "  Канал Б : ", "",
+                                      "Слова Б", ""}));
   for (const char* busy : {"9", "8"}) EXPECT_EQ(dc.FindText(kNoisePage, busy), nullptr) << busy;
   // Each line's errors stand right of its messages.
   for (const auto& [messages, errors] : {std::pair{"1000", "4"}, std::pair{"2000", "5"}}) {

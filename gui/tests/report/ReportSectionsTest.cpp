@@ -215,9 +215,9 @@ TEST_F(ReportSectionsTest, TitleRowsKeepTheirSpacingOnTheNextPage) {
       texts.push_back(call->text);
       ys.push_back(call->y0);
     }
-  EXPECT_EQ(texts, (std::vector<std::string>{"Испытания проводили :", "   Иванов    ",
-                                             "   Петров    ", "   Сидоров    ",
-                                             "   Кузнецов    ", "   Смирнов    "}));
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"Испытания проводили :", "   Иванов    ", "   Петров    ",
+                                      "   Сидоров    ", "   Кузнецов    ", "   Смирнов    "}));
   // Rows 34, 36, ..., 44 from Y0 + t on.
   EXPECT_EQ(ys, (std::vector<int>{390, 390 + 2 * 170, 390 + 4 * 170, 390 + 6 * 170, 390 + 8 * 170,
                                   390 + 10 * 170}));
@@ -516,10 +516,12 @@ TEST_F(ReportSectionsTest, ProtocolInformationLinesFollowChannelAFirst) {
   note.total = 7;
   note.extraText = "ответ Б";
   NodeTree group = MakeNode("Протокольные", NodeTree::kProtocol, NodeTree::kHierarchy, true, 1, 1);
-  NodeTree mixed = MakeNode("Сообщение и заметка", NodeTree::kProtocol, NodeTree::kUndertest, true, 1, 1);
+  NodeTree mixed =
+      MakeNode("Сообщение и заметка", NodeTree::kProtocol, NodeTree::kUndertest, true, 1, 1);
   mixed.result.itemsA = {message};
   mixed.result.itemsB = {note};
-  NodeTree swapped = MakeNode("Заметка и сообщение", NodeTree::kProtocol, NodeTree::kUndertest, true, 1, 1);
+  NodeTree swapped =
+      MakeNode("Заметка и сообщение", NodeTree::kProtocol, NodeTree::kUndertest, true, 1, 1);
   ResultItem noteA = note;
   noteA.messageName = "Заметка А";
   swapped.result.itemsA = {noteA};
@@ -532,11 +534,30 @@ TEST_F(ReportSectionsTest, ProtocolInformationLinesFollowChannelAFirst) {
   RecordedReport job(&project_);
   ASSERT_TRUE(job.Print());
   const RecordingCanvas& dc = *job.canvas;
-  EXPECT_EQ(ColumnTexts(dc, 8, 312, 670),
-            (std::vector<std::string>{"", "", "Протокольные", "",
-                                      "", "", "Сообщение и заметка", "", "Сообщение А", " ", " ", "",
-                                      "", "", "Заметка и сообщение", "", "Заметка А", "",
-                                      "", "", "Только Б", "", "Заметка Б", ""}));
+  EXPECT_EQ(ColumnTexts(dc, 8, 312, 670), (std::vector<std::string>{"",
+                                                                    "",
+                                                                    "Протокольные",
+                                                                    "",
+                                                                    "",
+                                                                    "",
+                                                                    "Сообщение и заметка",
+                                                                    "",
+                                                                    "Сообщение А",
+                                                                    " ",
+                                                                    " ",
+                                                                    "",
+                                                                    "",
+                                                                    "",
+                                                                    "Заметка и сообщение",
+                                                                    "",
+                                                                    "Заметка А",
+                                                                    "",
+                                                                    "",
+                                                                    "",
+                                                                    "Только Б",
+                                                                    "",
+                                                                    "Заметка Б",
+                                                                    ""}));
   // The message line of the first node counts on both channels, B's information item too;
   // the information lines count nothing.
   auto counts = [&dc](int x) {

@@ -389,7 +389,8 @@ TEST_F(DialogsTest, DebuggerShowsEachVariableAsItsType) {
       SCOPED_TRACE(std::string(row.name) + (hexadecimal ? " hex" : ""));
       QTreeWidgetItem* item = nullptr;
       for (int i = 0; i < variables->topLevelItemCount() && !item; ++i)
-        if (variables->topLevelItem(i)->text(2) == ToQt(row.name)) item = variables->topLevelItem(i);
+        if (variables->topLevelItem(i)->text(2) == ToQt(row.name))
+          item = variables->topLevelItem(i);
       ASSERT_NE(item, nullptr);
       EXPECT_EQ(kgui::FromQt(item->text(1)), row.type);
       EXPECT_EQ(kgui::FromQt(item->text(3)), hexadecimal ? row.hex : row.value);
