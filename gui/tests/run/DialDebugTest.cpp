@@ -420,7 +420,9 @@ TEST_F(DialogsTest, DebuggerListsAVariableOnceItsDeclarationHasRun) {
       if (variables->topLevelItem(i)->text(2) == QStringLiteral("SA")) return variables->topLevelItem(i);
     return nullptr;
   };
-  while (dlg.CurrentRow() < declaration) {
+  // Each step moves on by one command at least: a step that stays put fails here by name.
+  for (int steps = 0; dlg.CurrentRow() < declaration; ++steps) {
+    ASSERT_LE(steps, declaration) << "the steps do not reach the declaration";
     step->click();
     ASSERT_TRUE(dlg.Debugger()->IsRunning());
   }
