@@ -159,6 +159,47 @@ TEST(UpdatePacketsTest, TerminalUpdatesFollowTheSubaddressBuffers) {
   EXPECT_EQ(wrapped.Ram(0x900), 5);
 }
 
+// Plain form, alternating receive pointers in force (register 2 bit 12): with the control
+// words in force too (bit 1), a subaddress alternates only when its control word has bit 15
+// and no buffer for this message's kind; then its lookup word flips to the other half.
+TEST(UpdatePacketsTest, AReceivePointerAlternatesOnlyWhereItsControlWordSaysSo) {
+  constexpr std::uint16_t kToOne = 0x0800 | (1 << 5) | 2;            // terminal 1, subaddress 1
+  constexpr std::uint16_t kToAll = 0xF800 | (1 << 5) | 2;            // broadcast, subaddress 1
+  constexpr std::uint16_t kFromOne = 0x0800 | 0x400 | (1 << 5) | 2;  // transmit
+  constexpr std::uint16_t kUntouched = 0x7777;
+  const struct {
+    const char* what;
+    std::uint16_t register2;
+    std::uint16_t control;
+    std::uint16_t cmd;
+    std::uint32_t flipped;  // the lookup word that flips, 0 for none
+  } cases[] = {
+      {"bit 15, no buffer", 0x1002, 0x8000, kToOne, 0x141},
+      {"bit 15 and a receive buffer", 0x1002, 0x8000 | (1 << 5), kToOne, 0},
+      {"no bit 15", 0x1002, 0x0000, kToOne, 0},
+      {"buffers of every kind, no bit 15", 0x1002, (7 << 5) | 7 | (7 << 10), kToOne, 0},
+      {"a broadcast buffer does not count for a receive", 0x1002, 0x8000 | 1, kToOne, 0x141},
+      {"a transmit buffer does not count for a receive", 0x1002, 0x8000 | (1 << 10), kToOne, 0x141},
+      {"broadcast: its own code and pointer", 0x1003, 0x8000 | (1 << 5), kToAll, 0x181},
+      {"broadcast with a broadcast buffer", 0x1003, 0x8000 | 1, kToAll, 0},
+      {"broadcast buffers not separate: the receive ones", 0x1002, 0x8000 | 1, kToAll, 0x141},
+      {"control words not in force: always", 0x1000, 0x0000, kToOne, 0x141},
+      {"no alternating pointers: never", 0x0002, 0x8000, kToOne, 0},
+      {"a transmit message: never", 0x1002, 0x8000, kFromOne, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MirrorCopy copy(4096, 2);
+    copy.Reg(2) = c.register2;
+    copy.Ram(0x140 + 0x60 + 1) = c.control;
+    for (const std::uint32_t lookup : {0x141u, 0x161u, 0x181u}) copy.Ram(lookup) = kUntouched;
+    copy.Apply(Packet(0x4000 | 0x404, {0x8000, 0x10, 0x0420, c.cmd, 5, 6}));
+    EXPECT_EQ(copy.Ram(0x403), c.cmd) << "the entry was written";
+    for (const std::uint32_t lookup : {0x141u, 0x161u, 0x181u})
+      EXPECT_EQ(copy.Ram(lookup), lookup == c.flipped ? 0x0400 : kUntouched) << std::hex << lookup;
+  }
+}
+
 TEST(UpdatePacketsTest, MonitorUpdatesWrapTheirEntryAndData) {
   MirrorCopy c(0x4000, 4);
   c.Reg(7) = 0x0700;  // data stack of 512 words

@@ -11,6 +11,10 @@ namespace {
 
 using UsbEngineTest = UsbBench;
 
+// Far longer than any chain here takes, yet a bound: a chain that never goes out fails by name
+// instead of holding the test until its time limit.
+constexpr std::uint32_t kChainWaitMs = 10000;
+
 // Requests with their own buffers, chained in order.
 struct Chain {
   struct Packet {
@@ -93,7 +97,7 @@ TEST_F(UsbEngineTest, AReplyToALaterRequestOvertakesTheOlderOnes) {
   kbench::UsbFaults drop;
   drop.dropReplies = 2;
   Link(0).SetFaults(drop);
-  ASSERT_EQ(UsbTransact(h, chain.First(), kUsbNoTimeout), kOk);
+  ASSERT_EQ(UsbTransact(h, chain.First(), kChainWaitMs), kOk);
   EXPECT_EQ(chain.packets[0]->request.result, kErrUsbOvertaken);
   EXPECT_EQ(chain.packets[1]->request.result, kErrUsbOvertaken);
   const UsbRequest& third = chain.packets[2]->request;

@@ -12,6 +12,10 @@ namespace {
 
 using UsbEngineThreadsTest = UsbBench;
 
+// Far longer than any chain here takes, yet a bound: a chain that never goes out fails its
+// caller by name instead of holding the test until its time limit.
+constexpr std::uint32_t kChainWaitMs = 10000;
+
 struct Packet {
   UsbRequest request;
   std::uint8_t send[kUsbMaxPacket];
@@ -53,10 +57,10 @@ TEST_F(UsbEngineThreadsTest, ThreeCallersGetTheirOwnReplies) {
         const int packets = 1 + (round + c) % 5;
         const auto pattern = static_cast<std::uint16_t>(c * 0x4000 + round * 0x100);
         auto write = MakeChain(kUsbWrite, base, packets, pattern);
-        if (UsbTransact(adapter, &write.front()->request, kUsbNoTimeout) != kOk) ++failures[c];
+        if (UsbTransact(adapter, &write.front()->request, kChainWaitMs) != kOk) ++failures[c];
         for (const auto& p : write) failures[c] += p->request.result != kOk;
         auto read = MakeChain(kUsbRead, base, packets, 0);
-        if (UsbTransact(adapter, &read.front()->request, kUsbNoTimeout) != kOk) ++failures[c];
+        if (UsbTransact(adapter, &read.front()->request, kChainWaitMs) != kOk) ++failures[c];
         for (int k = 0; k < packets; ++k) {
           const UsbRequest& r = read[k]->request;
           if (r.result != kOk) {
@@ -69,6 +73,7 @@ TEST_F(UsbEngineThreadsTest, ThreeCallersGetTheirOwnReplies) {
             failures[c] += words[w] != static_cast<std::uint16_t>(pattern + k * kUsbMaxWords + w);
           }
         }
+        if (failures[c] != 0) break;  // one failed round says it; the rest would wait again
       }
     });
   }

@@ -1,5 +1,6 @@
 // What a USB adapter's faults give the caller: a dropped, late or damaged reply, a disconnect,
 // and a close while a long block read is under way.
+#include <chrono>
 #include <thread>
 
 #include "UsbFixture.h"
@@ -112,7 +113,12 @@ TEST_F(UsbFaultTest, CloseDuringALongBlockReadEndsTheReadWithoutDeadlock) {
   std::vector<std::uint16_t> words(0x1000);
   std::int32_t result = -1;
   std::thread reader([&] { result = ReadRamBlock(h, 0, words.data(), 0x1000); });
-  while (Link(0).RequestsServed() == before) std::this_thread::yield();
+  // Bounded: a read that never reaches the adapter fails here by name, and the close below
+  // still ends it.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Link(0).RequestsServed() == before && std::chrono::steady_clock::now() < limit)
+    std::this_thread::yield();
+  EXPECT_NE(Link(0).RequestsServed(), before) << "the read sent nothing to the adapter";
   EXPECT_EQ(CloseAdapter(h), kOk);
   reader.join();
   // Abandoned by the close, neither finished nor timed out.

@@ -178,6 +178,64 @@ TEST_F(CriteriaRecording, BusyRepliesOfRepeatedMessagesAreCounted) {
   EXPECT_EQ(results[0].words[5], 3) << "busy replies";
 }
 
+// A status word of bad form is no busy reply, whatever its busy bit shows; nor is a missing one.
+TEST_F(CriteriaRecording, OnlyAWellFormedStatusWordCountsAsBusy) {
+  const struct {
+    const char* terminal;
+    const char* reply;  // the hand-out's reply text
+    std::uint16_t busy;
+  } cases[] = {
+      {"busy = 1\n", "1-008", 2},
+      {"busy = 1\nparity_error = 1\n", "ОФПП", 0},
+      {"busy = 1\nmanchester_error = 1\n", "ОФПП", 0},
+      {"busy = 1\nno_response = 1\n", "ОО", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.terminal);
+    OpenOn(TwoTerminals(c.terminal));
+    OpenLogs("bad-form");
+    ASSERT_TRUE(Execute(55));
+    Block(1, {{"m", {kStat2, kBusy}}});
+    ASSERT_TRUE(Execute(56));
+    Frame({"m", "m"});
+    ASSERT_TRUE(Execute(30));
+    const std::vector<HandedResult> results = FinalReport();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].replyText, c.reply);
+    EXPECT_EQ(results[0].words[3], 2) << "checks";
+    EXPECT_EQ(results[0].words[5], c.busy) << "busy replies";
+  }
+}
+
+// The first criterion of a message gives its entry its display name; a later one of the same
+// message adds its check, never another name.
+TEST_F(CriteriaRecording, AMessageKeepsTheDisplayNameOfItsFirstCriterion) {
+  const struct {
+    const char* first;
+    const char* second;
+    const char* shown;
+  } cases[] = {
+      {"Приём", "Передача", "Приём"},
+      {"", "Передача", "m"},  // no display name: the message's own
+      {"Приём", "", "Приём"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.second);
+    OpenOn(TwoTerminals(""));
+    OpenLogs("alias");
+    ASSERT_TRUE(Execute(55));
+    // The first criterion fails (the terminal answers), the second passes: both were kept.
+    Block(1, {{"m", {kStat2, kNr, -1, 0, c.first}}, {"m", {kStat2, kCs, -1, 0, c.second}}});
+    ASSERT_TRUE(Execute(56));
+    Frame({"m"});
+    ASSERT_TRUE(Execute(30));
+    const std::vector<HandedResult> results = FinalReport();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].name, c.shown);
+    EXPECT_EQ(results[0].words[1], 1) << "passed by the second criterion";
+  }
+}
+
 TEST_F(CriteriaRecording, AMessageWithoutCriteriaFailsTheReport) {
   OpenLogs("missing");
   ASSERT_TRUE(Execute(55));

@@ -89,6 +89,23 @@ TEST(Result, EvaluateChannelFromItems) {
   }
 }
 
+// A channel that a run excluded and a later judgement passed is no longer the run's
+// exclusion: the operator switching it off afterwards switches it off.
+TEST(Result, AJudgementEndsTheRunsExclusion) {
+  for (const bool channel : {true, false}) {
+    SCOPED_TRACE(channel ? "A" : "B");
+    Result r;
+    r.ExcludeByRun(channel);
+    EXPECT_FALSE(r.SwitchedOff(channel));
+    r.Items(channel).push_back(Mark(0));
+    r.EvaluateChannel(channel);
+    EXPECT_EQ(r.State(channel), ResultState::Passed);
+    EXPECT_FALSE(r.RunExcluded(channel));
+    r.State(channel) = ResultState::Excluded;
+    EXPECT_TRUE(r.SwitchedOff(channel));
+  }
+}
+
 TEST(Result, ClearRestoresTheInitialStateAndText) {
   Result r;
   r.SetInitial("Откл.", true, 3);

@@ -201,6 +201,48 @@ TEST_F(TesterCommandsTest, WrittenResultLineByNodeKind) {
   EXPECT_EQ(BoxLines(), (std::vector<std::string>{" Переменная I не найдена"}));
 }
 
+// The value a result line shows is the variable's, read as its type: an INT or a LONG in
+// decimal, a FLOAT with two decimals, a STRING as it is.
+TEST_F(TesterCommandsTest, AResultLineShowsTheVariableOfEachType) {
+  CommandRecord text = Declare("v", VariableType::String);
+  text.dop_name = "текст";
+  CommandRecord wide = Declare("v", VariableType::Long);
+  wide.VALUE.Long = 70000;  // a LONG declaration's start value
+  const struct {
+    CommandRecord declaration;
+    const char* value;
+  } cases[] = {{Declare("v", VariableType::Int, -5), "-5"},
+               {wide, "70000"},
+               {Declare("v", VariableType::Float, 0, 0.126f), "0.13"},
+               {text, "текст"}};
+  node->kind = NodeTree::kElectric;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    node->result.itemsA.clear();
+    CommandRecord line = Record(50, Tester, "Величина");
+    line.dop_name = "v";
+    line.buff.At(0) = 1;
+    RunTest({c.declaration, line});
+    ASSERT_EQ(node->result.itemsA.size(), 1u);
+    EXPECT_EQ(node->result.itemsA[0].value, c.value);
+    EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+  }
+}
+
+// The device's results are message lines even after a written text line made the node's
+// working item an information line.
+TEST_F(TesterCommandsTest, FinalReportResultsAfterATextLineAreMessageLines) {
+  fake->open[0] = true;
+  fake->results = {DeviceResult(0xA5, 1, 4, 0, "М1", "норма")};
+  CommandRecord line = Record(66, Tester, "Заметка");
+  RunTest({line, FinalReport()});
+  const auto& items = node->result.itemsA;
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_TRUE(items[0].information);
+  EXPECT_EQ(items[1].messageName, "М1");
+  EXPECT_FALSE(items[1].information);
+}
+
 TEST_F(TesterCommandsTest, TextLineAndResultValue) {
   CommandRecord line = Record(66, Tester, "S");
   line.dop_name = "нет такой";

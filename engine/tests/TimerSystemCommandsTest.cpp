@@ -205,6 +205,24 @@ TEST_F(TimerSystemTest, NoiseLinesGoIntoTheNodeAndItsFile) {
   EXPECT_EQ(again->result.stateA, ResultState::Failed);
 }
 
+// Each noise line takes the counts of its own variables: those handed to one line are gone
+// before the next, even where the next names a count by a number.
+TEST_F(TimerSystemTest, EachNoiseLineTakesItsOwnVariables) {
+  Run(R"(<VARIABLE_DECL type="INT" var="N" value="10"/>
+      <VARIABLE_DECL type="INT" var="E" value="1"/>
+      <VARIABLE_DECL type="INT" var="M" value="20"/>
+      <WRITE_RESULT_NOISE ok="TRUE" description="Первая" mess="N" errors="E"/>
+      <WRITE_RESULT_NOISE ok="TRUE" description="Вторая" mess="M" errors="2"/>
+      <WRITE_RESULT_NOISE ok="TRUE" description="Третья" mess="30" errors="E"/>)");
+  const std::vector<ResultItem>& items = node->result.Items(true);
+  ASSERT_EQ(items.size(), 3u);
+  const int expected[][2] = {{10, 1}, {20, 2}, {30, 1}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(items[i].total, expected[i][0]) << items[i].messageName;
+    EXPECT_EQ(items[i].errors, expected[i][1]) << items[i].messageName;
+  }
+}
+
 // ---- handle selection ----
 
 TEST_F(TimerSystemTest, SelectedHandleReachesTheDeviceItNames) {

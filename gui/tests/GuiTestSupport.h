@@ -7,6 +7,8 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
 #include "EventList.h"
 #include <QPixmap>
 #include <QStringList>
@@ -137,6 +139,18 @@ inline void AnswerBox(QMessageBox& box, QMessageBox::ButtonRole role = QMessageB
     if (box.buttonRole(b) == role) return b->click();
   if (box.defaultButton()) return box.defaultButton()->click();
   box.buttons().front()->click();
+}
+
+// Types the value into a value entry and confirms it. An entry that refuses the value stays
+// open for an operator who never comes, and the test would wait on it for good: that fails the
+// test by name instead, and the entry is cancelled so the test goes on to its other checks.
+inline void ConfirmEntry(QDialog& entry, const QString& typed) {
+  Find<QLineEdit>(entry, names::input::kValue)->setText(typed);
+  Find<QPushButton>(entry, names::input::kConfirm)->click();
+  if (entry.isVisible()) {
+    ADD_FAILURE() << "the entry refused \"" << typed.toStdString() << "\" and stayed open";
+    entry.reject();
+  }
 }
 
 // Runs the event loop until done() holds or the limit passes (a run works through the bridge).

@@ -70,5 +70,30 @@ TEST(ComparisonStatementsTest, RecordsAndErrors) {
   }
 }
 
+// A constant starts a number after blanks and one sign, with a digit or with a point and a
+// digit, as the decimal scans read it; anything else holds no number to compare with.
+TEST(ComparisonStatementsTest, AConstantStartsANumberAsTheScansReadIt) {
+  const struct {
+    const char* value;
+    const char* type;
+    Lines records;
+  } cases[] = {
+      {".5", "FLOAT", {"37@P name=a dop=r w=20,0,0,2 v=0/0.5/0"}},
+      {"-.5", "FLOAT", {"37@P name=a dop=r w=20,0,0,2 v=0/-0.5/0"}},
+      {" +3", "INT", {"37@P name=a dop=r w=20,0,0,1 v=3/3/3"}},
+      {"-4", "", {"37@P name=a dop=r w=20,0,0,1 v=-4/-4/-4"}},
+      {".", "FLOAT", {Err("COMPARE_CONST", "value", ".")}},
+      {"-", "INT", {Err("COMPARE_CONST", "value", "-")}},
+      {"+-1", "INT", {Err("COMPARE_CONST", "value", "+-1")}},
+      {". 5", "FLOAT", {Err("COMPARE_CONST", "value", ". 5")}},
+  };
+  for (const auto& c : cases) {
+    const std::string type = *c.type ? std::string(" type=\"") + c.type + "\"" : "";
+    const std::string xml = std::string(R"(<COMPARE_CONST op1="a" code="EQU" result="r" value=")") +
+                            c.value + "\"" + type + "/>";
+    EXPECT_EQ(Brief(WalkXml(xml)), c.records) << xml;
+  }
+}
+
 }  // namespace
 }  // namespace quillor

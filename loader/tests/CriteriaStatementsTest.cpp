@@ -124,6 +124,27 @@ TEST(CriteriaStatementsTest, AuthoForms) {
   EXPECT_EQ(list[1].buff.Peek(1), kshared::HANDLE);
 }
 
+// An AUTHO is an alternative when the first token of its alter is YES, whatever follows it;
+// a lower-case yes or another first token is none.
+// AUTHO's alter is YES or NO (a leading blank aside) or nothing; a second token, another letter
+// case or a list is a misspelling and refused, never read by its first token.
+TEST(CriteriaStatementsTest, AuthoAlterTakesYesOrNoAlone) {
+  const struct {
+    const char* alter;
+    int word2;  // -1: refused
+  } cases[] = {{"YES", 1},     {" YES", 1},   {"NO", 0},  {"", 0},
+               {"YES|NO", -1}, {"YES 2", -1}, {"yes", -1}, {"NO YES", -1}, {"|", -1}};
+  for (const auto& c : cases) {
+    const std::string xml =
+        std::string(R"(<AUTHO name_mess="M" type_param="DATA" value="BUSY" alter=")") + c.alter +
+        "\"/>";
+    const Lines expected =
+        c.word2 < 0 ? Lines{Err("AUTHO", "alter", c.alter)}
+                    : Lines{"45@T name=M dop= w=8,2," + std::to_string(c.word2) + ",0,0,0,0 v=0/0/0"};
+    EXPECT_EQ(Brief(WalkXml(xml)), expected) << xml;
+  }
+}
+
 TEST(CriteriaStatementsTest, ExpectedRecords) {
   ExpectRecords({
       {R"(<REC flags="STAT|ERROR"/>)", {"73@T name= dop= w=0,280,1,0,0 v=0/0/0"}},

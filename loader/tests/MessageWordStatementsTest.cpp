@@ -90,6 +90,21 @@ TEST(MessageWordStatementsTest, WordChange) {
   });
 }
 
+// No keyword is left loaded when the value is read: a value spelled like one of the change
+// kinds, or like a word selector, names a variable of that name, never the kind's number.
+TEST(MessageWordStatementsTest, AWordChangeValueSpelledLikeAKeywordIsAVariable) {
+  ExpectRecords({
+      {R"(<WORD_CHANGE obj="CMD1" param="VALUE_SA" value="VALUE_SA"/>)",
+       {"V VALUE_SA 4", "52@T name= dop= w=4,1,22,0 v=0/0/0"}},
+      {R"(<WORD_CHANGE obj="DATA" param="VALUE" value="VALUE"/>)",
+       {"V VALUE 4", "52@T name= dop= w=4,4,12,0 v=0/0/0"}},
+      {R"(<WORD_CHANGE obj="DATA" param="CD_CHANGE" value="VALUE_WC|VALUE_SA"/>)",
+       {"V VALUE_WC|VALUE_SA 4", "52@T name= dop= w=4,4,1,0 v=0/0/0"}},
+      {R"(<WORD_CHANGE obj="STAT1" param="VALUE" value="DATA"/>)",
+       {"V DATA 4", "52@T name= dop= w=4,3,12,0 v=0/0/0"}},
+  });
+}
+
 TEST(MessageWordStatementsTest, FlagsCopyAndGetMessage) {
   ExpectRecords({
       {R"(<FLAGS obj="STAT1" flag="SET_CHECK"/>)", {"31@T name= dop= w=0,4,1 v=0/0/0"}},

@@ -87,6 +87,15 @@ TEST(ResultStatementsTest, NoiseCountsFromNumbersAndVariables) {
   });
 }
 
+// A count named by a variable gives the variable of its first token, as every insert
+// variable of these statements does; the rest of the text is not part of the name.
+TEST(ResultStatementsTest, ANoiseCountsVariableIsItsFirstToken) {
+  ExpectCases({
+      {R"(<WRITE_RESULT_NOISE ok="TRUE" mess="N M" errors="E|F"/>)",
+       {"V N 1", "V E 2", "65@P name=TRUE dop= w=3,1,0,0,0,0 v=0/0/0"}},
+  });
+}
+
 TEST(ResultStatementsTest, ReportTypesAreExactAndAWrongOneIsAnError) {
   ExpectCases({
       {R"(<ADD_REPORT type="Tester"/>)", {"30@T name= dop= w= v=0/0/0"}},

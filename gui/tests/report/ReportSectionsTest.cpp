@@ -201,6 +201,39 @@ TEST_F(ReportSectionsTest, ATitleThatDoesNotFitGoesOnOnTheNextPage) {
   EXPECT_NE(dc.FindText(3, "ПАРАМЕТРЫ И УСТАНОВКИ"), nullptr);
 }
 
+// Rows that go on on the next page keep their spacing there: the first at the top of the text
+// area, each further one its rows' distance below (the people are two rows apart).
+TEST_F(ReportSectionsTest, TitleRowsKeepTheirSpacingOnTheNextPage) {
+  project_.persons = {"Иванов", "Петров", "Сидоров", "Кузнецов", "Смирнов"};
+  RecordedReport job(&project_, 150);  // R 170, Y0 370, t 20
+  ASSERT_TRUE(job.Print());
+  const RecordingCanvas& dc = *job.canvas;
+  std::vector<std::string> texts;
+  std::vector<int> ys;
+  for (const auto* call : dc.TextCalls(2))
+    if (call->x0 == 747) {
+      texts.push_back(call->text);
+      ys.push_back(call->y0);
+    }
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"Испытания проводили :", "   Иванов    ", "   Петров    ",
+                                      "   Сидоров    ", "   Кузнецов    ", "   Смирнов    "}));
+  // Rows 34, 36, ..., 44 from Y0 + t on.
+  EXPECT_EQ(ys, (std::vector<int>{390, 390 + 2 * 170, 390 + 4 * 170, 390 + 6 * 170, 390 + 8 * 170,
+                                  390 + 10 * 170}));
+}
+
+// Description lines reach the printer without control characters: a line break, a carriage
+// return and a tab each become a blank.
+TEST_F(ReportSectionsTest, TheDescriptionIsPrintedWithoutControlCharacters) {
+  theSettings.ProjectDescription = "первая\tстрока\r\nвторая";
+  RecordedReport job(&project_);
+  ASSERT_TRUE(job.Print());
+  EXPECT_NE(job.canvas->FindText(1, "первая строка  вторая"), nullptr);
+  for (const auto* call : job.canvas->TextCalls(1))
+    EXPECT_EQ(call->text.find_first_of("\t\r\n"), std::string::npos) << call->text;
+}
+
 TEST_F(ReportSectionsTest, FindNodeOfKindLooksAtTheChildrenAndTheirFirstChildren) {
   const auto tree = [](std::vector<NodeTree> children) {
     NodeTree root = MakeNode("root", 0, NodeTree::kHierarchy);
@@ -469,6 +502,84 @@ TEST_F(ReportSectionsTest, ProtocolTableShowsCountsAndSkipsSteps) {
             (std::vector<std::string>{"", "", "СБОЙ", "", "", "", "Сбой", "", " - ", "", "Сбой",
                                       " ", " ", " "}));
   EXPECT_EQ(dc.FindText(8, "Шаг"), nullptr);
+}
+
+// An index is an information line when channel A's item is one, or when only channel B has an
+// item there and it is one; B's information item beside A's message makes a message line.
+TEST_F(ReportSectionsTest, ProtocolInformationLinesFollowChannelAFirst) {
+  ResultItem message = MakeItem("Сообщение А", 0);
+  message.messageText = "0822";
+  message.total = 4;
+  message.extraText = "ответ А";
+  ResultItem note = MakeItem("Заметка Б", 1);
+  note.information = true;
+  note.total = 7;
+  note.extraText = "ответ Б";
+  NodeTree group = MakeNode("Протокольные", NodeTree::kProtocol, NodeTree::kHierarchy, true, 1, 1);
+  NodeTree mixed =
+      MakeNode("Сообщение и заметка", NodeTree::kProtocol, NodeTree::kUndertest, true, 1, 1);
+  mixed.result.itemsA = {message};
+  mixed.result.itemsB = {note};
+  NodeTree swapped =
+      MakeNode("Заметка и сообщение", NodeTree::kProtocol, NodeTree::kUndertest, true, 1, 1);
+  ResultItem noteA = note;
+  noteA.messageName = "Заметка А";
+  swapped.result.itemsA = {noteA};
+  swapped.result.itemsB = {message};
+  NodeTree onlyB = MakeNode("Только Б", NodeTree::kProtocol, NodeTree::kUndertest, true, 1, 1);
+  onlyB.result.itemsB = {note};
+  group.children = {mixed, swapped, onlyB};
+  project_.tree.children = {group};
+
+  RecordedReport job(&project_);
+  ASSERT_TRUE(job.Print());
+  const RecordingCanvas& dc = *job.canvas;
+  EXPECT_EQ(ColumnTexts(dc, 8, 312, 670), (std::vector<std::string>{"",
+                                                                    "",
+                                                                    "Протокольные",
+                                                                    "",
+                                                                    "",
+                                                                    "",
+                                                                    "Сообщение и заметка",
+                                                                    "",
+                                                                    "Сообщение А",
+                                                                    " ",
+                                                                    " ",
+                                                                    "",
+                                                                    "",
+                                                                    "",
+                                                                    "Заметка и сообщение",
+                                                                    "",
+                                                                    "Заметка А",
+                                                                    "",
+                                                                    "",
+                                                                    "",
+                                                                    "Только Б",
+                                                                    "",
+                                                                    "Заметка Б",
+                                                                    ""}));
+  // The message line of the first node counts on both channels, B's information item too;
+  // the information lines count nothing.
+  auto counts = [&dc](int x) {
+    std::vector<std::string> texts;
+    for (const std::string& text : ColumnTexts(dc, 8, x, 670))
+      if (text.find_first_not_of(' ') != std::string::npos) texts.push_back(text);
+    return texts;
+  };
+  EXPECT_EQ(counts(312 + 2156), (std::vector<std::string>{"В:4", "О:0", "З:0"}));
+  EXPECT_EQ(counts(312 + 3324), (std::vector<std::string>{"В:7", "О:0", "З:0"}));
+  ASSERT_NE(dc.FindText(8, "0822"), nullptr) << "the message's command";
+  EXPECT_EQ(dc.FindText(8, "0822")->y0, TextAt(dc, 8, "Сообщение А", 312)->y0);
+  // Each line carries the responses of both channels' items.
+  const struct {
+    const char* text;
+    int lines;
+  } responses[] = {{"ответ А", 2}, {"ответ Б", 3}};
+  for (const auto& r : responses) {
+    int lines = 0;
+    for (const auto* call : dc.TextCalls(8)) lines += call->text == r.text;
+    EXPECT_EQ(lines, r.lines) << r.text;
+  }
 }
 
 // Noise rows start at 470; each channel's information item opens with the channel's line.

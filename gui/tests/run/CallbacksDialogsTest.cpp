@@ -90,12 +90,15 @@ TEST_F(CallbackTest, ValueEntryWritesValueIntAndTheExcludeWord) {
   for (const Case& c : cases) {
     kgui::SetModalHook([&](QDialog* dialog) {
       auto* input = qobject_cast<Input*>(dialog);
-      ASSERT_NE(input, nullptr);
+      if (!input) {
+        // Nothing else may open; closed, so that the entry's call can come back.
+        ADD_FAILURE() << "a dialog besides the entry: " << dialog->windowTitle().toStdString();
+        return dialog->reject();
+      }
       shown_ = input->windowTitle();
       if (!c.typed) return Find<QPushButton>(*input, names::input::kExclude)->click();
       if (!*c.typed) return Find<QPushButton>(*input, names::input::kCancelTest)->click();
-      Find<QLineEdit>(*input, names::input::kValue)->setText(ToQt(c.typed));
-      Find<QPushButton>(*input, names::input::kConfirm)->click();
+      kgui::testing::ConfirmEntry(*input, ToQt(c.typed));
     });
     kshared::CommandRecord record = Request(7);
     record.name = "Напряжение, В";
@@ -126,8 +129,7 @@ TEST_F(CallbackTest, InvalidValueKeepsTheEntryOpenWithItsBox) {
     Find<QLineEdit>(*input, names::input::kValue)->setText(QStringLiteral("1e3"));
     Find<QPushButton>(*input, names::input::kConfirm)->click();
     EXPECT_TRUE(input->isVisible());
-    Find<QLineEdit>(*input, names::input::kValue)->setText(QStringLiteral("3"));
-    Find<QPushButton>(*input, names::input::kConfirm)->click();
+    kgui::testing::ConfirmEntry(*input, QStringLiteral("3"));
   });
   kshared::CommandRecord record = Request(7);
   EXPECT_EQ(CKestrinDlg::OperatorCallback(&record), 1);

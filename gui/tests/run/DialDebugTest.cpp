@@ -238,8 +238,9 @@ TEST_F(DialogsTest, DebuggerAnswersTheTestsRequestsThroughItsOwnCallback) {
     bool excludeEnabled = true;
     onDialog_ = [&](QDialog* d) {
       excludeEnabled = Control<QPushButton>(*d, names::input::kExclude)->isEnabled();
+      if (!e.cancel) return kgui::testing::ConfirmEntry(*d, QString::fromLatin1(e.typed));
       Control<QLineEdit>(*d, names::input::kValue)->setText(QString::fromLatin1(e.typed));
-      Control<QPushButton>(*d, e.cancel ? names::input::kCancelTest : names::input::kConfirm)->click();
+      Control<QPushButton>(*d, names::input::kCancelTest)->click();
     };
     kshared::CommandRecord entry;
     entry.command = 7u << 24;
@@ -353,6 +354,50 @@ TEST_F(DialogsTest, DebuggerDetailsShowTheWordsACommandReturned) {
   EXPECT_EQ(details->item(0)->text(), ToQt(platform::Format("СТРОКА # %4.4d", returned)));
 }
 
+// Each type shows its name and its first element as that type is read: the integers, LONG
+// among them, in decimal or (HEX) hexadecimal, a real with six decimals, a text as it is.
+TEST_F(DialogsTest, DebuggerShowsEachVariableAsItsType) {
+  StartWindow();
+  DialDebug dlg(*theContext.runControl);
+  dlg.node = Node("5.2.1.1.1");
+  ASSERT_NE(dlg.node, nullptr);
+  dlg.OnInitDialog();
+  ASSERT_TRUE(dlg.Debugger() && dlg.Debugger()->IsLoaded());
+  kengine::VariableStore& store = dlg.Debugger()->Variables();
+  const int integer = -7, wide = 70000;
+  const float real = 2.5f;
+  const std::string text = "текст";
+  ASSERT_TRUE(store.Create("i", kengine::VariableType::Int, &integer, 1));
+  ASSERT_TRUE(store.Create("l", kengine::VariableType::Long, &wide, 2));
+  ASSERT_TRUE(store.Create("f", kengine::VariableType::Float, &real, 1));
+  ASSERT_TRUE(store.Create("s", kengine::VariableType::String, &text, 1));
+  const struct {
+    const char* name;
+    const char* type;
+    const char* value;
+    const char* hex;
+  } rows[] = {{"i", "INT", "-7", "0xfffffff9"},
+              {"l", "LONG", "70000", "0x11170"},
+              {"f", "FLOAT", "2.500000", "2.500000"},
+              {"s", "STRING", "текст", "текст"}};
+  auto* variables = Control<QTreeWidget>(dlg, names::debug::kVariables);
+  auto* hex = Control<QCheckBox>(dlg, names::debug::kHex);
+  for (const bool hexadecimal : {true, false}) {
+    hex->click();  // the list is filled again on each change
+    ASSERT_EQ(dlg.Hexadecimal(), hexadecimal);
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (hexadecimal ? " hex" : ""));
+      QTreeWidgetItem* item = nullptr;
+      for (int i = 0; i < variables->topLevelItemCount() && !item; ++i)
+        if (variables->topLevelItem(i)->text(2) == ToQt(row.name))
+          item = variables->topLevelItem(i);
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(kgui::FromQt(item->text(1)), row.type);
+      EXPECT_EQ(kgui::FromQt(item->text(3)), hexadecimal ? row.hex : row.value);
+    }
+  }
+}
+
 // A declared variable is in the list once the declaration has been stepped past.
 TEST_F(DialogsTest, DebuggerListsAVariableOnceItsDeclarationHasRun) {
   StartWindow();
@@ -375,7 +420,9 @@ TEST_F(DialogsTest, DebuggerListsAVariableOnceItsDeclarationHasRun) {
       if (variables->topLevelItem(i)->text(2) == QStringLiteral("SA")) return variables->topLevelItem(i);
     return nullptr;
   };
-  while (dlg.CurrentRow() < declaration) {
+  // Each step moves on by one command at least: a step that stays put fails here by name.
+  for (int steps = 0; dlg.CurrentRow() < declaration; ++steps) {
+    ASSERT_LE(steps, declaration) << "the steps do not reach the declaration";
     step->click();
     ASSERT_TRUE(dlg.Debugger()->IsRunning());
   }

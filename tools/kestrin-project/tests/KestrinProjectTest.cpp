@@ -220,4 +220,36 @@ TEST_F(KestrinProject, AProjectThatDoesNotLoadIsToldAsTheProgramTellsIt) {
   EXPECT_EQ(r.out, "");
 }
 
+// A name with any control character is refused, a tab or an escape as much as a line break.
+TEST_F(KestrinProject, RefusesEveryControlCharacterInAName) {
+  for (const char* name : {"a\tb", "a\rb", "a\x1b"}) {
+    SCOPED_TRACE(name);
+    const ToolResult r = Project(
+        {"add", "--under", "5.2.1", "--file", "answers.diz", "--id", "ASK-NO", "--name", name});
+    EXPECT_EQ(r.exit, 2) << r.err;
+    EXPECT_NE(r.err.find("another control character"), std::string::npos) << r.err;
+    EXPECT_TRUE(File() == original_) << "the file was written";
+  }
+}
+
+// A test added under a group of all kinds (the root's TOTAL) is a protocol test, as one
+// added under a group of no kind; under a group of a kind it takes the group's.
+TEST_F(KestrinProject, AnAddedTestTakesItsGroupsKindOfTestOrProtocol) {
+  const struct {
+    const char* under;
+    const char* kind;
+  } cases[] = {{"DEMO", "PROTOCOL"}, {"5.2.1", "PROTOCOL"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.under);
+    WriteAll(folder_ / "demo.xprj", original_);
+    const ToolResult r = Project(
+        {"add", "--under", c.under, "--file", "answers.diz", "--id", "ASK-NO", "--name", "n"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(File().find("GUID=\"ASK-NO\" name=\"n\" filename=\"answers.diz\" type_of_test=\"" +
+                          std::string(c.kind) + "\""),
+              std::string::npos)
+        << File();
+  }
+}
+
 }  // namespace

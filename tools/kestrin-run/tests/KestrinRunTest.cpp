@@ -305,4 +305,60 @@ TEST_F(KestrinRun, SaveWritesTheVerdictsIntoTheProjectFile) {
   EXPECT_EQ(ReadAll(folder_ / "demo.xprj"), after);
 }
 
+// An answers file saved with Windows line ends reads as one with plain ones; a word with more
+// after it than it takes is a mistake of the file, named by its line.
+TEST_F(KestrinRun, AnswersLinesAreReadAsWrittenAndExtrasRefused) {
+  ASSERT_NO_FATAL_FAILURE(AddAnswerTests());
+  const ToolResult crlf =
+      Run({"--node", "ASK-NO", "--channels", "A", "--answers", Answers("# no\r\nbox NO\r\n")});
+  EXPECT_EQ(crlf.exit, 0) << crlf.err;
+  EXPECT_NE(crlf.err.find("answered NO (answers line 2"), std::string::npos) << crlf.err;
+  for (const char* extra : {"exclude now\n", "cancel all\n"}) {
+    SCOPED_TRACE(extra);
+    const ToolResult r =
+        Run({"--node", "ASK-SKIP", "--channels", "A", "--answers", Answers(extra)});
+    EXPECT_EQ(r.exit, 2) << r.err;
+    EXPECT_NE(r.err.find("answers.txt, line 1"), std::string::npos) << r.err;
+  }
+}
+
+// Answers the run did not take are told, counted from the first one left; none when every
+// answer was taken.
+TEST_F(KestrinRun, AnswersLeftOverAreToldByCountAndLine) {
+  ASSERT_NO_FATAL_FAILURE(AddAnswerTests());
+  const ToolResult all =
+      Run({"--node", "ASK-NO", "--channels", "A", "--answers", Answers("box NO\n")});
+  EXPECT_EQ(all.exit, 0) << all.err;
+  EXPECT_EQ(all.err.find("not used"), std::string::npos) << all.err;
+  const ToolResult left = Run({"--node", "ASK-NO", "--channels", "A", "--answers",
+                               Answers("box NO\n# then\nbox YES\nvalue 3\n")});
+  EXPECT_EQ(left.exit, 0) << left.err;
+  EXPECT_NE(left.err.find("2 answer(s) not used, the first on answers line 3"), std::string::npos)
+      << left.err;
+}
+
+// A test that could not run makes the run's status 2 even where a later test failed: in a
+// group of DIVIDE (not run: the engine reported an error) and then ASK-VALUE (failed).
+TEST_F(KestrinRun, ATestThatCouldNotRunOutweighsALaterFailure) {
+  fs::copy_file(fs::path(KESTRIN_RUN_DATA) / "answers.diz",
+                folder_ / "TOTAL/TESTPLANS/answers.diz");
+  std::string project = ReadAll(folder_ / "demo.xprj");
+  const std::size_t at = project.find("<NODE type=\"undertest\" GUID=\"DEMO-1\"");
+  ASSERT_NE(at, std::string::npos);
+  project.insert(at,
+                 "<NODE type=\"hierarchy\" GUID=\"PAIR\" name=\"Pair\" filename=\"\" "
+                 "type_of_test=\"PROTOCOL\" type_of_tm=\"RT\" execution=\"yes\">\n<RESULT "
+                 "chA=\"?\" chB=\"?\" str_A=\"\" str_B=\"\" begin_chA=\"?\" begin_chB=\"?\" "
+                 "begin_str_A=\"\" begin_str_B=\"\" />\n" +
+                     AnswerNode("DIVIDE", "Divide") + AnswerNode("ASK-VALUE", "Enter") +
+                     "</NODE>\n");
+  WriteAll(folder_ / "demo.xprj", project);
+  const ToolResult r =
+      Run({"--node", "PAIR", "--channels", "A", "--answers", Answers("box NO\nvalue 3\n")});
+  EXPECT_EQ(r.exit, 2) << r.err;
+  const std::vector<std::string> failed = LinesStarting(r.out, "ASK-VALUE\t");
+  ASSERT_EQ(failed.size(), 1u) << r.out;
+  EXPECT_EQ(failed[0].substr(failed[0].rfind('\t') + 1), U8(u8"A: Сбой")) << r.err;
+}
+
 }  // namespace

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -59,8 +62,14 @@ class DemoFolder {
   std::filesystem::path path_;
 };
 
+// Far longer than any run of a tool here takes, yet a bound: a tool that waits on something
+// that never comes fails its test by name, killed, instead of holding it until its time limit.
+inline constexpr std::chrono::seconds kToolRunLimit{20};
+// The most a tool may write into a file, its stdout and stderr among them.
+inline constexpr rlim_t kToolOutputLimit = 64 << 20;
+
 // Starts program with args in folder, with env's variables set (an empty value unsets one),
-// stdout and stderr into the files out and err; the child's id, or -1.
+// stdout and stderr into the files out and err, nothing on stdin; the child's id, or -1.
 inline pid_t StartProcess(const std::string& program, const std::vector<std::string>& args,
                           const std::filesystem::path& folder,
                           const std::vector<std::pair<std::string, std::string>>& env,
@@ -69,9 +78,14 @@ inline pid_t StartProcess(const std::string& program, const std::vector<std::str
   if (child == 0) {
     // Only what is safe after a fork until the program replaces this one.
     if (::chdir(folder.c_str()) != 0) ::_exit(127);
+    const int i = ::open("/dev/null", O_RDONLY);
     const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(127);
+    if (i < 0 || o < 0 || e < 0 || ::dup2(i, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0)
+      ::_exit(127);
+    // A tool that writes without end is stopped at this size, long before the disk fills.
+    const rlimit size{kToolOutputLimit, kToolOutputLimit};
+    if (::setrlimit(RLIMIT_FSIZE, &size) != 0) ::_exit(127);
     // KESTRIN_BENCH is the test's to give: one from the caller's environment is dropped.
     ::unsetenv("KESTRIN_BENCH");
     for (const auto& [name, value] : env) {
@@ -96,7 +110,7 @@ inline void TakeStatus(int status, ToolResult* result) {
 }
 
 // Runs program with args in folder, with env's variables set (an empty value unsets one),
-// stdout and stderr caught.
+// stdout and stderr caught, nothing on stdin.
 inline ToolResult RunTool(const std::string& program, const std::vector<std::string>& args,
                           const std::filesystem::path& folder,
                           const std::vector<std::pair<std::string, std::string>>& env = {}) {
@@ -105,7 +119,19 @@ inline ToolResult RunTool(const std::string& program, const std::vector<std::str
   const pid_t child = StartProcess(program, args, folder, env, out, err);
   ToolResult result;
   int status = 0;
-  if (child > 0 && ::waitpid(child, &status, 0) == child) TakeStatus(status, &result);
+  pid_t ended = 0;
+  // Once the test has failed (a tool before this one hung, say), a few seconds must do.
+  const auto limit = std::chrono::steady_clock::now() +
+                     (::testing::Test::HasFailure() ? std::chrono::seconds(3) : kToolRunLimit);
+  while (child > 0 && (ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < limit)
+    ::usleep(5000);
+  if (child > 0 && ended == 0) {
+    ADD_FAILURE() << program << " did not end within " << kToolRunLimit.count() << " s";
+    ::kill(child, SIGKILL);
+    ended = ::waitpid(child, &status, 0);
+  }
+  if (ended == child) TakeStatus(status, &result);
   result.out = ReadAll(out);
   result.err = ReadAll(err);
   std::error_code ignored;
