@@ -9,6 +9,7 @@
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 #include "kshared/BusCommandWord.h"
+#include "kshared/MessageFormats.h"
 #include "kshared/MessageRecords.h"
 #include "kshared/MessageWordSelector.h"
 #include "kshared/TesterCommands.h"
@@ -22,6 +23,7 @@ namespace sent = kshared::message_record::message;
 namespace handmade = kshared::message_record::direct;
 using kshared::bus::kMaxDataWords;  // data word slots of a message
 namespace word = kshared::message_word;
+namespace fmt = kshared::message_format;
 constexpr std::uint16_t kPauseOpcode = 7;
 constexpr std::int64_t kPauseChunk = 15000;  // longest pause one entry holds (quarter us)
 constexpr std::int64_t kUnitsPerMicrosecond = 4;
@@ -37,9 +39,19 @@ void ErrorBox(const std::string& text, const std::string& caption) {
 }  // namespace
 
 std::uint16_t ResultCompute::MessageFormatOf(std::uint16_t type) {
-  static constexpr std::uint8_t kFormats[] = {1, 2, 3, 9, 11, 4, 6, 5, 12, 13};
+  // By message kind.
+  static constexpr std::uint8_t kFormats[] = {fmt::kBcToRt,
+                                              fmt::kRtToBc,
+                                              fmt::kRtToRt,
+                                              fmt::kBroadcastBcToRt,
+                                              fmt::kBroadcastRtToRt,
+                                              fmt::kModeCode,
+                                              fmt::kModeCodeDataOut,
+                                              fmt::kModeCodeDataIn,
+                                              fmt::kBroadcastModeCode,
+                                              fmt::kBroadcastModeCodeData};
   const std::uint8_t t = Low(type);
-  const std::uint16_t format = t < sizeof kFormats ? kFormats[t] : 16;
+  const std::uint16_t format = t < sizeof kFormats ? kFormats[t] : fmt::kUnchecked;
   return static_cast<std::uint16_t>((type & 0xFF00) | format);
 }
 
@@ -78,7 +90,7 @@ std::uint8_t ResultCompute::WordTypeMask(std::uint16_t wordType) {
 zevl2::MessageDescription* ResultCompute::BuildMessageBuffer(zevl2::MessageDescription& d,
                                                              CommandRecord& r) {
   const std::uint16_t format = MessageFormatOf(High(r.buff.At(sent::KindAddress1)));
-  if (format < 1 || format > 13) return nullptr;
+  if (format < fmt::kBcToRt || format > fmt::kBroadcastModeCodeData) return nullptr;
   const std::uint16_t w2 = r.buff.At(sent::KindAddress1);
   const std::uint16_t w3 = r.buff.At(sent::Subaddress1Count);
   const std::uint16_t w4 = r.buff.At(sent::Address2Subaddress2);
@@ -94,23 +106,23 @@ zevl2::MessageDescription* ResultCompute::BuildMessageBuffer(zevl2::MessageDescr
   std::uint16_t saB = 0;
   std::uint8_t count = Low(w3);
   switch (format) {
-    case 3:
-    case 11:
+    case fmt::kRtToRt:
+    case fmt::kBroadcastRtToRt:
       rtA = High(w4);
       saA = Low(w4);
       rtB = Low(w2);
       saB = High(w3);
       break;
-    case 4:
-    case 12:
-    case 5:
-    case 6:
-    case 13:
+    case fmt::kModeCode:
+    case fmt::kBroadcastModeCode:
+    case fmt::kModeCodeDataIn:
+    case fmt::kModeCodeDataOut:
+    case fmt::kBroadcastModeCodeData:
       // Mode codes go to subaddress 0 unless the test names 31.
       saA = High(w3) == 31 ? 31 : 0;
       rtB = Low(w3);  // the mode code
       saB = data[0];  // the mode's data word
-      count = (format == 4 || format == 12) ? 0 : 1;
+      count = (format == fmt::kModeCode || format == fmt::kBroadcastModeCode) ? 0 : 1;
       break;
     default:
       break;
