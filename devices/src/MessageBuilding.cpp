@@ -167,10 +167,10 @@ bool ResultCompute::AddMessage(CommandRecord& r, bool direct) {
   // A hand-made message has slots for 32 data words; more would land on the command and status
   // word slots.
   if (direct && High(r.buff.At(handmade::CountChannel)) > kMaxDataWords) {
-    return Refuse(platform::Format("Сообщение \"%s\" не добавлено: %d слов данных, больше %d.",
-                                   r.name.c_str(), High(r.buff.At(handmade::CountChannel)),
-                                   kMaxDataWords),
-                  zevl2::kErrBadArgument);
+    return Refuse(
+        platform::Format("Сообщение \"%s\" не добавлено: %d слов данных, больше %d.",
+                         r.name.c_str(), High(r.buff.At(handmade::CountChannel)), kMaxDataWords),
+        zevl2::kErrBadArgument);
   }
   if (frame == nullptr) frame = zevl2::CreateFrame(adapter);
   if (frame == nullptr) {

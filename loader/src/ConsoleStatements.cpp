@@ -16,16 +16,15 @@ namespace display = kshared::display;
 
 constexpr Keyword kDirection[] = {{"IN", 0}, {"OUT", 0}};
 // Message-box types and dialog answers travel as the operator interface's own codes.
-constexpr Keyword kMessageBoxType[] = {
-    {"OK", platform::MB_OK},
-    {"OK_CANCEL", platform::MB_OKCANCEL},
-    {"YES_NO", platform::MB_YESNO},
-    {"RETRY_CANCEL", platform::MB_RETRYCANCEL},
-    {"YES_NO_CANCEL", platform::MB_YESNOCANCEL},
-    {"ABORT_RETRY_IGNORE", platform::MB_ABORTRETRYIGNORE}};
-constexpr Keyword kButton[] = {{"ABORT", platform::IDABORT}, {"CANCEL", platform::IDCANCEL},
+constexpr Keyword kMessageBoxType[] = {{"OK", platform::MB_OK},
+                                       {"OK_CANCEL", platform::MB_OKCANCEL},
+                                       {"YES_NO", platform::MB_YESNO},
+                                       {"RETRY_CANCEL", platform::MB_RETRYCANCEL},
+                                       {"YES_NO_CANCEL", platform::MB_YESNOCANCEL},
+                                       {"ABORT_RETRY_IGNORE", platform::MB_ABORTRETRYIGNORE}};
+constexpr Keyword kButton[] = {{"ABORT", platform::IDABORT},   {"CANCEL", platform::IDCANCEL},
                                {"IGNORE", platform::IDIGNORE}, {"OK", platform::IDOK},
-                               {"RETRY", platform::IDRETRY}, {"YES", platform::IDYES},
+                               {"RETRY", platform::IDRETRY},   {"YES", platform::IDYES},
                                {"NO", platform::IDNO}};
 
 void DisplayMessage(Statement& s) {

@@ -35,11 +35,16 @@ struct FieldBit {
   const char* attribute;
 };
 constexpr FieldBit kFieldBits[] = {
-    {record::kFieldAddress1, "adress1"},    {record::kFieldSubaddress1, "sa1"},
-    {record::kFieldAddress2, "adress2"},    {record::kFieldSubaddress2, "sa2"},
-    {record::kFieldWordCount, "data_count"}, {record::kFieldChannel, "channel"},
-    {record::kFieldRole, "role"},           {record::kFieldStatus1, "stat1"},
-    {record::kFieldStatus2, "stat2"},       {record::kFieldCode, "code"},
+    {record::kFieldAddress1, "adress1"},
+    {record::kFieldSubaddress1, "sa1"},
+    {record::kFieldAddress2, "adress2"},
+    {record::kFieldSubaddress2, "sa2"},
+    {record::kFieldWordCount, "data_count"},
+    {record::kFieldChannel, "channel"},
+    {record::kFieldRole, "role"},
+    {record::kFieldStatus1, "stat1"},
+    {record::kFieldStatus2, "stat2"},
+    {record::kFieldCode, "code"},
 };
 
 // Data source flags of the data record.
@@ -163,7 +168,7 @@ bool PackStatuses(Statement& s, MessageFields& f, MessageWords& w) {
     std::uint32_t autoBit;
     std::uint32_t variableBit;
   } statuses[] = {{"stat1", &w.w6, begin::kStatus1Auto, record::kFieldStatus1},
-                 {"stat2", &w.w7, begin::kStatus2Auto, record::kFieldStatus2}};
+                  {"stat2", &w.w7, begin::kStatus2Auto, record::kFieldStatus2}};
   for (const auto& st : statuses) {
     switch (f.Classify(st.attribute, s.Attr(st.attribute))) {
       case ValueClass::Keyword:
@@ -255,11 +260,10 @@ bool PackCommandFields(Statement& s, std::uint32_t& mask) {
     std::uint16_t index;
     bool keyword;  // the address also takes a keyword of the table
   };
-  const Field fields[] = {
-      {"address", autobegin::IndexAddress, true},
-      {"sa", autobegin::IndexSubaddress, false},
-      {"t_r", autobegin::IndexTransmit, false},
-      {"wc_code", autobegin::IndexWordCount, false}};
+  const Field fields[] = {{"address", autobegin::IndexAddress, true},
+                          {"sa", autobegin::IndexSubaddress, false},
+                          {"t_r", autobegin::IndexTransmit, false},
+                          {"wc_code", autobegin::IndexWordCount, false}};
   for (const Field& field : fields) {
     const std::string text = s.Attr(field.attribute);
     const ValueClass c = p.Parse(text);

@@ -39,17 +39,17 @@ inline constexpr std::uint32_t kFieldTransmit = 0x0800;
 // MESSAGE's begin record.
 namespace begin {
 enum : int {
-  Mask = 0,               // the fields given by variables (kField...)
-  KindAddress1 = 3,       // message kind, first terminal's address
-  Subaddress1Count = 4,   // first subaddress, word count or mode code
+  Mask = 0,              // the fields given by variables (kField...)
+  KindAddress1 = 3,      // message kind, first terminal's address
+  Subaddress1Count = 4,  // first subaddress, word count or mode code
   Address2Subaddress2 = 5,
   Status1 = 6,
   Status2 = 7,
-  RoleOptions = 8,        // roles in bits 8-15, the option bits below
-  Legal = 9,              // 1 or 2: the configuration's word count is an implemented one
-  Transmit = 10,          // the T/R bit, non-zero for transmit
+  RoleOptions = 8,  // roles in bits 8-15, the option bits below
+  Legal = 9,        // 1 or 2: the configuration's word count is an implemented one
+  Transmit = 10,    // the T/R bit, non-zero for transmit
   ClassMask = 11,
-  Words = 12,             // the words the record holds
+  Words = 12,  // the words the record holds
 };
 // Option bits of the RoleOptions word.
 inline constexpr std::uint32_t kOtherChannel = 0x0001;
@@ -71,23 +71,36 @@ inline constexpr std::uint32_t kFromRegister = 0x0010;
 // MESSAGE_AUTO's record: the command word's fields and the role, each its word, or the
 // variable marked by its bit in word 0.
 namespace autobegin {
-enum : int { Mask = 0, Address = 1, Subaddress = 2, Transmit = 3, WordCount = 4, Channel = 5,
-             Config = 6, Role = 7 };
+enum : int {
+  Mask = 0,
+  Address = 1,
+  Subaddress = 2,
+  Transmit = 3,
+  WordCount = 4,
+  Channel = 5,
+  Config = 6,
+  Role = 7
+};
 // The field indexes the loader marks variables by: bit 1 << index of word 0.
-enum : int { IndexAddress = 0, IndexSubaddress = 1, IndexTransmit = 2, IndexWordCount = 3,
-             IndexRole = 4 };
+enum : int {
+  IndexAddress = 0,
+  IndexSubaddress = 1,
+  IndexTransmit = 2,
+  IndexWordCount = 3,
+  IndexRole = 4
+};
 }  // namespace autobegin
 
 // The message record the engine sends the device library (MESSAGE's end).
 namespace message {
 enum : int {
   Class = 0,
-  KindAddress1 = 2,        // kind, first address
-  Subaddress1Count = 3,    // first subaddress, word count (32 for a data message's 0)
+  KindAddress1 = 2,      // kind, first address
+  Subaddress1Count = 3,  // first subaddress, word count (32 for a data message's 0)
   Address2Subaddress2 = 4,
   Status1 = 5,
   Status2 = 6,
-  RoleChannel = 7,         // roles in bits 8-15, 1 in bits 0-7 for the other channel
+  RoleChannel = 7,  // roles in bits 8-15, 1 in bits 0-7 for the other channel
   FirstData = 8,
 };
 }  // namespace message
@@ -96,9 +109,9 @@ enum : int {
 namespace direct {
 enum : int {
   Class = 0,
-  Transmitted = 1,  // the words the tester transmits (word-set bits)
-  Expected = 2,     // the words it expects
-  CountChannel = 3, // data word count in bits 8-15, 1 in bits 0-7 for the other channel
+  Transmitted = 1,   // the words the tester transmits (word-set bits)
+  Expected = 2,      // the words it expects
+  CountChannel = 3,  // data word count in bits 8-15, 1 in bits 0-7 for the other channel
   Command1 = 4,
   Command2 = 5,
   Status1 = 6,
