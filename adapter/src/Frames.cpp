@@ -230,7 +230,7 @@ FrameMessage* CreateMessage(AdapterHandle* h, const MessageDescription* d) {
 
 FrameMessage* CreateBlankMessage(AdapterHandle* h, std::uint8_t responseOptions) {
   MessageDescription d;
-  InitMessageDescription(&d, 16, 0, 0, 0, 0, 0, nullptr, 0);
+  InitMessageDescription(&d, kshared::message_format::kUnchecked, 0, 0, 0, 0, 0, nullptr, 0);
   SetMessageWordFlags(&d, nullptr, 0xFFFF, 0xFFFF, responseOptions, 0);
   return CreateMessage(h, &d);
 }

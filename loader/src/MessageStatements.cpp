@@ -19,6 +19,7 @@ namespace record = kshared::message_record;
 namespace begin = kshared::message_record::begin;
 namespace data = kshared::message_record::data;
 namespace autobegin = kshared::message_record::autobegin;
+namespace line = kshared::message_record::line;
 
 // Placeholder codes the engine resolves against the terminal configuration.
 constexpr Keyword kAuto[] = {{"AUTO", 172}};
@@ -407,9 +408,11 @@ void LineConfiguration(Statement& s) {
   const std::string config = s.Attr("config");
   p.Load(keywords::MessageClass);
   switch (p.Parse(config)) {
-    case ValueClass::Keyword: s.Word(5, Value(p)); break;
-    case ValueClass::KeywordList: s.Word(5, static_cast<std::uint32_t>(p.OrOfNames())); break;
-    case ValueClass::Empty: s.Word(5, kshared::criteria::kAllClasses); break;
+    case ValueClass::Keyword: s.Word(line::Classes, Value(p)); break;
+    case ValueClass::KeywordList:
+      s.Word(line::Classes, static_cast<std::uint32_t>(p.OrOfNames()));
+      break;
+    case ValueClass::Empty: s.Word(line::Classes, kshared::criteria::kAllClasses); break;
     default: s.AttributeError("config", config); return;
   }
   s.work.name = variable;

@@ -91,6 +91,11 @@ enum : int {
 };
 }  // namespace autobegin
 
+// LINE_CONFIGURATION's record holds MESSAGE_AUTO's words 0 to 4, and its class list here.
+namespace line {
+enum : int { Classes = 5 };
+}  // namespace line
+
 // The message record the engine sends the device library (MESSAGE's end).
 namespace message {
 enum : int {
