@@ -23,6 +23,8 @@ namespace data = kshared::message_record::data;
 namespace autobegin = kshared::message_record::autobegin;
 namespace sent = kshared::message_record::message;
 namespace direct = kshared::message_record::direct;
+namespace insert = kshared::message_record::insert;
+namespace word_map = kshared::message_record::word_map;
 namespace word = kshared::message_word;
 
 using kshared::bus::kBroadcastAddress;
@@ -113,8 +115,8 @@ bool Processor::ExecuteMessageCommand(kshared::CommandRecord& record) {
     case tester::kMessageDirect: SendDirectMessage(record); break;
     case tester::kDirectWord: DirectWord(record); break;
     case tester::kDirectMap:
-      m.transmitMap = record.buff.At(0);
-      m.receiveMap = record.buff.At(1);
+      m.transmitMap = record.buff.At(word_map::Transmitted);
+      m.receiveMap = record.buff.At(word_map::Expected);
       break;
     default: break;
   }
@@ -347,12 +349,14 @@ void Processor::StartAutoMessage(kshared::CommandRecord& record) {
 
 void Processor::DirectWord(const kshared::CommandRecord& record) {
   const kshared::WordBuffer& w = record.buff;
-  int a = ResolvedAddress(w.Peek(2)), t = w.Peek(3), s = w.Peek(4), c = w.Peek(5), b = w.Peek(6),
-      n = w.Peek(7);
+  int a = ResolvedAddress(w.Peek(insert::Address)), t = w.Peek(insert::Transmit),
+      s = w.Peek(insert::Subaddress), c = w.Peek(insert::Code), b = w.Peek(insert::StatusBits),
+      n = w.Peek(insert::Count);
+  // In the order of their words, each marked by the bit of its place.
   int* fields[] = {&a, &t, &s, &c, &b, &n};
   for (int i = 0; i < 6; ++i) {
     const auto bit = static_cast<std::int16_t>(1 << i);
-    if (!(w.Peek(0) & bit)) continue;
+    if (!(w.Peek(insert::Mask) & bit)) continue;
     const std::string name = variables_.MarkedName(bit);
     if (HoldsNumber(variables_, name)) *fields[i] = variables_.GetAsInt(name) & 0xFFFF;
   }
@@ -364,7 +368,7 @@ void Processor::DirectWord(const kshared::CommandRecord& record) {
   const auto command = kshared::bus::MakeCommandWord(a, t != 0, s, c);
   // The flags go in as the record gives them, not cut to their bits.
   const auto status = static_cast<std::uint16_t>((a << 11) | b);
-  switch (w.Peek(1)) {
+  switch (w.Peek(insert::WordKind)) {
     case word::MaskCommand1: m.directCommand1 = command; break;
     case word::MaskCommand2: m.directCommand2 = command; break;
     case word::MaskStatus1: m.directStatus1 = status; break;
@@ -373,7 +377,8 @@ void Processor::DirectWord(const kshared::CommandRecord& record) {
       // The record holds at most 32 data words, and a message carries no more.
       const int count = n < kMaxDataWords ? n : kMaxDataWords;
       m.directCount = static_cast<std::uint16_t>(count);
-      for (int i = 0; i < count; ++i) m.data[static_cast<std::size_t>(i)] = w.Peek(8 + i);
+      for (int i = 0; i < count; ++i)
+        m.data[static_cast<std::size_t>(i)] = w.Peek(insert::FirstData + i);
       break;
     }
     default: break;

@@ -96,6 +96,28 @@ namespace line {
 enum : int { Classes = 5 };
 }  // namespace line
 
+// MD_INSERT's record: one word of a hand-made message, by its word-set bit, from fields each in
+// its word or the variable marked by bit 1 << (word - Address) of word 0; a data word insert
+// carries its words from FirstData.
+namespace insert {
+enum : int {
+  Mask = 0,
+  WordKind = 1,
+  Address = 2,
+  Transmit = 3,
+  Subaddress = 4,
+  Code = 5,        // word count or mode code
+  StatusBits = 6,  // a status word's flags
+  Count = 7,       // data words
+  FirstData = 8,
+};
+}  // namespace insert
+
+// MD_MAP's record: the words the tester transmits and the words it expects (word-set bits).
+namespace word_map {
+enum : int { Transmitted = 0, Expected = 1 };
+}  // namespace word_map
+
 // The message record the engine sends the device library (MESSAGE's end).
 namespace message {
 enum : int {
