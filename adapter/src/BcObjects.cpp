@@ -24,15 +24,15 @@ std::uint16_t KindOfFormat(std::uint16_t format, bool* ok) {
   *ok = true;
   switch (format) {
     case fmt::kBcToRt:
-    case fmt::kRtToBc: return 0;
-    case fmt::kRtToRt: return 1;
-    case fmt::kBroadcastBcToRt: return 2;
-    case fmt::kBroadcastRtToRt: return 3;
+    case fmt::kRtToBc: return fmt::kBlockBcRt;
+    case fmt::kRtToRt: return fmt::kBlockRtToRt;
+    case fmt::kBroadcastBcToRt: return fmt::kBlockBroadcast;
+    case fmt::kBroadcastRtToRt: return fmt::kBlockBroadcastRtToRt;
     case fmt::kModeCode:
     case fmt::kModeCodeDataIn:
-    case fmt::kModeCodeDataOut: return 4;
+    case fmt::kModeCodeDataOut: return fmt::kBlockModeCode;
     case fmt::kBroadcastModeCode:
-    case fmt::kBroadcastModeCodeData: return 6;
+    case fmt::kBroadcastModeCodeData: return fmt::kBlockBroadcastModeCode;
     default: *ok = false; return 0;
   }
 }
@@ -128,20 +128,22 @@ std::int32_t DescribeBcBlock(std::uint16_t control, std::uint16_t cw1, std::uint
     l.statusWord2Index = s2;
     l.loopbackIndex = loop;
   };
-  switch (control & 7) {
-    case 0:
+  switch (control & fmt::kBlockKindBits) {
+    case fmt::kBlockBcRt:
       if (transmit)
         set(fmt::kRtToBc, k, k + 4, 0, 4, 3, 0, 2);
       else
         set(fmt::kBcToRt, k, k + 4, 0, 2, static_cast<std::uint16_t>(k + 3), 0,
             static_cast<std::uint16_t>(k + 2));
       break;
-    case 1: set(fmt::kRtToRt, k, k + 6, 2, 5, 4, static_cast<std::uint16_t>(k + 5), 3); break;
-    case 2:
+    case fmt::kBlockRtToRt:
+      set(fmt::kRtToRt, k, k + 6, 2, 5, 4, static_cast<std::uint16_t>(k + 5), 3);
+      break;
+    case fmt::kBlockBroadcast:
       set(fmt::kBroadcastBcToRt, k, k + 3, 0, 2, 0, 0, static_cast<std::uint16_t>(k + 2));
       break;
-    case 3: set(fmt::kBroadcastRtToRt, k, k + 5, 2, 5, 4, 0, 3); break;
-    case 4:
+    case fmt::kBlockBroadcastRtToRt: set(fmt::kBroadcastRtToRt, k, k + 5, 2, 5, 4, 0, 3); break;
+    case fmt::kBlockModeCode:
       if (withData && transmit)
         set(fmt::kModeCodeDataOut, 1, 5, 0, 4, 3, 0, 2);
       else if (withData)
@@ -149,7 +151,7 @@ std::int32_t DescribeBcBlock(std::uint16_t control, std::uint16_t cw1, std::uint
       else
         set(fmt::kModeCode, 0, 4, 0, 0, 3, 0, 2);
       break;
-    case 6:
+    case fmt::kBlockBroadcastModeCode:
       if (withData)
         set(fmt::kBroadcastModeCodeData, 1, 4, 0, 2, 0, 0, 3);
       else
@@ -176,7 +178,8 @@ RamBlock* CreateBcMessageBlock(AdapterHandle* h, const MessageDescription* d) {
     SetErrorCode(kErrFormat);
     return nullptr;
   }
-  const std::uint16_t control = static_cast<std::uint16_t>((d->options & 0xFFF8) | kind);
+  const std::uint16_t control =
+      static_cast<std::uint16_t>((d->options & fmt::kBlockOptionBits) | kind);
   BcBlockLayout l{};
   std::uint16_t length = 0;
   if (DescribeBcBlock(control, d->commandWord1, &length, &l) != kOk) return nullptr;
@@ -307,7 +310,9 @@ std::int32_t WriteBcMessageWord(RamBlock* block, std::uint8_t id, std::uint16_t 
   switch (id) {
     case kBcWordControl:
       // The kind bits stay: they fix the block's layout.
-      e = WriteRam(h, block->start, static_cast<std::uint16_t>((value & 0xFFF8) | (head[0] & 7)));
+      e = WriteRam(h, block->start,
+                   static_cast<std::uint16_t>((value & fmt::kBlockOptionBits) |
+                                              (head[0] & fmt::kBlockKindBits)));
       break;
     case kBcWordCw1:
       e = WriteRam(h, static_cast<std::uint16_t>(block->start + 1), value);

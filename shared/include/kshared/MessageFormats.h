@@ -30,4 +30,16 @@ inline constexpr std::uint16_t kModeCodeBit = 0x4;
 inline constexpr std::uint16_t kBroadcastBit = 0x8;
 inline constexpr std::uint16_t kUncheckedBit = 0x10;
 
+// The kind of message in bits 0-2 of a bus-controller message block's control word: the
+// adapter writes it from the format, the board decodes the block by it (with the command word,
+// which tells the direction and a mode code's data word).
+inline constexpr std::uint16_t kBlockKindBits = 0x7;
+inline constexpr std::uint16_t kBlockOptionBits = static_cast<std::uint16_t>(~kBlockKindBits);
+inline constexpr std::uint16_t kBlockBcRt = 0;  // to or from one terminal
+inline constexpr std::uint16_t kBlockRtToRt = 1;
+inline constexpr std::uint16_t kBlockBroadcast = 2;
+inline constexpr std::uint16_t kBlockBroadcastRtToRt = 3;
+inline constexpr std::uint16_t kBlockModeCode = 4;
+inline constexpr std::uint16_t kBlockBroadcastModeCode = 6;
+
 }  // namespace kshared::message_format

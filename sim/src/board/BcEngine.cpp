@@ -51,14 +51,14 @@ Layout Decode(std::uint16_t control, std::uint16_t cw1) {
   auto set = [&l](int f, int n, int cw2, int data, int s1, int s2, int loop) {
     l.format = f, l.count = n, l.cw2 = cw2, l.data = data, l.status1 = s1, l.status2 = s2, l.loop = loop;
   };
-  switch (control & 7) {
-    case 0:
+  switch (control & fmt::kBlockKindBits) {
+    case fmt::kBlockBcRt:
       transmit ? set(fmt::kRtToBc, k, 0, 4, 3, 0, 2) : set(fmt::kBcToRt, k, 0, 2, k + 3, 0, k + 2);
       break;
-    case 1: set(fmt::kRtToRt, k, 2, 5, 4, k + 5, 3); break;
-    case 2: set(fmt::kBroadcastBcToRt, k, 0, 2, 0, 0, k + 2); break;
-    case 3: set(fmt::kBroadcastRtToRt, k, 2, 5, 4, 0, 3); break;
-    case 4:
+    case fmt::kBlockRtToRt: set(fmt::kRtToRt, k, 2, 5, 4, k + 5, 3); break;
+    case fmt::kBlockBroadcast: set(fmt::kBroadcastBcToRt, k, 0, 2, 0, 0, k + 2); break;
+    case fmt::kBlockBroadcastRtToRt: set(fmt::kBroadcastRtToRt, k, 2, 5, 4, 0, 3); break;
+    case fmt::kBlockModeCode:
       if (withData && transmit)
         set(fmt::kModeCodeDataOut, 1, 0, 4, 3, 0, 2);
       else if (withData)
@@ -66,7 +66,7 @@ Layout Decode(std::uint16_t control, std::uint16_t cw1) {
       else
         set(fmt::kModeCode, 0, 0, 0, 3, 0, 2);
       break;
-    case 6:
+    case fmt::kBlockBroadcastModeCode:
       withData ? set(fmt::kBroadcastModeCodeData, 1, 0, 2, 0, 0, 3)
                : set(fmt::kBroadcastModeCode, 0, 0, 0, 0, 0, 2);
       break;
