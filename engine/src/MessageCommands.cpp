@@ -24,6 +24,8 @@ namespace autobegin = kshared::message_record::autobegin;
 namespace sent = kshared::message_record::message;
 namespace direct = kshared::message_record::direct;
 namespace insert = kshared::message_record::insert;
+namespace field_record = kshared::message_record::field;
+namespace direct_begin = kshared::message_record::direct_begin;
 namespace word_map = kshared::message_record::word_map;
 namespace word = kshared::message_word;
 
@@ -108,7 +110,7 @@ bool Processor::ExecuteMessageCommand(kshared::CommandRecord& record) {
     case tester::kDirectBegin:
       m.Clear();
       m.name = record.name;
-      m.onCurrentChannel = record.buff.At(0) == 0;
+      m.onCurrentChannel = record.buff.At(direct_begin::Channel) == 0;
       m.kind = MessageKind::EXTENDED;
       m.data = configuration_->dataWords;
       break;
@@ -164,7 +166,7 @@ void Processor::FieldFromVariable(const kshared::CommandRecord& record) {
   if (!variables_.GetInt(record.name, v)) return;
   ComposedMessage& m = message_;
   const auto v16 = static_cast<std::uint16_t>(v);
-  switch (record.buff.Peek(begin::Mask)) {
+  switch (record.buff.Peek(field_record::Bit)) {
     case record::kFieldKind: m.kind = v; break;
     case record::kFieldAddress1: m.address1 = v; break;
     case record::kFieldSubaddress1: m.subaddress1 = v16; break;
@@ -250,7 +252,7 @@ void Processor::SendMessage(const kshared::CommandRecord& record) {
   if (IsDataKind(m.kind) && count == 0) count = kMaxDataWords;
   if (count > kMaxDataWords) count = kMaxDataWords;
   out.buff.At(sent::Class) = messageClass;
-  out.buff.At(1) = 0;
+  out.buff.At(sent::Reserved) = 0;
   out.buff.At(sent::KindAddress1) = record::PackHighLow(static_cast<std::uint32_t>(m.kind),
                                                         static_cast<std::uint32_t>(m.address1));
   const int field =

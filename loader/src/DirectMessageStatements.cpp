@@ -18,6 +18,7 @@ using kshared::Tester;
 namespace tester = kshared::tester;
 namespace insert = kshared::message_record::insert;
 namespace word_map = kshared::message_record::word_map;
+namespace direct_begin = kshared::message_record::direct_begin;
 
 constexpr Keyword kLegalize[] = {{"ILLEGAL", 0}, {"LEGAL", 1}};
 
@@ -98,7 +99,7 @@ void MessageDirect(Statement& s) {
     s.AttributeError("channel", channel);
     return;
   }
-  s.Word(0, c == ValueClass::Empty ? 0u : Value(p) & 1u);
+  s.Word(direct_begin::Channel, c == ValueClass::Empty ? 0u : Value(p) & 1u);
   s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kDirectBegin);
   s.Append();
 }

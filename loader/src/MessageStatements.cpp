@@ -20,6 +20,7 @@ namespace begin = kshared::message_record::begin;
 namespace data = kshared::message_record::data;
 namespace autobegin = kshared::message_record::autobegin;
 namespace line = kshared::message_record::line;
+namespace field_record = kshared::message_record::field;
 
 // Placeholder codes the engine resolves against the terminal configuration.
 constexpr Keyword kAuto[] = {{"AUTO", 172}};
@@ -296,8 +297,8 @@ void Message(Statement& s) {
   for (const FieldBit& field : kFieldBits) {
     if (!(fields.mask & field.bit)) continue;
     s.work.name = s.Attr(field.attribute);
-    s.Word(begin::Mask, field.bit);
-    s.Word(1, 0);
+    s.Word(field_record::Bit, field.bit);
+    s.Word(field_record::Reserved, 0);
     s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kMessageField);
     s.Append();
   }

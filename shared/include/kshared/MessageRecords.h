@@ -57,6 +57,11 @@ inline constexpr std::uint32_t kStatus1Auto = 0x0002;
 inline constexpr std::uint32_t kStatus2Auto = 0x0004;
 }  // namespace begin
 
+// A field record: the field (one kField... bit) that the record's variable fills.
+namespace field {
+enum : int { Bit = 0, Reserved = 1 };  // Reserved: 0
+}  // namespace field
+
 // The data record (DATA): word 1 says where the words come from, tested in this order; with
 // none of these the words follow from word 2 (43 of them).
 namespace data {
@@ -96,6 +101,11 @@ namespace line {
 enum : int { Classes = 5 };
 }  // namespace line
 
+// MESSAGE_DIRECT's begin record: 1 for the other channel, 0 for the current one.
+namespace direct_begin {
+enum : int { Channel = 0 };
+}  // namespace direct_begin
+
 // MD_INSERT's record: one word of a hand-made message, by its word-set bit, from fields each in
 // its word or the variable marked by bit 1 << (word - Address) of word 0; a data word insert
 // carries its words from FirstData.
@@ -122,6 +132,7 @@ enum : int { Transmitted = 0, Expected = 1 };
 namespace message {
 enum : int {
   Class = 0,
+  Reserved = 1,          // 0
   KindAddress1 = 2,      // kind, first address
   Subaddress1Count = 3,  // first subaddress, word count (32 for a data message's 0)
   Address2Subaddress2 = 4,
