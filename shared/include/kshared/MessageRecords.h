@@ -1,12 +1,10 @@
-// The words of the records that carry a composed message: MESSAGE's begin record and its field
-// and data records, which the loader writes and the engine reads, and the message record the
-// engine sends the device library. One layout here, read and written through these names on
-// every side.
+// The words of the records that carry a composed message: MESSAGE's begin, field and data
+// records, MESSAGE_AUTO's, LINE_CONFIGURATION's, MESSAGE_DIRECT's, MD_INSERT's and MD_MAP's,
+// which the loader writes and the engine reads, and the two message records the engine sends
+// the device library. One layout here, read and written through these names on every side.
 #pragma once
 
 #include <cstdint>
-
-#include "kshared/CommandRecord.h"
 
 namespace kshared::message_record {
 
