@@ -417,7 +417,7 @@ void LineConfiguration(Statement& s) {
     default: s.AttributeError("config", config); return;
   }
   s.work.name = variable;
-  s.Word(0, mask);
+  s.Word(autobegin::Mask, mask);
   s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kLineConfiguration);
   s.Append();
 }
