@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kbench/ProtocolTester.h"
+#include "kshared/MessageFormats.h"
 #include "zevl2/Frames.h"
 #include "zevl2/Zevl2.h"
 
@@ -35,10 +36,10 @@ zevl2::FrameList* BuildFrame(zevl2::AdapterHandle* h, int messages, int words) {
   for (int i = 0; i < messages; ++i) {
     zevl2::MessageDescription d;
     const bool toTerminal = i % 2 == 0;
-    zevl2::MakeMessageDescription(&d, toTerminal ? 1 : 2, 1, 2, 0, 0,
-                                  static_cast<std::uint8_t>(words), data,
-                                  toTerminal ? 0xFFFF : 0x0800, toTerminal ? 0x0800 : 0xFFFF,
-                                  0x40, 0);
+    namespace fmt = kshared::message_format;
+    zevl2::MakeMessageDescription(
+        &d, toTerminal ? fmt::kBcToRt : fmt::kRtToBc, 1, 2, 0, 0, static_cast<std::uint8_t>(words),
+        data, toTerminal ? 0xFFFF : 0x0800, toTerminal ? 0x0800 : 0xFFFF, 0x40, 0);
     zevl2::FrameMessage* m = zevl2::CreateMessage(h, &d);
     zevl2::AppendToFrame(frame, m);
     zevl2::DestroyMessage(m);

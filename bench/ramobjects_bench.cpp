@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kshared/MessageFormats.h"
 #include "zevl2/Zevl2.h"
 
 namespace {
@@ -48,7 +49,7 @@ Boards* OpenBoards() {
     if (!b->stack) return nullptr;
     for (int i = 0; i < kMessages; ++i) {
       zevl2::MessageDescription d{};
-      d.format = i % 2 ? 2 : 1;
+      d.format = i % 2 ? kshared::message_format::kRtToBc : kshared::message_format::kBcToRt;
       d.commandWord1 = i % 2 ? 0x2C40 : 0x2820;  // 32 words to subaddress 1, from subaddress 2
       d.dataCount = 32;
       zevl2::RamBlock* m = zevl2::CreateBcMessageBlock(b->bc, &d);

@@ -7,6 +7,7 @@
 
 #include "RamObjectCheck.h"
 #include "kshared/BusCommandWord.h"
+#include "kshared/MessageFormats.h"
 #include "zevl2/Models.h"
 
 namespace zevl2 {
@@ -15,18 +16,23 @@ namespace {
 
 using detail::CheckKind;
 using detail::ReadWord;
+namespace fmt = kshared::message_format;
 
 constexpr std::uint16_t kStackAreaWord = 0x01;  // service area of the two stack pointers
 
 std::uint16_t KindOfFormat(std::uint16_t format, bool* ok) {
   *ok = true;
   switch (format) {
-    case 1: case 2: return 0;
-    case 3: return 1;
-    case 9: return 2;
-    case 11: return 3;
-    case 4: case 5: case 6: return 4;
-    case 12: case 13: return 6;
+    case fmt::kBcToRt:
+    case fmt::kRtToBc: return fmt::kBlockBcRt;
+    case fmt::kRtToRt: return fmt::kBlockRtToRt;
+    case fmt::kBroadcastBcToRt: return fmt::kBlockBroadcast;
+    case fmt::kBroadcastRtToRt: return fmt::kBlockBroadcastRtToRt;
+    case fmt::kModeCode:
+    case fmt::kModeCodeDataIn:
+    case fmt::kModeCodeDataOut: return fmt::kBlockModeCode;
+    case fmt::kBroadcastModeCode:
+    case fmt::kBroadcastModeCodeData: return fmt::kBlockBroadcastModeCode;
     default: *ok = false; return 0;
   }
 }
@@ -122,22 +128,34 @@ std::int32_t DescribeBcBlock(std::uint16_t control, std::uint16_t cw1, std::uint
     l.statusWord2Index = s2;
     l.loopbackIndex = loop;
   };
-  switch (control & 7) {
-    case 0:
-      if (transmit) set(2, k, k + 4, 0, 4, 3, 0, 2);
-      else set(1, k, k + 4, 0, 2, static_cast<std::uint16_t>(k + 3), 0, static_cast<std::uint16_t>(k + 2));
+  switch (control & fmt::kBlockKindBits) {
+    case fmt::kBlockBcRt:
+      if (transmit)
+        set(fmt::kRtToBc, k, k + 4, 0, 4, 3, 0, 2);
+      else
+        set(fmt::kBcToRt, k, k + 4, 0, 2, static_cast<std::uint16_t>(k + 3), 0,
+            static_cast<std::uint16_t>(k + 2));
       break;
-    case 1: set(3, k, k + 6, 2, 5, 4, static_cast<std::uint16_t>(k + 5), 3); break;
-    case 2: set(9, k, k + 3, 0, 2, 0, 0, static_cast<std::uint16_t>(k + 2)); break;
-    case 3: set(11, k, k + 5, 2, 5, 4, 0, 3); break;
-    case 4:
-      if (withData && transmit) set(6, 1, 5, 0, 4, 3, 0, 2);
-      else if (withData) set(5, 1, 5, 0, 2, 4, 0, 3);
-      else set(4, 0, 4, 0, 0, 3, 0, 2);
+    case fmt::kBlockRtToRt:
+      set(fmt::kRtToRt, k, k + 6, 2, 5, 4, static_cast<std::uint16_t>(k + 5), 3);
       break;
-    case 6:
-      if (withData) set(13, 1, 4, 0, 2, 0, 0, 3);
-      else set(12, 0, 3, 0, 0, 0, 0, 2);
+    case fmt::kBlockBroadcast:
+      set(fmt::kBroadcastBcToRt, k, k + 3, 0, 2, 0, 0, static_cast<std::uint16_t>(k + 2));
+      break;
+    case fmt::kBlockBroadcastRtToRt: set(fmt::kBroadcastRtToRt, k, k + 5, 2, 5, 4, 0, 3); break;
+    case fmt::kBlockModeCode:
+      if (withData && transmit)
+        set(fmt::kModeCodeDataOut, 1, 5, 0, 4, 3, 0, 2);
+      else if (withData)
+        set(fmt::kModeCodeDataIn, 1, 5, 0, 2, 4, 0, 3);
+      else
+        set(fmt::kModeCode, 0, 4, 0, 0, 3, 0, 2);
+      break;
+    case fmt::kBlockBroadcastModeCode:
+      if (withData)
+        set(fmt::kBroadcastModeCodeData, 1, 4, 0, 2, 0, 0, 3);
+      else
+        set(fmt::kBroadcastModeCode, 0, 3, 0, 0, 0, 0, 2);
       break;
     default:
       if (layout) *layout = l;
@@ -160,7 +178,8 @@ RamBlock* CreateBcMessageBlock(AdapterHandle* h, const MessageDescription* d) {
     SetErrorCode(kErrFormat);
     return nullptr;
   }
-  const std::uint16_t control = static_cast<std::uint16_t>((d->options & 0xFFF8) | kind);
+  const std::uint16_t control =
+      static_cast<std::uint16_t>((d->options & fmt::kBlockOptionBits) | kind);
   BcBlockLayout l{};
   std::uint16_t length = 0;
   if (DescribeBcBlock(control, d->commandWord1, &length, &l) != kOk) return nullptr;
@@ -168,9 +187,9 @@ RamBlock* CreateBcMessageBlock(AdapterHandle* h, const MessageDescription* d) {
   words[0] = control;
   words[1] = d->commandWord1;
   if (l.commandWord2Index) words[l.commandWord2Index] = d->commandWord2;
-  if (l.format == 5 || l.format == 13) {
+  if (l.format == fmt::kModeCodeDataIn || l.format == fmt::kBroadcastModeCodeData) {
     words[l.dataIndex] = d->dataWords[0];
-  } else if (l.format != 6 && l.dataIndex) {
+  } else if (l.format != fmt::kModeCodeDataOut && l.dataIndex) {
     const std::uint16_t n = std::min<std::uint16_t>(std::min<std::uint16_t>(d->dataCount, 32), l.dataCount);
     std::copy(d->dataWords, d->dataWords + n, words + l.dataIndex);
   }
@@ -291,7 +310,9 @@ std::int32_t WriteBcMessageWord(RamBlock* block, std::uint8_t id, std::uint16_t 
   switch (id) {
     case kBcWordControl:
       // The kind bits stay: they fix the block's layout.
-      e = WriteRam(h, block->start, static_cast<std::uint16_t>((value & 0xFFF8) | (head[0] & 7)));
+      e = WriteRam(h, block->start,
+                   static_cast<std::uint16_t>((value & fmt::kBlockOptionBits) |
+                                              (head[0] & fmt::kBlockKindBits)));
       break;
     case kBcWordCw1:
       e = WriteRam(h, static_cast<std::uint16_t>(block->start + 1), value);
@@ -542,7 +563,7 @@ std::int32_t ReadBcStackEntry(void* object, std::uint32_t index, MessageDescript
   out->reserved[2] = entry[1];
   // A message whose data come from the terminal shows none when the board did not mark its
   // data block good (with register 7 bit 15 set): the words in RAM are stale then.
-  if ((out->format & 2) && !(entry[0] & kBcGoodDataBlock) &&
+  if ((out->format & fmt::kTerminalDataBit) && !(entry[0] & kBcGoodDataBlock) &&
       TestRegisterBits(stack->owner, BitCode(7, 0x8000)))
     out->dataCount = 0;
   // A bus-controller stack's read position may stand one past its last entry.

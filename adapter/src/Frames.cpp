@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kshared/MessageFormats.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
 #include "zevl2/Frames.h"
@@ -229,7 +230,7 @@ FrameMessage* CreateMessage(AdapterHandle* h, const MessageDescription* d) {
 
 FrameMessage* CreateBlankMessage(AdapterHandle* h, std::uint8_t responseOptions) {
   MessageDescription d;
-  InitMessageDescription(&d, 16, 0, 0, 0, 0, 0, nullptr, 0);
+  InitMessageDescription(&d, kshared::message_format::kUnchecked, 0, 0, 0, 0, 0, nullptr, 0);
   SetMessageWordFlags(&d, nullptr, 0xFFFF, 0xFFFF, responseOptions, 0);
   return CreateMessage(h, &d);
 }
@@ -256,7 +257,7 @@ FrameControlEntry* CreateControlEntry(AdapterHandle* h, std::uint16_t opcode, st
   FrameMessage* m = CreateBlankMessage(h, 0x40);
   if (m == nullptr) return nullptr;
   m->tag = kFrameControlTag;
-  m->reference.format = 48;
+  m->reference.format = kshared::message_format::kTerminalCommand;
   WordSlot& w = m->slots[0];
   w.control = opcode == 7 ? 7 : static_cast<std::uint16_t>(opcode | 0x10);
   w.parameter = value;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kshared/BusCommandWord.h"
+#include "kshared/MessageFormats.h"
 #include "zevl2/Errors.h"
 #include "zevl2/Frames.h"
 #include "zevl2/Models.h"
@@ -11,9 +12,11 @@ namespace zevl2 {
 
 namespace {
 
+namespace fmt = kshared::message_format;
+
 constexpr std::uint8_t kWordOrder[5] = {kWordCw1, kWordCw2, kWordSw1, kWordData, kWordSw2};
 
-bool Broadcast(std::uint8_t format) { return (format & 8) != 0; }
+bool Broadcast(std::uint8_t format) { return (format & fmt::kBroadcastBit) != 0; }
 
 bool Valid(std::uint8_t format, std::uint8_t rtA, std::uint8_t saA, std::uint8_t rtB,
            std::uint16_t saB, std::uint8_t count, std::uint32_t opts) {
@@ -21,21 +24,21 @@ bool Valid(std::uint8_t format, std::uint8_t rtA, std::uint8_t saA, std::uint8_t
   const bool plainSa31 = (opts & kOptionPlainSubaddress31) != 0;
   auto addressOk = [&](std::uint8_t rt) { return rt <= 31 && (rt != 31 || Broadcast(format) || plainAddress); };
   auto subaddressOk = [&](unsigned sa) { return sa <= 31 && sa != 0 && (sa != 31 || plainSa31); };
-  if (format & 4) {
+  if (format & fmt::kModeCodeBit) {
     const std::uint8_t mode = rtB;
     if (!(saA == 0 || (saA == 31 && !plainSa31))) return false;
     if (!addressOk(rtA) || mode > 31) return false;
     if (mode <= 15) {
-      if (format != 4 && format != 12) return false;
+      if (format != fmt::kModeCode && format != fmt::kBroadcastModeCode) return false;
       if (Broadcast(format) && (mode == 0 || mode == 2)) return false;
     } else if (mode == 16 || mode == 18 || mode == 19) {
-      if (format != 6) return false;
+      if (format != fmt::kModeCodeDataOut) return false;
     } else if (mode == 17 || mode == 20 || mode == 21) {
-      if (format != 5 && format != 13) return false;
+      if (format != fmt::kModeCodeDataIn && format != fmt::kBroadcastModeCodeData) return false;
     }
     return true;
   }
-  if ((format & 3) == 3) {
+  if ((format & fmt::kRtToRtBits) == fmt::kRtToRtBits) {
     if (rtA > 31 || (rtA == 31 && !plainAddress)) return false;
     return addressOk(rtB) && subaddressOk(saA) && subaddressOk(saB) &&
            count <= kshared::bus::kMaxDataWords;
@@ -103,41 +106,48 @@ MessageDescription* InitMessageDescription(MessageDescription* d, std::uint8_t f
     return nullptr;
   }
   const std::uint32_t opts = options | DefaultMessageOptions();
-  if ((format & 0x10) == 0 && !Valid(format, rtA, saA, rtB, saB, count, opts)) format = 0;
+  if ((format & fmt::kUncheckedBit) == 0 && !Valid(format, rtA, saA, rtB, saB, count, opts))
+    format = 0;
   std::memset(d, 0, sizeof *d);
   d->format = format;
   d->dataCount = count;
   d->options = static_cast<std::uint16_t>(opts);
   if (data != nullptr) std::memcpy(d->dataWords, data, sizeof(std::uint16_t) * (count < 32 ? count : 32));
   switch (format) {
-    case 1: d->commandWord1 = Command(rtA, false, saA, count); break;
-    case 2: d->commandWord1 = Command(rtA, true, saA, count); break;
-    case 3:
+    case fmt::kBcToRt: d->commandWord1 = Command(rtA, false, saA, count); break;
+    case fmt::kRtToBc: d->commandWord1 = Command(rtA, true, saA, count); break;
+    case fmt::kRtToRt:
       d->commandWord1 = Command(rtB, false, saB, count);
       d->commandWord2 = Command(rtA, true, saA, count);
       break;
-    case 4: d->commandWord1 = Command(rtA, true, saA, rtB); d->dataCount = 0; break;
-    case 5:
+    case fmt::kModeCode:
+      d->commandWord1 = Command(rtA, true, saA, rtB);
+      d->dataCount = 0;
+      break;
+    case fmt::kModeCodeDataIn:
       d->commandWord1 = Command(rtA, false, saA, rtB);
       d->dataWords[0] = saB;
       d->dataCount = 1;
       break;
-    case 6: d->commandWord1 = Command(rtA, true, saA, rtB); d->dataCount = 1; break;
-    case 9: d->commandWord1 = Command(kBroadcast, false, saA, count); break;
-    case 11:
+    case fmt::kModeCodeDataOut:
+      d->commandWord1 = Command(rtA, true, saA, rtB);
+      d->dataCount = 1;
+      break;
+    case fmt::kBroadcastBcToRt: d->commandWord1 = Command(kBroadcast, false, saA, count); break;
+    case fmt::kBroadcastRtToRt:
       d->commandWord1 = Command(kBroadcast, false, saB, count);
       d->commandWord2 = Command(rtA, true, saA, count);
       break;
-    case 12:
+    case fmt::kBroadcastModeCode:
       d->commandWord1 = Command(kBroadcast, true, saA, rtB);
       d->dataCount = 0;
       break;
-    case 13:
+    case fmt::kBroadcastModeCodeData:
       d->commandWord1 = Command(kBroadcast, false, saA, rtB);
       d->dataWords[0] = saB;
       d->dataCount = 1;
       break;
-    case 16: d->dataCount = 0; break;
+    case fmt::kUnchecked: d->dataCount = 0; break;
     default: SetErrorCode(kErrFormat); return d;
   }
   ClearLastError();
@@ -153,14 +163,44 @@ MessageDescription* SetMessageWordFlags(MessageDescription* d, const std::uint16
   }
   std::uint8_t present = 0, bc = 0, rt = 0, rx = 0;
   switch (d->format) {
-    case 1: case 5: present = 1 | 8 | 16; bc = 1 | 8; rt = 16; break;
-    case 2: case 6: present = 1 | 4 | 8; bc = 1; rt = 4 | 8; break;
-    case 3: present = 1 | 2 | 4 | 8 | 16; bc = 1 | 2; rt = 4 | 8; rx = 16; break;
-    case 4: present = 1 | 4; bc = 1; rt = 4; break;
-    case 9: case 13: present = 1 | 8; bc = 1 | 8; break;
-    case 11: present = 1 | 2 | 4 | 8; bc = 1 | 2; rt = 4 | 8; break;
-    case 12: present = 1; bc = 1; break;
-    case 16: break;
+    case fmt::kBcToRt:
+    case fmt::kModeCodeDataIn:
+      present = kWordCw1 | kWordData | kWordSw2;
+      bc = kWordCw1 | kWordData;
+      rt = kWordSw2;
+      break;
+    case fmt::kRtToBc:
+    case fmt::kModeCodeDataOut:
+      present = kWordCw1 | kWordSw1 | kWordData;
+      bc = kWordCw1;
+      rt = kWordSw1 | kWordData;
+      break;
+    case fmt::kRtToRt:
+      present = kWordCw1 | kWordCw2 | kWordSw1 | kWordData | kWordSw2;
+      bc = kWordCw1 | kWordCw2;
+      rt = kWordSw1 | kWordData;
+      rx = kWordSw2;
+      break;
+    case fmt::kModeCode:
+      present = kWordCw1 | kWordSw1;
+      bc = kWordCw1;
+      rt = kWordSw1;
+      break;
+    case fmt::kBroadcastBcToRt:
+    case fmt::kBroadcastModeCodeData:
+      present = kWordCw1 | kWordData;
+      bc = kWordCw1 | kWordData;
+      break;
+    case fmt::kBroadcastRtToRt:
+      present = kWordCw1 | kWordCw2 | kWordSw1 | kWordData;
+      bc = kWordCw1 | kWordCw2;
+      rt = kWordSw1 | kWordData;
+      break;
+    case fmt::kBroadcastModeCode:
+      present = kWordCw1;
+      bc = kWordCw1;
+      break;
+    case fmt::kUnchecked: break;
     default: SetErrorCode(kErrFormat); return nullptr;
   }
   std::uint8_t transmitted = 0;

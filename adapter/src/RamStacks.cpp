@@ -5,6 +5,7 @@
 // read or pointer move reaches the word after the stack.
 #include "RamObjectCheck.h"
 #include "kshared/BusCommandWord.h"
+#include "kshared/MessageFormats.h"
 #include "zevl2/BcObjects.h"
 #include "zevl2/Models.h"
 #include "zevl2/RtObjects.h"
@@ -16,6 +17,7 @@ namespace {
 using detail::CheckKind;
 using detail::IsStackTag;
 using detail::TagOf;
+namespace fmt = kshared::message_format;
 
 // 0 for a stack of kinds 0x88880020 to 0x88880022, else 21 or 22 recorded.
 std::int32_t CheckReadableStack(const void* s) {
@@ -208,13 +210,16 @@ void DecodeCommandWord(AdapterHandle* h, std::uint16_t options, std::uint16_t cw
   std::uint16_t f = 0;
   std::uint16_t n = 0;
   if (!modeCode) {
-    f = rtToRt ? (broadcast ? 11 : 3) : transmit ? 2 : (broadcast ? 9 : 1);
+    f = rtToRt     ? (broadcast ? fmt::kBroadcastRtToRt : fmt::kRtToRt)
+        : transmit ? fmt::kRtToBc
+                   : (broadcast ? fmt::kBroadcastBcToRt : fmt::kBcToRt);
     n = static_cast<std::uint16_t>(kshared::bus::CountOf(cw));
   } else if (kshared::bus::ModeCodeHasData(kshared::bus::ModeCodeOf(cw))) {
-    f = transmit ? 6 : (broadcast ? 13 : 5);
+    f = transmit ? fmt::kModeCodeDataOut
+                 : (broadcast ? fmt::kBroadcastModeCodeData : fmt::kModeCodeDataIn);
     n = 1;
   } else {
-    f = broadcast ? 12 : 4;
+    f = broadcast ? fmt::kBroadcastModeCode : fmt::kModeCode;
   }
   if (format) *format = f;
   if (count) *count = n;

@@ -9,6 +9,8 @@
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 #include "kshared/BusCommandWord.h"
+#include "kshared/MessageFormats.h"
+#include "kshared/MessageRecords.h"
 #include "kshared/MessageWordSelector.h"
 #include "kshared/TesterCommands.h"
 #include "zevl2/Errors.h"
@@ -17,9 +19,11 @@ namespace devices {
 
 namespace {
 
-constexpr int kDataWordsFrom = 8;  // record word of the first data word
+namespace sent = kshared::message_record::message;
+namespace handmade = kshared::message_record::direct;
 using kshared::bus::kMaxDataWords;  // data word slots of a message
 namespace word = kshared::message_word;
+namespace fmt = kshared::message_format;
 constexpr std::uint16_t kPauseOpcode = 7;
 constexpr std::int64_t kPauseChunk = 15000;  // longest pause one entry holds (quarter us)
 // The time word of any other entry.
@@ -37,9 +41,19 @@ void ErrorBox(const std::string& text, const std::string& caption) {
 }  // namespace
 
 std::uint16_t ResultCompute::MessageFormatOf(std::uint16_t type) {
-  static constexpr std::uint8_t kFormats[] = {1, 2, 3, 9, 11, 4, 6, 5, 12, 13};
+  // By message kind.
+  static constexpr std::uint8_t kFormats[] = {fmt::kBcToRt,
+                                              fmt::kRtToBc,
+                                              fmt::kRtToRt,
+                                              fmt::kBroadcastBcToRt,
+                                              fmt::kBroadcastRtToRt,
+                                              fmt::kModeCode,
+                                              fmt::kModeCodeDataOut,
+                                              fmt::kModeCodeDataIn,
+                                              fmt::kBroadcastModeCode,
+                                              fmt::kBroadcastModeCodeData};
   const std::uint8_t t = Low(type);
-  const std::uint16_t format = t < sizeof kFormats ? kFormats[t] : 16;
+  const std::uint16_t format = t < sizeof kFormats ? kFormats[t] : fmt::kUnchecked;
   return static_cast<std::uint16_t>((type & 0xFF00) | format);
 }
 
@@ -77,16 +91,16 @@ std::uint8_t ResultCompute::WordTypeMask(std::uint16_t wordType) {
 
 zevl2::MessageDescription* ResultCompute::BuildMessageBuffer(zevl2::MessageDescription& d,
                                                              CommandRecord& r) {
-  const std::uint16_t format = MessageFormatOf(High(r.buff.At(2)));
-  if (format < 1 || format > 13) return nullptr;
-  const std::uint16_t w2 = r.buff.At(2);
-  const std::uint16_t w3 = r.buff.At(3);
-  const std::uint16_t w4 = r.buff.At(4);
-  const std::uint16_t w7 = r.buff.At(7);
+  const std::uint16_t format = MessageFormatOf(High(r.buff.At(sent::KindAddress1)));
+  if (format < fmt::kBcToRt || format > fmt::kBroadcastModeCodeData) return nullptr;
+  const std::uint16_t w2 = r.buff.At(sent::KindAddress1);
+  const std::uint16_t w3 = r.buff.At(sent::Subaddress1Count);
+  const std::uint16_t w4 = r.buff.At(sent::Address2Subaddress2);
+  const std::uint16_t w7 = r.buff.At(sent::RoleChannel);
   const std::int32_t ch = Low(w7) != 0 ? OtherChannel(channel) : channel;
   const auto options = static_cast<std::uint8_t>(ch | High(w7));
   std::uint16_t data[kMaxDataWords];
-  for (int i = 0; i < kMaxDataWords; ++i) data[i] = r.buff.Peek(kDataWordsFrom + i);
+  for (int i = 0; i < kMaxDataWords; ++i) data[i] = r.buff.Peek(sent::FirstData + i);
 
   std::uint8_t rtA = Low(w2);
   std::uint8_t saA = High(w3);
@@ -94,30 +108,31 @@ zevl2::MessageDescription* ResultCompute::BuildMessageBuffer(zevl2::MessageDescr
   std::uint16_t saB = 0;
   std::uint8_t count = Low(w3);
   switch (format) {
-    case 3:
-    case 11:
+    case fmt::kRtToRt:
+    case fmt::kBroadcastRtToRt:
       rtA = High(w4);
       saA = Low(w4);
       rtB = Low(w2);
       saB = High(w3);
       break;
-    case 4:
-    case 12:
-    case 5:
-    case 6:
-    case 13:
+    case fmt::kModeCode:
+    case fmt::kBroadcastModeCode:
+    case fmt::kModeCodeDataIn:
+    case fmt::kModeCodeDataOut:
+    case fmt::kBroadcastModeCodeData:
       // Mode codes go to subaddress 0 unless the test names 31.
       saA = High(w3) == 31 ? 31 : 0;
       rtB = Low(w3);  // the mode code
       saB = data[0];  // the mode's data word
-      count = (format == 4 || format == 12) ? 0 : 1;
+      count = (format == fmt::kModeCode || format == fmt::kBroadcastModeCode) ? 0 : 1;
       break;
     default:
       break;
   }
   zevl2::ClearLastError();
   zevl2::MakeMessageDescription(&d, static_cast<std::uint8_t>(format), rtA, saA, rtB, saB, count,
-                                data, r.buff.At(5), r.buff.At(6), options, 0);
+                                data, r.buff.At(sent::Status1), r.buff.At(sent::Status2), options,
+                                0);
   const std::int32_t error = zevl2::GetLastErrorCode();
   if (error != zevl2::kOk) {
     platform::MessageBox(
@@ -153,10 +168,11 @@ bool ResultCompute::MessageCommand(std::uint32_t code, CommandRecord& r) {
 bool ResultCompute::AddMessage(CommandRecord& r, bool direct) {
   // A hand-made message has slots for 32 data words; more would land on the command and status
   // word slots.
-  if (direct && High(r.buff.At(3)) > kMaxDataWords) {
+  if (direct && High(r.buff.At(handmade::CountChannel)) > kMaxDataWords) {
     return Refuse(r,
                   platform::Format("Сообщение \"%s\" не добавлено: %d слов данных, больше %d.",
-                                   r.name.c_str(), High(r.buff.At(3)), kMaxDataWords),
+                                   r.name.c_str(), High(r.buff.At(handmade::CountChannel)),
+                                   kMaxDataWords),
                   zevl2::kErrBadArgument);
   }
   if (frame == nullptr) frame = zevl2::CreateFrame(adapter);
@@ -172,7 +188,8 @@ bool ResultCompute::AddMessage(CommandRecord& r, bool direct) {
     if (BuildMessageBuffer(d, r) == nullptr) return !invalidIsError;
     currentMessage = zevl2::CreateMessage(adapter, &d);
   }
-  messageTable.Add(r.name, r.dop_name, r.buff.At(0), messageCounter);
+  // Word 0 is the message class in both records.
+  messageTable.Add(r.name, r.dop_name, r.buff.At(sent::Class), messageCounter);
   ApplyQueuedCommands();
   // The frame takes the message itself; only one it refused is freed here.
   if (zevl2::MoveToFrame(frame, currentMessage) != zevl2::kOk) {
@@ -191,22 +208,22 @@ bool ResultCompute::AddMessage(CommandRecord& r, bool direct) {
 // The words of a hand-made message: word 1 says which the tester transmits, word 2 which it
 // expects; the values stand in words 4 to 7 and the data from word 8.
 void ResultCompute::FillDirectMessage(const CommandRecord& r) {
-  const std::uint16_t w3 = r.buff.Peek(3);
+  const std::uint16_t w3 = r.buff.Peek(handmade::CountChannel);
   const std::int32_t ch = (w3 & 1) != 0 ? OtherChannel(channel) : channel;
   currentMessage = zevl2::CreateBlankMessage(adapter, static_cast<std::uint8_t>(ch | 0x40));
   if (currentMessage == nullptr) return;  // the append then fails and says so
-  const std::uint16_t transmitted = r.buff.Peek(1);
-  const std::uint16_t expected = r.buff.Peek(2);
+  const std::uint16_t transmitted = r.buff.Peek(handmade::Transmitted);
+  const std::uint16_t expected = r.buff.Peek(handmade::Expected);
   struct Word {
     std::uint8_t bit;
     std::uint8_t id;
     int recordWord;
   };
-  static constexpr Word kWords[] = {{zevl2::kWordCw1, zevl2::kWordIdCw1, 4},
-                                    {zevl2::kWordCw2, zevl2::kWordIdCw2, 5},
-                                    {zevl2::kWordSw1, zevl2::kWordIdSw1, 6},
-                                    {zevl2::kWordData, 0, 8},
-                                    {zevl2::kWordSw2, zevl2::kWordIdSw2, 7}};
+  static constexpr Word kWords[] = {{zevl2::kWordCw1, zevl2::kWordIdCw1, handmade::Command1},
+                                    {zevl2::kWordCw2, zevl2::kWordIdCw2, handmade::Command2},
+                                    {zevl2::kWordSw1, zevl2::kWordIdSw1, handmade::Status1},
+                                    {zevl2::kWordData, 0, handmade::FirstData},
+                                    {zevl2::kWordSw2, zevl2::kWordIdSw2, handmade::Status2}};
   for (const Word& w : kWords) {
     const std::uint8_t mode = (transmitted & w.bit) ? 1 : (expected & w.bit) ? 3 : 0;
     if (mode == 0) continue;
@@ -216,7 +233,7 @@ void ResultCompute::FillDirectMessage(const CommandRecord& r) {
     }
     for (int i = 0; i < High(w3); ++i) {
       zevl2::SetWordMode(currentMessage, static_cast<std::uint8_t>(i), mode,
-                         r.buff.Peek(kDataWordsFrom + i));
+                         r.buff.Peek(handmade::FirstData + i));
     }
   }
 }

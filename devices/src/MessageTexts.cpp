@@ -10,14 +10,14 @@
 #include "ResultCompute.h"
 #include "WordDigits.h"
 #include "kshared/BusCommandWord.h"
+#include "kshared/MessageFormats.h"
 #include "zevl2/Frames.h"
 
 namespace devices {
 
 namespace {
 
-constexpr std::uint16_t kTerminalCommandFormat = 48;
-constexpr std::uint16_t kModeCommandFormatBit = 0x4;
+namespace fmt = kshared::message_format;
 
 struct ModeCode {
   std::string_view name;  // empty: a reserved code
@@ -253,17 +253,17 @@ void AppendModeCodeText(Lines* text, std::uint16_t w, bool commandForm, bool inj
 
 std::string_view CommandWordTypeName(std::uint16_t format) {
   switch (format) {
-    case 1: return "КШ-ОУ";
-    case 2: return "ОУ-КШ";
-    case 3: return "ОУ-ОУ";
-    case 4: return "КУ";
-    case 5: return "КУ ПРМ. СД";
-    case 6: return "КУ ПРД. СД";
-    case 9: return "КШ-ОУ ГРУПП.";
-    case 11: return "ОУ-ОУ ГРУПП.";
-    case 12: return "КУ ГРУПП.";
-    case 13: return "КУ ГРУПП. СД";
-    case 48: return "ТЕРМИНАЛЬНАЯ КОМАНДА";
+    case fmt::kBcToRt: return "КШ-ОУ";
+    case fmt::kRtToBc: return "ОУ-КШ";
+    case fmt::kRtToRt: return "ОУ-ОУ";
+    case fmt::kModeCode: return "КУ";
+    case fmt::kModeCodeDataIn: return "КУ ПРМ. СД";
+    case fmt::kModeCodeDataOut: return "КУ ПРД. СД";
+    case fmt::kBroadcastBcToRt: return "КШ-ОУ ГРУПП.";
+    case fmt::kBroadcastRtToRt: return "ОУ-ОУ ГРУПП.";
+    case fmt::kBroadcastModeCode: return "КУ ГРУПП.";
+    case fmt::kBroadcastModeCodeData: return "КУ ГРУПП. СД";
+    case fmt::kTerminalCommand: return "ТЕРМИНАЛЬНАЯ КОМАНДА";
     default: return "КОМБ. КОМАНДА";
   }
 }
@@ -289,7 +289,7 @@ bool ResultCompute::DescribeMessage(std::int32_t i, ResultIteration& builder, st
   const zevl2::MessageDescription& s = back.status;
   const zevl2::MessageDescription& r = back.received;
   const zevl2::MessageDescription& x = back.reference;
-  if (s.format == kTerminalCommandFormat) return false;
+  if (s.format == fmt::kTerminalCommand) return false;
   // The entry at position j is the message's own when the caller walks the table.
   const bool atJ = j < messageTable.Size() && messageTable[j].number == i;
   const std::string& name = DisplayName(atJ ? messageTable[j].name : messageTable.NameById(i));
@@ -340,7 +340,7 @@ bool ResultCompute::DescribeMessage(std::int32_t i, ResultIteration& builder, st
       continue;
     }
     unsigned n = s.dataCount > kshared::bus::kMaxDataWords ? 0 : s.dataCount;
-    if (s.format & kModeCommandFormatBit) n = (x.commandWord1 & 31) > 15 ? 1 : 0;
+    if (s.format & fmt::kModeCodeBit) n = (x.commandWord1 & 31) > 15 ? 1 : 0;
     line.Add("СД-х: (");
     if (ex) line.Add("ожидалось ");
     line.Decimal(n);

@@ -9,6 +9,7 @@
 #include "ResultCompute.h"
 #include "kplatform/Text.h"
 #include "kshared/BusCommandWord.h"
+#include "kshared/MessageFormats.h"
 #include "kshared/MessageWordSelector.h"
 #include "kshared/StoredWordId.h"
 #include "kshared/TesterCommands.h"
@@ -168,8 +169,8 @@ std::int32_t ResultCompute::RandomLoadRun() {
       std::uint16_t data[32];
       for (std::uint16_t& w : data) w = static_cast<std::uint16_t>(std::rand());
       zevl2::MessageDescription d;
-      zevl2::MakeMessageDescription(&d, 1, address, subaddress, 0, 0, count, data, status, status,
-                                    options, 0);
+      zevl2::MakeMessageDescription(&d, kshared::message_format::kBcToRt, address, subaddress, 0, 0,
+                                    count, data, status, status, options, 0);
       zevl2::FrameMessage* message = zevl2::CreateMessage(adapter, &d);
       zevl2::AppendToFrame(load, message);
       if (message != nullptr) zevl2::DestroyMessage(message);

@@ -8,6 +8,7 @@
 #include "kengine/Register.h"
 #include "kplatform/Text.h"
 #include "kshared/BusCommandWord.h"
+#include "kshared/MessageRecords.h"
 #include "kshared/TesterCommands.h"
 
 namespace kengine {
@@ -16,12 +17,17 @@ namespace {
 
 namespace tester = kshared::tester;
 
-// Data source flags of the data record, tested in this order.
-constexpr std::uint16_t kFromConfiguration = 0x0001;
-constexpr std::uint16_t kRepeatWord = 0x0002;
-constexpr std::uint16_t kKeepWords = 0x0004;
-constexpr std::uint16_t kRepeatVariable = 0x0008;
-constexpr std::uint16_t kFromRegister = 0x0010;
+namespace record = kshared::message_record;
+namespace begin = kshared::message_record::begin;
+namespace data = kshared::message_record::data;
+namespace autobegin = kshared::message_record::autobegin;
+namespace sent = kshared::message_record::message;
+namespace direct = kshared::message_record::direct;
+namespace insert = kshared::message_record::insert;
+namespace field_record = kshared::message_record::field;
+namespace direct_begin = kshared::message_record::direct_begin;
+namespace word_map = kshared::message_record::word_map;
+namespace word = kshared::message_word;
 
 using kshared::bus::kBroadcastAddress;
 using kshared::bus::kMaxDataWords;
@@ -104,15 +110,15 @@ bool Processor::ExecuteMessageCommand(kshared::CommandRecord& record) {
     case tester::kDirectBegin:
       m.Clear();
       m.name = record.name;
-      m.onCurrentChannel = record.buff.At(0) == 0;
+      m.onCurrentChannel = record.buff.At(direct_begin::Channel) == 0;
       m.kind = MessageKind::EXTENDED;
       m.data = configuration_->dataWords;
       break;
     case tester::kMessageDirect: SendDirectMessage(record); break;
     case tester::kDirectWord: DirectWord(record); break;
     case tester::kDirectMap:
-      m.transmitMap = record.buff.At(0);
-      m.receiveMap = record.buff.At(1);
+      m.transmitMap = record.buff.At(word_map::Transmitted);
+      m.receiveMap = record.buff.At(word_map::Expected);
       break;
     default: break;
   }
@@ -130,21 +136,21 @@ void Processor::StartMessage(const kshared::CommandRecord& record) {
   const kshared::WordBuffer& w = record.buff;
   m.Clear();
   m.name = record.name;
-  m.kind = w.Peek(3) >> 8;
-  m.address1 = w.Peek(3) & 0xFF;
-  m.subaddress1 = w.Peek(4) >> 8;
-  m.wordCount = w.Peek(4) & 0xFF;
-  m.address2 = w.Peek(5) >> 8;
-  m.subaddress2 = w.Peek(5) & 0xFF;
-  m.status1 = w.Peek(6);
-  m.status2 = w.Peek(7);
-  m.role = w.Peek(8) >> 8;
-  m.onCurrentChannel = (w.Peek(8) & 0x0001) == 0;
-  m.status1Auto = (w.Peek(8) & 0x0002) != 0;
-  m.status2Auto = (w.Peek(8) & 0x0004) != 0;
-  m.legal = w.Peek(9) == 1 || w.Peek(9) == 2;
-  m.transmitBit = w.Peek(10) != 0;
-  m.classMask = w.Peek(11);
+  m.kind = record::HighOf(w.Peek(begin::KindAddress1));
+  m.address1 = record::LowOf(w.Peek(begin::KindAddress1));
+  m.subaddress1 = record::HighOf(w.Peek(begin::Subaddress1Count));
+  m.wordCount = record::LowOf(w.Peek(begin::Subaddress1Count));
+  m.address2 = record::HighOf(w.Peek(begin::Address2Subaddress2));
+  m.subaddress2 = record::LowOf(w.Peek(begin::Address2Subaddress2));
+  m.status1 = w.Peek(begin::Status1);
+  m.status2 = w.Peek(begin::Status2);
+  m.role = record::HighOf(w.Peek(begin::RoleOptions));
+  m.onCurrentChannel = (w.Peek(begin::RoleOptions) & begin::kOtherChannel) == 0;
+  m.status1Auto = (w.Peek(begin::RoleOptions) & begin::kStatus1Auto) != 0;
+  m.status2Auto = (w.Peek(begin::RoleOptions) & begin::kStatus2Auto) != 0;
+  m.legal = w.Peek(begin::Legal) == 1 || w.Peek(begin::Legal) == 2;
+  m.transmitBit = w.Peek(begin::Transmit) != 0;
+  m.classMask = w.Peek(begin::ClassMask);
   m.DeriveTransmitBit();
   m.data = configuration_->dataWords;
 }
@@ -160,20 +166,20 @@ void Processor::FieldFromVariable(const kshared::CommandRecord& record) {
   if (!variables_.GetInt(record.name, v)) return;
   ComposedMessage& m = message_;
   const auto v16 = static_cast<std::uint16_t>(v);
-  switch (record.buff.Peek(0)) {
-    case 1: m.kind = v; break;
-    case 2: m.address1 = v; break;
-    case 4: m.subaddress1 = v16; break;
-    case 8: m.address2 = v; break;
-    case 16: m.subaddress2 = v16; break;
-    case 32:
-    case 1024: m.wordCount = v16; break;
+  switch (record.buff.Peek(field_record::Bit)) {
+    case record::kFieldKind: m.kind = v; break;
+    case record::kFieldAddress1: m.address1 = v; break;
+    case record::kFieldSubaddress1: m.subaddress1 = v16; break;
+    case record::kFieldAddress2: m.address2 = v; break;
+    case record::kFieldSubaddress2: m.subaddress2 = v16; break;
+    case record::kFieldWordCount:
+    case record::kFieldCode: m.wordCount = v16; break;
     // A variable holds a flag, non-zero for the current channel.
-    case 64: m.onCurrentChannel = v != 0; break;
-    case 128: m.role = static_cast<std::uint32_t>(v); break;
-    case 256: m.status1 = v16; break;
-    case 512: m.status2 = v16; break;
-    case 2048: m.transmitBit = v != 0; break;
+    case record::kFieldChannel: m.onCurrentChannel = v != 0; break;
+    case record::kFieldRole: m.role = static_cast<std::uint32_t>(v); break;
+    case record::kFieldStatus1: m.status1 = v16; break;
+    case record::kFieldStatus2: m.status2 = v16; break;
+    case record::kFieldTransmit: m.transmitBit = v != 0; break;
     default: break;
   }
 }
@@ -245,17 +251,20 @@ void Processor::SendMessage(const kshared::CommandRecord& record) {
   int count = m.wordCount & 0xFF;
   if (IsDataKind(m.kind) && count == 0) count = kMaxDataWords;
   if (count > kMaxDataWords) count = kMaxDataWords;
-  out.buff.At(0) = messageClass;
-  out.buff.At(1) = 0;
-  out.buff.At(2) = static_cast<std::uint16_t>((m.kind << 8) | (m.address1 & 0xFF));
+  out.buff.At(sent::Class) = messageClass;
+  out.buff.At(sent::Reserved) = 0;
+  out.buff.At(sent::KindAddress1) = record::PackHighLow(static_cast<std::uint32_t>(m.kind),
+                                                        static_cast<std::uint32_t>(m.address1));
   const int field =
       (IsDataKind(m.kind) && (m.wordCount & 0xFF) == 0) ? kMaxDataWords : (m.wordCount & 0xFF);
-  out.buff.At(3) = static_cast<std::uint16_t>((m.subaddress1 << 8) | field);
-  out.buff.At(4) = static_cast<std::uint16_t>((m.address2 << 8) | (m.subaddress2 & 0xFF));
-  out.buff.At(5) = m.status1;
-  out.buff.At(6) = m.status2;
-  out.buff.At(7) = static_cast<std::uint16_t>((m.role << 8) | (m.onCurrentChannel ? 0 : 1));
-  out.buff.Put(8, m.data.data(), count);
+  out.buff.At(sent::Subaddress1Count) =
+      record::PackHighLow(m.subaddress1, static_cast<std::uint32_t>(field));
+  out.buff.At(sent::Address2Subaddress2) =
+      record::PackHighLow(static_cast<std::uint32_t>(m.address2), m.subaddress2);
+  out.buff.At(sent::Status1) = m.status1;
+  out.buff.At(sent::Status2) = m.status2;
+  out.buff.At(sent::RoleChannel) = record::PackHighLow(m.role, m.onCurrentChannel ? 0 : 1);
+  out.buff.Put(sent::FirstData, m.data.data(), count);
 
   const std::uint16_t mask = m.classMask != 0 ? m.classMask : stepConfiguration_;
   if (Configuration::MatchesClass(mask, messageClass)) {
@@ -281,31 +290,37 @@ void Processor::SendMessage(const kshared::CommandRecord& record) {
 
 void Processor::DataWords(const kshared::CommandRecord& record) {
   ComposedMessage& m = message_;
-  const std::uint16_t source = record.buff.Peek(1);
+  const std::uint16_t source = record.buff.Peek(data::Source);
   if (source == 0) {
     for (std::size_t i = 0; i < m.data.size(); ++i)
-      m.data[i] = record.buff.Peek(static_cast<int>(2 + i));
-  } else if (source & kFromConfiguration) {
+      m.data[i] = record.buff.Peek(static_cast<int>(data::FirstWord + i));
+  } else if (source & data::kFromConfiguration) {
     m.data = configuration_->dataWords;
-  } else if (source & kRepeatWord) {
-    m.data.fill(record.buff.Peek(2));
-  } else if (source & kKeepWords) {
+  } else if (source & data::kRepeatWord) {
+    m.data.fill(record.buff.Peek(data::FirstWord));
+  } else if (source & data::kKeepWords) {
     // the words stay as they are
-  } else if (source & kRepeatVariable) {
+  } else if (source & data::kRepeatVariable) {
     int value = 0;
     if (!variables_.GetInt(record.name, value)) value = 0;
     m.data.fill(static_cast<std::uint16_t>(value));
-  } else if (source & kFromRegister) {
+  } else if (source & data::kFromRegister) {
     m.data = dataRegister_;
   }
 }
 
 void Processor::StartAutoMessage(kshared::CommandRecord& record) {
-  const std::uint16_t mask = record.buff.At(0);
+  const std::uint16_t mask = record.buff.At(autobegin::Mask);
+  // A field given by a variable is marked by the bit of its index.
+  constexpr auto Bit = [](int index) { return static_cast<std::int16_t>(1 << index); };
   constexpr struct {
     std::int16_t bit;
     int word;
-  } kFields[] = {{1, 1}, {2, 2}, {4, 3}, {8, 4}, {16, 7}};
+  } kFields[] = {{Bit(autobegin::IndexAddress), autobegin::Address},
+                 {Bit(autobegin::IndexSubaddress), autobegin::Subaddress},
+                 {Bit(autobegin::IndexTransmit), autobegin::Transmit},
+                 {Bit(autobegin::IndexWordCount), autobegin::WordCount},
+                 {Bit(autobegin::IndexRole), autobegin::Role}};
   for (const auto& f : kFields) {
     if (!(mask & f.bit)) continue;
     const std::string name = variables_.MarkedName(f.bit);
@@ -317,15 +332,15 @@ void Processor::StartAutoMessage(kshared::CommandRecord& record) {
   m.Clear();
   m.data = configuration_->dataWords;
   m.name = record.name;
-  m.address1 = w.Peek(1);
-  m.subaddress1 = w.Peek(2);
-  m.transmitBit = w.Peek(3) != 0;
-  m.wordCount = (w.Peek(4) & 0xFF) & 0x1F;
+  m.address1 = w.Peek(autobegin::Address);
+  m.subaddress1 = w.Peek(autobegin::Subaddress);
+  m.transmitBit = w.Peek(autobegin::Transmit) != 0;
+  m.wordCount = (w.Peek(autobegin::WordCount) & 0xFF) & 0x1F;
   m.address2 = 0;
   m.subaddress2 = 0;
   m.status1 = m.status2 = static_cast<std::uint16_t>(m.address1 << 11);  // uncut, as above
-  m.role = w.Peek(7);
-  m.onCurrentChannel = (w.Peek(5) & 1) == 0;
+  m.role = w.Peek(autobegin::Role);
+  m.onCurrentChannel = (w.Peek(autobegin::Channel) & 1) == 0;
   m.status1Auto = m.status2Auto = true;
   unsigned classWord = 0;
   m.kind = configuration_->MessageKindOf(ResolvedAddress(m.address1), m.subaddress1, m.transmitBit,
@@ -336,12 +351,14 @@ void Processor::StartAutoMessage(kshared::CommandRecord& record) {
 
 void Processor::DirectWord(const kshared::CommandRecord& record) {
   const kshared::WordBuffer& w = record.buff;
-  int a = ResolvedAddress(w.Peek(2)), t = w.Peek(3), s = w.Peek(4), c = w.Peek(5), b = w.Peek(6),
-      n = w.Peek(7);
+  int a = ResolvedAddress(w.Peek(insert::Address)), t = w.Peek(insert::Transmit),
+      s = w.Peek(insert::Subaddress), c = w.Peek(insert::Code), b = w.Peek(insert::StatusBits),
+      n = w.Peek(insert::Count);
+  // In the order of their words, each marked by the bit of its place.
   int* fields[] = {&a, &t, &s, &c, &b, &n};
   for (int i = 0; i < 6; ++i) {
     const auto bit = static_cast<std::int16_t>(1 << i);
-    if (!(w.Peek(0) & bit)) continue;
+    if (!(w.Peek(insert::Mask) & bit)) continue;
     const std::string name = variables_.MarkedName(bit);
     if (HoldsNumber(variables_, name)) *fields[i] = variables_.GetAsInt(name) & 0xFFFF;
   }
@@ -353,16 +370,17 @@ void Processor::DirectWord(const kshared::CommandRecord& record) {
   const auto command = kshared::bus::MakeCommandWord(a, t != 0, s, c);
   // The flags go in as the record gives them, not cut to their bits.
   const auto status = static_cast<std::uint16_t>((a << 11) | b);
-  switch (w.Peek(1)) {
-    case 1: m.directCommand1 = command; break;
-    case 2: m.directCommand2 = command; break;
-    case 4: m.directStatus1 = status; break;
-    case 16: m.directStatus2 = status; break;
-    case 8: {
+  switch (w.Peek(insert::WordKind)) {
+    case word::MaskCommand1: m.directCommand1 = command; break;
+    case word::MaskCommand2: m.directCommand2 = command; break;
+    case word::MaskStatus1: m.directStatus1 = status; break;
+    case word::MaskStatus2: m.directStatus2 = status; break;
+    case word::MaskData: {
       // The record holds at most 32 data words, and a message carries no more.
       const int count = n < kMaxDataWords ? n : kMaxDataWords;
       m.directCount = static_cast<std::uint16_t>(count);
-      for (int i = 0; i < count; ++i) m.data[static_cast<std::size_t>(i)] = w.Peek(8 + i);
+      for (int i = 0; i < count; ++i)
+        m.data[static_cast<std::size_t>(i)] = w.Peek(insert::FirstData + i);
       break;
     }
     default: break;
@@ -378,18 +396,18 @@ void Processor::SendDirectMessage(const kshared::CommandRecord& record) {
   m.classMask = stepConfiguration_;
   kshared::CommandRecord out = Addressed(record, tester::kMessageDirect);
   out.name = m.name;
-  out.buff.At(0) = stepConfiguration_;
-  out.buff.At(1) = m.transmitMap;
-  out.buff.At(2) = m.receiveMap;
-  out.buff.At(3) =
-      static_cast<std::uint16_t>(((m.directCount & 0xFF) << 8) | (m.onCurrentChannel ? 0 : 1));
-  out.buff.At(4) = m.directCommand1;
-  out.buff.At(5) = m.directCommand2;
-  out.buff.At(6) = m.directStatus1;
-  out.buff.At(7) = m.directStatus2;
+  out.buff.At(direct::Class) = stepConfiguration_;
+  out.buff.At(direct::Transmitted) = m.transmitMap;
+  out.buff.At(direct::Expected) = m.receiveMap;
+  out.buff.At(direct::CountChannel) =
+      record::PackHighLow(record::LowOf(m.directCount), m.onCurrentChannel ? 0 : 1);
+  out.buff.At(direct::Command1) = m.directCommand1;
+  out.buff.At(direct::Command2) = m.directCommand2;
+  out.buff.At(direct::Status1) = m.directStatus1;
+  out.buff.At(direct::Status2) = m.directStatus2;
   if (m.directCount != 0) {
     for (int i = 0; i < kMaxDataWords; ++i)
-      out.buff.At(8 + i) = m.data[static_cast<std::size_t>(i)];
+      out.buff.At(direct::FirstData + i) = m.data[static_cast<std::size_t>(i)];
   }
   int value = 0;
   if (!Register::Instance().devices.Execute(out, value)) {

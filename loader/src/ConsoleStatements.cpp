@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include "Keywords.h"
+#include "kplatform/MessageBox.h"
 #include "kshared/DisplayCommands.h"
 #include "kxml/Xml.h"
 
@@ -15,11 +16,16 @@ namespace display = kshared::display;
 
 constexpr Keyword kDirection[] = {{"IN", 0}, {"OUT", 0}};
 // Message-box types and dialog answers travel as the operator interface's own codes.
-constexpr Keyword kMessageBoxType[] = {{"OK", 0},          {"OK_CANCEL", 1},    {"YES_NO", 4},
-                                       {"RETRY_CANCEL", 5}, {"YES_NO_CANCEL", 3},
-                                       {"ABORT_RETRY_IGNORE", 2}};
-constexpr Keyword kButton[] = {{"ABORT", 3}, {"CANCEL", 2}, {"IGNORE", 5}, {"OK", 1},
-                               {"RETRY", 4}, {"YES", 6},    {"NO", 7}};
+constexpr Keyword kMessageBoxType[] = {{"OK", platform::MB_OK},
+                                       {"OK_CANCEL", platform::MB_OKCANCEL},
+                                       {"YES_NO", platform::MB_YESNO},
+                                       {"RETRY_CANCEL", platform::MB_RETRYCANCEL},
+                                       {"YES_NO_CANCEL", platform::MB_YESNOCANCEL},
+                                       {"ABORT_RETRY_IGNORE", platform::MB_ABORTRETRYIGNORE}};
+constexpr Keyword kButton[] = {{"ABORT", platform::IDABORT},   {"CANCEL", platform::IDCANCEL},
+                               {"IGNORE", platform::IDIGNORE}, {"OK", platform::IDOK},
+                               {"RETRY", platform::IDRETRY},   {"YES", platform::IDYES},
+                               {"NO", platform::IDNO}};
 
 void DisplayMessage(Statement& s) {
   const std::string direction = s.Attr("direction");

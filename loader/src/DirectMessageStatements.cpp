@@ -3,6 +3,8 @@
 
 #include "Keywords.h"
 #include "MessageStatements.h"
+#include "kshared/MessageRecords.h"
+#include "kshared/MessageWordSelector.h"
 #include "kshared/TesterCommands.h"
 #include "kxml/Xml.h"
 
@@ -14,13 +16,16 @@ using kshared::HANDLE;
 using kshared::PROCESSOR;
 using kshared::Tester;
 namespace tester = kshared::tester;
+namespace insert = kshared::message_record::insert;
+namespace word_map = kshared::message_record::word_map;
+namespace direct_begin = kshared::message_record::direct_begin;
 
 constexpr Keyword kLegalize[] = {{"ILLEGAL", 0}, {"LEGAL", 1}};
 
 // Word kind of an MD_INSERT that carries the data words.
-constexpr std::uint32_t kDataKind = 8;
+constexpr std::uint32_t kDataKind = kshared::message_word::MaskData;
 // The data words of a direct message follow the eight words of its insert record.
-constexpr int kFirstDataWord = 8;
+constexpr int kFirstDataWord = insert::FirstData;
 
 std::uint32_t Value(const ValueParser& p) { return static_cast<std::uint32_t>(p.IntValue()); }
 
@@ -94,7 +99,7 @@ void MessageDirect(Statement& s) {
     s.AttributeError("channel", channel);
     return;
   }
-  s.Word(0, c == ValueClass::Empty ? 0u : Value(p) & 1u);
+  s.Word(direct_begin::Channel, c == ValueClass::Empty ? 0u : Value(p) & 1u);
   s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kDirectBegin);
   s.Append();
 }
@@ -114,14 +119,14 @@ void MdInsert(Statement& s) {
     return;
   }
   const std::uint32_t kind = Value(p);
-  s.Word(1, kind);
+  s.Word(insert::WordKind, kind);
 
   p.Load(keywords::Address);
   switch (p.Parse(addr)) {
     case ValueClass::Keyword:
-    case ValueClass::Number: s.Word(2, Value(p)); break;
+    case ValueClass::Number: s.Word(insert::Address, Value(p)); break;
     case ValueClass::VariableName:
-      mask |= 0x0001;
+      mask |= 1u << 0;  // the address's place
       AnaliserRT::EmitInsertVariable(s.list, addr, PROCESSOR, 0);
       break;
     default:
@@ -133,14 +138,15 @@ void MdInsert(Statement& s) {
       break;
   }
 
+  // In the order of their words after the address's; index is the place.
   const char* const numbers[] = {"t_r", "sa", "wc_code", "status_bits", "count"};
   for (std::uint16_t index = 1; index <= 5; ++index) {
     const char* attribute = numbers[index - 1];
     const std::string text = s.Attr(attribute);
-    s.Word(2 + index, 0);
+    s.Word(insert::Address + index, 0);
     p.Reset();
     switch (p.Parse(text)) {
-      case ValueClass::Number: s.Word(2 + index, Value(p)); break;
+      case ValueClass::Number: s.Word(insert::Address + index, Value(p)); break;
       case ValueClass::VariableName:
         mask |= 1u << index;
         AnaliserRT::EmitInsertVariable(s.list, text, PROCESSOR, index);
@@ -168,10 +174,10 @@ void MdInsert(Statement& s) {
       s.Word(index++, static_cast<std::uint32_t>(ValueParser::ParseInt(token, 1)));
     }
     if (s.Attr("count").empty() && !tokens.empty())
-      s.Word(7, static_cast<std::uint32_t>(tokens.size()));
+      s.Word(insert::Count, static_cast<std::uint32_t>(tokens.size()));
   }
 
-  s.Word(0, mask);
+  s.Word(insert::Mask, mask);
   s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kDirectWord);
   s.Append();
 }
@@ -181,8 +187,8 @@ void MdMap(Statement& s) {
   p.Load(keywords::WordMask);
   std::uint32_t transmitted = 0, received = 0;
   if (!WordMap(s, "transmite", transmitted) || !WordMap(s, "receive", received)) return;
-  s.Word(0, transmitted);
-  s.Word(1, received);
+  s.Word(word_map::Transmitted, transmitted);
+  s.Word(word_map::Expected, received);
   s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kDirectMap);
   s.Append();
 }

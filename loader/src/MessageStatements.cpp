@@ -3,6 +3,7 @@
 
 #include "Keywords.h"
 #include "kshared/CriteriaBits.h"
+#include "kshared/MessageRecords.h"
 #include "kshared/TesterCommands.h"
 #include "kxml/Xml.h"
 
@@ -14,6 +15,12 @@ using kshared::HANDLE;
 using kshared::PROCESSOR;
 using kshared::Tester;
 namespace tester = kshared::tester;
+namespace record = kshared::message_record;
+namespace begin = kshared::message_record::begin;
+namespace data = kshared::message_record::data;
+namespace autobegin = kshared::message_record::autobegin;
+namespace line = kshared::message_record::line;
+namespace field_record = kshared::message_record::field;
 
 // Placeholder codes the engine resolves against the terminal configuration.
 constexpr Keyword kAuto[] = {{"AUTO", 172}};
@@ -23,11 +30,6 @@ constexpr Keyword kYesNo[] = {{"YES", 1}, {"NO", 2}};
 
 constexpr std::uint32_t kAutoCode = 172;
 
-// Option bits of word 8 of the message record (bit 0, the other channel, is the channel
-// keyword's value).
-constexpr std::uint32_t kStatus1Auto = 0x0002;
-constexpr std::uint32_t kStatus2Auto = 0x0004;
-
 // Variable mask bits of the message record, with the attribute each stands for, in the order
 // of the variable field records.
 struct FieldBit {
@@ -35,18 +37,25 @@ struct FieldBit {
   const char* attribute;
 };
 constexpr FieldBit kFieldBits[] = {
-    {0x0002, "adress1"},    {0x0004, "sa1"},     {0x0008, "adress2"}, {0x0010, "sa2"},
-    {0x0020, "data_count"}, {0x0040, "channel"}, {0x0080, "role"},    {0x0100, "stat1"},
-    {0x0200, "stat2"},      {0x0400, "code"},
+    {record::kFieldAddress1, "adress1"},
+    {record::kFieldSubaddress1, "sa1"},
+    {record::kFieldAddress2, "adress2"},
+    {record::kFieldSubaddress2, "sa2"},
+    {record::kFieldWordCount, "data_count"},
+    {record::kFieldChannel, "channel"},
+    {record::kFieldRole, "role"},
+    {record::kFieldStatus1, "stat1"},
+    {record::kFieldStatus2, "stat2"},
+    {record::kFieldCode, "code"},
 };
 
 // Data source flags of the data record.
-constexpr std::uint32_t kAutofill = 0x0001;
-constexpr std::uint32_t kRepeat = 0x0002;
-constexpr std::uint32_t kRepeatVariable = 0x0008;
-constexpr std::uint32_t kRegister = 0x0010;
+constexpr std::uint32_t kAutofill = data::kFromConfiguration;
+constexpr std::uint32_t kRepeat = data::kRepeatWord;
+constexpr std::uint32_t kRepeatVariable = data::kRepeatVariable;
+constexpr std::uint32_t kRegister = data::kFromRegister;
 // Words 2 to 44 of the record take data words.
-constexpr int kFirstDataWord = 2;
+constexpr int kFirstDataWord = data::FirstWord;
 
 std::uint32_t Low8(std::int32_t value) { return static_cast<std::uint32_t>(value) & 0xFFu; }
 std::uint32_t Value(const ValueParser& p) { return static_cast<std::uint32_t>(p.IntValue()); }
@@ -76,7 +85,9 @@ class MessageFields {
   const char* attribute_ = "";
 };
 
-// Words 3 to 8 and 11 of the message record as the attributes fill them.
+// The begin record's words the attributes fill: kind and first address (w3), first
+// subaddress and count (w4), second terminal (w5), statuses (w6, w7), roles and options (w8),
+// class mask (w11). A field in bits 8-15 goes in through record::PackHighLow, already cut.
 struct MessageWords {
   std::uint32_t w3 = 0, w4 = 0, w5 = 0, w6 = 0, w7 = 0, w8 = 0, w11 = 0;
 };
@@ -86,22 +97,22 @@ bool PackFirstTerminal(Statement& s, MessageFields& f, MessageWords& w) {
   ValueParser& p = s.Parser();
   p.Load(keywords::MessageType);
   if (f.Classify("type_mess", s.Attr("type_mess")) != ValueClass::Keyword) return f.Refuse();
-  w.w3 = Low8(p.IntValue()) << 8;
+  w.w3 = record::HighField(Low8(p.IntValue()));
 
   p.Load(keywords::Address);
   switch (f.Classify("adress1", s.Attr("adress1"))) {
     case ValueClass::Keyword:
     case ValueClass::Number: w.w3 |= Low8(p.IntValue()); break;
-    case ValueClass::VariableName: f.Variable(0x0002); break;
+    case ValueClass::VariableName: f.Variable(record::kFieldAddress1); break;
     default: return f.Refuse();
   }
 
   p.Load(kAuto);
   switch (f.Classify("sa1", s.Attr("sa1"))) {
     case ValueClass::Keyword:
-    case ValueClass::Number: w.w4 = Low8(p.IntValue()) << 8; break;
-    case ValueClass::VariableName: f.Variable(0x0004); break;
-    case ValueClass::Empty: w.w4 = kAutoCode << 8; break;
+    case ValueClass::Number: w.w4 = record::HighField(Low8(p.IntValue())); break;
+    case ValueClass::VariableName: f.Variable(record::kFieldSubaddress1); break;
+    case ValueClass::Empty: w.w4 = record::HighField(kAutoCode); break;
     default: return f.Refuse();
   }
 
@@ -109,7 +120,7 @@ bool PackFirstTerminal(Statement& s, MessageFields& f, MessageWords& w) {
   switch (f.Classify("data_count", s.Attr("data_count"))) {
     case ValueClass::Keyword:
     case ValueClass::Number: w.w4 |= Low8(p.IntValue()); break;
-    case ValueClass::VariableName: f.Variable(0x0020); break;
+    case ValueClass::VariableName: f.Variable(record::kFieldWordCount); break;
     case ValueClass::Empty: w.w4 |= 175; break;
     default: return f.Refuse();
   }
@@ -123,7 +134,7 @@ bool PackChannelAndSecondTerminal(Statement& s, MessageFields& f, MessageWords& 
   p.Load(keywords::Channel);
   switch (f.Classify("channel", s.Attr("channel"))) {
     case ValueClass::Keyword: w.w8 = Value(p); break;
-    case ValueClass::VariableName: f.Variable(0x0040); break;
+    case ValueClass::VariableName: f.Variable(record::kFieldChannel); break;
     case ValueClass::Empty: w.w8 = 0; break;
     default: return f.Refuse();
   }
@@ -131,8 +142,8 @@ bool PackChannelAndSecondTerminal(Statement& s, MessageFields& f, MessageWords& 
   p.Load(keywords::AddressNoBroadcast);
   switch (f.Classify("adress2", s.Attr("adress2"))) {
     case ValueClass::Keyword:
-    case ValueClass::Number: w.w5 = Low8(p.IntValue()) << 8; break;
-    case ValueClass::VariableName: f.Variable(0x0008); break;
+    case ValueClass::Number: w.w5 = record::HighField(Low8(p.IntValue())); break;
+    case ValueClass::VariableName: f.Variable(record::kFieldAddress2); break;
     case ValueClass::Empty: break;
     default: return f.Refuse();
   }
@@ -141,7 +152,7 @@ bool PackChannelAndSecondTerminal(Statement& s, MessageFields& f, MessageWords& 
   switch (f.Classify("sa2", s.Attr("sa2"))) {
     case ValueClass::Keyword:
     case ValueClass::Number: w.w5 |= Low8(p.IntValue()); break;
-    case ValueClass::VariableName: f.Variable(0x0010); break;
+    case ValueClass::VariableName: f.Variable(record::kFieldSubaddress2); break;
     case ValueClass::Empty: w.w5 |= kAutoCode; break;
     default: return f.Refuse();
   }
@@ -158,7 +169,8 @@ bool PackStatuses(Statement& s, MessageFields& f, MessageWords& w) {
     std::uint32_t* word;
     std::uint32_t autoBit;
     std::uint32_t variableBit;
-  } statuses[] = {{"stat1", &w.w6, kStatus1Auto, 0x0100}, {"stat2", &w.w7, kStatus2Auto, 0x0200}};
+  } statuses[] = {{"stat1", &w.w6, begin::kStatus1Auto, record::kFieldStatus1},
+                  {"stat2", &w.w7, begin::kStatus2Auto, record::kFieldStatus2}};
   for (const auto& st : statuses) {
     switch (f.Classify(st.attribute, s.Attr(st.attribute))) {
       case ValueClass::Keyword:
@@ -182,10 +194,10 @@ bool PackRoleCodeAndClass(Statement& s, MessageFields& f, MessageWords& w) {
   ValueParser& p = s.Parser();
   p.Load(keywords::Role);
   switch (f.Classify("role", s.Attr("role"))) {
-    case ValueClass::KeywordList: w.w8 |= Low8(p.OrOfNames()) << 8; break;
+    case ValueClass::KeywordList: w.w8 |= record::HighField(Low8(p.OrOfNames())); break;
     case ValueClass::Keyword:
-    case ValueClass::Number: w.w8 |= Low8(p.IntValue()) << 8; break;
-    case ValueClass::VariableName: f.Variable(0x0080); break;
+    case ValueClass::Number: w.w8 |= record::HighField(Low8(p.IntValue())); break;
+    case ValueClass::VariableName: f.Variable(record::kFieldRole); break;
     default: return f.Refuse();
   }
 
@@ -193,8 +205,8 @@ bool PackRoleCodeAndClass(Statement& s, MessageFields& f, MessageWords& w) {
   p.Load(keywords::ModeCodeResolved);
   switch (f.Classify("code", s.Attr("code"))) {
     case ValueClass::Keyword:
-    case ValueClass::Number: w.w4 = (w.w4 & 0xFF00u) | Low8(p.IntValue()); break;
-    case ValueClass::VariableName: f.Variable(0x0400); break;
+    case ValueClass::Number: w.w4 = (w.w4 & record::kHighFieldBits) | Low8(p.IntValue()); break;
+    case ValueClass::VariableName: f.Variable(record::kFieldCode); break;
     case ValueClass::Empty: break;
     default: return f.Refuse();
   }
@@ -219,8 +231,18 @@ bool PackMessage(Statement& s, MessageFields& f) {
   if (!PackFirstTerminal(s, f, w) || !PackChannelAndSecondTerminal(s, f, w) ||
       !PackStatuses(s, f, w) || !PackRoleCodeAndClass(s, f, w))
     return false;
-  const std::uint32_t words[] = {f.mask, 0, 0, w.w3, w.w4, w.w5, w.w6, w.w7, w.w8, 1, 0, w.w11};
-  for (int i = 0; i < 12; ++i) s.Word(i, words[i]);
+  std::uint32_t words[begin::Words] = {};
+  words[begin::Mask] = f.mask;
+  words[begin::KindAddress1] = w.w3;
+  words[begin::Subaddress1Count] = w.w4;
+  words[begin::Address2Subaddress2] = w.w5;
+  words[begin::Status1] = w.w6;
+  words[begin::Status2] = w.w7;
+  words[begin::RoleOptions] = w.w8;
+  words[begin::Legal] = 1;
+  words[begin::Transmit] = 0;
+  words[begin::ClassMask] = w.w11;
+  for (int i = 0; i < begin::Words; ++i) s.Word(i, words[i]);
   return true;
 }
 
@@ -240,13 +262,15 @@ bool PackCommandFields(Statement& s, std::uint32_t& mask) {
     std::uint16_t index;
     bool keyword;  // the address also takes a keyword of the table
   };
-  const Field fields[] = {
-      {"address", 0, true}, {"sa", 1, false}, {"t_r", 2, false}, {"wc_code", 3, false}};
+  const Field fields[] = {{"address", autobegin::IndexAddress, true},
+                          {"sa", autobegin::IndexSubaddress, false},
+                          {"t_r", autobegin::IndexTransmit, false},
+                          {"wc_code", autobegin::IndexWordCount, false}};
   for (const Field& field : fields) {
     const std::string text = s.Attr(field.attribute);
     const ValueClass c = p.Parse(text);
     if (c == ValueClass::Number || (field.keyword && c == ValueClass::Keyword)) {
-      s.Word(1 + field.index, Value(p));
+      s.Word(autobegin::Address + field.index, Value(p));
     } else if (c == ValueClass::VariableName) {
       InsertField(s, mask, field.index);
     } else {
@@ -273,8 +297,8 @@ void Message(Statement& s) {
   for (const FieldBit& field : kFieldBits) {
     if (!(fields.mask & field.bit)) continue;
     s.work.name = s.Attr(field.attribute);
-    s.Word(0, field.bit);
-    s.Word(1, 0);
+    s.Word(field_record::Bit, field.bit);
+    s.Word(field_record::Reserved, 0);
     s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kMessageField);
     s.Append();
   }
@@ -313,7 +337,7 @@ void Data(Statement& s) {
     flags = kRepeatVariable;
   }
   s.Word(0, 0xFFFF);
-  s.Word(1, flags);
+  s.Word(data::Source, flags);
   if (repeatWord) s.Word(kFirstDataWord, 0);
 
   // Data words: hexadecimal tokens of the element's text; the record holds 43 of them.
@@ -342,7 +366,8 @@ void MessageAuto(Statement& s) {
     const char* attribute;
     KeywordSet keywords;
     int word;
-  } choices[] = {{"channel", keywords::Channel, 5}, {"config", kAutoConfig, 6}};
+  } choices[] = {{"channel", keywords::Channel, autobegin::Channel},
+                 {"config", kAutoConfig, autobegin::Config}};
   for (const auto& choice : choices) {
     const std::string text = s.Attr(choice.attribute);
     p.Load(choice.keywords);
@@ -357,14 +382,16 @@ void MessageAuto(Statement& s) {
   const std::string role = s.Attr("role");
   p.Load(keywords::Role);
   switch (p.Parse(role)) {
-    case ValueClass::KeywordList: s.Word(7, static_cast<std::uint32_t>(p.OrOfNames())); break;
+    case ValueClass::KeywordList:
+      s.Word(autobegin::Role, static_cast<std::uint32_t>(p.OrOfNames()));
+      break;
     case ValueClass::Keyword:
-    case ValueClass::Number: s.Word(7, Value(p)); break;
-    case ValueClass::VariableName: InsertField(s, mask, 4); break;
+    case ValueClass::Number: s.Word(autobegin::Role, Value(p)); break;
+    case ValueClass::VariableName: InsertField(s, mask, autobegin::IndexRole); break;
     default: s.AttributeError("role", role); return;
   }
   s.work.name = name;
-  s.Word(0, mask);
+  s.Word(autobegin::Mask, mask);
   s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kAutoMessageBegin);
   s.Append();
 }
@@ -382,13 +409,15 @@ void LineConfiguration(Statement& s) {
   const std::string config = s.Attr("config");
   p.Load(keywords::MessageClass);
   switch (p.Parse(config)) {
-    case ValueClass::Keyword: s.Word(5, Value(p)); break;
-    case ValueClass::KeywordList: s.Word(5, static_cast<std::uint32_t>(p.OrOfNames())); break;
-    case ValueClass::Empty: s.Word(5, kshared::criteria::kAllClasses); break;
+    case ValueClass::Keyword: s.Word(line::Classes, Value(p)); break;
+    case ValueClass::KeywordList:
+      s.Word(line::Classes, static_cast<std::uint32_t>(p.OrOfNames()));
+      break;
+    case ValueClass::Empty: s.Word(line::Classes, kshared::criteria::kAllClasses); break;
     default: s.AttributeError("config", config); return;
   }
   s.work.name = variable;
-  s.Word(0, mask);
+  s.Word(autobegin::Mask, mask);
   s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kLineConfiguration);
   s.Append();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kshared/BusCommandWord.h"
+#include "kshared/MessageFormats.h"
 
 namespace kbench {
 
@@ -10,6 +11,7 @@ using wire::BusWord;
 using wire::Sync;
 using wire::Tick;
 namespace bus = kshared::bus;
+namespace fmt = kshared::message_format;
 
 namespace {
 
@@ -49,25 +51,39 @@ Layout Decode(std::uint16_t control, std::uint16_t cw1) {
   auto set = [&l](int f, int n, int cw2, int data, int s1, int s2, int loop) {
     l.format = f, l.count = n, l.cw2 = cw2, l.data = data, l.status1 = s1, l.status2 = s2, l.loop = loop;
   };
-  switch (control & 7) {
-    case 0: transmit ? set(2, k, 0, 4, 3, 0, 2) : set(1, k, 0, 2, k + 3, 0, k + 2); break;
-    case 1: set(3, k, 2, 5, 4, k + 5, 3); break;
-    case 2: set(9, k, 0, 2, 0, 0, k + 2); break;
-    case 3: set(11, k, 2, 5, 4, 0, 3); break;
-    case 4:
-      if (withData && transmit) set(6, 1, 0, 4, 3, 0, 2);
-      else if (withData) set(5, 1, 0, 2, 4, 0, 3);
-      else set(4, 0, 0, 0, 3, 0, 2);
+  switch (control & fmt::kBlockKindBits) {
+    case fmt::kBlockBcRt:
+      transmit ? set(fmt::kRtToBc, k, 0, 4, 3, 0, 2) : set(fmt::kBcToRt, k, 0, 2, k + 3, 0, k + 2);
       break;
-    case 6: withData ? set(13, 1, 0, 2, 0, 0, 3) : set(12, 0, 0, 0, 0, 0, 2); break;
+    case fmt::kBlockRtToRt: set(fmt::kRtToRt, k, 2, 5, 4, k + 5, 3); break;
+    case fmt::kBlockBroadcast: set(fmt::kBroadcastBcToRt, k, 0, 2, 0, 0, k + 2); break;
+    case fmt::kBlockBroadcastRtToRt: set(fmt::kBroadcastRtToRt, k, 2, 5, 4, 0, 3); break;
+    case fmt::kBlockModeCode:
+      if (withData && transmit)
+        set(fmt::kModeCodeDataOut, 1, 0, 4, 3, 0, 2);
+      else if (withData)
+        set(fmt::kModeCodeDataIn, 1, 0, 2, 4, 0, 3);
+      else
+        set(fmt::kModeCode, 0, 0, 0, 3, 0, 2);
+      break;
+    case fmt::kBlockBroadcastModeCode:
+      withData ? set(fmt::kBroadcastModeCodeData, 1, 0, 2, 0, 0, 3)
+               : set(fmt::kBroadcastModeCode, 0, 0, 0, 0, 0, 2);
+      break;
     default: l.valid = false; break;
   }
   return l;
 }
 
 // The data words the bus controller sends itself (the others come from a terminal).
-bool SendsData(int format) { return format == 1 || format == 5 || format == 9 || format == 13; }
-bool ReceivesData(int format) { return format == 2 || format == 3 || format == 6 || format == 11; }
+bool SendsData(int format) {
+  return format == fmt::kBcToRt || format == fmt::kModeCodeDataIn ||
+         format == fmt::kBroadcastBcToRt || format == fmt::kBroadcastModeCodeData;
+}
+bool ReceivesData(int format) {
+  return format == fmt::kRtToBc || format == fmt::kRtToRt || format == fmt::kModeCodeDataOut ||
+         format == fmt::kBroadcastRtToRt;
+}
 
 // The words the bus controller sends: the command words and its own data words.
 std::vector<wire::Outgoing> Outgoing(BoardModel& board, std::uint32_t block, const Layout& l,
@@ -91,10 +107,13 @@ std::vector<wire::Outgoing> Outgoing(BoardModel& board, std::uint32_t block, con
 // transfer between terminals the receiving terminal's status.
 int ExpectedAnswers(const Layout& l) {
   switch (l.format) {
-    case 1: case 4: case 5: return 1;
-    case 2: case 11: return 1 + l.count;
-    case 3: return 2 + l.count;
-    case 6: return 2;
+    case fmt::kBcToRt:
+    case fmt::kModeCode:
+    case fmt::kModeCodeDataIn: return 1;
+    case fmt::kRtToBc:
+    case fmt::kBroadcastRtToRt: return 1 + l.count;
+    case fmt::kRtToRt: return 2 + l.count;
+    case fmt::kModeCodeDataOut: return 2;
     default: return 0;
   }
 }
@@ -149,14 +168,15 @@ std::uint16_t AnswerStatus(BoardModel& board, std::uint32_t block, const Layout&
   const int address = bus::AddressOf(cw1);
   for (int i = 0; i < got; ++i) {
     const BusWord& w = answer[i];
-    const bool isStatus = i == 0 || (l.format == 3 && i == expected - 1);
+    const bool isStatus = i == 0 || (l.format == fmt::kRtToRt && i == expected - 1);
     const int index = i == 0 ? l.status1 : isStatus ? l.status2 : l.data + (i - 1);
     if (!w.Valid()) status |= kInvalidWord;
     if ((w.sync == Sync::Command) != isStatus) status |= kWrongSync;
     if (isStatus) {
-      const int from =
-          l.format == 3 || l.format == 11 ? bus::AddressOf(board.ReadRam(block + l.cw2)) : address;
-      const int expectedAddress = (l.format == 3 && i == expected - 1) ? address : from;
+      const int from = l.format == fmt::kRtToRt || l.format == fmt::kBroadcastRtToRt
+                           ? bus::AddressOf(board.ReadRam(block + l.cw2))
+                           : address;
+      const int expectedAddress = (l.format == fmt::kRtToRt && i == expected - 1) ? address : from;
       if (bus::StatusAddressOf(w.value) != expectedAddress) status |= kFormatError;
       if (bus::StatusFlagsOf(w.value)) status |= kStatusSet;
     }
