@@ -5,6 +5,7 @@
 #include "kengine/Configuration.h"
 #include "kengine/Processor.h"
 #include "kshared/ProcessorCommands.h"
+#include "kshared/ResolvedCodes.h"
 
 namespace kengine {
 
@@ -14,8 +15,8 @@ using kshared::CommandRecord;
 namespace processor = kshared::processor;
 
 // Address codes of GET that stand for a configured address.
-constexpr int kOwnAddress = 170;
-constexpr int kSecondAddress = 187;
+using kshared::resolved::kOtherTerminal;
+using kshared::resolved::kOwnAddress;
 // State codes of a channel request.
 constexpr int kStateChannelA = 3;
 
@@ -123,7 +124,9 @@ bool Processor::ExecuteComparisonCommand(CommandRecord& r) {
       break;
     }
     case processor::kGet: {
-      const int value = code == kOwnAddress ? c.address : code == kSecondAddress ? c.address2 : code;
+      const int value = code == kOwnAddress      ? c.address
+                        : code == kOtherTerminal ? c.address2
+                                                 : code;
       variables_.SetInt(r.name, value);
       break;
     }

@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "kshared/BusCommandWord.h"
+#include "kshared/ModeCodes.h"
 
 namespace kengine {
 
 namespace bus = kshared::bus;
+namespace mode = kshared::mode_code;
 
 namespace {
 
@@ -15,16 +17,6 @@ constexpr bool DataSubaddress(int subaddress) { return subaddress >= 1 && subadd
 constexpr int Form(bool subaddressZero) { return subaddressZero ? 0 : 1; }
 constexpr int Table(bool transmit, bool broadcast) { return (transmit ? 2 : 0) + (broadcast ? 1 : 0); }
 
-// The bus standard forbids broadcasting these mode codes.
-constexpr bool BroadcastForbidden(int code) {
-  return code == 0 || code == 2 || code == 16 || code == 18 || code == 19;
-}
-
-// Codes that every terminal implements: the setters leave them alone.
-constexpr bool AlwaysImplemented(int code) {
-  return code == 2 || code == 4 || code == 5 || code == 8;
-}
-
 struct TableChoice {
   bool transmit;
   bool broadcast;
@@ -32,9 +24,7 @@ struct TableChoice {
 
 }  // namespace
 
-bool Configuration::StandardTransmitBit(int code) {
-  return !(code == 17 || code == 20 || code == 21);
-}
+bool Configuration::StandardTransmitBit(int code) { return !mode::ReceivesData(code); }
 
 Configuration::Configuration() {
   for (std::size_t i = 0; i < dataWords.size(); ++i) dataWords[i] = static_cast<std::uint16_t>(i);
@@ -43,9 +33,9 @@ Configuration::Configuration() {
   for (int code = 0; code < 32; ++code) {
     int nonBroadcast = kNotApplicable;
     int broadcast = kNotApplicable;
-    if (code == 0 || code == 2 || code == 16 || code == 18 || code == 19) {
+    if (mode::BroadcastForbidden(code)) {
       nonBroadcast = kImplemented;
-    } else if ((code >= 1 && code <= 8) || code == 17 || code == 20 || code == 21) {
+    } else if ((code >= mode::kSynchronize && code <= mode::kReset) || mode::ReceivesData(code)) {
       nonBroadcast = kImplemented;
       broadcast = kImplemented;
     }
@@ -59,7 +49,8 @@ Configuration::Configuration() {
 
 bool Configuration::SetModeCode(int code, bool broadcast, bool subaddressZero, bool implemented) {
   if (!ValidCode(code)) return false;
-  if (AlwaysImplemented(code)) return true;
+  // Codes that every terminal implements: the setters leave them alone.
+  if (mode::Mandatory(code)) return true;
   std::uint8_t& entry =
       modeCodes_[code][broadcast][Form(subaddressZero)][StandardTransmitBit(code) ? 1 : 0];
   if (entry == kNotApplicable) return false;
@@ -80,17 +71,26 @@ int Configuration::IsModeCodeAllowed(int code, bool broadcast, bool subaddressZe
 
 bool Configuration::ModeCodeUsable(int code) const {
   if (!ValidCode(code)) return false;
-  const bool broadcast = !BroadcastForbidden(code);
+  const bool broadcast = !mode::BroadcastForbidden(code);
   return IsModeCodeAllowed(code, broadcast, true) == kImplemented ||
          IsModeCodeAllowed(code, broadcast, false) == kImplemented;
 }
 
 int Configuration::FindImplementedModeCode(int kind, int* subaddress) const {
   static constexpr int kNone[] = {-1};
-  static constexpr int kModeCode[] = {0, 2, -1};
-  static constexpr int kDataTx[] = {16, 18, 19, -1};
-  static constexpr int kDataRx[] = {17, 20, 21, -1};
-  static constexpr int kBroad[] = {1, 3, 4, 5, 6, 7, 8, -1};
+  static constexpr int kModeCode[] = {mode::kDynamicBusControl, mode::kTransmitStatus, -1};
+  static constexpr int kDataTx[] = {mode::kTransmitVector, mode::kTransmitLastCommand,
+                                    mode::kTransmitBitWord, -1};
+  static constexpr int kDataRx[] = {mode::kSynchronizeWithData, mode::kSelectedShutdown,
+                                    mode::kSelectedOverride, -1};
+  static constexpr int kBroad[] = {mode::kSynchronize,
+                                   mode::kInitiateSelfTest,
+                                   mode::kTransmitterShutdown,
+                                   mode::kOverrideShutdown,
+                                   mode::kInhibitTerminalFlag,
+                                   mode::kOverrideInhibit,
+                                   mode::kReset,
+                                   -1};
   const int* candidates = kNone;
   bool broadcast = false;
   switch (kind) {
@@ -264,13 +264,14 @@ int Configuration::ModeCodeKind(int a, int subaddress, bool transmitBit, int cod
   const bool broadcast = a == bus::kBroadcastAddress;
   unsigned c = MODECODE | Own(a) | (broadcast ? BROADCAST : NONBROADCAST);
   int kind = MessageKind::EXTENDED;
-  if (code >= 0 && code <= 8) {
+  if (code >= mode::kDynamicBusControl && code <= mode::kReset) {
     if (!transmitBit) kind = MessageKind::EXTENDED;
-    else if (broadcast) kind = (code == 0 || code == 2) ? MessageKind::EXTENDED : MessageKind::MODECODE_BROAD;
+    else if (broadcast)
+      kind = mode::BroadcastForbidden(code) ? MessageKind::EXTENDED : MessageKind::MODECODE_BROAD;
     else kind = MessageKind::MODECODE;
-  } else if (code == 16 || code == 18 || code == 19) {
+  } else if (mode::TransmitsData(code)) {
     kind = (!transmitBit || broadcast) ? MessageKind::EXTENDED : MessageKind::MODECODE_DATA_TX;
-  } else if (code == 17 || code == 20 || code == 21) {
+  } else if (mode::ReceivesData(code)) {
     if (transmitBit) kind = MessageKind::EXTENDED;
     else kind = broadcast ? MessageKind::MODECODE_DATA_BROAD : MessageKind::MODECODE_DATA_RX;
   }

@@ -8,12 +8,15 @@
 #include "kengine/Configuration.h"
 #include "kengine/Project.h"
 #include "kplatform/Text.h"
+#include "kshared/ModeCodes.h"
 
 using kengine::Configuration;
 
 using kgui::PageLayout;
 
 namespace {
+
+namespace mode = kshared::mode_code;
 
 const char* const kHeading = "ПАРАМЕТРЫ И УСТАНОВКИ";
 
@@ -24,21 +27,21 @@ struct ModeCodeName {
 };
 
 const ModeCodeName kModeCodes[] = {
-    {0, "Принять управление интерфейсом", false},
-    {1, "Синхронизация ", true},
-    {2, "Передать ОС ", false},
-    {3, "Начать самоконтроль ОУ ", true},
-    {4, "Блокировать передатчик ", true},
-    {5, "Разблокировать передатчик ", true},
-    {6, "Блокировать признак неисправности ОУ ", true},
-    {7, "Разблокировать признак неисправности ОУ ", true},
-    {8, "Установить ОУ в исходное состояние", true},
-    {16, "Передать векторное слово", false},
-    {17, "Синхронизация (с СД) ", true},
-    {18, "Передать последнюю команду ", false},
-    {19, "Передать слово ВСК ОУ ", false},
-    {20, "Блокировать i-й передатчик ", true},
-    {21, "Разблокировать i-й передатчик", true},
+    {mode::kDynamicBusControl, "Принять управление интерфейсом", false},
+    {mode::kSynchronize, "Синхронизация ", true},
+    {mode::kTransmitStatus, "Передать ОС ", false},
+    {mode::kInitiateSelfTest, "Начать самоконтроль ОУ ", true},
+    {mode::kTransmitterShutdown, "Блокировать передатчик ", true},
+    {mode::kOverrideShutdown, "Разблокировать передатчик ", true},
+    {mode::kInhibitTerminalFlag, "Блокировать признак неисправности ОУ ", true},
+    {mode::kOverrideInhibit, "Разблокировать признак неисправности ОУ ", true},
+    {mode::kReset, "Установить ОУ в исходное состояние", true},
+    {mode::kTransmitVector, "Передать векторное слово", false},
+    {mode::kSynchronizeWithData, "Синхронизация (с СД) ", true},
+    {mode::kTransmitLastCommand, "Передать последнюю команду ", false},
+    {mode::kTransmitBitWord, "Передать слово ВСК ОУ ", false},
+    {mode::kSelectedShutdown, "Блокировать i-й передатчик ", true},
+    {mode::kSelectedOverride, "Разблокировать i-й передатчик", true},
 };
 
 const char* const kAbbreviations[][2] = {

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "kengine/Configuration.h"
+#include "kshared/ModeCodes.h"
 #include "Controls.h"
 #include "Cp1251.h"
 #include "Icons.h"
@@ -20,6 +21,8 @@ using kgui::ToQt;
 
 namespace {
 
+namespace mode = kshared::mode_code;
+
 constexpr const char* kReserve = "- резерв -";
 
 struct ModeCode {
@@ -30,21 +33,21 @@ struct ModeCode {
 
 ModeCode CodeInfo(int code) {
   switch (code) {
-    case 0: return {"Принять управление интерфейсом ", true, false};
-    case 1: return {"Синхронизация ", true, true};
-    case 2: return {"Передать ОС ", true, false};
-    case 3: return {"Начать самоконтроль ОУ ", true, true};
-    case 4: return {"Блокировать передатчик ", true, true};
-    case 5: return {"Разблокировать передатчик ", true, true};
-    case 6: return {"Блокировать признак неисправности ОУ ", true, true};
-    case 7: return {"Разблокировать признак неисправности ОУ ", true, true};
-    case 8: return {"Установить ОУ в исходное состояние ", true, true};
-    case 16: return {"Передать векторное слово ", true, false};
-    case 17: return {"Синхронизация (с СД) ", true, true};
-    case 18: return {"Передать последнюю команду ", true, false};
-    case 19: return {"Передать слово ВСК ОУ ", true, false};
-    case 20: return {"Блокировать i-й передатчик ", true, true};
-    case 21: return {"Разблокировать i-й передатчик ", true, true};
+    case mode::kDynamicBusControl: return {"Принять управление интерфейсом ", true, false};
+    case mode::kSynchronize: return {"Синхронизация ", true, true};
+    case mode::kTransmitStatus: return {"Передать ОС ", true, false};
+    case mode::kInitiateSelfTest: return {"Начать самоконтроль ОУ ", true, true};
+    case mode::kTransmitterShutdown: return {"Блокировать передатчик ", true, true};
+    case mode::kOverrideShutdown: return {"Разблокировать передатчик ", true, true};
+    case mode::kInhibitTerminalFlag: return {"Блокировать признак неисправности ОУ ", true, true};
+    case mode::kOverrideInhibit: return {"Разблокировать признак неисправности ОУ ", true, true};
+    case mode::kReset: return {"Установить ОУ в исходное состояние ", true, true};
+    case mode::kTransmitVector: return {"Передать векторное слово ", true, false};
+    case mode::kSynchronizeWithData: return {"Синхронизация (с СД) ", true, true};
+    case mode::kTransmitLastCommand: return {"Передать последнюю команду ", true, false};
+    case mode::kTransmitBitWord: return {"Передать слово ВСК ОУ ", true, false};
+    case mode::kSelectedShutdown: return {"Блокировать i-й передатчик ", true, true};
+    case mode::kSelectedOverride: return {"Разблокировать i-й передатчик ", true, true};
     default: return {kReserve, false, false};
   }
 }
@@ -67,7 +70,7 @@ std::string CDialCW::BinaryText(int code) {
   return text;
 }
 
-bool CDialCW::Mandatory(int code) { return code == 2 || code == 4 || code == 5 || code == 8; }
+bool CDialCW::Mandatory(int code) { return mode::Mandatory(code); }
 
 CDialCW::CDialCW(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("CDialCW"));

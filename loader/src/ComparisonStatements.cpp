@@ -3,6 +3,7 @@
 #include "Keywords.h"
 #include "kshared/ProcessorCommands.h"
 #include "kshared/Truncation.h"
+#include "kshared/ValueTypes.h"
 
 namespace quillor::comparisons {
 
@@ -10,6 +11,7 @@ namespace {
 
 using kshared::PROCESSOR;
 namespace processor = kshared::processor;
+namespace value_type = kshared::value_type;
 
 // Whether the decimal scans read a number at the start of the text (after blanks and a sign).
 bool StartsANumber(std::string_view text) {
@@ -68,9 +70,9 @@ void CompareConst(Statement& s) {
     s.AttributeError("type", type);
     return;
   }
-  const std::int32_t typeCode = typed ? p.IntValue() : 1;
+  const std::int32_t typeCode = typed ? p.IntValue() : value_type::Int;
   s.Word(3, static_cast<std::uint32_t>(typeCode));
-  if (typeCode == 4) {
+  if (typeCode == value_type::String) {
     // A text is compared with the value's own text, which also names a variable.
     AnaliserRT::EmitInsertVariable(s.list, value, PROCESSOR, 0);
   } else {
@@ -80,7 +82,7 @@ void CompareConst(Statement& s) {
       s.AttributeError("value", value);
       return;
     }
-    if (typeCode == 2) {
+    if (typeCode == value_type::Float) {
       const float real = numbers::ScanFloat(value);
       s.work.VALUE.Float = real;
       s.work.VALUE.Int = kshared::TruncatedToInt(real);

@@ -2,21 +2,38 @@
 
 #include "kshared/BusCommandWord.h"
 #include "kshared/CriteriaBits.h"
+#include "kshared/MessageKinds.h"
 #include "kshared/MessageWordSelector.h"
+#include "kshared/ModeCodes.h"
+#include "kshared/OperationCodes.h"
+#include "kshared/RecordCommandWord.h"
+#include "kshared/ResolvedCodes.h"
+#include "kshared/ValueTypes.h"
 
 namespace quillor::keywords {
 
 namespace {
 
 namespace criteria = kshared::criteria;
+namespace kind = kshared::message_kind;
+namespace mode = kshared::mode_code;
+namespace resolved = kshared::resolved;
 
 constexpr Keyword kMessageType[] = {
-    {"BCtoRT", 0},         {"RTtoBC", 1},           {"RTtoRT", 2},
-    {"BCtoRT_BROAD", 3},   {"RTtoRT_BROAD", 4},     {"MODECODE", 5},
-    {"MODECODE_DATA_TX", 6}, {"MODECODE_DATA_RX", 7}, {"MODECODE_BROAD", 8},
-    {"MODECODE_DATA_BROAD", 9}, {"EXTENDED", 10},
+    {"BCtoRT", kind::BCtoRT},
+    {"RTtoBC", kind::RTtoBC},
+    {"RTtoRT", kind::RTtoRT},
+    {"BCtoRT_BROAD", kind::BCtoRT_BROAD},
+    {"RTtoRT_BROAD", kind::RTtoRT_BROAD},
+    {"MODECODE", kind::MODECODE},
+    {"MODECODE_DATA_TX", kind::MODECODE_DATA_TX},
+    {"MODECODE_DATA_RX", kind::MODECODE_DATA_RX},
+    {"MODECODE_BROAD", kind::MODECODE_BROAD},
+    {"MODECODE_DATA_BROAD", kind::MODECODE_DATA_BROAD},
+    {"EXTENDED", kind::EXTENDED},
 };
-constexpr Keyword kMessageTypeLimits[] = {{"BCtoRT", 0}, {"RTtoBC", 1}, {"BCtoRT_BROAD", 3}};
+constexpr Keyword kMessageTypeLimits[] = {
+    {"BCtoRT", kind::BCtoRT}, {"RTtoBC", kind::RTtoBC}, {"BCtoRT_BROAD", kind::BCtoRT_BROAD}};
 
 #define QUILLOR_MESSAGE_CLASS_HEAD                                                      \
   {"VALID", criteria::kValid}, {"INVALID", criteria::kInvalid}, {"LEGAL", criteria::kLegal}, \
@@ -29,30 +46,53 @@ constexpr Keyword kMessageClassExtended[] = {QUILLOR_MESSAGE_CLASS_HEAD,
                                              {"ALL", criteria::kAllClasses}};
 #undef QUILLOR_MESSAGE_CLASS_HEAD
 
-#define QUILLOR_MODE_CODES                                                                 \
-  {"DINAMIC_BUS_ACCEPTED", 0}, {"SYNCHRO", 1}, {"TRANSMIT_STATUS", 2}, {"SELFTEST", 3},    \
-      {"BLOCKING_TRANSMITTER", 4}, {"DEBLOCKING_TRANSMITTER", 5}, {"INHIBIT_TF", 6},       \
-      {"OVERIDE_TF", 7}, {"RESET_RT", 8}, {"TRANSMIT_VECTOR_WORD", 16},                    \
-      {"SYNCHRO_DATA", 17}, {"TRANSMIT_LAST_COMMAND", 18}, {"TRANSMIT_BIT_WORD", 19},      \
-      {"BLOCKING_I_TRANSMITTER", 20}, {"DEBLOCKING_I_TRANSMITTER", 21}
+#define QUILLOR_MODE_CODES                                                                \
+  {"DINAMIC_BUS_ACCEPTED", mode::kDynamicBusControl}, {"SYNCHRO", mode::kSynchronize},    \
+      {"TRANSMIT_STATUS", mode::kTransmitStatus}, {"SELFTEST", mode::kInitiateSelfTest},  \
+      {"BLOCKING_TRANSMITTER", mode::kTransmitterShutdown},                               \
+      {"DEBLOCKING_TRANSMITTER", mode::kOverrideShutdown},                                \
+      {"INHIBIT_TF", mode::kInhibitTerminalFlag}, {"OVERIDE_TF", mode::kOverrideInhibit}, \
+      {"RESET_RT", mode::kReset}, {"TRANSMIT_VECTOR_WORD", mode::kTransmitVector},        \
+      {"SYNCHRO_DATA", mode::kSynchronizeWithData},                                       \
+      {"TRANSMIT_LAST_COMMAND", mode::kTransmitLastCommand},                              \
+      {"TRANSMIT_BIT_WORD", mode::kTransmitBitWord},                                      \
+      {"BLOCKING_I_TRANSMITTER", mode::kSelectedShutdown},                                \
+      {"DEBLOCKING_I_TRANSMITTER", mode::kSelectedOverride}
 constexpr Keyword kModeCode[] = {QUILLOR_MODE_CODES};
-constexpr Keyword kModeCodeResolved[] = {QUILLOR_MODE_CODES, {"RESOLVED", 254}};
+constexpr Keyword kModeCodeResolved[] = {QUILLOR_MODE_CODES,
+                                         {"RESOLVED", resolved::kResolvedModeCode}};
 constexpr Keyword kRequestIs[] = {{"TRUE", 1}, {"FALSE", 0}, {"A", 3}, {"B", 4},
                                   QUILLOR_MODE_CODES};
 #undef QUILLOR_MODE_CODES
 
-constexpr Keyword kAddress[] = {{"TM", 170},
-                                {"NOTM", 187},
+constexpr Keyword kAddress[] = {{"TM", resolved::kOwnAddress},
+                                {"NOTM", resolved::kOtherTerminal},
                                 {"BROAD", kshared::bus::kBroadcastAddress}};
-constexpr Keyword kAddressNoBroadcast[] = {{"TM", 170}, {"NOTM", 187}};
+constexpr Keyword kAddressNoBroadcast[] = {{"TM", resolved::kOwnAddress},
+                                           {"NOTM", resolved::kOtherTerminal}};
 
-constexpr Keyword kComparison[] = {{"EQU", 20}, {"GR", 21},   {"LS", 22},
-                                   {"GREQ", 23}, {"LSEQ", 24}, {"NEQ", 25}};
+namespace comparison = kshared::comparison;
+constexpr Keyword kComparison[] = {{"EQU", comparison::Equ},   {"GR", comparison::Gr},
+                                   {"LS", comparison::Ls},     {"GREQ", comparison::GrEq},
+                                   {"LSEQ", comparison::LsEq}, {"NEQ", comparison::NEq}};
 
+namespace operation = kshared::operation;
 constexpr Keyword kOperation[] = {
-    {"INIT", 3},  {"PLUS", 4},    {"MINUS", 5},      {"DIV", 6},         {"AND", 7},
-    {"OR", 8},    {"XOR", 9},     {"LOG_10", 10},    {"LOG", 11},        {"MULT", 12},
-    {"SHIFT_LEFT", 13}, {"SHIFT_RIGHT", 14}, {"MIN", 15}, {"MAX", 16}, {"MOD", 17},
+    {"INIT", operation::Init},
+    {"PLUS", operation::Plus},
+    {"MINUS", operation::Minus},
+    {"DIV", operation::Div},
+    {"AND", operation::And},
+    {"OR", operation::Or},
+    {"XOR", operation::Xor},
+    {"LOG_10", operation::Log10},
+    {"LOG", operation::Log},
+    {"MULT", operation::Mult},
+    {"SHIFT_LEFT", operation::ShiftLeft},
+    {"SHIFT_RIGHT", operation::ShiftRight},
+    {"MIN", operation::Min},
+    {"MAX", operation::Max},
+    {"MOD", operation::Mod},
 };
 
 // The words and fields of a message, as the engine and the device library read them.
@@ -99,26 +139,46 @@ constexpr Keyword kWordMaskAutho[] = {{"STAT1", word::MaskStatus1},
                                       {"CMD1", word::MaskCommand1},
                                       {"CMD2", word::MaskCommand2}};
 
-constexpr Keyword kDevice[] = {{"Display", 778}, {"Tester", 257}, {"PROCESSOR", 266},
-                               {"Monitor", 260}, {"HANDLE", 265}};
-constexpr Keyword kDeviceNoHandle[] = {{"Display", 778}, {"Tester", 257}, {"PROCESSOR", 266},
-                                       {"Monitor", 260}};
-constexpr Keyword kDeviceTesterHandle[] = {{"Tester", 257}, {"HANDLE", 265}};
+// Destination type codes.
+constexpr Keyword kDevice[] = {{"Display", kshared::Display},
+                               {"Tester", kshared::Tester},
+                               {"PROCESSOR", kshared::PROCESSOR},
+                               {"Monitor", kshared::Monitor},
+                               {"HANDLE", kshared::HANDLE}};
+constexpr Keyword kDeviceNoHandle[] = {{"Display", kshared::Display},
+                                       {"Tester", kshared::Tester},
+                                       {"PROCESSOR", kshared::PROCESSOR},
+                                       {"Monitor", kshared::Monitor}};
+constexpr Keyword kDeviceTesterHandle[] = {{"Tester", kshared::Tester},
+                                           {"HANDLE", kshared::HANDLE}};
 constexpr Keyword kDeviceClassify[] = {{"Display", 0}, {"Tester", 0}, {"PROCESSOR", 0},
                                        {"HANDLE", 0}};
 constexpr Keyword kDeviceClassifyConfig[] = {{"Tester", 0}, {"HANDLE", 0}};
 constexpr Keyword kDeviceClassifySend[] = {{"Tester", 0}};
 
-constexpr Keyword kValueType[] = {{"INT", 1}, {"LONG", 3}, {"FLOAT", 2}, {"BOOL", 1},
-                                  {"STRING", 4}};
-constexpr Keyword kValueTypeDecl[] = {{"INT", 1}, {"BOOL", 1}, {"FLOAT", 2}, {"LONG", 1},
-                                      {"STRING", 4}};
-constexpr Keyword kValueTypeArray[] = {{"INT", 1}, {"LONG", 3}, {"FLOAT", 2}, {"BOOL", 1}};
-constexpr Keyword kValueTypeHandle[] = {{"INT", 1}, {"FLOAT", 2}, {"STRING", 4}};
+// A BOOL is an INT; a declared LONG is one too.
+namespace value_type = kshared::value_type;
+constexpr Keyword kValueType[] = {{"INT", value_type::Int},
+                                  {"LONG", value_type::Long},
+                                  {"FLOAT", value_type::Float},
+                                  {"BOOL", value_type::Int},
+                                  {"STRING", value_type::String}};
+constexpr Keyword kValueTypeDecl[] = {{"INT", value_type::Int},
+                                      {"BOOL", value_type::Int},
+                                      {"FLOAT", value_type::Float},
+                                      {"LONG", value_type::Int},
+                                      {"STRING", value_type::String}};
+constexpr Keyword kValueTypeArray[] = {{"INT", value_type::Int},
+                                       {"LONG", value_type::Long},
+                                       {"FLOAT", value_type::Float},
+                                       {"BOOL", value_type::Int}};
+constexpr Keyword kValueTypeHandle[] = {
+    {"INT", value_type::Int}, {"FLOAT", value_type::Float}, {"STRING", value_type::String}};
 
 constexpr Keyword kBoolean[] = {{"TRUE", 1}, {"FALSE", 0}};
 constexpr Keyword kChannel[] = {{"CURRENT", 0}, {"ANOTHER", 1}};
-constexpr Keyword kRole[] = {{"BC", 64}, {"RT", 32}, {"RT2", 16}};
+namespace role = kshared::message_role;
+constexpr Keyword kRole[] = {{"BC", role::BC}, {"RT", role::RT}, {"RT2", role::RT2}};
 
 }  // namespace
 

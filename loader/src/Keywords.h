@@ -10,11 +10,11 @@ namespace quillor::keywords {
 extern const KeywordSet MessageType;
 extern const KeywordSet MessageTypeLimits;
 
-// Message class flags: without PROHIBITED, and the extended set with PROHIBITED 512.
+// Message class flags: without PROHIBITED, and the extended set with PROHIBITED.
 extern const KeywordSet MessageClass;
 extern const KeywordSet MessageClassExtended;
 
-// Mode codes; with RESOLVED 254 behind (MESSAGE code); behind TRUE, FALSE, A, B (REQUEST is).
+// Mode codes; with RESOLVED behind (MESSAGE code); behind TRUE, FALSE, A, B (REQUEST is).
 extern const KeywordSet ModeCode;
 extern const KeywordSet ModeCodeResolved;
 extern const KeywordSet RequestIs;

@@ -2,6 +2,7 @@
 
 #include "Keywords.h"
 #include "kshared/BusCommandWord.h"
+#include "kshared/MessageKinds.h"
 #include "kshared/ProcessorCommands.h"
 #include "kshared/TesterCommands.h"
 
@@ -29,7 +30,9 @@ constexpr std::int32_t kFirstNumberItem = 101;
 
 // Message types that have no single subaddress to look for.
 bool IsUnsearchableType(std::int32_t type) {
-  return type == 2 || type == 4 || type == 5 || type == 10;
+  namespace kind = kshared::message_kind;
+  return type == kind::RTtoRT || type == kind::RTtoRT_BROAD || type == kind::MODECODE ||
+         type == kind::EXTENDED;
 }
 
 // A request's result variable, given as a name; false after an attribute error, which names

@@ -2,6 +2,7 @@
 
 #include "Keywords.h"
 #include "kshared/DisplayCommands.h"
+#include "kshared/OperationCodes.h"
 #include "kshared/ProcessorCommands.h"
 #include "kshared/TesterCommands.h"
 
@@ -31,8 +32,8 @@ constexpr Keyword kTimerCommands[] = {{"INIT", 0}, {"GET", 1},  {"RESOLUTION", 2
 constexpr Keyword kTimerUnit[] = {{"SEC", 1}, {"MS", 0}};
 
 // The numbers of the comparison keywords (EQU to NEQ).
-constexpr std::int32_t kFirstComparison = 20;
-constexpr std::int32_t kLastComparison = 25;
+constexpr std::int32_t kFirstComparison = kshared::comparison::Equ;
+constexpr std::int32_t kLastComparison = kshared::comparison::NEq;
 
 bool IsKeywordOrNumber(ValueClass c) { return c == ValueClass::Keyword || c == ValueClass::Number; }
 

@@ -2,6 +2,7 @@
 
 #include "Keywords.h"
 #include "kshared/ProcessorCommands.h"
+#include "kshared/ValueTypes.h"
 
 namespace quillor::variables {
 
@@ -9,6 +10,7 @@ namespace {
 
 using kshared::PROCESSOR;
 namespace processor = kshared::processor;
+namespace value_type = kshared::value_type;
 
 constexpr Keyword kRegData[] = {{"REG_DATA", 1}};
 constexpr Keyword kFillRandom[] = {{"FILL_RANDOM", 1}};
@@ -96,14 +98,14 @@ void VariableDecl(Statement& s) {
   s.work.VALUE.Float = 0.0f;
   s.work.dop_name.clear();
   if (IsNumberOrKeyword(c)) {
-    if (code == 2) {
+    if (code == value_type::Float) {
       s.work.VALUE.Float = RealOf(initial, c, value);
-    } else if (code == 4) {
+    } else if (code == value_type::String) {
       s.work.dop_name = value;
     } else {
       s.work.VALUE.Int = initial.IntValue();
     }
-  } else if (c != ValueClass::Empty && code != 4) {
+  } else if (c != ValueClass::Empty && code != value_type::String) {
     // A word, a list or an unreadable text would silently declare a number 0. A text
     // declaration keeps its empty start text for them, as stored tests expect.
     s.AttributeError("value", value);

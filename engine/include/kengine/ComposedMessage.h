@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kshared/MessageWordSelector.h"
+#include "kshared/ResolvedCodes.h"
 
 namespace kengine {
 
@@ -16,11 +17,11 @@ namespace kengine {
 namespace MessageCode {
 enum : int {
   WordCountMin = 160,
-  OwnAddress = 170,
+  OwnAddress = kshared::resolved::kOwnAddress,
   AutoSubaddress = 172,
   WordCountMax = 175,
-  OtherTerminal = 187,
-  ResolvedModeCode = 254,
+  OtherTerminal = kshared::resolved::kOtherTerminal,
+  ResolvedModeCode = kshared::resolved::kResolvedModeCode,
 };
 }  // namespace MessageCode
 

@@ -7,45 +7,33 @@
 #include <cstdint>
 #include <string>
 
+#include "kshared/CriteriaBits.h"
+#include "kshared/MessageKinds.h"
+
 namespace kengine {
 
 // Message kinds (values of the test language's message-type keywords).
-namespace MessageKind {
-enum : int {
-  BCtoRT = 0,
-  RTtoBC = 1,
-  RTtoRT = 2,
-  BCtoRT_BROAD = 3,
-  RTtoRT_BROAD = 4,
-  MODECODE = 5,
-  MODECODE_DATA_TX = 6,
-  MODECODE_DATA_RX = 7,
-  MODECODE_BROAD = 8,
-  MODECODE_DATA_BROAD = 9,
-  EXTENDED = 10,
-};
-}  // namespace MessageKind
+namespace MessageKind = kshared::message_kind;
 
-// Bits of a class word (values of the message-class keywords).
+// Bits of a class word: the message classes a criteria group names, as the engine combines
+// them in an unsigned word.
 namespace MessageClass {
 enum : unsigned {
-  VALID = 1,
-  INVALID = 2,
-  LEGAL = 4,
-  ILLEGAL = 8,
-  MODECODE = 16,
-  NONMODECODE = 32,
-  BROADCAST = 64,
-  NONBROADCAST = 128,
-  UNDEFINED = 256,
+  VALID = kshared::criteria::kValid,
+  INVALID = kshared::criteria::kInvalid,
+  LEGAL = kshared::criteria::kLegal,
+  ILLEGAL = kshared::criteria::kIllegal,
+  MODECODE = kshared::criteria::kModeCode,
+  NONMODECODE = kshared::criteria::kNonModeCode,
+  BROADCAST = kshared::criteria::kBroadcast,
+  NONBROADCAST = kshared::criteria::kNonBroadcast,
+  UNDEFINED = kshared::criteria::kUndefined,
   EXTENDED = 0x8000,  // alone: no legal message form
 };
 }  // namespace MessageClass
 
 // Role flags of a composed message (values of the role keywords).
-namespace MessageRole {
-enum : int { RT2 = 16, RT = 32, BC = 64 };
-}  // namespace MessageRole
+namespace MessageRole = kshared::message_role;
 
 class Configuration {
  public:

@@ -13,6 +13,7 @@
 #include "kengine/Order.h"
 #include "kengine/VariableStore.h"
 #include "kshared/CommandRecord.h"
+#include "kshared/OperationCodes.h"
 
 namespace kengine {
 
@@ -22,13 +23,8 @@ class Device;
 class NodeTree;
 
 // Operation and comparison codes of the test language.
-namespace Operation {
-enum : int { Init = 3, Plus = 4, Minus = 5, Div = 6, And = 7, Or = 8, Xor = 9, Log10 = 10,
-             Log = 11, Mult = 12, ShiftLeft = 13, ShiftRight = 14, Min = 15, Max = 16, Mod = 17 };
-}
-namespace Comparison {
-enum : int { Equ = 20, Gr = 21, Ls = 22, GrEq = 23, LsEq = 24, NEq = 25 };
-}
+namespace Operation = kshared::operation;
+namespace Comparison = kshared::comparison;
 
 struct Timer {
   std::int64_t start = 0;  // clock reading, milliseconds; 0 (the program's start) until set

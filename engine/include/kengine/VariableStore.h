@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "kshared/Truncation.h"
+#include "kshared/ValueTypes.h"
 
 namespace kengine {
 
-namespace VariableType {
-enum : int { Int = 1, Float = 2, Long = 3, String = 4 };
-}
+namespace VariableType = kshared::value_type;
 
 // A real truncated toward zero: values beyond int saturate and NaN gives 0, where a plain
 // cast would be undefined (the one conversion the loader uses too).

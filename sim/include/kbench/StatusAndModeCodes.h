@@ -1,11 +1,13 @@
 // The status bits and the mode codes as the simulated stations read and form them: the
-// remote-terminal model and a board playing a remote terminal. The command word's fields are
-// the shared ones, brought in here so the stations name them all from one place.
+// remote-terminal model and a board playing a remote terminal. The command word's fields and
+// the mode codes are the shared ones, brought in here so the stations name them all from one
+// place.
 #pragma once
 
 #include <cstdint>
 
 #include "kshared/BusCommandWord.h"
+#include "kshared/ModeCodes.h"
 
 namespace kbench::command {
 
@@ -31,18 +33,20 @@ inline constexpr std::uint16_t kBusy = kshared::bus::kStatusBusy;
 inline constexpr std::uint16_t kTerminalFlag = kshared::bus::kStatusTerminalFlag;
 
 // Mode codes.
-inline constexpr int kTransmitStatus = 2;
-inline constexpr int kInitiateSelfTest = 3;
-inline constexpr int kTransmitterShutdown = 4;
-inline constexpr int kOverrideShutdown = 5;
-inline constexpr int kInhibitTerminalFlag = 6;
-inline constexpr int kOverrideInhibit = 7;
-inline constexpr int kReset = 8;
-inline constexpr int kTransmitVector = 16;
-inline constexpr int kSynchronizeWithData = 17;
-inline constexpr int kTransmitLastCommand = 18;
-inline constexpr int kTransmitBitWord = 19;
-inline constexpr int kSelectedShutdown = 20;
-inline constexpr int kSelectedOverride = 21;
+using kshared::mode_code::kInhibitTerminalFlag;
+using kshared::mode_code::kInitiateSelfTest;
+using kshared::mode_code::kOverrideInhibit;
+using kshared::mode_code::kOverrideShutdown;
+using kshared::mode_code::kReset;
+using kshared::mode_code::kSelectedOverride;
+using kshared::mode_code::kSelectedShutdown;
+using kshared::mode_code::kSynchronizeWithData;
+using kshared::mode_code::kTransmitBitWord;
+using kshared::mode_code::kTransmitLastCommand;
+using kshared::mode_code::kTransmitStatus;
+using kshared::mode_code::kTransmitterShutdown;
+using kshared::mode_code::kTransmitVector;
+using kshared::mode_code::ReceivesData;
+using kshared::mode_code::TransmitsData;
 
 }  // namespace kbench::command

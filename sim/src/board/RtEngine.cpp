@@ -195,10 +195,10 @@ void RtEngine::Finish(Tick end, std::vector<Outgoing>& out) {
   if (msg_.illegal) flags |= kIllegal;
   if (msg_.busy) flags |= kBusyAnswered;
   if (msg_.mode) {
-    if (code >= 16 && msg_.transmit && moves)
+    if (ModeCodeHasData(code) && msg_.transmit && moves)
       data.push_back(code == kTransmitLastCommand ? lastCommand_ : board_.ReadRam(msg_.pointer));
     // A mode code's data word stands in the entry itself while register 7 bit 0 is set.
-    if (code >= 16 && (board_.ReadRegister(7) & 0x0001))
+    if (ModeCodeHasData(code) && (board_.ReadRegister(7) & 0x0001))
       board_.WriteRam(msg_.entry + 2, board_.ReadRam(msg_.pointer));
   } else if (moves) {
     const std::uint32_t n = msg_.transmit ? static_cast<std::uint32_t>(CountOf(cw)) : static_cast<std::uint32_t>(msg_.received);

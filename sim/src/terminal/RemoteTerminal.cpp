@@ -65,8 +65,8 @@ bool RemoteTerminal::ModeLegal(int code, bool transmit, bool broadcast) const {
   if (((set >> code) & 1) == 0) return false;
   // Mode codes without data and the three that answer a data word are transmit commands; the
   // three that carry a data word to the terminal are receive commands.
-  if (code < 16 || code == 16 || code == 18 || code == 19) return transmit;
-  if (code == 17 || code == 20 || code == 21) return !transmit;
+  if (!ModeCodeHasData(code) || TransmitsData(code)) return transmit;
+  if (ReceivesData(code)) return !transmit;
   return true;
 }
 

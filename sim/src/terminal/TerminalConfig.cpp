@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "kbench/WireWord.h"
+#include "kshared/ModeCodes.h"
 
 namespace kbench {
 
@@ -13,8 +14,12 @@ namespace {
 
 constexpr std::uint64_t kAllCounts = 0x1FFFFFFFEull;  // 1..32
 // The mode codes whose carrying-out a knob can spoil.
-constexpr std::uint32_t kFaultyModeCodes = 1u << 3 | 1u << 4 | 1u << 5 | 1u << 8 | 1u << 16 |
-                                           1u << 17 | 1u << 18 | 1u << 20 | 1u << 21;
+namespace mode = kshared::mode_code;
+constexpr std::uint32_t kFaultyModeCodes =
+    1u << mode::kInitiateSelfTest | 1u << mode::kTransmitterShutdown |
+    1u << mode::kOverrideShutdown | 1u << mode::kReset | 1u << mode::kTransmitVector |
+    1u << mode::kSynchronizeWithData | 1u << mode::kTransmitLastCommand |
+    1u << mode::kSelectedShutdown | 1u << mode::kSelectedOverride;
 
 std::string Trim(const std::string& s) {
   const auto from = s.find_first_not_of(" \t");
