@@ -4,6 +4,7 @@
 
 #include "kshared/BusCommandWord.h"
 #include "kshared/MessageFormats.h"
+#include "kshared/ModeCodes.h"
 #include "zevl2/Errors.h"
 #include "zevl2/Frames.h"
 #include "zevl2/Models.h"
@@ -30,10 +31,10 @@ bool Valid(std::uint8_t format, std::uint8_t rtA, std::uint8_t saA, std::uint8_t
     if (!addressOk(rtA) || mode > 31) return false;
     if (mode <= 15) {
       if (format != fmt::kModeCode && format != fmt::kBroadcastModeCode) return false;
-      if (Broadcast(format) && (mode == 0 || mode == 2)) return false;
-    } else if (mode == 16 || mode == 18 || mode == 19) {
+      if (Broadcast(format) && kshared::mode_code::BroadcastForbidden(mode)) return false;
+    } else if (kshared::mode_code::TransmitsData(mode)) {
       if (format != fmt::kModeCodeDataOut) return false;
-    } else if (mode == 17 || mode == 20 || mode == 21) {
+    } else if (kshared::mode_code::ReceivesData(mode)) {
       if (format != fmt::kModeCodeDataIn && format != fmt::kBroadcastModeCodeData) return false;
     }
     return true;

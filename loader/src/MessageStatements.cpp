@@ -4,6 +4,7 @@
 #include "Keywords.h"
 #include "kshared/CriteriaBits.h"
 #include "kshared/MessageRecords.h"
+#include "kshared/ResolvedCodes.h"
 #include "kshared/TesterCommands.h"
 #include "kxml/Xml.h"
 
@@ -15,6 +16,7 @@ using kshared::HANDLE;
 using kshared::PROCESSOR;
 using kshared::Tester;
 namespace tester = kshared::tester;
+namespace resolved = kshared::resolved;
 namespace record = kshared::message_record;
 namespace begin = kshared::message_record::begin;
 namespace data = kshared::message_record::data;
@@ -23,12 +25,15 @@ namespace line = kshared::message_record::line;
 namespace field_record = kshared::message_record::field;
 
 // Placeholder codes the engine resolves against the terminal configuration.
-constexpr Keyword kAuto[] = {{"AUTO", 172}};
-constexpr Keyword kCount[] = {{"MIN", 160}, {"MAX", 175}};
-constexpr Keyword kAutoConfig[] = {{"AUTO", 175}};
+constexpr Keyword kAuto[] = {{"AUTO", resolved::kAutoSubaddress}};
+constexpr Keyword kCount[] = {{"MIN", resolved::kWordCountMin}, {"MAX", resolved::kWordCountMax}};
+// MESSAGE_AUTO's config: AUTO is written as the file has always had it; the engine reads no
+// class from it, so no other module knows the number.
+constexpr int kAutoConfigCode = 175;
+constexpr Keyword kAutoConfig[] = {{"AUTO", kAutoConfigCode}};
 constexpr Keyword kYesNo[] = {{"YES", 1}, {"NO", 2}};
 
-constexpr std::uint32_t kAutoCode = 172;
+constexpr std::uint32_t kAutoCode = resolved::kAutoSubaddress;
 
 // Variable mask bits of the message record, with the attribute each stands for, in the order
 // of the variable field records.
@@ -121,7 +126,7 @@ bool PackFirstTerminal(Statement& s, MessageFields& f, MessageWords& w) {
     case ValueClass::Keyword:
     case ValueClass::Number: w.w4 |= Low8(p.IntValue()); break;
     case ValueClass::VariableName: f.Variable(record::kFieldWordCount); break;
-    case ValueClass::Empty: w.w4 |= 175; break;
+    case ValueClass::Empty: w.w4 |= resolved::kWordCountMax; break;
     default: return f.Refuse();
   }
   return true;

@@ -3,6 +3,7 @@
 #include "Keywords.h"
 #include "kshared/BusCommandWord.h"
 #include "kshared/MessageKinds.h"
+#include "kshared/MessageWordSelector.h"
 #include "kshared/ProcessorCommands.h"
 #include "kshared/TesterCommands.h"
 
@@ -23,7 +24,8 @@ constexpr Keyword kConfigItem[] = {
     {"CHANNEL", 13}, {"BROAD_TRM_VALID", 14}, {"DWA_SA_REC", 101}, {"ADDR", 102},
     {"DWA_SA_TRM", 103},
 };
-constexpr Keyword kMessageParam[] = {{"DATA_COUNT", 56}, {"CHANNEL", 57}};
+constexpr Keyword kMessageParam[] = {{"DATA_COUNT", kshared::message_word::FieldWordCount},
+                                     {"CHANNEL", kshared::message_word::FieldChannel}};
 
 // Items from here on are numbers of the configuration, not flags compared with a state.
 constexpr std::int32_t kFirstNumberItem = 101;

@@ -16,10 +16,10 @@ namespace kengine {
 // Codes a message field carries until the end record resolves it.
 namespace MessageCode {
 enum : int {
-  WordCountMin = 160,
+  WordCountMin = kshared::resolved::kWordCountMin,
   OwnAddress = kshared::resolved::kOwnAddress,
-  AutoSubaddress = 172,
-  WordCountMax = 175,
+  AutoSubaddress = kshared::resolved::kAutoSubaddress,
+  WordCountMax = kshared::resolved::kWordCountMax,
   OtherTerminal = kshared::resolved::kOtherTerminal,
   ResolvedModeCode = kshared::resolved::kResolvedModeCode,
 };
