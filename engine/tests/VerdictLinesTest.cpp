@@ -267,6 +267,60 @@ TEST_F(VerdictLinesTest, AMessageFieldOfAMissingVariableStopsTheTest) {
   EXPECT_EQ(sent, 1);
 }
 
+// A message of a class neither it nor its step gives: the engine skips it and ends the test.
+constexpr const char* kSkipped = R"(<STEP GUID="S" name="s">
+    <MESSAGE name_mess="status" type_mess="MODECODE" adress1="TM" code="TRANSMIT_STATUS" role="BC"/>
+    </STEP>)";
+
+// A message skipped for its class ends the test: a fault judged before it is evidence found
+// and stays "failed", with its lines; a channel with nothing failed is "excluded" for this run,
+// also after norm lines, since the rest of the test was left out for the message's class.
+TEST_F(VerdictLinesTest, AMessageSkippedForItsClassKeepsAFaultFoundBeforeIt) {
+  const struct {
+    const char* before;
+    std::vector<CommandRecord> results;
+    int state;
+    const char* shown;
+    std::size_t lines;  // kept on the channel
+  } cases[] = {
+      {R"(<WRITE_RESULT ok="FALSE" description="Строка"/>)", {}, ResultState::Failed, "Сбой", 1},
+      {R"(<VARIABLE_DECL type="INT" var="N" value="7"/>
+          <HANDLE result="N" min="1" max="5" type_var="INT" description="Вне допуска"/>)",
+       {},
+       ResultState::Failed,
+       "Сбой",
+       1},
+      {kReport, {DeviceResult(0)}, ResultState::Failed, "Сбой", 1},
+      {R"(<WRITE_RESULT ok="FALSE" description="Строка"/><WRITE_RESULT ok="TRUE" description="Норма"/>)",
+       {},
+       ResultState::Failed,
+       "Сбой",
+       2},
+      {R"(<WRITE_RESULT ok="TRUE" description="Строка"/>)", {}, ResultState::Excluded, "Искл.", 1},
+      {kReport, {}, ResultState::Excluded, "Искл.", 1},
+      {"", {}, ResultState::Excluded, "Искл.", 0},
+  };
+  for (const auto& c : cases) {
+    for (const bool channelA : {true, false}) {
+      SCOPED_TRACE(std::string(c.before) + (channelA ? " A" : " B"));
+      fake->results = c.results;
+      boxes.Clear();
+      // The fault after the skip would fail the channel if the test went on.
+      RunOn(channelA, std::string(c.before) + kSkipped +
+                          R"(<WRITE_RESULT ok="FALSE" description="после пропуска"/>)");
+      ASSERT_EQ(Boxes().size(), 1u);
+      EXPECT_EQ(Boxes()[0].rfind("Пропущено сообщ. <status>", 0), 0u) << Boxes()[0];
+      EXPECT_EQ(node->result.State(channelA), c.state);
+      EXPECT_EQ(Shown(channelA), c.shown);
+      EXPECT_FALSE(node->result.SwitchedOff(channelA)) << "the next run judges it again";
+      ASSERT_EQ(node->result.Items(channelA).size(), c.lines);
+      for (const ResultItem& line : node->result.Items(channelA)) {
+        EXPECT_NE(line.messageName, "после пропуска");
+      }
+    }
+  }
+}
+
 }  // namespace
 
 }  // namespace kengine
