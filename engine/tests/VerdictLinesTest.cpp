@@ -366,6 +366,15 @@ TEST_F(VerdictLinesTest, AMessageSkippedForItsClassKeepsAFaultFoundBeforeIt) {
       }
     }
   }
+  // A channel switched off in the project that a run reaches anyway stays the operator's.
+  for (const bool channelA : {true, false}) {
+    SCOPED_TRACE(channelA ? "switched off on A" : "switched off on B");
+    node->result = Result{};
+    node->result.SetInitial("Откл.", channelA, ResultState::Excluded);
+    node->SetChannelOff(channelA);
+    RunOn(channelA, std::string(R"(<WRITE_RESULT ok="FALSE" description="Строка"/>)") + kSkipped);
+    EXPECT_TRUE(node->result.SwitchedOff(channelA));
+  }
 }
 
 }  // namespace
