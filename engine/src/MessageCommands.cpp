@@ -274,15 +274,19 @@ void Processor::SendMessage(const kshared::CommandRecord& record) {
     }
     return;
   }
-  // Skipped: the test ends, and the verdict of this channel is that it does not apply.
+  // Skipped: the test ends, and the verdict of this channel is that it does not apply, unless
+  // a fault was found before. The stop drops the pass's lines, so they are taken first.
+  NodeTree* node = FindCurrentNode();
+  std::vector<ResultItem> lines;
+  if (node) lines = node->result.Items(OnChannelA());
   ReportError(
       platform::Format("Пропущено сообщ. <%s> (%d-%s-%d-%d) regCONF=%4.4X конфиг.сообщ.=%4.4X",
                        m.name.c_str(), m.address1, m.transmitBit ? "T" : "R",
                        static_cast<int>(m.subaddress1), static_cast<int>(m.wordCount),
                        static_cast<unsigned>(mask), static_cast<unsigned>(messageClass)),
       0, true);
-  if (NodeTree* node = FindCurrentNode()) {
-    node->result.ExcludeByRun(OnChannelA());
+  if (node) {
+    node->result.EndSkippedRun(OnChannelA(), std::move(lines));
   } else {
     ReportError("Не найден текущий узел теста в проекте", 0, true);
   }

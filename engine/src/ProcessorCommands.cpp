@@ -1,4 +1,6 @@
 // The interpreter's dispatch by command number, and its test, step and block commands.
+#include <string_view>
+
 #include "kengine/Device.h"
 #include "kengine/DeviceManager.h"
 #include "kengine/Processor.h"
@@ -113,16 +115,24 @@ bool Processor::TestEnd() {
   return true;
 }
 
+// A name of no variable in IF, WHILE or TIMER stops the test, as everywhere else: read as 0
+// or left out, a misspelt name chose a branch, looped for ever or lost a time without a word.
 bool Processor::If(kshared::CommandRecord& record) {
+  const VarName name = NameOf(record);
+  if (!variables_.Find(name)) return !ReportError(UndefinedVariableText(record.name), 0, true);
   int v = 0;
-  if (!variables_.GetInt(NameOf(record), v)) v = 0;
+  if (!variables_.GetInt(name, v)) v = 0;
   bool condition = false;
   if (record.buff.At(0) == 0) {
     condition = v != 0;
   } else {
     int x = 0;
     if (record.buff.At(2) != 0) {
-      if (!variables_.GetInt(DopNameOf(record), x)) x = 0;
+      const VarName other = DopNameOf(record);
+      if (!variables_.Find(other)) {
+        return !ReportError(UndefinedVariableText(record.dop_name), 0, true);
+      }
+      if (!variables_.GetInt(other, x)) x = 0;
     } else {
       x = Join(record.buff.At(3), record.buff.At(4));
     }
@@ -136,9 +146,16 @@ bool Processor::If(kshared::CommandRecord& record) {
 bool Processor::While(kshared::CommandRecord& record) {
   int v = 0;
   const VarName name = NameOf(record);
-  if (!variables_.GetInt(name, v)) {
-    // A loop on a constant names no variable; its constant is in word 0.
-    v = variables_.Find(name) ? 0 : record.buff.At(0);
+  if (!variables_.Find(name)) {
+    // A loop on a constant names no variable: the loader names it after its test's or step's
+    // GUID with this ending and puts the constant in word 0. Any other name is misspelt.
+    constexpr std::string_view kConstantLoopEnding = "_0";
+    if (!record.name.ends_with(kConstantLoopEnding)) {
+      return !ReportError(UndefinedVariableText(record.name), 0, true);
+    }
+    v = record.buff.At(0);
+  } else if (!variables_.GetInt(name, v)) {
+    v = 0;
   }
   if (v != 0) return true;
   program_.JumpToTarget();

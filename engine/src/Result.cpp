@@ -1,6 +1,7 @@
 #include "kengine/Result.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kengine {
 
@@ -137,6 +138,13 @@ void Result::EvaluateChannel(bool channel) {
 void Result::ExcludeByRun(bool channel) {
   State(channel) = ResultState::Excluded;
   RunExcluded(channel) = true;
+}
+
+void Result::EndSkippedRun(bool channel, std::vector<ResultItem> lines) {
+  if (SwitchedOff(channel)) return;
+  Items(channel) = std::move(lines);
+  EvaluateChannel(channel);
+  if (State(channel) != ResultState::Failed) ExcludeByRun(channel);
 }
 
 void Result::DropInterruptedRun(bool channel) {

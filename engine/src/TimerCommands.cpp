@@ -48,6 +48,10 @@ bool Processor::ExecuteTimerCommand(const kshared::CommandRecord& record) {
       timer.start = NowMs();
       break;
     case TimerCommand::Get: {
+      // A name of no variable stops the test, where the time was lost without a word.
+      if (!record.name.empty() && !variables_.Find(record.name)) {
+        return !ReportError(UndefinedVariableText(record.name), 0, true);
+      }
       const std::int64_t elapsed = std::clamp<std::int64_t>(Elapsed(timer), INT_MIN, INT_MAX);
       variables_.SetInt(record.name, static_cast<int>(elapsed));
       break;

@@ -1,8 +1,9 @@
 // What a test's run leaves in its node: no verdict after a stop at a statement the loader could
 // not translate, a fault that an empty report of the tester does not hide, result lines that
 // carry only what their own statement wrote, a channel switched off that leaves the other
-// channel's verdict alone, and a message field named by a variable that does not exist, which
-// stops the test.
+// channel's verdict alone, a message field, an IF, a WHILE or a TIMER named by a variable that
+// does not exist, which stops the test, and a message skipped for its class, which keeps a
+// fault found before it.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -265,6 +266,115 @@ TEST_F(VerdictLinesTest, AMessageFieldOfAMissingVariableStopsTheTest) {
     EXPECT_EQ(r.buff.Peek(3) & 0xFF, 4) << "four data words";
   }
   EXPECT_EQ(sent, 1);
+}
+
+// IF, WHILE and TIMER on a word that names no variable stop the test as every other missing
+// variable does, where they read 0, looped for ever or did without it, and the test went on.
+TEST_F(VerdictLinesTest, IfWhileAndTimerOnAMissingVariableStopTheTest) {
+  const char* const statements[] = {
+      R"(<IF var="nWords"><WRITE_RESULT ok="TRUE" description="внутри"/></IF>)",
+      R"(<VARIABLE_DECL type="INT" var="N" value="0"/>
+         <IF var="N" code="EQU" value="nWords"><WRITE_RESULT ok="TRUE" description="внутри"/></IF>
+         <ELSE><WRITE_RESULT ok="TRUE" description="иначе"/></ELSE>)",
+      R"(<WHILE var="nWords"><BREAK/></WHILE>)",
+      R"(<STEP GUID="S" name="s"><WHILE var="nWords"><WRITE description="круг"/></WHILE></STEP>)",
+      R"(<TIMER name="TIMER1" command="GET" value="nWords"/>)",
+  };
+  for (const char* statement : statements) {
+    for (const bool channelA : {true, false}) {
+      SCOPED_TRACE(std::string(statement) + (channelA ? " A" : " B"));
+      boxes.Clear();
+      RunOn(channelA, std::string(R"(<WRITE_RESULT ok="TRUE" description="до"/>)") + statement +
+                          R"(<WRITE_RESULT ok="TRUE" description="после"/>)");
+      EXPECT_TRUE(ended) << "no loop without end";
+      EXPECT_EQ(Boxes(), (std::vector<std::string>{"Переменная nWords не определена. "}));
+      EXPECT_EQ(node->result.State(channelA), ResultState::NotRun);
+      EXPECT_TRUE(node->result.Items(channelA).empty());
+    }
+  }
+  // Variables that exist, and a loop on a constant (in the test and in a step), run as written.
+  boxes.Clear();
+  RunOn(true, R"(<VARIABLE_DECL type="INT" var="PASSES" value="0"/>
+      <VARIABLE_DECL type="INT" var="ONE" value="1"/>
+      <IF var="ONE" code="EQU" value="ONE"><VARIABLE_OP op1="PASSES" code="PLUS" value="1"/></IF>
+      <WHILE var="TRUE"><VARIABLE_OP op1="PASSES" code="PLUS" value="10"/><BREAK/></WHILE>
+      <STEP GUID="S" name="s">
+        <WHILE var="7"><VARIABLE_OP op1="PASSES" code="PLUS" value="100"/><BREAK/></WHILE>
+        <WHILE var="FALSE"><VARIABLE_OP op1="PASSES" code="PLUS" value="1000"/></WHILE>
+      </STEP>
+      <VARIABLE_DECL type="INT" var="ELAPSED" value="99999"/>
+      <TIMER name="TIMER1" command="INIT" value="MS"/>
+      <TIMER name="TIMER1" command="GET" value="ELAPSED"/>
+      <HANDLE result="PASSES" min="111" max="111" type_var="INT" description="проходы"/>
+      <HANDLE result="ELAPSED" min="0" max="60000" type_var="INT" description="время"/>)");
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(boxes.Count(), 0u);
+  EXPECT_EQ(node->result.stateA, ResultState::Passed);
+  ASSERT_EQ(node->result.itemsA.size(), 2u);
+  for (const ResultItem& line : node->result.itemsA) EXPECT_EQ(line.result, ResultMark::Norm);
+}
+
+// A message of a class neither it nor its step gives: the engine skips it and ends the test.
+constexpr const char* kSkipped = R"(<STEP GUID="S" name="s">
+    <MESSAGE name_mess="status" type_mess="MODECODE" adress1="TM" code="TRANSMIT_STATUS" role="BC"/>
+    </STEP>)";
+
+// A message skipped for its class ends the test: a fault judged before it is evidence found
+// and stays "failed", with its lines; a channel with nothing failed is "excluded" for this run,
+// also after norm lines, since the rest of the test was left out for the message's class.
+TEST_F(VerdictLinesTest, AMessageSkippedForItsClassKeepsAFaultFoundBeforeIt) {
+  const struct {
+    const char* before;
+    std::vector<CommandRecord> results;
+    int state;
+    const char* shown;
+    std::size_t lines;  // kept on the channel
+  } cases[] = {
+      {R"(<WRITE_RESULT ok="FALSE" description="Строка"/>)", {}, ResultState::Failed, "Сбой", 1},
+      {R"(<VARIABLE_DECL type="INT" var="N" value="7"/>
+          <HANDLE result="N" min="1" max="5" type_var="INT" description="Вне допуска"/>)",
+       {},
+       ResultState::Failed,
+       "Сбой",
+       1},
+      {kReport, {DeviceResult(0)}, ResultState::Failed, "Сбой", 1},
+      {R"(<WRITE_RESULT ok="FALSE" description="Строка"/><WRITE_RESULT ok="TRUE" description="Норма"/>)",
+       {},
+       ResultState::Failed,
+       "Сбой",
+       2},
+      {R"(<WRITE_RESULT ok="TRUE" description="Строка"/>)", {}, ResultState::Excluded, "Искл.", 1},
+      {kReport, {}, ResultState::Excluded, "Искл.", 1},
+      {"", {}, ResultState::Excluded, "Искл.", 0},
+  };
+  for (const auto& c : cases) {
+    for (const bool channelA : {true, false}) {
+      SCOPED_TRACE(std::string(c.before) + (channelA ? " A" : " B"));
+      fake->results = c.results;
+      boxes.Clear();
+      // The fault after the skip would fail the channel if the test went on.
+      RunOn(channelA, std::string(c.before) + kSkipped +
+                          R"(<WRITE_RESULT ok="FALSE" description="после пропуска"/>)");
+      ASSERT_EQ(Boxes().size(), 1u);
+      EXPECT_EQ(Boxes()[0].rfind("Пропущено сообщ. <status>", 0), 0u) << Boxes()[0];
+      EXPECT_EQ(node->result.State(channelA), c.state);
+      EXPECT_EQ(Shown(channelA), c.shown);
+      EXPECT_FALSE(node->result.SwitchedOff(channelA)) << "the next run judges it again";
+      ASSERT_EQ(node->result.Items(channelA).size(), c.lines);
+      for (const ResultItem& line : node->result.Items(channelA)) {
+        EXPECT_NE(line.messageName, "после пропуска");
+      }
+    }
+  }
+  // A channel switched off in the project that a run reaches anyway stays the operator's.
+  for (const bool channelA : {true, false}) {
+    SCOPED_TRACE(channelA ? "switched off on A" : "switched off on B");
+    node->result = Result{};
+    node->result.SetInitial("Откл.", channelA, ResultState::Excluded);
+    node->SetChannelOff(channelA);
+    RunOn(channelA, std::string(R"(<WRITE_RESULT ok="FALSE" description="Строка"/>)") + kSkipped);
+    EXPECT_TRUE(node->result.SwitchedOff(channelA));
+  }
 }
 
 }  // namespace

@@ -75,6 +75,10 @@ class Result {
   // A run that found nothing to judge on the channel gives the verdict "excluded"; unlike the
   // operator's switching off, it does not keep the node from later runs, which judge it again.
   void ExcludeByRun(bool channel);
+  // A run that ended at a message skipped for its class, with the lines it judged before: a
+  // fault among them is a fault found and fails the channel; else the channel is excluded for
+  // this run. The lines stay. A channel the operator switched off keeps its state.
+  void EndSkippedRun(bool channel, std::vector<ResultItem> lines);
   // A run stopped before the test ended earned no verdict: the channel says "not run" and keeps
   // none of that run's items, whatever the test had judged or the channel said before.
   void DropInterruptedRun(bool channel);
