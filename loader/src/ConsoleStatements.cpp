@@ -3,7 +3,7 @@
 #include <tinyxml.h>
 
 #include "Keywords.h"
-#include "kshared/DisplayCommands.h"
+#include "kshared/DisplayCommandNumbers.h"
 #include "kxml/Xml.h"
 
 namespace quillor::console {

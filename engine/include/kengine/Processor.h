@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "kengine/ComposedMessage.h"
-#include "kengine/DisplayCommands.h"
+#include "kengine/DisplayMeasurement.h"
 #include "kengine/Order.h"
 #include "kengine/VariableStore.h"
 #include "kshared/CommandRecord.h"
