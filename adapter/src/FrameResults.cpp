@@ -154,28 +154,25 @@ std::int32_t ReadMessageWords(FrameList* frame, std::int32_t i, MessageDescripti
   return SetErrorCode(kOk);
 }
 
-std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescription* status,
-                              MessageDescription* received, MessageDescription* reference,
-                              std::uint8_t statusAddressOnly) {
-  if (!FrameUsable(frame)) {
-    SetErrorCode(kErrNotFrame);
-    return kErrNotFrame;
-  }
-  FrameMessage* e = GetFrameElement(frame, i);
-  if (e == nullptr) return kErrNoElement;
-  detail::PrefetchAfter(e);
-  const MessageDescription& r = e->reference;
+namespace {
+
+// The records as a read-back starts them: status with every word not judged, received empty
+// (a control element's words read back as they stand), reference the element's own with the
+// caller's format kept.
+void StartRecords(FrameList* frame, std::int32_t i, const FrameMessage& e, bool control,
+                  MessageDescription* status, MessageDescription* received,
+                  MessageDescription* reference) {
+  const MessageDescription& r = e.reference;
   if (status != nullptr) {
     CopyShape(status, r);
     status->commandWord1 = status->commandWord2 = kCodeNotJudged;
     status->statusWord1 = status->statusWord2 = kCodeNotJudged;
     std::fill(std::begin(status->dataWords), std::end(status->dataWords), kCodeNotJudged);
   }
-  const bool control = e->tag == kFrameControlTag;
   if (received != nullptr) {
     std::memset(received, 0, sizeof *received);
-    // The judgement below reads the same words in the same order as ReadMessageWords: it
-    // keeps what it reads instead of reading the lists twice.
+    // The judgement reads the same words in the same order as ReadMessageWords: it keeps what
+    // it reads instead of reading the lists twice.
     if (control) {
       ReadMessageWords(frame, i, received);
     } else {
@@ -189,112 +186,151 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
     reference->options = 0;
     std::memset(reference->reserved, 0, sizeof reference->reserved);
   }
-  if (control) return kResultAsExpected;
+}
 
-  AdapterHandle* h = frame->adapter;
-  ResponseCursor cursor(h);
-  std::uint16_t worst[5] = {kCodeNotJudged, kCodeNotJudged, kCodeNotJudged, kCodeNotJudged,
-                            kCodeNotJudged};
-  std::uint16_t top = 0;  // the worst judgement of the words judged
-  bool lastTransmitted = false, nothingYet = true, noReply = false;
-  const bool channelB = (r.responseOptions & kChannelBOption) != 0;
-  unsigned listLeft = 0;  // pairs this list may still give, so that one block read serves it
-  // An answer that stops within its data words: the judgement reads on right after the gap,
-  // ReadMessageWords past all the data words, so the received words are read by it after all.
-  bool stoppedShort = false;
-  for (std::size_t k = 0; k < std::size(kWordOrder); ++k) {
-    const std::uint8_t b = kWordOrder[k];
-    if ((r.presentWords & b) == 0) continue;
-    const std::uint8_t s = SlotOfWordBit(b);
-    std::uint16_t w = 0;
-    // Data the unit does not send (the tester sends them, or nobody checks them): a word after
-    // the answer is then not looked for.
-    if (b == kWordData && (r.expectedWords & b) == 0) noReply = true;
-    if (r.transmittedWords & b) {
-      lastTransmitted = true;
-      nothingYet = false;
-      continue;
-    }
-    if ((r.expectedWords & b) == 0) continue;
-    if (lastTransmitted || nothingYet) {
-      cursor.Start(e->slots[s]);
-      listLeft = PairsInList(r, k);
-    }
-    if (b == kWordData) {
-      const unsigned n = std::min<unsigned>(r.dataCount, bus::kMaxDataWords);
-      for (unsigned d = 0; d < n; ++d) {
-        std::uint16_t value, wordId, code;
-        cursor.Next(&value, &wordId, listLeft--);
-        if (value == 0 && wordId == 0) {
-          code = kCodeMissing;
-          noReply = true;
-        } else if ((wordId & kIdError) || !(wordId & kIdDataSync) ||
-                   (wordId & kIdCommandSync)) {
-          code = kCodeBadForm;
-        } else if (((wordId & kIdChannelB) != 0) != channelB) {
-          code = kCodeOtherChannel;
-        } else if (value != r.dataWords[d]) {
-          code = kCodeWrongValue;
-        } else {
-          code = kCodeAsExpected;
-        }
-        if (status != nullptr) status->dataWords[d] = code;
-        if (received != nullptr) received->dataWords[d] = value;
-        w = std::max(w, code);
-        if (code == kCodeMissing) {
-          stoppedShort = d + 1 < n;
-          break;
-        }
+// The judgement of one message's answer: its expected words, in word order, read from the
+// response lists and compared with the reference, each word kind's worst code kept.
+class AnswerJudgement {
+ public:
+  AnswerJudgement(const FrameMessage& e, AdapterHandle* h, std::uint8_t statusAddressOnly,
+                  MessageDescription* status, MessageDescription* received)
+      : e_(e),
+        r_(e.reference),
+        cursor_(h),
+        statusAddressOnly_(statusAddressOnly),
+        channelB_((e.reference.responseOptions & kChannelBOption) != 0),
+        status_(status),
+        received_(received) {}
+
+  // Judges every word of the word order the unit should send; the status record's command and
+  // status word fields get their kinds' codes.
+  void JudgeWords() {
+    for (std::size_t k = 0; k < std::size(kWordOrder); ++k) {
+      const std::uint8_t b = kWordOrder[k];
+      if ((r_.presentWords & b) == 0) continue;
+      const std::uint8_t s = SlotOfWordBit(b);
+      // Data the unit does not send (the tester sends them, or nobody checks them): a word
+      // after the answer is then not looked for.
+      if (b == kWordData && (r_.expectedWords & b) == 0) noReply_ = true;
+      if (r_.transmittedWords & b) {
+        lastTransmitted_ = true;
+        nothingYet_ = false;
+        continue;
       }
-    } else {
-      std::uint16_t value, wordId;
-      cursor.Next(&value, &wordId, listLeft--);
-      if (received != nullptr) SetWordField(received, s, value);
-      const bool statusWord = b == kWordSw1 || b == kWordSw2;
-      const std::uint16_t ref = e->slots[s].value;
-      // Busy is no fault of the value: it is judged on its own below.
-      const std::uint16_t mask = statusWord && statusAddressOnly
-                                     ? bus::kStatusAddressBits
-                                     : static_cast<std::uint16_t>(~bus::kStatusBusy);
-      if (value == 0 && wordId == 0) {
-        w = kCodeMissing;
-        noReply = true;
-      } else if ((wordId & kIdError) || !(wordId & kIdCommandSync)) {
-        w = kCodeBadForm;
-      } else if (statusWord && (wordId & kIdResponseTimeBits) == 0 && !(wordId & kIdDataSync)) {
-        w = kCodeBrokenGap;
-      } else if (((wordId & kIdChannelB) != 0) != channelB) {
-        w = kCodeOtherChannel;
-      } else if ((value & mask) != (ref & mask)) {
-        w = kCodeWrongValue;
-      } else if (!statusAddressOnly && statusWord && (value & bus::kStatusBusy) &&
-                 !(ref & bus::kStatusBusy)) {
-        w = kCodeUnexpectedBusy;
+      if ((r_.expectedWords & b) == 0) continue;
+      if (lastTransmitted_ || nothingYet_) {
+        cursor_.Start(e_.slots[s]);
+        listLeft_ = PairsInList(r_, k);
       }
+      const std::uint16_t w = b == kWordData ? JudgeDataWords() : JudgeWord(b, s);
+      worst_[s < 4 ? s : 4] = w;
+      top_ = std::max(top_, w);  // every judged word kind once, none left at kCodeNotJudged
+      lastTransmitted_ = false;
+      nothingYet_ = false;
     }
-    worst[s < 4 ? s : 4] = w;
-    top = std::max(top, w);  // every judged word kind once, none left at kCodeNotJudged
-    lastTransmitted = false;
-    nothingYet = false;
+    if (status_ != nullptr) {
+      status_->commandWord1 = worst_[0];
+      status_->commandWord2 = worst_[1];
+      status_->statusWord1 = worst_[2];
+      status_->statusWord2 = worst_[3];
+    }
   }
-  if (status != nullptr) {
-    status->commandWord1 = worst[0];
-    status->commandWord2 = worst[1];
-    status->statusWord1 = worst[2];
-    status->statusWord2 = worst[3];
-  }
-  if (received != nullptr && stoppedShort) {
-    // The error word stays as the judgement's reads left it.
-    const std::int32_t error = GetLastErrorCode();
-    ReadMessageWords(frame, i, received);
-    SetErrorCode(error);
-  }
-  if (!lastTransmitted && !nothingYet && !noReply) {
+
+  // The answer stopped within its data words: the judgement read on right after the gap,
+  // ReadMessageWords reads past all the data words, so the received words come from it.
+  bool StoppedShort() const { return stoppedShort_; }
+
+  // After an answer that ended with a word of the unit: whether the unit sent a word more.
+  bool WordFollows() {
+    if (lastTransmitted_ || nothingYet_ || noReply_) return false;
     std::uint16_t value, wordId;
-    cursor.Next(&value, &wordId, listLeft);
-    if (value != 0 && wordId != 0) return kResultWordFollows;
+    cursor_.Next(&value, &wordId, listLeft_);
+    return value != 0 && wordId != 0;
   }
-  switch (top) {
+
+  // The worst code of the judged words.
+  std::uint16_t Worst() const { return top_; }
+
+ private:
+  // The data words, each with its code in the status record: the worst of them, the words up
+  // to the first missing one judged.
+  std::uint16_t JudgeDataWords() {
+    std::uint16_t w = 0;
+    const unsigned n = std::min<unsigned>(r_.dataCount, bus::kMaxDataWords);
+    for (unsigned d = 0; d < n; ++d) {
+      std::uint16_t value, wordId, code;
+      cursor_.Next(&value, &wordId, listLeft_--);
+      if (value == 0 && wordId == 0) {
+        code = kCodeMissing;
+        noReply_ = true;
+      } else if ((wordId & kIdError) || !(wordId & kIdDataSync) || (wordId & kIdCommandSync)) {
+        code = kCodeBadForm;
+      } else if (((wordId & kIdChannelB) != 0) != channelB_) {
+        code = kCodeOtherChannel;
+      } else if (value != r_.dataWords[d]) {
+        code = kCodeWrongValue;
+      } else {
+        code = kCodeAsExpected;
+      }
+      if (status_ != nullptr) status_->dataWords[d] = code;
+      if (received_ != nullptr) received_->dataWords[d] = value;
+      w = std::max(w, code);
+      if (code == kCodeMissing) {
+        stoppedShort_ = d + 1 < n;
+        break;
+      }
+    }
+    return w;
+  }
+
+  // A command or status word (word bit b, slot s): its code.
+  std::uint16_t JudgeWord(std::uint8_t b, std::uint8_t s) {
+    std::uint16_t value, wordId;
+    cursor_.Next(&value, &wordId, listLeft_--);
+    if (received_ != nullptr) SetWordField(received_, s, value);
+    const bool statusWord = b == kWordSw1 || b == kWordSw2;
+    const std::uint16_t ref = e_.slots[s].value;
+    // Busy is no fault of the value: it is judged on its own below.
+    const std::uint16_t mask = statusWord && statusAddressOnly_
+                                   ? bus::kStatusAddressBits
+                                   : static_cast<std::uint16_t>(~bus::kStatusBusy);
+    if (value == 0 && wordId == 0) {
+      noReply_ = true;
+      return kCodeMissing;
+    }
+    if ((wordId & kIdError) || !(wordId & kIdCommandSync)) return kCodeBadForm;
+    if (statusWord && (wordId & kIdResponseTimeBits) == 0 && !(wordId & kIdDataSync)) {
+      return kCodeBrokenGap;
+    }
+    if (((wordId & kIdChannelB) != 0) != channelB_) return kCodeOtherChannel;
+    if ((value & mask) != (ref & mask)) return kCodeWrongValue;
+    if (!statusAddressOnly_ && statusWord && (value & bus::kStatusBusy) &&
+        !(ref & bus::kStatusBusy)) {
+      return kCodeUnexpectedBusy;
+    }
+    return kCodeAsExpected;
+  }
+
+  const FrameMessage& e_;
+  const MessageDescription& r_;
+  ResponseCursor cursor_;
+  const std::uint8_t statusAddressOnly_;
+  const bool channelB_;
+  MessageDescription* status_;
+  MessageDescription* received_;
+  std::uint16_t worst_[5] = {kCodeNotJudged, kCodeNotJudged, kCodeNotJudged, kCodeNotJudged,
+                             kCodeNotJudged};
+  std::uint16_t top_ = 0;  // the worst judgement of the words judged
+  bool lastTransmitted_ = false;
+  bool nothingYet_ = true;
+  bool noReply_ = false;
+  unsigned listLeft_ = 0;  // pairs this list may still give, so that one block read serves it
+  bool stoppedShort_ = false;
+};
+
+// What a judged message answers by the worst code of its words.
+std::int32_t ResultOfWorstCode(std::uint16_t worst) {
+  switch (worst) {
     case kCodeWrongValue: return kResultWrongValue;
     case kCodeBadForm: case kCodeBrokenGap: return kResultBadWord;
     case kCodeOtherChannel: return kResultOtherChannel;
@@ -302,6 +338,34 @@ std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescripti
     case kCodeUnexpectedBusy: return kResultUnexpectedBusy;
     default: return kResultAsExpected;
   }
+}
+
+}  // namespace
+
+std::int32_t GetMessageResult(FrameList* frame, std::int32_t i, MessageDescription* status,
+                              MessageDescription* received, MessageDescription* reference,
+                              std::uint8_t statusAddressOnly) {
+  if (!FrameUsable(frame)) {
+    SetErrorCode(kErrNotFrame);
+    return kErrNotFrame;
+  }
+  FrameMessage* e = GetFrameElement(frame, i);
+  if (e == nullptr) return kErrNoElement;
+  detail::PrefetchAfter(e);
+  const bool control = e->tag == kFrameControlTag;
+  StartRecords(frame, i, *e, control, status, received, reference);
+  if (control) return kResultAsExpected;
+
+  AnswerJudgement judgement(*e, frame->adapter, statusAddressOnly, status, received);
+  judgement.JudgeWords();
+  if (received != nullptr && judgement.StoppedShort()) {
+    // The error word stays as the judgement's reads left it.
+    const std::int32_t error = GetLastErrorCode();
+    ReadMessageWords(frame, i, received);
+    SetErrorCode(error);
+  }
+  if (judgement.WordFollows()) return kResultWordFollows;
+  return ResultOfWorstCode(judgement.Worst());
 }
 
 std::int32_t GetFrameResults(FrameList* frame, MessageDescription* statusRecords,

@@ -22,8 +22,8 @@ std::int32_t TableCount() { return platform::WindowRead16(pciTable); }
 bool ValidIndex(std::int32_t i) { return i >= 0 && i < TableCount(); }
 
 void ReadRecord(std::int32_t i, std::uint8_t* record) {
-  platform::WindowReadBytes(pciTable + 4 + kRecordBytes * static_cast<std::uint32_t>(i), record,
-                            kRecordBytes);
+  platform::WindowReadBytes(pciTable + 4 + driver::kRecordBytes * static_cast<std::uint32_t>(i),
+                            record, driver::kRecordBytes);
 }
 
 bool Request(std::uint32_t code, std::uint32_t in) {
@@ -33,15 +33,14 @@ bool Request(std::uint32_t code, std::uint32_t in) {
 }
 
 std::int32_t Pci9xInit() {
-  pciDevice = platform::CreateFileA(kOlderDeviceFile,
-                                    platform::GENERIC_READ | platform::GENERIC_WRITE, 0, nullptr,
-                                    platform::OPEN_EXISTING, platform::FILE_ATTRIBUTE_NORMAL,
-                                    nullptr);
+  pciDevice = platform::CreateFileA(
+      driver::kOlderDeviceFile, platform::GENERIC_READ | platform::GENERIC_WRITE, 0, nullptr,
+      platform::OPEN_EXISTING, platform::FILE_ATTRIBUTE_NORMAL, nullptr);
   if (pciDevice == platform::INVALID_HANDLE_VALUE) return SetErrorCode(kErrDriver);
   std::uint8_t answer[4] = {};
   std::uint32_t returned = 0;
-  if (!platform::DeviceIoControl(pciDevice, kIoctlDeviceList, nullptr, 0, answer, sizeof answer,
-                                 &returned, nullptr) ||
+  if (!platform::DeviceIoControl(pciDevice, driver::kIoctlDeviceList, nullptr, 0, answer,
+                                 sizeof answer, &returned, nullptr) ||
       returned < sizeof answer) {
     platform::CloseHandle(pciDevice);
     pciDevice = platform::INVALID_HANDLE_VALUE;
@@ -62,15 +61,15 @@ std::int32_t Pci9xGetCount() { return TableCount(); }
 
 std::int32_t Pci9xGetInfo(std::int32_t i, DeviceInfo* info) {
   if (!ValidIndex(i)) return SetErrorCode(kErrBadArgument);
-  std::uint8_t r[kRecordBytes];
+  std::uint8_t r[driver::kRecordBytes];
   ReadRecord(i, r);
-  for (int k = 0; k < 4; ++k) info->ids[k] = Get16(r + kOffIds + 2 * k);
-  info->driverWord = Get32(r + kOffDriverWord);
+  for (int k = 0; k < 4; ++k) info->ids[k] = Get16(r + driver::kOffIds + 2 * k);
+  info->driverWord = Get32(r + driver::kOffDriverWord);
   // The board kind is the high byte of register 33, read from the board itself.
-  info->boardKind = platform::WindowRead8(Get32(r + kOffMapped + 4 * 4) + 3);
+  info->boardKind = platform::WindowRead8(Get32(r + driver::kOffMapped + 4 * 4) + 3);
   info->busClass = kBusPci;
   info->backendType = kBackendPci9x;
-  info->openers = Get32(r + kOffOpeners);
+  info->openers = Get32(r + driver::kOffOpeners);
   info->inUse = info->openers != 0 ? 1 : 0;
   return kOk;
 }
@@ -78,7 +77,7 @@ std::int32_t Pci9xGetInfo(std::int32_t i, DeviceInfo* info) {
 std::int32_t Pci9xOpen(std::int32_t i, std::uint32_t shared, AdapterHandle*) {
   if (!ValidIndex(i)) return SetErrorCode(kErrBadArgument);
   if (shared) return kOk;
-  if (!Request(kIoctlOpen, static_cast<std::uint32_t>(i))) {
+  if (!Request(driver::kIoctlOpen, static_cast<std::uint32_t>(i))) {
     return SetErrorCode(platform::GetLastError() == kSystemErrorBusy ? kErrBusy : kErrDriver);
   }
   return kOk;
@@ -86,7 +85,7 @@ std::int32_t Pci9xOpen(std::int32_t i, std::uint32_t shared, AdapterHandle*) {
 
 std::int32_t Pci9xClose(AdapterHandle* h) {
   if (h->sharedOpen) return kOk;
-  if (!Request(kIoctlClose, static_cast<std::uint32_t>(h->localIndex))) {
+  if (!Request(driver::kIoctlClose, static_cast<std::uint32_t>(h->localIndex))) {
     return SetErrorCode(kErrRequest);
   }
   return kOk;
@@ -99,14 +98,14 @@ std::int32_t Pci9xGetResources(std::int32_t i, BoardResources* resources) {
     *resources = BoardResources{};
     return 0;
   }
-  std::uint8_t r[kRecordBytes];
+  std::uint8_t r[driver::kRecordBytes];
   ReadRecord(i, r);
   return CopyResources(r, resources);
 }
 
 // Answers 0 when the board interrupted, else the library's number for the failure (unrecorded).
 std::int32_t Pci9xWaitInterrupt(AdapterHandle* h) {
-  if (Request(kIoctlWaitInterrupt, static_cast<std::uint32_t>(h->localIndex))) return 0;
+  if (Request(driver::kIoctlWaitInterrupt, static_cast<std::uint32_t>(h->localIndex))) return 0;
   switch (platform::GetLastError()) {
     case kSystemErrorPipe:
       return kErrWaitRefused;
@@ -134,7 +133,7 @@ std::int32_t Pci9xEnableInterrupt(AdapterHandle* h, std::int32_t on) {
   if (on == 0) {
     // Its answer is not looked at: switching off counts as done for the caller, who is stopping
     // the interrupt thread or closing the handle.
-    Request(kIoctlInterruptOff, static_cast<std::uint32_t>(h->localIndex));
+    Request(driver::kIoctlInterruptOff, static_cast<std::uint32_t>(h->localIndex));
     return kOk;
   }
   if (on == 1) return kOk;

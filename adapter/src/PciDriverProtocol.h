@@ -10,27 +10,7 @@
 namespace zevl2::pci {
 
 // The driver's protocol, spoken throughout this layer.
-using platform::pci_driver::kNtDeviceFile;
-using platform::pci_driver::kOlderDeviceFile;
-using platform::pci_driver::kIoctlOpenerCount;
-using platform::pci_driver::kIoctlDeviceList;
-using platform::pci_driver::kIoctlOpen;
-using platform::pci_driver::kIoctlClose;
-using platform::pci_driver::kIoctlWaitInterrupt;
-using platform::pci_driver::kIoctlInterruptOff;
-using platform::pci_driver::kRecordBytes;
-using platform::pci_driver::kMaxListedDevices;
-using platform::pci_driver::kDeviceListBytes;
-using platform::pci_driver::kSharedOpenerBit;
-using platform::pci_driver::kOffIds;
-using platform::pci_driver::kOffDriverWord;
-using platform::pci_driver::kOffOpeners;
-using platform::pci_driver::kOffBoardKind;
-using platform::pci_driver::kOffResourceCount;
-using platform::pci_driver::kOffResourceA;
-using platform::pci_driver::kOffMapped;
-using platform::pci_driver::kOffResourceC;
-using platform::pci_driver::kMaxResources;
+namespace driver = platform::pci_driver;
 
 inline constexpr std::uint32_t kSystemErrorBusy = 170;
 inline constexpr std::uint32_t kSystemErrorPipe = 32;
@@ -49,13 +29,13 @@ inline void Put32(std::uint8_t* p, std::uint32_t v) {
 // Copies the record's resource lists (at most five entries) into resources; answers the count.
 inline std::uint16_t CopyResources(const std::uint8_t* record, BoardResources* resources) {
   *resources = BoardResources{};
-  std::uint16_t n = Get16(record + kOffResourceCount);
-  if (n > kMaxResources) n = kMaxResources;
+  std::uint16_t n = Get16(record + driver::kOffResourceCount);
+  if (n > driver::kMaxResources) n = driver::kMaxResources;
   resources->resourceCount = n;
   for (std::uint16_t i = 0; i < n; ++i) {
-    resources->resourceA[i] = Get32(record + kOffResourceA + 4 * i);
-    resources->mappedAddress[i] = Get32(record + kOffMapped + 4 * i);
-    resources->resourceC[i] = Get32(record + kOffResourceC + 4 * i);
+    resources->resourceA[i] = Get32(record + driver::kOffResourceA + 4 * i);
+    resources->mappedAddress[i] = Get32(record + driver::kOffMapped + 4 * i);
+    resources->resourceC[i] = Get32(record + driver::kOffResourceC + 4 * i);
   }
   return n;
 }

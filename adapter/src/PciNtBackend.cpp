@@ -22,21 +22,21 @@ using namespace pci;
 // Null, not INVALID_HANDLE_VALUE, so that it is constant-initialised: the device library starts
 // the backends from a static constructor, possibly before this file's dynamic initialisers.
 platform::HANDLE pciDevice = nullptr;
-std::uint8_t deviceList[kDeviceListBytes];
+std::uint8_t deviceList[driver::kDeviceListBytes];
 
 struct OpenerState {
   std::uint32_t exclusive;
   std::uint32_t sharedCount;
 };
-OpenerState openerState[kMaxListedDevices];
+OpenerState openerState[driver::kMaxListedDevices];
 
 // A driver that claims more devices than its answer holds is taken at its answer's size.
 std::int32_t ListedCount() {
   const std::uint16_t n = Get16(deviceList);
-  return n > kMaxListedDevices ? static_cast<std::int32_t>(kMaxListedDevices) : n;
+  return n > driver::kMaxListedDevices ? static_cast<std::int32_t>(driver::kMaxListedDevices) : n;
 }
 
-std::uint8_t* Record(std::int32_t i) { return deviceList + 4 + kRecordBytes * i; }
+std::uint8_t* Record(std::int32_t i) { return deviceList + 4 + driver::kRecordBytes * i; }
 bool ValidIndex(std::int32_t i) { return i >= 0 && i < ListedCount(); }
 
 bool Request(std::uint32_t code, std::uint32_t in, void* out, std::uint32_t outSize) {
@@ -46,14 +46,14 @@ bool Request(std::uint32_t code, std::uint32_t in, void* out, std::uint32_t outS
 }
 
 std::int32_t PciNtInit() {
-  pciDevice = platform::CreateFileA(kNtDeviceFile, platform::GENERIC_READ | platform::GENERIC_WRITE,
-                                    0, nullptr, platform::OPEN_EXISTING,
-                                    platform::FILE_ATTRIBUTE_NORMAL, nullptr);
+  pciDevice = platform::CreateFileA(
+      driver::kNtDeviceFile, platform::GENERIC_READ | platform::GENERIC_WRITE, 0, nullptr,
+      platform::OPEN_EXISTING, platform::FILE_ATTRIBUTE_NORMAL, nullptr);
   if (pciDevice == platform::INVALID_HANDLE_VALUE) return SetErrorCode(kErrDriver);
   std::memset(deviceList, 0, sizeof deviceList);
   std::uint32_t returned = 0;
-  if (!platform::DeviceIoControl(pciDevice, kIoctlDeviceList, nullptr, 0, deviceList,
-                                 kDeviceListBytes, &returned, nullptr)) {
+  if (!platform::DeviceIoControl(pciDevice, driver::kIoctlDeviceList, nullptr, 0, deviceList,
+                                 driver::kDeviceListBytes, &returned, nullptr)) {
     platform::CloseHandle(pciDevice);
     pciDevice = platform::INVALID_HANDLE_VALUE;
     return SetErrorCode(kErrRequest);
@@ -74,14 +74,15 @@ std::int32_t PciNtGetCount() { return ListedCount(); }
 std::int32_t PciNtGetInfo(std::int32_t i, DeviceInfo* info) {
   if (!ValidIndex(i)) return SetErrorCode(kErrBadArgument);
   const std::uint8_t* r = Record(i);
-  for (int k = 0; k < 4; ++k) info->ids[k] = Get16(r + kOffIds + 2 * k);
-  info->driverWord = Get32(r + kOffDriverWord);
-  info->boardKind = r[kOffBoardKind];
+  for (int k = 0; k < 4; ++k) info->ids[k] = Get16(r + driver::kOffIds + 2 * k);
+  info->driverWord = Get32(r + driver::kOffDriverWord);
+  info->boardKind = r[driver::kOffBoardKind];
   info->busClass = kBusPci;
   info->backendType = kBackendPciNt;
   std::uint32_t openers = 0;
   std::int32_t result = kOk;
-  if (!Request(kIoctlOpenerCount, static_cast<std::uint32_t>(i), &openers, sizeof openers)) {
+  if (!Request(driver::kIoctlOpenerCount, static_cast<std::uint32_t>(i), &openers,
+               sizeof openers)) {
     openers = 0;
     result = SetErrorCode(kErrDriver);
   }
@@ -104,11 +105,12 @@ std::int32_t PciNtOpen(std::int32_t i, std::uint32_t shared, AdapterHandle*) {
     return kOk;
   }
   std::uint8_t mapped[20] = {};
-  const std::uint32_t word = static_cast<std::uint32_t>(i) | (shared ? kSharedOpenerBit : 0);
-  if (!Request(kIoctlOpen, word, mapped, sizeof mapped)) {
+  const std::uint32_t word =
+      static_cast<std::uint32_t>(i) | (shared ? driver::kSharedOpenerBit : 0);
+  if (!Request(driver::kIoctlOpen, word, mapped, sizeof mapped)) {
     return SetErrorCode(platform::GetLastError() == kSystemErrorBusy ? kErrBusy : kErrDriver);
   }
-  std::memcpy(Record(i) + kOffMapped, mapped, sizeof mapped);
+  std::memcpy(Record(i) + driver::kOffMapped, mapped, sizeof mapped);
   if (shared) s.sharedCount = 1;
   else s.exclusive = 1;
   return kOk;
@@ -124,7 +126,7 @@ std::int32_t PciNtClose(AdapterHandle* h) {
     s.exclusive = 0;
   }
   if (s.exclusive || s.sharedCount) return kOk;
-  if (!Request(kIoctlClose, static_cast<std::uint32_t>(i), nullptr, 0)) {
+  if (!Request(driver::kIoctlClose, static_cast<std::uint32_t>(i), nullptr, 0)) {
     return SetErrorCode(kErrRequest);
   }
   return kOk;

@@ -1,5 +1,6 @@
 // The command dispatcher of a device slot: one tester command, worked on a copy of the
 // caller's record that goes back to the caller on the command's normal ends.
+#include <cassert>
 #include <cstdint>
 #include <utility>
 
@@ -44,6 +45,7 @@ CommandEnd Answer(bool ok) { return ok ? CommandEnd::kTrue : CommandEnd::kFalse;
 // recording, an overlay that cannot be made).
 bool ResultCompute::ExecuteCommand(CommandRecord& caller) {
   CommandRecord r(caller);
+  assert((adapter != nullptr) == (openFlag != 0) && "a slot open without its adapter");
   if (adapter == nullptr || !openFlag) return false;
   const std::uint32_t code = r.Word().Number();
   static constexpr CommandGroup kGroups[] = {

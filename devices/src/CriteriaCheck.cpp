@@ -2,6 +2,7 @@
 // judged by the flags, data and exclusions of its criteria, counted into result entries, and a
 // failure report for the error log when no alternative set holds.
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -118,6 +119,8 @@ const ResultCompute::ReadBack& ResultCompute::ReadBackOf(std::int32_t i,
     const std::int32_t size = frame != nullptr ? zevl2::GetFrameSize(frame) : 0;
     byElement.resize(static_cast<std::size_t>(std::clamp(size, i + 1, kMostKept)));
   }
+  // What is kept is the frame's as it ran: another frame has other elements under its indices.
+  assert((!readBackKept_ || frame == keptFrame_) && "read-backs kept across a change of frame");
   ReadBack& kept = keep ? byElement[static_cast<std::size_t>(i)] : unkept_;
   if (!keep || kept.element != i) {
     kept.status = kept.received = kept.reference = zevl2::MessageDescription{};
@@ -151,6 +154,7 @@ const std::string& ResultCompute::DisplayName(const std::string& messageName) {
 ResultCompute::KeepReadBacks::KeepReadBacks(ResultCompute* slot) : slot_(slot) {
   if (slot_->keepDepth_++ > 0) return;
   slot_->readBackKept_ = true;
+  slot_->keptFrame_ = slot_->frame;
   // The room stays for the next frame; only what it held is forgotten.
   for (std::vector<ReadBack>& kept : slot_->readBack_) {
     for (ReadBack& r : kept) r.element = -1;
@@ -159,6 +163,7 @@ ResultCompute::KeepReadBacks::KeepReadBacks(ResultCompute* slot) : slot_(slot) {
 }
 
 ResultCompute::KeepReadBacks::~KeepReadBacks() {
+  assert(slot_->keepDepth_ > 0 && "a keep of read-backs ended that never began");
   if (--slot_->keepDepth_ > 0) return;
   slot_->readBackKept_ = false;
   slot_->aliasesKept_.clear();

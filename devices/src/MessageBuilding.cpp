@@ -1,6 +1,7 @@
 // Message building: MESSAGE and MESSAGE_DIRECT records become frame elements, MESSAGE_TERM
 // records pauses and other tester control entries, and the flag, word-change and injection
 // records wait in the slot's queue for the next message.
+#include <cassert>
 #include <cstdint>
 #include <string>
 
@@ -188,6 +189,8 @@ bool ResultCompute::AddMessage(CommandRecord& r, bool direct) {
     if (BuildMessageBuffer(d, r) == nullptr) return !invalidIsError;
     currentMessage = zevl2::CreateMessage(adapter, &d);
   }
+  // The entry's number is how the check and the descriptions find the message in the frame.
+  assert(messageCounter == frame->count && "a message numbered off its frame");
   // Word 0 is the message class in both records.
   messageTable.Add(r.name, r.dop_name, r.buff.At(sent::Class), messageCounter);
   ApplyQueuedCommands();
@@ -209,6 +212,7 @@ bool ResultCompute::AddMessage(CommandRecord& r, bool direct) {
 // expects; the values stand in words 4 to 7 and the data from word 8.
 void ResultCompute::FillDirectMessage(const CommandRecord& r) {
   const std::uint16_t w3 = r.buff.Peek(handmade::CountChannel);
+  assert((channel == kSlotChannelA || channel == kSlotChannelB) && "a slot on no bus channel");
   const std::int32_t ch = (w3 & 1) != 0 ? OtherChannel(channel) : channel;
   currentMessage = zevl2::CreateBlankMessage(adapter, static_cast<std::uint8_t>(ch | 0x40));
   if (currentMessage == nullptr) return;  // the append then fails and says so

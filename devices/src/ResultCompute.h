@@ -31,6 +31,10 @@ inline constexpr char kLibraryCaption[] = "veskdevices.dll";
 // Each group's first criteria entry of a message name, group by group, for a criteria check.
 using CriteriaIndex = std::vector<std::unordered_map<std::string_view, const CriteriaEntry*>>;
 
+// A slot is open (openFlag set) exactly while it holds an adapter. Its commands come from one
+// thread at a time; nothing is locked. messageCounter is the frame index of the next element
+// appended, so a message table entry's number names its element in the frame; channel is
+// kSlotChannelA or kSlotChannelB.
 class ResultCompute {
  public:
   ResultCompute();
@@ -38,20 +42,33 @@ class ResultCompute {
   ResultCompute(const ResultCompute&) = delete;
   ResultCompute& operator=(const ResultCompute&) = delete;
 
+  // False for a null handle, with nothing changed. Otherwise the slot is open on the handle,
+  // which it owns from now on, and takes the frame and the message where they are not null.
   bool Open(zevl2::AdapterHandle* handle, zevl2::FrameList* frameList,
             zevl2::FrameMessage* message);
+  // Nothing on a closed slot. Otherwise frees the message in work, the frame and the adapter
+  // and closes the slot; its tables, criteria, templates, results and logs stay as they are.
   void Close();
   std::uint8_t IsOpen() const { return openFlag; }
+  // Empties the criteria and the templates, recorded and in work; leaves the message table,
+  // the results and the frame alone.
   void ClearAll();
+  // Empties the message table and clears the adapter's RAM word 256 (the slot is open).
   void ClearMessageTable();
+  // The next result handed out is the first kept one; answers how many are kept.
   std::int32_t ResetResultCursor();
+  // The next name of a closed criteria set: "0", "1", ... over the slot's life.
   std::string NextSequenceName();
 
-  // The command dispatcher.
+  // The command dispatcher: false on a closed slot with the record untouched. Otherwise the
+  // command's answer; the worked copy goes back into the record on the command's normal ends,
+  // not when the command refused it outright.
   bool ExecuteCommand(CommandRecord& record);
 
   // ---- Entry points of the groups that fill the rest of the command layer. Each group's
-  // ---- inner work is reached through the calls below and nothing else.
+  // ---- inner work is reached through the calls below and nothing else. The *Command entries
+  // ---- run from ExecuteCommand on an open slot, on its copy of the record, and answer the
+  // ---- command's answer.
   // Message building and error injection: MESSAGE, MESSAGE_TERM, MESSAGE_DIRECT and the
   // queued FLAGS, WORD_CHANGE and WORD_INJ_ERROR.
   bool MessageCommand(std::uint32_t code, CommandRecord& record);
@@ -76,7 +93,9 @@ class ResultCompute {
   static bool MatchFlags(std::int32_t g, std::uint16_t m);
   static void ClearCriteriaSet(CriteriaSet& set);
   // Checks every message of the frame against the criteria sets, the first set under which
-  // none fails winning; false only when some message has no criteria at all.
+  // none fails winning; false only when some message has no criteria at all (lastErrorText
+  // says which). The results go to keptResults with write, else to checkResults; the frame and
+  // the criteria are not changed.
   bool CheckCriteria(bool write);
   // 1 when the message passes the criterion, else 0 with the failure lines in the builder.
   std::int32_t CheckDataWords(std::int32_t number, std::int32_t flags, std::int32_t kinds,
@@ -93,12 +112,19 @@ class ResultCompute {
   static std::string StatusBitsText(std::int32_t bits) { return StatusBitNames(bits); }
   // Templates: CRIT_TEMPL, TEMPLATE_WM, RECORDS, REC; the monitor comparison.
   bool TemplateCommand(std::uint32_t code, CommandRecord& record);
+  // The monitored words against each template set until one matches whole; the results of
+  // every set tried go to keptResults with write, else to checkResults. Always true.
   bool CompareTemplates(bool write);
   // true when every template of the set matched the monitored words.
   bool CompareWithTemplateSet(const TemplateSet& set, std::vector<ResultEntry>& list);
   // Results: the next kept result, and FINAL_REPORT's merge.
   bool ResultCommand(std::uint32_t code, CommandRecord& record);
+  // One kept result per message name and configuration, in the order of first appearance:
+  // counts added (held at the largest), the result code non-zero only while every merged one's
+  // is (then the last one's).
   void MergeResults();
+  // The kept result at the cursor, the cursor moved on; null (the cursor left) when none is
+  // left, also after the kept results were emptied under it. Valid until they change.
   const ResultEntry* NextResult();
   // Message description texts: of element i (position j in the message table) into the
   // builder; of every message of the checked frame into the protocol log.
@@ -204,6 +230,7 @@ class ResultCompute {
   const ReadBack& ReadBackOf(std::int32_t i, std::uint8_t addressOnly);
   bool readBackKept_ = false;
   int keepDepth_ = 0;
+  const zevl2::FrameList* keptFrame_ = nullptr;  // the frame whose read-backs are kept
   std::vector<ReadBack> readBack_[2];  // by the status-address-only form, then by element
   ReadBack unkept_;
   // While one lives (a check, the report's description of the frame's messages, or both) the

@@ -1,6 +1,7 @@
 // Reference templates: expected sequences of monitored bus words, recorded by the template
 // statements and compared, after a frame without criteria, with what the bus monitor stored.
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 
 #include "ResultCompute.h"
@@ -103,6 +104,7 @@ bool ResultCompute::CompareTemplates(bool write) {
 }
 
 bool ResultCompute::CompareWithTemplateSet(const TemplateSet& set, std::vector<ResultEntry>& list) {
+  assert((channel == kSlotChannelA || channel == kSlotChannelB) && "a slot on no bus channel");
   const std::uint32_t n = zevl2::ReadRegister(adapter, kMonitorCountRegister);
   for (std::uint32_t a = 0; a < n; a += 2) {
     const std::uint16_t w = zevl2::ReadRam(adapter, static_cast<std::uint16_t>(a));

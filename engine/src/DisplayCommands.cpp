@@ -1,7 +1,7 @@
 // The display commands: requests to the operator through the console, with the values the
 // engine reads into them before the call or writes from the answer after it; and the measured
 // value with its limits, which the engine checks itself and writes into the test node's result.
-#include "kengine/DisplayCommands.h"
+#include "kengine/DisplayMeasurement.h"
 
 #include <array>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "kengine/Processor.h"
 #include "kengine/Register.h"
 #include "kplatform/Text.h"
-#include "kshared/DisplayCommands.h"
+#include "kshared/DisplayCommandNumbers.h"
 
 namespace kengine {
 

@@ -1,5 +1,6 @@
 #include "kengine/Processor.h"
 
+#include <cassert>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -49,6 +50,8 @@ bool Processor::Initial() {
 }
 
 void Processor::Reset() {
+  // The command that runs holds a record of the program: it ends its test through EndTest.
+  assert(!clocking_ && "the program freed under the command that runs");
   stopped_ = false;
   testEnded_ = false;
   program_.Clear();
@@ -67,6 +70,8 @@ void Processor::EndTest() {
 }
 
 void Processor::Clock() {
+  // One command at a time: a nested clock would free the outer command's program under it.
+  assert(!clocking_ && "a command clocked its own interpreter");
   if (stopped_) return;
   kshared::CommandRecord* record = program_.Current();
   if (!record) {
@@ -114,6 +119,8 @@ void Processor::ResetCurrentResult() {
 }
 
 bool Processor::ReportError(const std::string& text, int status, bool stop) {
+  assert((channel_ == kInterpreterChannelA || channel_ == kInterpreterChannelB) &&
+         "the interpreter on a channel of its own");
   const std::string prefix = OnChannelA() ? "канал А: " : "канал Б: ";
   const std::string detail = status != 0 ? platform::Format("\n\nОшибка - %s   \n", "not released") : "";
   if (console_) console_->Print(std::string(kErrorLinePrefix) + " : " + text);

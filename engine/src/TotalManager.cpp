@@ -1,5 +1,6 @@
 #include "kengine/TotalManager.h"
 
+#include <cassert>
 #include <mutex>
 
 #include "kengine/Register.h"
@@ -18,6 +19,8 @@ TotalManager::TotalManager() = default;
 TotalManager::~TotalManager() {
   Stop();
   worker_.Join();
+  // The worker's last act on this object is to clear running: none may be left to do it.
+  assert(!running_ && "a worker outlives its run controller");
 }
 
 LoadCode TotalManager::LoadProject(const std::string& path) {
@@ -166,6 +169,10 @@ RunAnswer TotalManager::RunNode(NodeTree* node) {
   }
   Wait();
   worker_.Join();
+  // The verdict below is read from the ended worker: it has cleared running and left no
+  // program behind.
+  assert(!running_ && "the worker joined but its run still counts as running");
+  assert(reg.processor.GetOrder().Current() == nullptr && "a run left its program behind");
   const RunState status = GetStatus();
   bool ranToEnd = false;
   {

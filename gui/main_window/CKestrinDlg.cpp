@@ -50,7 +50,7 @@
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
 #include "kplatform/WorkFolder.h"
-#include "kshared/DisplayCommands.h"
+#include "kshared/DisplayCommandNumbers.h"
 #include "kshared/RecordCommandWord.h"
 #include "WidgetNames.h"
 

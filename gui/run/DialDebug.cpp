@@ -29,7 +29,7 @@
 #include "kengine/VariableStore.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
-#include "kshared/DisplayCommands.h"
+#include "kshared/DisplayCommandNumbers.h"
 #include "kshared/Truncation.h"
 #include "WidgetNames.h"
 

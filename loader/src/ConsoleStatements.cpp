@@ -4,7 +4,7 @@
 
 #include "Keywords.h"
 #include "kplatform/MessageBox.h"
-#include "kshared/DisplayCommands.h"
+#include "kshared/DisplayCommandNumbers.h"
 #include "kxml/Xml.h"
 
 namespace quillor::console {

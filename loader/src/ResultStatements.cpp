@@ -1,7 +1,7 @@
 #include "ResultStatements.h"
 
 #include "Keywords.h"
-#include "kshared/DisplayCommands.h"
+#include "kshared/DisplayCommandNumbers.h"
 #include "kshared/ProcessorCommands.h"
 #include "kshared/TesterCommands.h"
 

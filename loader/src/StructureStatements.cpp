@@ -1,7 +1,7 @@
 #include "StructureStatements.h"
 
 #include "Keywords.h"
-#include "kshared/DisplayCommands.h"
+#include "kshared/DisplayCommandNumbers.h"
 #include "kshared/OperationCodes.h"
 #include "kshared/ProcessorCommands.h"
 #include "kshared/TesterCommands.h"

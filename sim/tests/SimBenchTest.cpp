@@ -276,54 +276,54 @@ class SimDriverTest : public ::testing::Test {
 };
 
 TEST_F(SimDriverTest, NtListOpenAndBusy) {
-  platform::HANDLE a = Open(kNtDeviceFile);
+  platform::HANDLE a = Open(driver::kNtDeviceFile);
   platform::HANDLE b = Open("\\\\.\\durorirCTL");
   ASSERT_NE(a, platform::INVALID_HANDLE_VALUE);
   ASSERT_NE(b, platform::INVALID_HANDLE_VALUE);
-  std::uint8_t list[kDeviceListBytes];
+  std::uint8_t list[driver::kDeviceListBytes];
   std::uint32_t returned = 0;
-  ASSERT_TRUE(platform::DeviceIoControl(a, kIoctlDeviceList, nullptr, 0, list, sizeof list,
+  ASSERT_TRUE(platform::DeviceIoControl(a, driver::kIoctlDeviceList, nullptr, 0, list, sizeof list,
                                         &returned, nullptr));
   EXPECT_EQ(returned, 1476u);
   EXPECT_EQ(list[0], 1);
   EXPECT_EQ(list[4 + 16], 3);  // board kind
   std::uint32_t windows[5];
-  ASSERT_TRUE(Ioctl(a, kIoctlOpen, 0, windows, sizeof windows));
+  ASSERT_TRUE(Ioctl(a, driver::kIoctlOpen, 0, windows, sizeof windows));
   EXPECT_NE(windows[1], 0u);
-  EXPECT_FALSE(Ioctl(b, kIoctlOpen, 0, windows, sizeof windows));
+  EXPECT_FALSE(Ioctl(b, driver::kIoctlOpen, 0, windows, sizeof windows));
   EXPECT_EQ(platform::GetLastError(), platform::ERROR_BUSY);
   std::uint32_t openers = 0;
-  ASSERT_TRUE(Ioctl(b, kIoctlOpenerCount, 0, &openers, 4));
+  ASSERT_TRUE(Ioctl(b, driver::kIoctlOpenerCount, 0, &openers, 4));
   EXPECT_EQ(openers, 1u);
   EXPECT_EQ(KestrinBenchReload(nullptr), -1);
   // Closing a session releases what it held, as the end of a program does.
   platform::CloseHandle(a);
-  EXPECT_TRUE(Ioctl(b, kIoctlOpen, 0, windows, sizeof windows));
+  EXPECT_TRUE(Ioctl(b, driver::kIoctlOpen, 0, windows, sizeof windows));
   platform::CloseHandle(b);
 }
 
 TEST_F(SimDriverTest, OlderDriverWaitsForTheInterruptOrItsSwitchOff) {
-  platform::HANDLE h = Open(kOlderDeviceFile);
+  platform::HANDLE h = Open(driver::kOlderDeviceFile);
   ASSERT_NE(h, platform::INVALID_HANDLE_VALUE);
   std::uint32_t table = 0;
   std::uint32_t returned = 0;
-  ASSERT_TRUE(platform::DeviceIoControl(h, kIoctlDeviceList, nullptr, 0, &table, 4, &returned,
-                                        nullptr));
+  ASSERT_TRUE(platform::DeviceIoControl(h, driver::kIoctlDeviceList, nullptr, 0, &table, 4,
+                                        &returned, nullptr));
   EXPECT_EQ(platform::WindowRead16(table), 1);
-  ASSERT_TRUE(Ioctl(h, kIoctlOpen, 0, nullptr, 0));
+  ASSERT_TRUE(Ioctl(h, driver::kIoctlOpen, 0, nullptr, 0));
   EXPECT_EQ(platform::WindowRead8(table + 4 + 12), 1);  // openers, live
   Bench::Instance().Board(0)->RaiseInterrupt();
-  EXPECT_TRUE(Ioctl(h, kIoctlWaitInterrupt, 0, nullptr, 0));  // latched, returns at once
+  EXPECT_TRUE(Ioctl(h, driver::kIoctlWaitInterrupt, 0, nullptr, 0));  // latched, returns at once
   // A switch-off that comes before the wait has begun is not seen by it: as the adapter
   // library does, switch off again until the wait has returned.
   std::atomic<bool> waitReturned{false};
   std::thread off([h, &waitReturned] {
     while (!waitReturned) {
-      Ioctl(h, kIoctlInterruptOff, 0, nullptr, 0);
+      Ioctl(h, driver::kIoctlInterruptOff, 0, nullptr, 0);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
-  const bool waited = Ioctl(h, kIoctlWaitInterrupt, 0, nullptr, 0);
+  const bool waited = Ioctl(h, driver::kIoctlWaitInterrupt, 0, nullptr, 0);
   const auto error = platform::GetLastError();
   waitReturned = true;
   off.join();

@@ -9,7 +9,7 @@
 #include "kengine/Register.h"
 #include "kengine/TotalManager.h"
 #include "kplatform/Text.h"
-#include "kshared/DisplayCommands.h"
+#include "kshared/DisplayCommandNumbers.h"
 
 namespace kestrin_run {
 

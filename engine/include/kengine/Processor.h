@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "kengine/ComposedMessage.h"
-#include "kengine/DisplayCommands.h"
+#include "kengine/DisplayMeasurement.h"
 #include "kengine/Order.h"
 #include "kengine/VariableStore.h"
 #include "kshared/CommandRecord.h"
@@ -40,6 +40,8 @@ class TimeSource {
   virtual void SleepMs(std::uint32_t milliseconds) = 0;
 };
 
+// One thread clocks a Processor at a time (the run's worker, or the operator's thread for a
+// step debugger's own); nothing in it is locked.
 class Processor {
  public:
   // Channel values of the interpreter.
@@ -54,32 +56,52 @@ class Processor {
   Processor(const Processor&) = delete;
   Processor& operator=(const Processor&) = delete;
 
-  // Binds the tester, the console and the current project's configuration.
+  // Binds the tester, the console and the current project's configuration, and takes the
+  // channel from that configuration (A without a project). True when tester, console and
+  // project are all there, and the interpreter is then not stopped; false (journalled) leaves
+  // the configuration bound before, if any. Called after every project load.
   bool Initial();
-  // Not stopped; the program and the variables cleared.
+  // Not stopped, no test ended; the program, the variables and their name slots cleared.
+  // Timers, registers, handle, step settings and display texts keep their values. Never from
+  // inside a command: a command ends its test through ReportError, which defers the clearing.
   void Reset();
   bool IsStopped() const { return stopped_; }
   // The program's test has passed its end record, whose verdict the journal now holds; what
   // follows it (the progress display, the stop record) judges nothing more.
   bool TestEnded() const { return testEnded_; }
+  // Executes the record at the program counter, at most one; nothing while stopped. An empty
+  // program stops the interpreter (journalled). The counter advances when the command says so
+  // and the test goes on; a command that ended the test has its program freed only after it
+  // returned. Not re-entered: no command clocks its own interpreter.
   void Clock();
 
+  // Re-addresses the record to the selected handle: bits 0-23 of its command word become the
+  // handle's, the command number (bits 24-31) stays. Always true.
   bool SelectHandle(kshared::CommandRecord& record);
+  // Clears the current test's result on the current channel; nothing when the project has no
+  // node of that test id.
   void ResetCurrentResult();
-  // The error path of every command. Answers true when the test was ended by it; the caller
-  // then returns at once and touches neither its record nor the program again.
+  // The error path of every command: the text goes to the console and into a box; with stop
+  // the test always ends, without it the operator chooses. Answers true when the test was ended
+  // by it (its channel's result cleared, the interpreter stopped); the caller then returns at
+  // once and touches neither its record nor the program again. False: the test goes on.
   bool ReportError(const std::string& text, int status, bool stop);
 
-  // Integer operations wrap as 32-bit two's complement; none is undefined. DIV and MOD by 0
-  // ask the operator (ReportError): callers check IsStopped() afterwards.
+  // Any operation code is taken (Operation); an unknown one gives a. Integer operations wrap
+  // as 32-bit two's complement; none is undefined. DIV and MOD by 0 ask the operator
+  // (ReportError) and give a: callers check IsStopped() afterwards.
   int EvalOp(int operation, int a, int b);
   float EvalFloatOp(int operation, float a, float b);
+  // INIT gives b, PLUS a then b, MIN and MAX the shorter or longer (a when equal); others a.
   static std::string EvalTextOp(const std::string& a, const std::string& b, int operation);
+  // Any comparison code is taken (Comparison); an unknown one gives false.
   static bool CompareInt(int code, int a, int b);
-  static bool CompareFloat(int code, float a, float b);
+  static bool CompareFloat(int code, float a, float b);  // NEQ with a NaN true, others false
   static bool CompareText(int code, const std::string& a, const std::string& b);
 
-  // True: advance the counter.
+  // The record is the program's own copy and may be changed (values written back into it).
+  // True: advance the counter; false: the command left the counter where it wants it, or ended
+  // the test (IsStopped()), after which neither record nor program may be touched.
   bool ExecuteOwn(kshared::CommandRecord& record);
   bool ExecuteTester(kshared::CommandRecord& record);
   bool ExecuteDisplay(kshared::CommandRecord& record);
@@ -90,6 +112,7 @@ class Processor {
   // run. Empty: nothing ends them.
   void SetStopRequest(std::function<bool()> stop) { stopRequest_ = std::move(stop); }
   bool StopRequested() const { return stopRequest_ && stopRequest_(); }
+  // index 0..10; another throws std::out_of_range.
   const Timer& GetTimer(std::size_t index) const { return timers_.at(index); }
 
   Order& GetOrder() { return program_; }
@@ -101,6 +124,7 @@ class Processor {
     return {record.dop_name, program_.DopNameSlotOf(record)};
   }
   VariableStore& Variables() { return variables_; }
+  // kInterpreterChannelA or kInterpreterChannelB, nothing else.
   int Channel() const { return channel_; }
   bool OnChannelA() const { return channel_ == kInterpreterChannelA; }
   // The console the display commands and error reports use (a step debugger sets its own).
@@ -121,7 +145,9 @@ class Processor {
   // configuration (the subaddress may be chosen too); a code that cannot be resolved is
   // reported and gives 0.
   std::uint16_t ResolveWordCount();
-  // The short mark a channel's text takes for a state: empty for not run, passed and failed.
+  // The short mark a channel's text takes for a state: empty for not run, passed and failed,
+  // "искл." excluded, "?" passed with excluded, "ERROR!" above those, empty below. Any state is
+  // taken: a stored file may hold one this program never wrote.
   static std::string StateMark(int state);
   // Restarts the generator of the data register (the Processor seeds it from the clock): the
   // same seed gives the same numbers on every platform.

@@ -15,6 +15,10 @@ namespace kengine {
 class NodeTree;
 class Processor;
 
+// The run lock guards stop, pause and running and is never held while the interpreter executes
+// a record. While a run is active the worker alone uses the interpreter, the devices and the
+// journal: the operator's thread loads no project and changes no device until GetStatus is
+// kIdle or kStopped.
 class TotalManager {
  public:
   TotalManager();
@@ -22,21 +26,30 @@ class TotalManager {
   TotalManager(const TotalManager&) = delete;
   TotalManager& operator=(const TotalManager&) = delete;
 
+  // Not while a run is active. The project with its devices and loader; IsLoaded() afterwards
+  // is whether it answered kLoaded.
   LoadCode LoadProject(const std::string& path);
-  // False without a project or when the file cannot be written (the reason in *why).
+  // False without a project or when the file cannot be written (the reason in *why, when
+  // given); the project itself is not changed.
   bool SaveProject(const std::string& path, std::string* why = nullptr);
+  // Installs the operator callback on the engine's console; false for none.
   bool SetConsoleOutput(OperatorCallback output);
   void SetWorkFolder(const std::string& folder);
   std::string GetWorkFolder() const;
+  // The name of the node that runs or ran last ("" before the first run).
   std::string GetCurrentName() const;
   bool IsLoaded() const { return loaded_; }
 
   // Start of an operator's run of one or more nodes: a stop left over from before it is
   // dropped, so it cannot end this run at once.
   void BeginRun();
-  // Builds and runs the node's test on the worker and waits for its end. A stop answers
-  // kStoppedByOperator; the test loses its verdict on the channel only when the stop cut its
-  // program short, not when the program had already run to its end.
+  // Builds and runs the node's test on the worker and waits for its end; from one thread
+  // (the run's), while no other RunNode runs there. A stop answers kStoppedByOperator; the test
+  // loses its verdict on the channel only when the stop cut its program short, not when the
+  // program had already run to its end. A null, disabled or switched-off node, or one without
+  // a test file, is kNotRunnable; another run or a debugger kBusy. Once it has built the
+  // program, on return no worker runs and the interpreter holds no program; after a started
+  // run pause and stop are clear as well.
   RunAnswer RunNode(NodeTree* node);
   // The test whose program an operator's stop cut short in the last RunNode ("" none), and the
   // channel it ran on.
@@ -48,17 +61,26 @@ class TotalManager {
   // After an operator's stop ended the run: one journal line naming the test the stop cut
   // short, or saying that it came between two tests (so every verdict stands).
   void JournalStop();
+  // From any thread, without the lock: each flag is read whole.
   RunState GetStatus() const;
+  // Toggles the pause (twice resumes); a pause while idle changes no status.
   void Pause();
+  // Stop, and clears the pause: the worker leaves before its next clock. While idle the stop
+  // stays and ends the next RunNode at once, unless BeginRun drops it first.
   void Stop();
   // Stop for the test that runs now alone: between tests it does nothing (and answers false),
   // so it cannot end the next test before it starts, nor stay pending after the run.
   bool StopRunningTest();
+  // The two halves of RunNode. Start: false without a loaded project, while debugging, or when
+  // the thread cannot start (then not running); true with the worker clocking the interpreter's
+  // program. Wait: until the worker has left its loop (running clear); answers kIdle or
+  // kStopped.
   bool Start();
   RunState Wait();
 
   // A step debugger drives the registry's devices and loader from the operator's thread: it
   // claims them only while no run is active, and runs are refused (kBusy) until it ends.
+  // BeginDebugging answers whether it claimed them; EndDebugging after a true one.
   bool BeginDebugging();
   void EndDebugging();
   bool IsDebugging() const { return debugging_; }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kshared/DisplayCommands.h"
+#include "kshared/DisplayCommandNumbers.h"
 #include "kshared/ProcessorCommands.h"
 #include "kshared/TesterCommands.h"
 

@@ -68,29 +68,31 @@ class Driver {
   }
 
   void FillRecord(int index, std::uint8_t* record, bool withWindows) {
-    std::memset(record, 0, kRecordBytes);
+    std::memset(record, 0, driver::kRecordBytes);
     BoardModel* board = Bench::Instance().Board(index);
     if (!board) return;
     const BoardIdentity& id = board->Identity();
-    for (int i = 0; i < 4; ++i) Put16(record + kOffIds + 2 * i, id.ids[i]);
-    Put32(record + kOffDriverWord, id.driverWord);
-    Put32(record + kOffOpeners, Openers(index));
-    Put32(record + kOffBoardKind, id.kind);
-    Put16(record + kOffResourceCount, kMaxResources);
-    for (std::uint32_t w = 0; w < kMaxResources; ++w) {
+    for (int i = 0; i < 4; ++i) Put16(record + driver::kOffIds + 2 * i, id.ids[i]);
+    Put32(record + driver::kOffDriverWord, id.driverWord);
+    Put32(record + driver::kOffOpeners, Openers(index));
+    Put32(record + driver::kOffBoardKind, id.kind);
+    Put16(record + driver::kOffResourceCount, driver::kMaxResources);
+    for (std::uint32_t w = 0; w < driver::kMaxResources; ++w) {
       // Bus addresses and sizes of the five resources, as a PCI scan would list them.
-      Put32(record + kOffResourceA + 4 * w,
+      Put32(record + driver::kOffResourceA + 4 * w,
             0xE0000000u + static_cast<std::uint32_t>(index) * 0x01000000u + w * 0x00200000u);
       if (withWindows) {
-        Put32(record + kOffMapped + 4 * w, board->WindowToken(static_cast<Window>(w)));
+        Put32(record + driver::kOffMapped + 4 * w, board->WindowToken(static_cast<Window>(w)));
       }
-      Put32(record + kOffResourceC + 4 * w, 0x00200000u);
+      Put32(record + driver::kOffResourceC + 4 * w, 0x00200000u);
     }
   }
 
   int ListedCount() {
     const int n = Bench::Instance().BoardCount();
-    return n > static_cast<int>(kMaxListedDevices) ? static_cast<int>(kMaxListedDevices) : n;
+    return n > static_cast<int>(driver::kMaxListedDevices)
+               ? static_cast<int>(driver::kMaxListedDevices)
+               : n;
   }
 
   bool ValidIndex(std::uint32_t index) { return index < static_cast<std::uint32_t>(ListedCount()); }
@@ -128,11 +130,11 @@ class TableWindow : public platform::WindowTarget {
     if (offset < 4) {
       return offset == 0 ? static_cast<std::uint8_t>(count) : offset == 1 ? static_cast<std::uint8_t>(count >> 8) : 0;
     }
-    const std::uint32_t index = (offset - 4) / kRecordBytes;
+    const std::uint32_t index = (offset - 4) / driver::kRecordBytes;
     if (index >= static_cast<std::uint32_t>(count)) return 0;
-    std::uint8_t record[kRecordBytes];
+    std::uint8_t record[driver::kRecordBytes];
     d.FillRecord(static_cast<int>(index), record, true);
-    return record[(offset - 4) % kRecordBytes];
+    return record[(offset - 4) % driver::kRecordBytes];
   }
 };
 
@@ -160,27 +162,27 @@ class Session : public platform::DeviceSession {
     std::unique_lock lock(d.mutex);
     if (closed_) return platform::ERROR_INVALID_HANDLE;
     switch (code) {
-      case kIoctlDeviceList: {
+      case driver::kIoctlDeviceList: {
         if (nt_) {
-          if (outSize < kDeviceListBytes) return ERROR_INSUFFICIENT_BUFFER;
+          if (outSize < driver::kDeviceListBytes) return ERROR_INSUFFICIENT_BUFFER;
           auto* p = static_cast<std::uint8_t*>(out);
-          std::memset(p, 0, kDeviceListBytes);
+          std::memset(p, 0, driver::kDeviceListBytes);
           const int count = d.ListedCount();
           Put16(p, static_cast<std::uint16_t>(count));
-          for (int i = 0; i < count; ++i) d.FillRecord(i, p + 4 + i * kRecordBytes, false);
-          *returned = kDeviceListBytes;
+          for (int i = 0; i < count; ++i) d.FillRecord(i, p + 4 + i * driver::kRecordBytes, false);
+          *returned = driver::kDeviceListBytes;
           return 0;
         }
         if (outSize < 4) return ERROR_INSUFFICIENT_BUFFER;
         if (!d.tableToken) {
           d.tableToken = platform::MapWindow(std::make_shared<TableWindow>(),
-                                             4 + kMaxListedDevices * kRecordBytes);
+                                             4 + driver::kMaxListedDevices * driver::kRecordBytes);
         }
         Put32(static_cast<std::uint8_t*>(out), d.tableToken);
         *returned = 4;
         return 0;
       }
-      case kIoctlOpenerCount: {
+      case driver::kIoctlOpenerCount: {
         if (!nt_) return ERROR_INVALID_FUNCTION;
         if (inSize < 4 || outSize < 4) return platform::ERROR_INVALID_PARAMETER;
         const std::uint32_t index = Get32(in);
@@ -189,9 +191,8 @@ class Session : public platform::DeviceSession {
         *returned = 4;
         return 0;
       }
-      case kIoctlOpen:
-        return Open(d, in, inSize, out, outSize, returned);
-      case kIoctlClose: {
+      case driver::kIoctlOpen: return Open(d, in, inSize, out, outSize, returned);
+      case driver::kIoctlClose: {
         if (inSize < 4) return platform::ERROR_INVALID_PARAMETER;
         const std::uint32_t index = Get32(in);
         if (!d.ValidIndex(index)) return platform::ERROR_INVALID_PARAMETER;
@@ -200,10 +201,10 @@ class Session : public platform::DeviceSession {
         else if (!s.shared.erase(this)) return platform::ERROR_INVALID_PARAMETER;
         return 0;
       }
-      case kIoctlWaitInterrupt:
+      case driver::kIoctlWaitInterrupt:
         if (nt_) return ERROR_INVALID_FUNCTION;
         return WaitInterrupt(d, lock, in, inSize);
-      case kIoctlInterruptOff: {
+      case driver::kIoctlInterruptOff: {
         if (nt_) return ERROR_INVALID_FUNCTION;
         if (inSize < 4) return platform::ERROR_INVALID_PARAMETER;
         const std::uint32_t index = Get32(in);
@@ -225,8 +226,8 @@ class Session : public platform::DeviceSession {
                      std::uint32_t outSize, std::uint32_t* returned) {
     if (inSize < 4) return platform::ERROR_INVALID_PARAMETER;
     const std::uint32_t word = Get32(in);
-    const bool shared = nt_ && (word & kSharedOpenerBit);
-    const std::uint32_t index = nt_ ? (word & ~kSharedOpenerBit) : word;
+    const bool shared = nt_ && (word & driver::kSharedOpenerBit);
+    const std::uint32_t index = nt_ ? (word & ~driver::kSharedOpenerBit) : word;
     if (!d.ValidIndex(index)) return platform::ERROR_INVALID_PARAMETER;
     if (nt_ && outSize < 20) return ERROR_INSUFFICIENT_BUFFER;
     BoardState& s = d.State(static_cast<int>(index));
@@ -304,8 +305,8 @@ class DriverEntry : public platform::DeviceDriver {
 }  // namespace
 
 void RegisterSimulatedDriver() {
-  platform::RegisterDeviceDriver(kNtDeviceFile, std::make_shared<DriverEntry>(true));
-  platform::RegisterDeviceDriver(kOlderDeviceFile, std::make_shared<DriverEntry>(false));
+  platform::RegisterDeviceDriver(driver::kNtDeviceFile, std::make_shared<DriverEntry>(true));
+  platform::RegisterDeviceDriver(driver::kOlderDeviceFile, std::make_shared<DriverEntry>(false));
 }
 
 bool SimulatedDriverInUse() {

@@ -15,27 +15,7 @@
 namespace kbench {
 
 // The driver speaks the boards' protocol as the adapter library expects it.
-using platform::pci_driver::kNtDeviceFile;
-using platform::pci_driver::kOlderDeviceFile;
-using platform::pci_driver::kIoctlOpenerCount;
-using platform::pci_driver::kIoctlDeviceList;
-using platform::pci_driver::kIoctlOpen;
-using platform::pci_driver::kIoctlClose;
-using platform::pci_driver::kIoctlWaitInterrupt;
-using platform::pci_driver::kIoctlInterruptOff;
-using platform::pci_driver::kRecordBytes;
-using platform::pci_driver::kMaxListedDevices;
-using platform::pci_driver::kDeviceListBytes;
-using platform::pci_driver::kSharedOpenerBit;
-using platform::pci_driver::kOffIds;
-using platform::pci_driver::kOffDriverWord;
-using platform::pci_driver::kOffOpeners;
-using platform::pci_driver::kOffBoardKind;
-using platform::pci_driver::kOffResourceCount;
-using platform::pci_driver::kOffResourceA;
-using platform::pci_driver::kOffMapped;
-using platform::pci_driver::kOffResourceC;
-using platform::pci_driver::kMaxResources;
+namespace driver = platform::pci_driver;
 
 // Registers the driver under both device names (done by the bench library when it is loaded).
 void RegisterSimulatedDriver();
