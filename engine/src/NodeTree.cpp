@@ -69,6 +69,16 @@ constexpr bool CombineKeepsFailures() {
 }
 static_assert(CombineKeepsFailures(), "a group verdict that is no state or loses a failure");
 
+// The path to target below node, node first; false, path as it was, when target is not there.
+bool Descend(NodeTree& node, const NodeTree* target, std::vector<NodeTree*>& path) {
+  path.push_back(&node);
+  if (&node == target) return true;
+  for (NodeTree& child : node.children)
+    if (Descend(child, target, path)) return true;
+  path.pop_back();
+  return false;
+}
+
 }  // namespace
 
 int NodeTree::Combine(int s, int acc) {
@@ -108,6 +118,26 @@ NodeTree* NodeTree::FindById(const std::string& id) {
     if (NodeTree* found = child.FindById(id)) return found;
   }
   return nullptr;
+}
+
+NodeTree* NodeTree::ParentOf(const NodeTree* node) {
+  for (NodeTree& child : children) {
+    if (&child == node) return this;
+    if (NodeTree* parent = child.ParentOf(node)) return parent;
+  }
+  return nullptr;
+}
+
+std::vector<NodeTree*> NodeTree::PathTo(const NodeTree* target) {
+  std::vector<NodeTree*> path;
+  Descend(*this, target, path);
+  return path;
+}
+
+int NodeTree::CountTests() const {
+  int n = fileName.empty() ? 0 : 1;
+  for (const NodeTree& child : children) n += child.CountTests();
+  return n;
 }
 
 std::string NodeTree::LevelName(int value) {

@@ -1,6 +1,9 @@
 // The test tree: child iteration, group states, channel switching, search and texts.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "kengine/NodeTree.h"
 
 namespace kengine {
@@ -159,6 +162,80 @@ TEST(NodeTree, FindByIdIsDepthFirstPreOrder) {
   EXPECT_EQ(root.FindById("D"), &root.children[0].children[1]);
   EXPECT_EQ(root.FindById("d"), nullptr) << "exact match only";
   EXPECT_EQ(root.FindById("Z"), nullptr);
+}
+
+// R { G1 { T1, G2 { T2 } }, T3 }: T1, T2 and T3 name a file; GUIDs are the nodes' names.
+class NodeTreeWalks : public ::testing::Test {
+ protected:
+  NodeTreeWalks() {
+    NodeTree g2 = Node("G2", NodeTree::kHierarchy);
+    g2.children.push_back(Test("T2"));
+    NodeTree g1 = Node("G1", NodeTree::kHierarchy);
+    g1.children.push_back(Test("T1"));
+    g1.children.push_back(g2);
+    root_.children.push_back(g1);
+    root_.children.push_back(Test("T3"));
+  }
+  static NodeTree Test(const std::string& guid) {
+    NodeTree t = Node(guid, NodeTree::kUndertest);
+    t.fileName = guid + ".diz";
+    return t;
+  }
+  NodeTree* At(const std::string& guid) { return root_.FindById(guid); }
+  // The GUIDs of a path, "R/G1/G2" ("" for none).
+  static std::string Guids(const std::vector<NodeTree*>& path) {
+    std::string text;
+    for (const NodeTree* node : path) text += (text.empty() ? "" : "/") + node->guid;
+    return text;
+  }
+
+  NodeTree root_ = Node("R", NodeTree::kHierarchy);
+};
+
+TEST_F(NodeTreeWalks, ParentOfFindsTheGroupAtEveryDepth) {
+  const struct {
+    const char* node;
+    const char* parent;
+  } cases[] = {{"G1", "R"}, {"T3", "R"}, {"T1", "G1"}, {"G2", "G1"}, {"T2", "G2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.node);
+    ASSERT_NE(At(c.node), nullptr);
+    EXPECT_EQ(root_.ParentOf(At(c.node)), At(c.parent));
+  }
+}
+
+TEST_F(NodeTreeWalks, ParentOfTheRootOrOfANodeElsewhereIsNone) {
+  EXPECT_EQ(root_.ParentOf(&root_), nullptr);
+  const NodeTree elsewhere = Test("T1");
+  EXPECT_EQ(root_.ParentOf(&elsewhere), nullptr) << "the same GUID in another tree";
+  EXPECT_EQ(root_.ParentOf(nullptr), nullptr);
+  // Below a subtree only: the subtree's own node has no parent there.
+  EXPECT_EQ(At("G1")->ParentOf(At("G1")), nullptr);
+  EXPECT_EQ(At("G1")->ParentOf(At("T3")), nullptr);
+}
+
+TEST_F(NodeTreeWalks, PathToRunsFromThisNodeDownToTheTarget) {
+  const struct {
+    const char* target;
+    const char* path;
+  } cases[] = {{"R", "R"}, {"T3", "R/T3"}, {"T1", "R/G1/T1"}, {"T2", "R/G1/G2/T2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    EXPECT_EQ(Guids(root_.PathTo(At(c.target))), c.path);
+  }
+  EXPECT_EQ(Guids(At("G1")->PathTo(At("T2"))), "G1/G2/T2");
+  EXPECT_EQ(Guids(At("G1")->PathTo(At("T3"))), "") << "not below G1";
+  const NodeTree elsewhere = Test("T2");
+  EXPECT_EQ(Guids(root_.PathTo(&elsewhere)), "");
+}
+
+TEST_F(NodeTreeWalks, CountTestsCountsTheNodesWithAFileInTheSubtree) {
+  EXPECT_EQ(root_.CountTests(), 3);
+  EXPECT_EQ(At("G1")->CountTests(), 2);
+  EXPECT_EQ(At("G2")->CountTests(), 1);
+  EXPECT_EQ(At("T3")->CountTests(), 1) << "a test counts itself";
+  At("G2")->children.clear();
+  EXPECT_EQ(At("G2")->CountTests(), 0) << "a group without tests";
 }
 
 TEST(NodeTree, NamesAndTexts) {

@@ -151,21 +151,6 @@ void List(const NodeTree& node, int depth) {
   for (const NodeTree& child : node.children) List(child, depth + 1);
 }
 
-// The node's parent in the tree below root, null for none (the root itself, or not found).
-NodeTree* ParentOf(NodeTree& root, const NodeTree* node) {
-  for (NodeTree& child : root.children) {
-    if (&child == node) return &root;
-    if (NodeTree* parent = ParentOf(child, node)) return parent;
-  }
-  return nullptr;
-}
-
-int CountTests(const NodeTree& node) {
-  int n = node.fileName.empty() ? 0 : 1;
-  for (const NodeTree& child : node.children) n += CountTests(child);
-  return n;
-}
-
 // Whether the project's loader finds the test in the file; *why says what kept it from
 // looking when it could not.
 bool LoaderFindsTest(const kengine::Project& project, const std::string& workFolder,
@@ -339,13 +324,13 @@ int Remove(const Options& o, kestrin_project::ProjectEdit& edit) {
     Tell("no node " + id + " in the tree of " + edit.path());
     return 2;
   }
-  NodeTree* parent = ParentOf(project.tree, node);
+  NodeTree* parent = project.tree.ParentOf(node);
   if (!parent) {
     Tell(id + " is the tree's root: a project keeps its root");
     return 2;
   }
   const std::string name = node->name;
-  const int tests = CountTests(*node);
+  const int tests = node->CountTests();
   parent->children.erase(parent->children.begin() + (node - parent->children.data()));
   ForgetVerdictOf(*parent);
   if (!WriteEdit(edit, o.rewrite)) return 2;

@@ -22,16 +22,6 @@ using kengine::RunAnswer;
 // prefix: that skip ends the test with the verdict "excluded", which is no fault of the run.
 constexpr std::string_view kSkippedMessage = " : Пропущено сообщ. <";
 
-// The path from node down to target (both included), empty when target is not below node.
-bool PathTo(NodeTree& node, const NodeTree* target, std::vector<NodeTree*>& path) {
-  path.push_back(&node);
-  if (&node == target) return true;
-  for (NodeTree& child : node.children)
-    if (PathTo(child, target, path)) return true;
-  path.pop_back();
-  return false;
-}
-
 std::string Trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return {};
@@ -154,8 +144,7 @@ TestVerdicts& RunWalk::VerdictsOf(const NodeTree* node) {
 }
 
 void RunWalk::RefreshGroups(const NodeTree* start) {
-  std::vector<NodeTree*> path;
-  if (!PathTo(root_, start, path)) return;
+  const std::vector<NodeTree*> path = root_.PathTo(start);
   // As the window's tree recomputes the rows it ran and the shown groups above them: each
   // group's states from the tests below it (the recomputation walks the whole subtree).
   for (std::size_t i = path.size(); i-- > 0;) {

@@ -43,6 +43,13 @@ class NodeTree {
 
   // Depth-first, pre-order search of this subtree, this node first.
   NodeTree* FindById(const std::string& guid);
+  // The node's parent in this subtree; null for this node itself and for a node not in it.
+  NodeTree* ParentOf(const NodeTree* node);
+  // The nodes from this one down to target, both included; empty when target is not in this
+  // subtree.
+  std::vector<NodeTree*> PathTo(const NodeTree* target);
+  // The nodes of this subtree, this one included, that name a test-description file.
+  int CountTests() const;
 
   static std::string LevelName(int level);
   static std::string KindName(int kind);
