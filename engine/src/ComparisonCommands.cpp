@@ -4,7 +4,7 @@
 
 #include "kengine/Configuration.h"
 #include "kengine/Processor.h"
-#include "kshared/ProcessorCommands.h"
+#include "kshared/ProcessorCommandNumbers.h"
 #include "kshared/ResolvedCodes.h"
 
 namespace kengine {

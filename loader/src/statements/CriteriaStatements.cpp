@@ -3,7 +3,7 @@
 #include "values/Keywords.h"
 #include "kshared/CriteriaBits.h"
 #include "kshared/StoredWordId.h"
-#include "kshared/TesterCommands.h"
+#include "kshared/TesterCommandNumbers.h"
 
 namespace quillor::criteria {
 

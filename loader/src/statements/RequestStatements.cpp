@@ -4,8 +4,8 @@
 #include "kshared/BusCommandWord.h"
 #include "kshared/MessageKinds.h"
 #include "kshared/MessageWordSelector.h"
-#include "kshared/ProcessorCommands.h"
-#include "kshared/TesterCommands.h"
+#include "kshared/ProcessorCommandNumbers.h"
+#include "kshared/TesterCommandNumbers.h"
 
 namespace quillor::requests {
 
