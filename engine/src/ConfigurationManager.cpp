@@ -15,16 +15,29 @@ using ReleaseCommandsSetFn = bool (*)();
 constexpr int kLoaderErrorCode = 11;
 }  // namespace
 
+std::string ConfigurationManager::LoaderLibraryFile(const Configuration& c) {
+  return c.folders[Configuration::kTotal] + "\\" + c.folders[Configuration::kLoaderLibrary] + "\\" +
+         c.files[Configuration::kLoaderFile];
+}
+
+std::string ConfigurationManager::TestPlansFolder(const Configuration& c,
+                                                  const std::string& workFolder) {
+  return workFolder + "//" + c.folders[Configuration::kTotal] + "//" +
+         c.folders[Configuration::kTestPlans];
+}
+
+std::string ConfigurationManager::TestFilePath(const Configuration& c,
+                                               const std::string& workFolder,
+                                               const std::string& fileName) {
+  return TestPlansFolder(c, workFolder) + "//" + fileName;
+}
+
 bool ConfigurationManager::Initial() {
   Register& reg = Register::Instance();
   const Project* project = reg.GetProject();
   connected_ = false;
   if (project) {
-    const auto& c = project->configuration;
-    const std::string file = c.folders[Configuration::kTotal] + "\\" +
-                             c.folders[Configuration::kLoaderLibrary] + "\\" +
-                             c.files[Configuration::kLoaderFile];
-    connected_ = connector_.Connect(file, reg.GetWorkFolder());
+    connected_ = connector_.Connect(LoaderLibraryFile(project->configuration), reg.GetWorkFolder());
   }
   if (!connected_) {
     reg.journal.Error("ConfigurationManager::Initial()", 13,
@@ -58,9 +71,7 @@ bool ConfigurationManager::CreateTest(int testKind, int unitKind, const std::str
   Register& reg = Register::Instance();
   const Project* project = reg.GetProject();
   if (!connected_ || !project) return false;
-  const auto& folders = project->configuration.folders;
-  const std::string path = reg.GetWorkFolder() + "//" + folders[Configuration::kTotal] + "//" +
-                           folders[Configuration::kTestPlans] + "//" + fileName;
+  const std::string path = TestFilePath(project->configuration, reg.GetWorkFolder(), fileName);
   // The detail line names the file and the test, so the operator can tell a missing file from
   // a test the file does not hold; the loader answers the same in both cases.
   const std::string error = ErrorText(testKind, unitKind) + " : файл " + fileName +

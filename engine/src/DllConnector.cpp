@@ -16,8 +16,7 @@ DllConnector::~DllConnector() { Free(); }
 bool DllConnector::Connect(const std::string& file, const std::string& folder) {
   // Libraries are reference-counted by the platform, so letting go of the old one is safe.
   Free();
-  const std::string path = folder.empty() ? file : folder + "\\" + file;
-  platform::ModuleHandle module = platform::LoadLibrary(path);
+  platform::ModuleHandle module = platform::LoadLibrary(PathOf(file, folder));
   const std::uint32_t error = platform::GetLastError();
   if (!module) {
     return Journal().Error("DllConnector::Connect()", kLibraryErrorCode,
@@ -31,6 +30,10 @@ bool DllConnector::Connect(const std::string& file, const std::string& folder) {
   }
   module_ = module;
   return true;
+}
+
+std::string DllConnector::PathOf(const std::string& file, const std::string& folder) {
+  return folder.empty() ? file : folder + "\\" + file;
 }
 
 bool DllConnector::ConnectAndCheck(const std::string& file, std::uint32_t code) {

@@ -66,6 +66,23 @@ TEST_F(BuilderTest, UnboundLoaderAndMissingExportsRefuse) {
             "Библиотека загрузчика тестов не найдена или некорректна");
 }
 
+// Where the configuration puts the loader library and the test files, as the builder binds and
+// reads them (the tools look there too): the library below the working folder with "\\", the
+// test files with "//".
+TEST(BuilderPaths, TheLoaderAndTheTestFilesBelowTheWorkingFolder) {
+  Configuration c;
+  c.folders[Configuration::kTotal] = "TOTAL";
+  c.folders[Configuration::kLoaderLibrary] = "LOADER";
+  c.folders[Configuration::kTestPlans] = "PLANS";
+  c.files[Configuration::kLoaderFile] = "Quillor.dll";
+  EXPECT_EQ(ConfigurationManager::LoaderLibraryFile(c), "TOTAL\\LOADER\\Quillor.dll");
+  EXPECT_EQ(DllConnector::PathOf(ConfigurationManager::LoaderLibraryFile(c), "/w"),
+            "/w\\TOTAL\\LOADER\\Quillor.dll");
+  EXPECT_EQ(DllConnector::PathOf("x.dll", ""), "x.dll") << "no folder: the file alone";
+  EXPECT_EQ(ConfigurationManager::TestPlansFolder(c, "/w"), "/w//TOTAL//PLANS");
+  EXPECT_EQ(ConfigurationManager::TestFilePath(c, "/w", "a.diz"), "/w//TOTAL//PLANS//a.diz");
+}
+
 TEST(BuilderTexts, KindPhrasesOfTheErrorText) {
   EXPECT_EQ(ConfigurationManager::ErrorText(3, 3), "Ошибка при создании теста монитора шины :  ");
   EXPECT_EQ(ConfigurationManager::ErrorText(9, 2),

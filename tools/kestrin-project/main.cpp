@@ -14,10 +14,11 @@
 #include "AppSettings.h"
 #include "FailureTexts.h"
 #include "ProjectEdit.h"
+#include "kengine/ConfigurationManager.h"
+#include "kengine/DllConnector.h"
 #include "kengine/MissingTest.h"
 #include "kengine/NodeTree.h"
 #include "kengine/Project.h"
-#include "kplatform/DynamicLibrary.h"
 #include "kplatform/Path.h"
 #include "kplatform/SystemError.h"
 #include "kplatform/Text.h"
@@ -151,23 +152,19 @@ void List(const NodeTree& node, int depth) {
   for (const NodeTree& child : node.children) List(child, depth + 1);
 }
 
-// Whether the project's loader finds the test in the file; *why says what kept it from
-// looking when it could not.
+// Whether the project's loader, bound as the engine binds it, finds the test in the file;
+// *why says what kept it from looking when it could not.
 bool LoaderFindsTest(const kengine::Project& project, const std::string& workFolder,
                      const std::string& testPath, const std::string& guid, std::string* why) {
-  const kengine::Configuration& c = project.configuration;
-  const std::string library =
-      platform::JoinBackslash({workFolder, c.folders[kengine::Configuration::kTotal],
-                               c.folders[kengine::Configuration::kLoaderLibrary],
-                               c.files[kengine::Configuration::kLoaderFile]});
-  platform::ModuleHandle module = platform::LoadLibrary(library);
-  if (!module) {
+  const std::string file = kengine::ConfigurationManager::LoaderLibraryFile(project.configuration);
+  const std::string library = kengine::DllConnector::PathOf(file, workFolder);
+  kengine::DllConnector loader;
+  if (!loader.Connect(file, workFolder)) {
     *why = "the loader library " + library + " does not load";
     return false;
   }
-  const auto find = platform::GetProc<quillor::FindCommandsSetFn>(module, "FindCommandsSet");
-  const auto release =
-      platform::GetProc<quillor::ReleaseCommandsSetFn>(module, "ReleaseCommandsSet");
+  const auto find = loader.Get<quillor::FindCommandsSetFn>("FindCommandsSet");
+  const auto release = loader.Get<quillor::ReleaseCommandsSetFn>("ReleaseCommandsSet");
   if (!find || !release) {
     *why = library + " is no loader library";
     return false;
@@ -236,10 +233,8 @@ int Add(const Options& o, kestrin_project::ProjectEdit& edit, const std::string&
     return 2;
   }
   // Where the engine looks for the test when it runs the node.
-  const kengine::Configuration& c = project.configuration;
   const std::string plans =
-      platform::JoinDoubleSlash({workFolder, c.folders[kengine::Configuration::kTotal],
-                                 c.folders[kengine::Configuration::kTestPlans]});
+      kengine::ConfigurationManager::TestPlansFolder(project.configuration, workFolder);
   std::string testPath;
   if (!platform::ConfinedJoin(plans, file, &testPath, &why)) {
     Tell("--file " + file + ": " + why);
@@ -250,7 +245,9 @@ int Add(const Options& o, kestrin_project::ProjectEdit& edit, const std::string&
          ": the node would name a test that cannot run");
     return 2;
   }
-  if (!LoaderFindsTest(project, workFolder, platform::JoinDoubleSlash({plans, file}), id, &why)) {
+  const std::string loaderPath =
+      kengine::ConfigurationManager::TestFilePath(project.configuration, workFolder, file);
+  if (!LoaderFindsTest(project, workFolder, loaderPath, id, &why)) {
     Tell(why.empty() ? "warning: the loader finds no test " + id + " in " + file +
                            " (or it does not translate); the node is added all the same"
                      : "warning: the loader finds no test " + id + ": " + why +

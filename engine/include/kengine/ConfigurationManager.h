@@ -10,10 +10,19 @@
 
 namespace kengine {
 
+class Configuration;
 class Order;
 
 class ConfigurationManager {
  public:
+  // The loader library the configuration names, below the working folder, as Initial binds it.
+  static std::string LoaderLibraryFile(const Configuration& c);
+  // The folder of the project's test files below workFolder, and the test file fileName in
+  // it, as CreateTest hands it to the loader.
+  static std::string TestPlansFolder(const Configuration& c, const std::string& workFolder);
+  static std::string TestFilePath(const Configuration& c, const std::string& workFolder,
+                                  const std::string& fileName);
+
   // Binds the current project's loader library; whether it is bound.
   bool Initial();
   bool IsConnected() const { return connected_; }

@@ -29,9 +29,11 @@ class DllConnector {
   DllConnector(const DllConnector&) = delete;
   DllConnector& operator=(const DllConnector&) = delete;
 
-  // Loads folder + "\" + file (file alone when folder is empty) and checks for GetPassword.
-  // A library held before is released first.
+  // Loads PathOf(file, folder) and checks for GetPassword. A library held before is released
+  // first.
   bool Connect(const std::string& file, const std::string& folder);
+  // folder + "\" + file, file alone when folder is empty: the library Connect loads.
+  static std::string PathOf(const std::string& file, const std::string& folder);
   // Connect (file, no folder), then CheckSign (code).
   bool ConnectAndCheck(const std::string& file, std::uint32_t code);
   bool CheckSign(std::uint32_t code);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -134,6 +135,40 @@ TEST_F(KestrinProject, ATestNotYetInItsFileIsAddedWithAWarning) {
       << r.err;
   EXPECT_NE(File().find("GUID=\"NOT-YET\" name=\"Later\" filename=\"answers.diz\""),
             std::string::npos);
+}
+
+// The loader is looked for where the engine binds it; one that is not there, or is no loader,
+// is named by that path in the warning, and the node is added all the same.
+TEST_F(KestrinProject, ALoaderThatCannotLookIsNamedByItsPath) {
+  const std::string library =
+      fs::canonical(folder_.path()).string() + "\\TOTAL\\LOADER\\Quillor.dll";
+  const fs::path loader = folder_ / "TOTAL/LOADER/Quillor.so";
+  const struct {
+    const char* id;
+    std::function<void()> spoil;
+    std::string told;
+  } cases[] = {
+      {"NO-LOADER", [&] { fs::remove(loader); },
+       "the loader library " + library + " does not load"},
+      {"NOT-A-LOADER",
+       [&] {
+         fs::copy_file(folder_ / "TOTAL/DEVLIB/veskdevices.so", loader,
+                       fs::copy_options::overwrite_existing);
+       },
+       library + " is no loader library"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    c.spoil();
+    const ToolResult r =
+        Project({"add", "--under", "5.2.2", "--file", "answers.diz", "--id", c.id, "--name", "n"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: the loader finds no test " + std::string(c.id) + ": " + c.told +
+                         "; the node is added all the same"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(File().find("GUID=\"" + std::string(c.id) + "\""), std::string::npos);
+  }
 }
 
 // What cannot go into the tree is refused in words, and the file is left as it was.
