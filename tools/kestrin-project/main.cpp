@@ -6,12 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "AppSettings.h"
 #include "FailureTexts.h"
 #include "ProjectEdit.h"
 #include "kengine/ConfigurationManager.h"
@@ -22,14 +20,15 @@
 #include "kplatform/Path.h"
 #include "kplatform/SystemError.h"
 #include "kplatform/Text.h"
+#include "ktools/ToolSettings.h"
+#include "ktools/ToolText.h"
 #include "quillor/Exports.h"
-
-// The program's settings record, read here for the project a working folder names.
-AppSettings theSettings;
 
 namespace {
 
 using kengine::NodeTree;
+
+constexpr std::string_view kTool = "kestrin-project";
 
 constexpr const char* kUsage =
     "usage: kestrin-project [--folder DIR | --project FILE.xprj] list\n"
@@ -90,22 +89,9 @@ struct Options {
 };
 
 // Tells a Windows-1251 text on stderr in UTF-8, one line of it a line.
-void Tell(const std::string& cp1251) {
-  std::size_t start = 0;
-  while (start <= cp1251.size()) {
-    const std::size_t end = cp1251.find('\n', start);
-    const std::string line = cp1251.substr(start, end - start);
-    if (!line.empty())
-      std::fputs(("kestrin-project: " + platform::Cp1251ToUtf8(line) + "\n").c_str(), stderr);
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-}
+void Tell(const std::string& cp1251) { ktools::TellLines(kTool, cp1251); }
 
-int Usage(const std::string& problem) {
-  std::fprintf(stderr, "kestrin-project: %s\n%s", problem.c_str(), kUsage);
-  return 2;
-}
+int Usage(const std::string& problem) { return ktools::Usage(kTool, problem, kUsage); }
 
 // The argument as the project file holds it, or a refusal: not UTF-8, a character that
 // Windows-1251 lacks, a line break or another control character.
@@ -134,19 +120,13 @@ bool Cp1251Argument(const char* option, const std::string& utf8, std::string* cp
   return true;
 }
 
-std::string Trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 void List(const NodeTree& node, int depth) {
   // Steps are no rows of the tree, and the file keeps none.
   if (node.level == NodeTree::kStep) return;
   std::string line = std::string(2 * static_cast<std::size_t>(depth), ' ') + node.guid + "\t" +
                      node.name + "\t" + (node.fileName.empty() ? "-" : node.fileName) +
-                     "\tA: " + Trimmed(node.ShortStateText(true)) +
-                     "\tB: " + Trimmed(node.ShortStateText(false));
+                     "\tA: " + ktools::Trimmed(node.ShortStateText(true)) +
+                     "\tB: " + ktools::Trimmed(node.ShortStateText(false));
   if (!node.enabled) line += "\tне исполняется";
   std::fputs((platform::Cp1251ToUtf8(line) + "\n").c_str(), stdout);
   for (const NodeTree& child : node.children) List(child, depth + 1);
@@ -349,16 +329,6 @@ std::string DanglingLinkText(const std::string& path) {
   return "ссылка " + native + " ведёт на " + target + ": " + platform::SystemErrorText(error);
 }
 
-// The settings file's failure, its path written with "/" as the system writes paths.
-std::string SettingsFailureText() {
-  std::string text = kgui::SettingsFailure(kSettingsFileName);
-  const std::string joined =
-      platform::JoinBackslash({platform::CurrentFolder(), kSettingsFileName});
-  if (const std::size_t at = text.find(joined); at != std::string::npos)
-    text.replace(at, joined.size(), platform::CurrentFolder() + "/" + kSettingsFileName);
-  return text;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -378,8 +348,7 @@ int main(int argc, char** argv) {
                          : arg == "--kind"    ? &o.kind
                                               : nullptr;
     if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      std::fputs(("\n" + platform::Cp1251ToUtf8(kHelp)).c_str(), stdout);
+      ktools::PrintHelp(kUsage, kHelp);
       return 0;
     }
     if (value && hasValue) {
@@ -414,22 +383,19 @@ int main(int argc, char** argv) {
     path = o.project.substr(folder.size());
     if (!path.empty() && (path.front() == '/' || path.front() == '\\')) path.erase(0, 1);
   }
-  if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
-    const int error = errno;
-    Tell("cannot enter the folder " + platform::Utf8ToCp1251(folder) + ": " + std::strerror(error));
+  std::string why;
+  if (!folder.empty() && !ktools::EnterFolder(folder, &why)) {
+    Tell("cannot enter the folder " + why);
     return 2;
   }
   const std::string workFolder = platform::CurrentFolder();
-  if (o.project.empty()) {
-    if (!SettingsService().LoadSettingsFile(kSettingsFileName)) {
-      Tell("Ошибка при загрузке установочного файла\n" + SettingsFailureText());
-      return 2;
-    }
-    path = theSettings.LoadCurrent ? theSettings.Current : theSettings.Default;
+  // The settings file's path told as the system writes paths.
+  if (o.project.empty() && !ktools::ProjectOfSettings(&path)) {
+    Tell(ktools::SettingsFailureText(ktools::SettingsPath::kSystem));
+    return 2;
   }
 
   kestrin_project::ProjectEdit edit;
-  std::string why;
   // A change reads the file under its lock and keeps it to the write: no other writer's change
   // made in between is lost.
   const bool changes = o.command != "list";

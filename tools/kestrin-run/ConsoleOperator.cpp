@@ -10,6 +10,7 @@
 #include "kengine/TotalManager.h"
 #include "kplatform/Text.h"
 #include "kshared/DisplayCommandNumbers.h"
+#include "ktools/ToolText.h"
 
 namespace kestrin_run {
 
@@ -35,9 +36,7 @@ std::string AnswerLine(const Answer& answer) {
 
 }  // namespace
 
-void Tell(const std::string& cp1251) {
-  std::fputs(("kestrin-run: " + platform::Cp1251ToUtf8(cp1251) + "\n").c_str(), stderr);
-}
+void Tell(const std::string& cp1251) { ktools::Tell(kToolName, cp1251); }
 
 std::string OneLine(const std::string& text) {
   std::string line;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Answers.h"
@@ -59,6 +60,9 @@ class ConsoleOperator {
   std::atomic<bool> refusedOutside_{false};
   std::int32_t lastAnswer_ = 0;  // of the test's last message box, for CHECK_BUTTON_PUSH
 };
+
+// The runner's name, before each line it tells.
+inline constexpr std::string_view kToolName = "kestrin-run";
 
 // Tells one line on stderr, "kestrin-run: " and the Windows-1251 text in UTF-8.
 void Tell(const std::string& cp1251);

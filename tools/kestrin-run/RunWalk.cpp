@@ -10,6 +10,7 @@
 #include "kengine/Result.h"
 #include "kengine/TotalManager.h"
 #include "kplatform/Text.h"
+#include "ktools/ToolText.h"
 
 namespace kestrin_run {
 
@@ -21,12 +22,6 @@ using kengine::RunAnswer;
 // How the engine's error line for a message skipped for its class begins, after the error
 // prefix: that skip ends the test with the verdict "excluded", which is no fault of the run.
 constexpr std::string_view kSkippedMessage = " : Пропущено сообщ. <";
-
-std::string Trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 std::string Who(const NodeTree& node, bool channelA) {
   return node.guid + " \"" + node.name + "\"" + (channelA ? " (канал А)" : " (канал Б)");
@@ -92,7 +87,7 @@ void RunWalk::RunNode(NodeTree* node, bool channelA) {
     const ChannelVerdict verdict = RunTest(node, channelA, &endsRun);
     TestVerdicts& line = VerdictsOf(node);
     (channelA ? line.a : line.b) = verdict;
-    Tell(Who(*node, channelA) + ": " + Trimmed(verdict.text));
+    Tell(Who(*node, channelA) + ": " + ktools::Trimmed(verdict.text));
     PrintReady();
     if (endsRun) throw Stopped{};
   }
@@ -167,7 +162,7 @@ void RunWalk::PrintLine(const TestVerdicts& line) const {
     // Asked but not reached (the run stopped before): what the tree shows, no verdict.
     const std::string shown =
         v.outcome == Outcome::kNotAsked ? line.node->ShortStateText(a) : v.text;
-    text += std::string(a ? "\tA: " : "\tB: ") + Trimmed(shown);
+    text += std::string(a ? "\tA: " : "\tB: ") + ktools::Trimmed(shown);
   }
   std::fputs((platform::Cp1251ToUtf8(text) + "\n").c_str(), setup_.out);
   std::fflush(setup_.out);

@@ -1,23 +1,19 @@
 // kestrin-run: runs a node of a working folder's project from the command line, as the
 // program's Start runs it, on the same engine and device library, with the operator's
 // answers taken from a file; prints each test's verdicts and exits with what they say.
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Answers.h"
-#include "AppSettings.h"
 #include "ConsoleOperator.h"
 #include "FailureTexts.h"
 #include "RunGuard.h"
@@ -31,9 +27,8 @@
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
 #include "kplatform/WorkFolder.h"
-
-// The program's settings record; the runner reads the same file into its own.
-AppSettings theSettings;
+#include "ktools/ToolSettings.h"
+#include "ktools/ToolText.h"
 
 namespace {
 
@@ -122,8 +117,7 @@ struct Options {
 };
 
 int Usage(const std::string& problem) {
-  std::fprintf(stderr, "kestrin-run: %s\n%s", problem.c_str(), kUsage);
-  return 2;
+  return ktools::Usage(kestrin_run::kToolName, problem, kUsage);
 }
 
 // Each journal entry that is an error, told once, as the journal file writes it.
@@ -145,16 +139,7 @@ class JournalErrors {
 };
 
 // Tells a text of several lines, one line each.
-void TellLines(const std::string& cp1251) {
-  std::size_t start = 0;
-  while (start <= cp1251.size()) {
-    const std::size_t end = cp1251.find('\n', start);
-    const std::string line = cp1251.substr(start, end - start);
-    if (!line.empty()) Tell(line);
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-}
+void TellLines(const std::string& cp1251) { ktools::TellLines(kestrin_run::kToolName, cp1251); }
 
 // The verdicts of the run into the project file as it stands now; false when that failed.
 bool Save(const std::string& path, const std::vector<kestrin_run::TestVerdicts>& tests,
@@ -180,13 +165,13 @@ bool Save(const std::string& path, const std::vector<kestrin_run::TestVerdicts>&
 int RunProject(const Options& o, kestrin_run::Answers& answers, kengine::TotalManager& manager,
                kestrin_run::ConsoleOperator& console, kestrin_run::RunGuard& guard) {
   JournalErrors journal;
-  if (!SettingsService().LoadSettingsFile(kSettingsFileName)) {
-    TellLines("Ошибка при загрузке установочного файла\n" +
-              kgui::SettingsFailure(kSettingsFileName));
+  std::string path;
+  // The settings file named as the program names it.
+  if (!ktools::ProjectOfSettings(&path)) {
+    TellLines(ktools::SettingsFailureText(ktools::SettingsPath::kProgram));
     return 2;
   }
   manager.SetConsoleOutput([&console](kshared::CommandRecord* r) { return console.Request(r); });
-  const std::string path = theSettings.LoadCurrent ? theSettings.Current : theSettings.Default;
   kengine::LoadCode code = kengine::LoadCode::kException;
   try {
     code = manager.LoadProject(path);
@@ -249,10 +234,8 @@ int Run(const Options& o) {
     Tell("answers file: " + why);
     return 2;
   }
-  if (!o.folder.empty() && ::chdir(o.folder.c_str()) != 0) {
-    const int error = errno;
-    Tell("cannot enter the working folder " + platform::Utf8ToCp1251(o.folder) + ": " +
-         std::strerror(error));
+  if (!o.folder.empty() && !ktools::EnterFolder(o.folder, &why)) {
+    Tell("cannot enter the working folder " + why);
     return 2;
   }
   kengine::TotalManager manager;
@@ -306,8 +289,7 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     const bool hasValue = i + 1 < argc;
     if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      std::fputs(("\n" + platform::Cp1251ToUtf8(kHelp)).c_str(), stdout);
+      ktools::PrintHelp(kUsage, kHelp);
       return 0;
     }
     if (arg == "--folder" && hasValue) {
