@@ -3,7 +3,6 @@
 // every example gives, with kestrin-run on the benches it names, the verdicts, exit status and
 // log lines it says it must give, and the verdict of a group its tests make together.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,11 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "ToolProcess.h"
 #include "kplatform/Text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tools_testing::ReadAll;
+using tools_testing::RunTool;
+using tools_testing::ToolResult;
 
 const fs::path kDocs = GUIDE_DOCS_DIR;
 const fs::path kBin = GUIDE_BIN_DIR;
@@ -30,13 +33,6 @@ const fs::path kDemoFolder = GUIDE_DEMO_FOLDER;
 constexpr const char* kGuides[] = {"TEST-LANGUAGE.md", "TEST-LANGUAGE-STATEMENTS.md",
                                    "TEST-LANGUAGE-MESSAGE-STATEMENTS.md",
                                    "TEST-LANGUAGE-RUN-TEXTS.md", "TEST-LANGUAGE-VERDICTS.md"};
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -62,7 +58,7 @@ bool IsTestFile(const std::string& name) { return fs::path(name).extension() == 
 
 // An example as the guide reads it: Windows-1251 turned into UTF-8.
 std::string ExampleText(const std::string& name) {
-  return platform::Cp1251ToUtf8(ReadBytes(kDocs / "examples" / name));
+  return platform::Cp1251ToUtf8(ReadAll(kDocs / "examples" / name));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -78,7 +74,7 @@ struct Quote {
 const std::regex kExampleMark(R"(^<!-- example: examples/(\S+) -->$)");
 
 std::vector<Quote> QuotesOf(const std::string& guide) {
-  const std::vector<std::string> lines = Lines(ReadBytes(kDocs / guide));
+  const std::vector<std::string> lines = Lines(ReadAll(kDocs / guide));
   std::vector<Quote> quotes;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].rfind("```xml", 0) != 0) continue;
@@ -217,37 +213,6 @@ std::string TestAttribute(const std::string& text, const std::string& test, cons
   return std::regex_search(tag, m, attribute) ? std::string(m[1]) : std::string();
 }
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs a program in a folder with one more environment variable, its output into files.
-Outcome RunIn(const fs::path& folder, const std::vector<std::string>& args, const std::string& env) {
-  const fs::path out = folder / "run.out";
-  const fs::path err = folder / "run.err";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(folder.c_str()) != 0) ::_exit(127);
-    if (!env.empty()) ::putenv(const_cast<char*>(env.c_str()));
-    if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) {
-      ::_exit(127);
-    }
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  Outcome o;
-  int raw = 0;
-  if (pid > 0 && ::waitpid(pid, &raw, 0) == pid && WIFEXITED(raw)) o.status = WEXITSTATUS(raw);
-  o.out = ReadBytes(out);
-  o.err = ReadBytes(err);
-  return o;
-}
-
 // The verdicts of a node's line, "A: ...; B: ...": of the runner's ("GUID\tname\tA: ...\tB: ...",
 // the verdicts from field 2) or of "kestrin-project list" ("  GUID\tname\tfile\tA: ...", from 3).
 std::string VerdictsOf(const std::string& output, const std::string& node, std::size_t first = 2) {
@@ -265,7 +230,7 @@ std::string VerdictsOf(const std::string& output, const std::string& node, std::
 }
 
 bool LogHasLine(const fs::path& log, const std::string& text) {
-  for (const std::string& line : Lines(platform::Cp1251ToUtf8(ReadBytes(log))))
+  for (const std::string& line : Lines(platform::Cp1251ToUtf8(ReadAll(log))))
     if (TrimRight(line) == text) return true;
   return false;
 }
@@ -279,17 +244,15 @@ void MakeWorkingFolder(const fs::path& folder) {
     fs::copy_file(kDocs / "examples" / name, folder / "TOTAL/TESTPLANS" / name);
 }
 
-Outcome AddTest(const fs::path& folder, const std::string& file, const std::string& test) {
-  return RunIn(folder,
-               {(kBin / "kestrin-project").string(), "add", "--under", "DEMO", "--file", file,
-                "--id", test, "--name", test},
-               "");
+ToolResult AddTest(const fs::path& folder, const std::string& file, const std::string& test) {
+  return RunTool((kBin / "kestrin-project").string(),
+                 {"add", "--under", "DEMO", "--file", file, "--id", test, "--name", test}, folder);
 }
 
 // kestrin-run on one node and bench, with the example's answers for the test when it has any.
-Outcome RunTest(const fs::path& folder, const ExampleClaims& claims, const std::string& test,
-                const std::string& bench, bool save) {
-  std::vector<std::string> args = {(kBin / "kestrin-run").string(), "--node", test};
+ToolResult RunTest(const fs::path& folder, const ExampleClaims& claims, const std::string& test,
+                   const std::string& bench, bool save) {
+  std::vector<std::string> args = {"--node", test};
   if (save) args.push_back("--save");
   const auto answers = claims.answers.find(test);
   if (answers != claims.answers.end()) {
@@ -300,7 +263,8 @@ Outcome RunTest(const fs::path& folder, const ExampleClaims& claims, const std::
     }();
     args.insert(args.end(), {"--answers", "answers.txt"});
   }
-  return RunIn(folder, args, "KESTRIN_BENCH=benches/" + bench);
+  return RunTool((kBin / "kestrin-run").string(), args, folder,
+                 {{"KESTRIN_BENCH", "benches/" + bench}});
 }
 
 class ExamplesRun : public ::testing::TestWithParam<std::string> {
@@ -333,16 +297,16 @@ TEST_P(ExamplesRun, GivesWhatItSaysOnEveryBenchItNames) {
       if (e.test == test) benches.insert(e.bench);
     EXPECT_TRUE(benches.count("compliant.ini")) << "no line for the compliant bench";
     EXPECT_GE(benches.size(), 2u) << "no line for a faulty bench";
-    const Outcome added = AddTest(folder_, file, test);
-    ASSERT_EQ(added.status, 0) << added.err;
+    const ToolResult added = AddTest(folder_, file, test);
+    ASSERT_EQ(added.exit, 0) << added.err;
   }
 
   for (const Expectation& e : claims.gives) {
     SCOPED_TRACE(e.test + " on " + e.bench);
-    const Outcome o = RunTest(folder_, claims, e.test, e.bench, false);
+    const ToolResult o = RunTest(folder_, claims, e.test, e.bench, false);
     const std::string got = VerdictsOf(o.out, e.test);
     EXPECT_EQ(got, e.verdicts) << "got:  " << got << "\nwant: " << e.verdicts << "\n" << o.err;
-    EXPECT_EQ(o.status, e.exitStatus) << o.out << o.err;
+    EXPECT_EQ(o.exit, e.exitStatus) << o.out << o.err;
     // The logs of channel A as this run left them.
     for (const LogLine& l : claims.logs) {
       if (l.test != e.test || l.bench != e.bench) continue;
@@ -361,15 +325,15 @@ TEST_P(ExamplesRun, GivesWhatItSaysOnEveryBenchItNames) {
       // A test the example holds to nothing else would not be known to run as it says.
       EXPECT_TRUE(std::find(tests.begin(), tests.end(), test) != tests.end())
           << test << ": no line \"must give\" for it";
-      const Outcome added = AddTest(folder, file, test);
-      ASSERT_EQ(added.status, 0) << added.err;
+      const ToolResult added = AddTest(folder, file, test);
+      ASSERT_EQ(added.exit, 0) << added.err;
     }
     for (const std::string& test : g.tests) {
-      const Outcome o = RunTest(folder, claims, test, g.bench, true);
+      const ToolResult o = RunTest(folder, claims, test, g.bench, true);
       ASSERT_NE(VerdictsOf(o.out, test).rfind("(no line", 0), 0u) << test << "\n" << o.out << o.err;
     }
-    const Outcome listed = RunIn(folder, {(kBin / "kestrin-project").string(), "list"}, "");
-    ASSERT_EQ(listed.status, 0) << listed.err;
+    const ToolResult listed = RunTool((kBin / "kestrin-project").string(), {"list"}, folder);
+    ASSERT_EQ(listed.exit, 0) << listed.err;
     const std::string got = VerdictsOf(listed.out, "DEMO", 3);
     EXPECT_EQ(got, g.verdicts) << "got:  " << got << "\nwant: " << g.verdicts;
   }

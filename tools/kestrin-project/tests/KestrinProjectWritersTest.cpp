@@ -2,13 +2,11 @@
 // (each waits for the project's lock), a file the program saved is edited without --rewrite,
 // the groups' verdicts follow an edit, groups of one's own, and what a failed edit tells.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,69 +21,29 @@ namespace {
 namespace fs = std::filesystem;
 using tools_testing::DemoFolder;
 using tools_testing::ReadAll;
+using tools_testing::RunningTool;
 using tools_testing::RunTool;
 using tools_testing::ToolResult;
 using tools_testing::WriteAll;
 
 std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
-// A tool started in folder with its output in files of its own name, so that many run at once;
-// a file size limit (bytes, 0: none) may be set for it.
-class Started {
- public:
-  Started(const std::vector<std::string>& args, const fs::path& folder, const std::string& tag,
-          rlim_t sizeLimit = 0)
-      : out_(folder.parent_path() / (tag + ".out")), err_(folder.parent_path() / (tag + ".err")) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      if (::chdir(folder.c_str()) != 0 || !::freopen(out_.c_str(), "w", stdout) ||
-          !::freopen(err_.c_str(), "w", stderr))
-        ::_exit(127);
-      if (sizeLimit != 0) {
-        const rlimit limit{sizeLimit, sizeLimit};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-      }
-      std::vector<char*> argv{const_cast<char*>(KESTRIN_PROJECT)};
-      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      ::execv(KESTRIN_PROJECT, argv.data());
-      ::_exit(127);
-    }
-  }
-  ~Started() {
-    if (pid_ > 0 && !done_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    std::error_code ignored;
-    fs::remove(out_, ignored);
-    fs::remove(err_, ignored);
-  }
-  Started(const Started&) = delete;
-  Started& operator=(const Started&) = delete;
+// kestrin-project started in folder, running while the test goes on; tag names its output
+// files, so that many run at once. outputLimit bounds the files it writes.
+std::unique_ptr<RunningTool> Start(const std::vector<std::string>& args, const fs::path& folder,
+                                   const std::string& tag,
+                                   rlim_t outputLimit = tools_testing::kToolOutputLimit) {
+  return std::make_unique<RunningTool>(KESTRIN_PROJECT, args, folder, tag,
+                                       std::vector<std::pair<std::string, std::string>>{},
+                                       outputLimit);
+}
 
-  std::string Err() const { return ReadAll(err_); }
-  // The exit status (-1 for a signal: 128 + its number is kept in signal()).
-  ToolResult Finish() {
-    int status = 0;
-    ToolResult r;
-    if (::waitpid(pid_, &status, 0) == pid_) {
-      done_ = true;
-      r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    }
-    r.out = ReadAll(out_);
-    r.err = ReadAll(err_);
-    return r;
-  }
-  int signal() const { return signal_; }
-
- private:
-  pid_t pid_ = -1;
-  bool done_ = false;
-  int signal_ = 0;
-  fs::path out_, err_;
-};
+// What the started tool gave, once it ended within the bound of every tool run.
+ToolResult Finish(RunningTool& tool) {
+  EXPECT_TRUE(tool.Wait(static_cast<int>(tools_testing::kToolRunLimit.count())))
+      << "still running after " << tools_testing::kToolRunLimit.count() << " s";
+  return tool.Result();
+}
 
 std::vector<std::string> Add(const std::string& under, const std::string& id) {
   return {"add", "--under", under, "--file", "demo.diz", "--id", id, "--name", "n " + id};
@@ -131,13 +89,13 @@ class KestrinProjectWriters : public testing::Test {
 
 // Twenty adds at once: each reads the file as the one before left it, none is lost in silence.
 TEST_F(KestrinProjectWriters, AddsMadeAtOnceAreAllKept) {
-  std::vector<std::unique_ptr<Started>> adds;
+  std::vector<std::unique_ptr<RunningTool>> adds;
   for (int i = 0; i < 20; ++i) {
     const std::string id = "AT-ONCE-" + std::to_string(i);
-    adds.push_back(std::make_unique<Started>(Add("DEMO", id), folder_.path(), id));
+    adds.push_back(Start(Add("DEMO", id), folder_.path(), id));
   }
   for (int i = 0; i < 20; ++i) {
-    const ToolResult r = adds[static_cast<std::size_t>(i)]->Finish();
+    const ToolResult r = Finish(*adds[static_cast<std::size_t>(i)]);
     const std::string id = "AT-ONCE-" + std::to_string(i);
     EXPECT_EQ(r.exit, 0) << id << ": " << r.err;
     EXPECT_NE(Listed(id), "(not listed)") << id;
@@ -149,18 +107,19 @@ TEST_F(KestrinProjectWriters, AddsMadeAtOnceAreAllKept) {
 TEST_F(KestrinProjectWriters, AChangeWaitsForTheLockAndReadsWhatTheHolderWrote) {
   auto holder = std::make_unique<kengine::ProjectFileLock>(ProjectPath());
   ASSERT_TRUE(holder->Held()) << holder->Problem();
-  Started add(Add("DEMO", "AFTER-LOCK"), folder_.path(), "after-lock");
+  const std::unique_ptr<RunningTool> add =
+      Start(Add("DEMO", "AFTER-LOCK"), folder_.path(), "after-lock");
   bool told = false;
   for (int i = 0; i < 1000 && !told; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    told = add.Err().find("waiting for " + holder->LockFile()) != std::string::npos;
+    told = add->Err().find("waiting for " + holder->LockFile()) != std::string::npos;
   }
-  EXPECT_TRUE(told) << add.Err();
+  EXPECT_TRUE(told) << add->Err();
   // The holder writes meanwhile, as kestrin-run --save does.
   SaveAsTheWindowAfterARun("DEMO-1");
   EXPECT_EQ(File().find("AFTER-LOCK"), std::string::npos) << "written under another's lock";
   holder.reset();
-  const ToolResult r = add.Finish();
+  const ToolResult r = Finish(*add);
   EXPECT_EQ(r.exit, 0) << r.err;
   EXPECT_NE(Listed("AFTER-LOCK"), "(not listed)");
   EXPECT_EQ(Listed("DEMO-1"), U8(u8"DEMO-1\tГотовность стенда\tdemo.diz\tA: Норма\tB: Норма"));
@@ -272,9 +231,8 @@ TEST_F(KestrinProjectWriters, FailuresAreToldByTheirCause) {
 
   // A file size limit: the write fails, naming the project; the file stays as it was.
   const std::string before = File();
-  Started limited(Add("DEMO", "BIG"), folder_.path(), "limited", 4096);
-  const ToolResult big = limited.Finish();
-  EXPECT_EQ(limited.signal(), 0);
+  const ToolResult big = Finish(*Start(Add("DEMO", "BIG"), folder_.path(), "limited", 4096));
+  EXPECT_EQ(big.signal, 0);
   EXPECT_EQ(big.exit, 2);
   EXPECT_NE(big.err.find(U8(u8"файл demo.xprj не записан: файл слишком велик")), std::string::npos)
       << big.err;

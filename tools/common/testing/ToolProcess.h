@@ -1,5 +1,6 @@
 // The command-line tools under test, run as the engineer runs them: the built program in a
-// process of its own, in a fresh copy of the demo working folder the build lays out.
+// process of its own, in a fresh copy of the demo working folder the build lays out. Every
+// test that runs a tool runs it through here, bounded in time and output, with no stdin.
 #pragma once
 
 #include <fcntl.h>
@@ -69,11 +70,13 @@ inline constexpr std::chrono::seconds kToolRunLimit{20};
 inline constexpr rlim_t kToolOutputLimit = 64 << 20;
 
 // Starts program with args in folder, with env's variables set (an empty value unsets one),
-// stdout and stderr into the files out and err, nothing on stdin; the child's id, or -1.
+// stdout and stderr into the files out and err, nothing on stdin, no file it writes larger
+// than outputLimit bytes; the child's id, or -1.
 inline pid_t StartProcess(const std::string& program, const std::vector<std::string>& args,
                           const std::filesystem::path& folder,
                           const std::vector<std::pair<std::string, std::string>>& env,
-                          const std::filesystem::path& out, const std::filesystem::path& err) {
+                          const std::filesystem::path& out, const std::filesystem::path& err,
+                          rlim_t outputLimit = kToolOutputLimit) {
   const pid_t child = ::fork();
   if (child == 0) {
     // Only what is safe after a fork until the program replaces this one.
@@ -84,7 +87,7 @@ inline pid_t StartProcess(const std::string& program, const std::vector<std::str
     if (i < 0 || o < 0 || e < 0 || ::dup2(i, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0)
       ::_exit(127);
     // A tool that writes without end is stopped at this size, long before the disk fills.
-    const rlimit size{kToolOutputLimit, kToolOutputLimit};
+    const rlimit size{outputLimit, outputLimit};
     if (::setrlimit(RLIMIT_FSIZE, &size) != 0) ::_exit(127);
     // KESTRIN_BENCH is the test's to give: one from the caller's environment is dropped.
     ::unsetenv("KESTRIN_BENCH");
@@ -154,13 +157,15 @@ inline bool WaitUntil(const std::function<bool()>& done, int seconds) {
 // failed test) is killed.
 class RunningTool {
  public:
-  // tag tells apart the output files of tools running at the same time in one folder.
+  // tag tells apart the output files of tools running at the same time in one folder; a test
+  // of a write that the size limit stops may give a smaller outputLimit.
   RunningTool(const std::string& program, const std::vector<std::string>& args,
               const std::filesystem::path& folder, const std::string& tag,
-              const std::vector<std::pair<std::string, std::string>>& env = {})
+              const std::vector<std::pair<std::string, std::string>>& env = {},
+              rlim_t outputLimit = kToolOutputLimit)
       : out_(folder.parent_path() / (folder.filename().string() + "." + tag + ".out")),
         err_(folder.parent_path() / (folder.filename().string() + "." + tag + ".err")),
-        pid_(StartProcess(program, args, folder, env, out_, err_)) {}
+        pid_(StartProcess(program, args, folder, env, out_, err_, outputLimit)) {}
   ~RunningTool() {
     if (pid_ > 0 && !ended_) {
       ::kill(pid_, SIGKILL);
