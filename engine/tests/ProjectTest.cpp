@@ -86,6 +86,46 @@ TEST(Project, TellsAFileWrittenBehindItsBack) {
   fs::remove_all(dir);
 }
 
+// The project's text made in memory is the file the save writes, byte for byte: for a project
+// read from its file and changed since, one read from a text with a comment of its own, and one
+// made from nothing (the skeleton's text).
+TEST(Project, SavedTextIsWhatTheSaveWritesByteForByte) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("kengine_saved_text_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string path = (dir / "p.xprj").string();
+  const std::string fixture = std::string(KENGINE_TEST_DATA) + "/project_full.xprj";
+
+  Project changed;
+  changed.Load(fixture);
+  changed.name = "Изменён";
+  ASSERT_FALSE(changed.tree.children.empty());
+  changed.tree.children.pop_back();
+  std::string text;
+  ASSERT_TRUE(platform::ReadFile(fixture, &text));
+  const std::size_t root = text.find("<FILE_PROJECT");
+  ASSERT_NE(root, std::string::npos);
+  text.insert(root, "<!-- из текста -->\n");
+  Project fromText;
+  fromText.LoadText(text, path);
+  Project fresh;
+  fresh.name = "Новый";
+
+  for (Project* p : {&changed, &fromText, &fresh}) {
+    SCOPED_TRACE(p->name);
+    const std::string saved = p->SavedText(path);
+    ASSERT_TRUE(p->Save(path));
+    std::string written;
+    ASSERT_TRUE(platform::ReadFile(path, &written));
+    EXPECT_EQ(saved.size(), written.size());
+    EXPECT_TRUE(saved == written) << "the text differs from the file written";
+  }
+  EXPECT_NE(fromText.SavedText(path).find("<!-- из текста -->"), std::string::npos);
+  fs::remove_all(dir);
+}
+
 TEST(ExC, ThrowAppendsTheDetailAndKeepsIt) {
   ExC e("Проект (Project)");
   e.SetMessage("Ошибка - ");
