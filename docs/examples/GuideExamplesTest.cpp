@@ -17,12 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "ToolOutput.h"
 #include "ToolProcess.h"
 #include "kplatform/Text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tools_testing::Lines;
 using tools_testing::ReadAll;
 using tools_testing::RunTool;
 using tools_testing::ToolResult;
@@ -33,13 +35,6 @@ const fs::path kDemoFolder = GUIDE_DEMO_FOLDER;
 constexpr const char* kGuides[] = {"TEST-LANGUAGE.md", "TEST-LANGUAGE-STATEMENTS.md",
                                    "TEST-LANGUAGE-MESSAGE-STATEMENTS.md",
                                    "TEST-LANGUAGE-RUN-TEXTS.md", "TEST-LANGUAGE-VERDICTS.md"};
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::string TrimRight(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\t')) s.pop_back();

@@ -5,30 +5,22 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ToolOutput.h"
 #include "ToolProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using tools_testing::DemoFolder;
+using tools_testing::Lines;
 using tools_testing::ReadAll;
 using tools_testing::RunTool;
 using tools_testing::ToolResult;
+using tools_testing::U8;
 using tools_testing::WriteAll;
-
-// The tools print UTF-8; this file's plain literals are Windows-1251, as the files are.
-std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // The text with the first "from" after the marker replaced by "to".
 std::string ReplacedAfter(std::string text, const std::string& marker, const std::string& from,

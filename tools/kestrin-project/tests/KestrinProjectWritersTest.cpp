@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "ToolOutput.h"
 #include "ToolProcess.h"
 #include "kengine/Project.h"
 #include "kengine/ProjectFileLock.h"
@@ -24,9 +25,8 @@ using tools_testing::ReadAll;
 using tools_testing::RunningTool;
 using tools_testing::RunTool;
 using tools_testing::ToolResult;
+using tools_testing::U8;
 using tools_testing::WriteAll;
-
-std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
 // kestrin-project started in folder, running while the test goes on; tag names its output
 // files, so that many run at once. outputLimit bounds the files it writes.

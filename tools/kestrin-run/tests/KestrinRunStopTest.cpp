@@ -10,32 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "ToolOutput.h"
 #include "ToolProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using tools_testing::DemoFolder;
+using tools_testing::LinesStarting;
 using tools_testing::ReadAll;
 using tools_testing::RunningTool;
 using tools_testing::RunTool;
 using tools_testing::ToolResult;
+using tools_testing::U8;
 using tools_testing::WriteAll;
-
-// The tools print UTF-8; this file's plain literals are Windows-1251, as the files are.
-std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
-
-std::vector<std::string> LinesStarting(const std::string& text, const std::string& prefix) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    const std::string line = text.substr(start, end - start);
-    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
 
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

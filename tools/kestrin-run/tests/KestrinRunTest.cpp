@@ -10,15 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "ToolOutput.h"
 #include "ToolProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using tools_testing::DemoFolder;
+using tools_testing::LinesStarting;
 using tools_testing::ReadAll;
 using tools_testing::RunTool;
 using tools_testing::ToolResult;
+using tools_testing::U8;
 using tools_testing::WriteAll;
 
 // A test node of answers.diz, as the program writes one, for the demo project's tree.
@@ -27,18 +30,6 @@ std::string AnswerNode(const std::string& guid, const std::string& name) {
          "\" filename=\"answers.diz\" type_of_test=\"PROTOCOL\" type_of_tm=\"RT\" "
          "execution=\"yes\">\n<RESULT chA=\"?\" chB=\"?\" str_A=\"\" str_B=\"\" begin_chA=\"?\" "
          "begin_chB=\"?\" begin_str_A=\"\" begin_str_B=\"\" />\n</NODE>\n";
-}
-
-// The tools print UTF-8; this file's plain literals are Windows-1251, as the files are.
-std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
-
-// The lines of the output that start with prefix.
-std::vector<std::string> LinesStarting(const std::string& text, const std::string& prefix) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
-  return lines;
 }
 
 class KestrinRun : public testing::Test {
