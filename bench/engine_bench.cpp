@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "AnaliserRT.h"
+#include "core/AnaliserRT.h"
 #include "BenchSizes.h"
 #include "kengine/Register.h"
 #include "kengine/TotalManager.h"

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "AnaliserRT.h"
-#include "AnalysCommand.h"
-#include "CommandsSet.h"
+#include "core/AnaliserRT.h"
+#include "core/AnalysCommand.h"
+#include "core/CommandsSet.h"
 #include "kplatform/Path.h"
 #include "kxml/Xml.h"
 

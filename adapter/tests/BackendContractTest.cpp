@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "../src/Internal.h"
+#include "../src/core/Internal.h"
 #include "BenchFixture.h"
 
 namespace zevl2::testing {

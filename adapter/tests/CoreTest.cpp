@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../src/Internal.h"
+#include "../src/core/Internal.h"
 #include "BenchFixture.h"
 #include "kplatform/Sync.h"
 #include "kplatform/Thread.h"

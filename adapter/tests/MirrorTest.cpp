@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "../src/MirrorInternal.h"
+#include "../src/mirror/MirrorInternal.h"
 #include "RamObjectFixture.h"
 
 namespace zevl2::testing {

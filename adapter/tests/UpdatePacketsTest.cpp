@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "../src/MirrorInternal.h"
+#include "../src/mirror/MirrorInternal.h"
 #include "zevl2/Zevl2.h"
 
 namespace zevl2::testing {

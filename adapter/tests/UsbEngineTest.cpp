@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "../src/UsbAdapter.h"
+#include "../src/usb/UsbAdapter.h"
 #include "UsbFixture.h"
 
 namespace zevl2::testing {

@@ -5,7 +5,7 @@
 #include "ResultCompute.h"
 #include "kplatform/MessageBox.h"
 #include "kshared/CriteriaBits.h"
-#include "kshared/TesterCommands.h"
+#include "kshared/TesterCommandNumbers.h"
 #include "zevl2/Frames.h"
 
 namespace devices {

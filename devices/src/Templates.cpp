@@ -8,7 +8,7 @@
 #include "kplatform/Text.h"
 #include "kshared/BusCommandWord.h"
 #include "kshared/StoredWordId.h"
-#include "kshared/TesterCommands.h"
+#include "kshared/TesterCommandNumbers.h"
 #include "zevl2/Access.h"
 
 namespace devices {

@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "AnaliserRT.h"
+#include "core/AnaliserRT.h"
 #include "LoaderTestSupport.h"
-#include "StatementTable.h"
+#include "core/StatementTable.h"
 
 namespace quillor {
 namespace {

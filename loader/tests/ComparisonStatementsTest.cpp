@@ -1,7 +1,7 @@
 // The comparison statements: their records, insert variables and attribute errors.
 #include <gtest/gtest.h>
 
-#include "AnaliserRT.h"
+#include "core/AnaliserRT.h"
 #include "LoaderTestSupport.h"
 
 namespace quillor {

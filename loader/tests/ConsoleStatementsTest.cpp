@@ -2,7 +2,7 @@
 // debug values, event lines, button checks and the progress bar, and DEVICE's context.
 #include <gtest/gtest.h>
 
-#include "AnaliserRT.h"
+#include "core/AnaliserRT.h"
 #include "LoaderTestSupport.h"
 
 namespace quillor {

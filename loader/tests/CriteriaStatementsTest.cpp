@@ -3,7 +3,7 @@
 // address them all.
 #include <gtest/gtest.h>
 
-#include "AnaliserRT.h"
+#include "core/AnaliserRT.h"
 #include "LoaderTestSupport.h"
 
 namespace quillor {

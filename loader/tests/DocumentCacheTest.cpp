@@ -1,6 +1,6 @@
 // Parsed files kept across translations: reused only while the file holds the very bytes they
 // were parsed from.
-#include "DocumentCache.h"
+#include "core/DocumentCache.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "CommandsSet.h"
+#include "core/CommandsSet.h"
 #include "LoaderTestSupport.h"
 #include "kplatform/MessageBox.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "CommandsSet.h"
+#include "core/CommandsSet.h"
 #include "LoaderTestSupport.h"
 #include "kplatform/DynamicLibrary.h"
 #include "kplatform/MessageBox.h"

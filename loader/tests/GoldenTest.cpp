@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "CommandsSet.h"
+#include "core/CommandsSet.h"
 #include "RecordDump.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Path.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Keywords.h"
+#include "values/Keywords.h"
 
 namespace quillor {
 namespace {

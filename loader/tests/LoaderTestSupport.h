@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "AnaliserRT.h"
+#include "core/AnaliserRT.h"
 
 namespace quillor::test {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "AnaliserRT.h"
-#include "CommandsSet.h"
+#include "core/AnaliserRT.h"
+#include "core/CommandsSet.h"
 #include "LoaderTestSupport.h"
 
 namespace quillor {

@@ -2,7 +2,7 @@
 // of fields given by variables, the handle selection and the attribute errors.
 #include <gtest/gtest.h>
 
-#include "AnaliserRT.h"
+#include "core/AnaliserRT.h"
 #include "LoaderTestSupport.h"
 
 namespace quillor {

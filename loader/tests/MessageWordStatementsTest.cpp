@@ -2,7 +2,7 @@
 // keyword of their sets, their attribute errors and their addressing through a handle.
 #include <gtest/gtest.h>
 
-#include "AnaliserRT.h"
+#include "core/AnaliserRT.h"
 #include "LoaderTestSupport.h"
 
 namespace quillor {

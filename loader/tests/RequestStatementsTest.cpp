@@ -2,7 +2,7 @@
 // attribute errors, and the tester requests' handle selection.
 #include <gtest/gtest.h>
 
-#include "AnaliserRT.h"
+#include "core/AnaliserRT.h"
 #include "LoaderTestSupport.h"
 
 namespace quillor {

@@ -2,7 +2,7 @@
 // handle selections in front of them, and their attribute errors.
 #include <gtest/gtest.h>
 
-#include "AnaliserRT.h"
+#include "core/AnaliserRT.h"
 #include "LoaderTestSupport.h"
 
 namespace quillor {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "AnaliserRT.h"
+#include "core/AnaliserRT.h"
 #include "LoaderTestSupport.h"
 
 namespace quillor {

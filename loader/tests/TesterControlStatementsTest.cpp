@@ -2,7 +2,7 @@
 // with their own type and handle attributes deciding where each record goes.
 #include <gtest/gtest.h>
 
-#include "AnaliserRT.h"
+#include "core/AnaliserRT.h"
 #include "LoaderTestSupport.h"
 
 namespace quillor {

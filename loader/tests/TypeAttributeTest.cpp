@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "AnaliserRT.h"
+#include "core/AnaliserRT.h"
 #include "LoaderTestSupport.h"
 
 namespace quillor {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "Keywords.h"
-#include "ValueParser.h"
+#include "values/Keywords.h"
+#include "values/ValueParser.h"
 
 namespace quillor {
 namespace {

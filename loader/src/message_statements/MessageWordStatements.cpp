@@ -1,0 +1,241 @@
+#include "message_statements/MessageWordStatements.h"
+
+#include "values/Keywords.h"
+#include "kshared/TesterCommandNumbers.h"
+
+namespace quillor::words {
+
+namespace {
+
+using kshared::HANDLE;
+using kshared::PROCESSOR;
+using kshared::Tester;
+namespace tester = kshared::tester;
+
+constexpr Keyword kYesNo[] = {{"YES", 1}, {"NO", 0}};
+
+constexpr Keyword kDistortion[] = {
+    {"SYNCHRO_SHIFT_LEFT", 1}, {"SYNCHRO_SHIFT_RIGHT", 2}, {"SKIP_BIT", 3},
+    {"SIGN_LEFT", 4},          {"SIGN_RIGHT", 5},          {"SIGN_INVERT", 6},
+    {"RECTIFY", 7},            {"PARITY_LEFT", 8},         {"PARITY_RIGHT", 9},
+    {"PARITY_INVERT", 10},     {"SHORTING_1_BIT", 11},     {"SHORTING_2_BIT", 12},
+    {"SHORTING_3_BIT", 13},    {"LENGTHENING_1_BIT", 14},  {"LENGTHENING_2_BIT", 15},
+    {"LENGTHENING_3_BIT", 16}, {"SYNCHRO_111100", 17},     {"SYNCHRO_110000", 18},
+    {"SYNCHRO_111001", 19},    {"SYNCHRO_011000", 20},     {"SYNCHRO_000011", 21},
+    {"SYNCHRO_001111", 22},    {"SYNCHRO_000110", 23},     {"SYNCHRO_100111", 24},
+};
+
+constexpr Keyword kWordChange[] = {
+    {"CD_CHANGE", 1},  {"SYNCHRO_CHANGE", 3}, {"CH_ANOTHER", 7},   {"ONLY_GAP", 10},
+    {"ONLY_GAP_TICK", 11}, {"VALUE", 12},     {"VALUE_ADDR", 20},  {"VALUE_T_R", 21},
+    {"VALUE_SA", 22},  {"VALUE_WC", 23},      {"VALUE_BITSET", 24},
+};
+
+constexpr Keyword kCheckFlag[] = {{"SET_CHECK", 1}, {"RESET_CHECK", 2}, {"SET_TRANSMIT", 4},
+                                  {"RESET_TRANSMIT", 8}};
+
+// The word statements record which attributes name variables in word 0: bit i for the
+// attribute of parameter index i.
+struct Variables {
+  Statement& s;
+  std::uint16_t destination;  // of the insert variable records, null: the tester in use
+  std::uint32_t mask = 0;
+
+  // A variable's value must reach the tester that executes the statement: under a handle that
+  // is the handle's device, selected just before the value is delivered.
+  void Add(const std::string& text, std::uint16_t index) {
+    mask |= 1u << index;
+    std::uint16_t to = destination;
+    if (to == 0) to = s.SelectByDevice() ? HANDLE : Tester;
+    AnaliserRT::EmitInsertVariable(s.list, text, to, index);
+  }
+};
+
+// One keyword or number of the set loaded, or a variable; false after the attribute error.
+// A blank text is refused when required, else reads 0. With exact (an attribute that names one
+// kind, as every statement's type does) a keyword counts only as written.
+bool KeywordNumberOrVariable(Statement& s, Variables& vars, KeywordSet set, const char* attribute,
+                             std::uint16_t index, bool required, std::uint32_t& value,
+                             bool exact = false) {
+  const std::string text = s.Attr(attribute);
+  ValueParser& p = s.Parser();
+  p.Load(set);
+  switch (exact ? p.ParseExact(text) : p.Parse(text)) {
+    case ValueClass::Keyword:
+    case ValueClass::Number:
+      value = static_cast<std::uint32_t>(p.IntValue());
+      return true;
+    case ValueClass::VariableName:
+      vars.Add(text, index);
+      return true;
+    case ValueClass::Empty:
+      if (!required) return true;
+      [[fallthrough]];
+    default:
+      s.AttributeError(attribute, text);
+      return false;
+  }
+}
+
+// Number or variable (a blank text reads 0); false after the attribute error. With no keyword
+// loaded, a word can only be a variable.
+bool NumberOrVariable(Statement& s, Variables& vars, const char* attribute, std::uint16_t index,
+                      std::uint32_t& value) {
+  return KeywordNumberOrVariable(s, vars, {}, attribute, index, false, value);
+}
+
+// The own record goes to the tester of the device context, after its handle selection.
+void AppendToTester(Statement& s, std::uint32_t number) {
+  s.Command(s.SelectByDevice() ? HANDLE : Tester, number);
+  s.Append();
+}
+
+}  // namespace
+
+void GetMessage(Statement& s) {
+  const std::string message = s.Attr("name_mess");
+  const std::string var = s.Attr("var");
+  const std::string massive = s.Attr("massive");
+  if (!s.Required("name_mess", message) || !s.Required("var", var)) return;
+  // The values go to the program's own variables, whichever tester is in use.
+  Variables vars{s, PROCESSOR};
+  ValueParser& p = s.Parser();
+  p.Load(kYesNo);
+  switch (p.Parse(massive)) {
+    case ValueClass::Keyword:
+    case ValueClass::Empty:
+      break;
+    case ValueClass::VariableName:
+      vars.Add(massive, 0);
+      break;
+    default:
+      s.AttributeError("massive", massive);
+      return;
+  }
+  std::uint32_t selector = 0;  // checked, not carried: the tester reads the message by name
+  if (!KeywordNumberOrVariable(s, vars, keywords::WordSelectorMessage, "obj", 1, true, selector)) {
+    return;
+  }
+  s.work.name = message;
+  s.work.dop_name = var;
+  s.Word(0, vars.mask);
+  AppendToTester(s, tester::kGetMessage);
+}
+
+void Copy(Statement& s) {
+  const std::string var = s.Attr("var");
+  const std::string obj = s.Attr("obj");
+  if (!s.Required("var", var) || !s.Required("obj", obj)) return;
+  ValueParser& p = s.Parser();
+  p.Load(keywords::WordSelectorCopy);
+  if (p.Parse(obj) != ValueClass::Keyword) {
+    s.AttributeError("obj", obj);
+    return;
+  }
+  const std::int32_t field = p.IntValue();
+  // A missing offset selects the field itself. No variable stands there: a word would read as
+  // 0 and copy another word than the one written.
+  p.Reset();
+  const std::string offsetText = s.Attr("offset");
+  std::int32_t offset = 0;
+  switch (p.Parse(offsetText)) {
+    case ValueClass::Number:
+      offset = p.IntValue();
+      break;
+    case ValueClass::Empty:
+      break;
+    default:
+      s.AttributeError("offset", offsetText);
+      return;
+  }
+  s.work.name = var;
+  s.Word(0, static_cast<std::uint32_t>(field + offset));
+  AppendToTester(s, tester::kCopyField);
+}
+
+void WordInjError(Statement& s) {
+  Variables vars{s, 0};
+  std::uint32_t selector = 0, offset = 0, kind = 0, bit = 0, duration = 0;
+  if (!KeywordNumberOrVariable(s, vars, keywords::WordSelector, "obj", 0, true, selector) ||
+      !NumberOrVariable(s, vars, "offset", 1, offset) ||
+      !KeywordNumberOrVariable(s, vars, kDistortion, "type", 2, false, kind, true) ||
+      !NumberOrVariable(s, vars, "bit", 3, bit) ||
+      !NumberOrVariable(s, vars, "duration", 4, duration)) {
+    return;
+  }
+  s.Word(0, vars.mask);
+  s.Word(1, selector + offset);
+  s.Word(2, kind);
+  s.Word(3, bit);
+  s.Word(4, duration);
+  AppendToTester(s, tester::kWordInjectError);
+}
+
+void WordChange(Statement& s) {
+  Variables vars{s, 0};
+  std::uint32_t selector = 0, offset = 0;
+  if (!KeywordNumberOrVariable(s, vars, keywords::WordSelectorMessage, "obj", 0, true, selector) ||
+      !NumberOrVariable(s, vars, "offset", 1, offset)) {
+    return;
+  }
+  const std::string param = s.Attr("param");
+  ValueParser& p = s.Parser();
+  p.Load(kWordChange);
+  if (p.Parse(param) != ValueClass::Keyword) {
+    s.AttributeError("param", param);
+    return;
+  }
+  const std::int32_t kind = p.IntValue();
+  const std::string value = s.Attr("value");
+  p.Reset();
+  std::uint32_t word = 0;
+  switch (p.Parse(value)) {
+    case ValueClass::Number: {
+      word = static_cast<std::uint32_t>(p.IntValue());
+      // The parser reads no real from a "0x" number; its integer reading stands for it then.
+      const bool hex = value.size() >= 2 && value[0] == '0' && value[1] == 'x';
+      s.work.VALUE.Float = hex ? static_cast<float>(p.IntValue()) : p.FloatValue();
+      break;
+    }
+    case ValueClass::VariableName:
+      vars.Add(value, 2);
+      break;
+    case ValueClass::Empty:
+      break;
+    default:
+      s.AttributeError("value", value);
+      return;
+  }
+  s.Word(0, vars.mask);
+  s.Word(1, selector + offset);
+  s.Word(2, static_cast<std::uint32_t>(kind));
+  s.Word(3, word);
+  AppendToTester(s, tester::kWordChange);
+}
+
+void Flags(Statement& s) {
+  Variables vars{s, 0};
+  std::uint32_t words = 0;
+  if (!KeywordNumberOrVariable(s, vars, keywords::WordMask, "obj", 0, true, words)) return;
+  const std::string flag = s.Attr("flag");
+  ValueParser& p = s.Parser();
+  p.Load(kCheckFlag);
+  std::uint32_t code = 0;
+  switch (p.Parse(flag)) {
+    case ValueClass::Keyword:
+      code = static_cast<std::uint32_t>(p.IntValue());
+      break;
+    case ValueClass::VariableName:
+      vars.Add(flag, 1);
+      break;
+    default:
+      s.AttributeError("flag", flag);
+      return;
+  }
+  s.Word(0, vars.mask);
+  s.Word(1, words);
+  s.Word(2, code);
+  AppendToTester(s, tester::kFlags);
+}
+
+}  // namespace quillor::words

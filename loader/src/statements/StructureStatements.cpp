@@ -1,0 +1,389 @@
+#include "statements/StructureStatements.h"
+
+#include "values/Keywords.h"
+#include "kshared/DisplayCommandNumbers.h"
+#include "kshared/OperationCodes.h"
+#include "kshared/ProcessorCommandNumbers.h"
+#include "kshared/TesterCommandNumbers.h"
+
+namespace quillor::structure {
+
+namespace {
+
+using kshared::Display;
+using kshared::HANDLE;
+using kshared::PROCESSOR;
+using kshared::Tester;
+namespace tester = kshared::tester;
+namespace display = kshared::display;
+namespace processor = kshared::processor;
+
+constexpr Keyword kStepLogActive[] = {{"ON", 0}, {"OFF", 0}};
+constexpr Keyword kCountdown[] = {{"YES", 1}, {"NO", 0}};
+constexpr Keyword kPragmaParam[] = {{"ERROR_REDECLARE", 1}};
+constexpr Keyword kOnOff[] = {{"ON", 1}, {"OFF", 0}};
+constexpr Keyword kExecuteOut[] = {{"DISPLAY_REDIR", 0}};
+constexpr Keyword kTimerNames[] = {
+    {"TIMER0", 0}, {"TIMER1", 1}, {"TIMER2", 2}, {"TIMER3", 3}, {"TIMER4", 4},  {"TIMER5", 5},
+    {"TIMER6", 6}, {"TIMER7", 7}, {"TIMER8", 8}, {"TIMER9", 9}, {"TIMER10", 10},
+};
+constexpr Keyword kTimerCommands[] = {{"INIT", 0}, {"GET", 1},  {"RESOLUTION", 2},
+                                      {"STOP", 3}, {"WAIT", 4}, {"START", 5}};
+constexpr Keyword kTimerUnit[] = {{"SEC", 1}, {"MS", 0}};
+
+// The numbers of the comparison keywords (EQU to NEQ).
+constexpr std::int32_t kFirstComparison = kshared::comparison::Equ;
+constexpr std::int32_t kLastComparison = kshared::comparison::NEq;
+
+bool IsKeywordOrNumber(ValueClass c) { return c == ValueClass::Keyword || c == ValueClass::Number; }
+
+}  // namespace
+
+void Undertest(Statement& s) {
+  const std::string guid = s.Attr("GUID");
+  s.analyser.currentGuid = guid;
+  const std::string fileout = s.Attr("fileout");
+  const std::string name = s.Attr("name");
+  const std::string errors = s.Attr("errors");
+
+  s.Command(PROCESSOR, processor::kTestBegin);
+  s.work.name = guid;
+  s.Append();
+  s.Command(Tester, tester::kOpenProtocolLog);
+  s.work.name = name;
+  s.work.dop_name = fileout;
+  s.Append();
+  s.Command(Tester, tester::kOpenErrorLog);
+  s.work.dop_name = errors;
+  s.Append();
+  // dop_name still holds errors, as the working record keeps it.
+  s.Command(Tester, tester::kTestStartReset);
+  s.Append();
+}
+
+void CloseUndertest(Statement& s) {
+  // No handle selection here: the test's frame always talks to the tester itself.
+  for (std::uint32_t number :
+       {tester::kCloseProtocolLog, tester::kCloseErrorLog, tester::kTestEndReset}) {
+    s.Command(Tester, number);
+    s.Append();
+  }
+  s.Command(PROCESSOR, processor::kTestEnd);
+  s.Append();
+  s.Command(Display, display::kProgressSet);
+  s.work.name.clear();
+  s.work.VALUE.Int = 0;
+  s.Append();
+}
+
+void Step(Statement& s) {
+  s.analyser.currentGuid = s.Attr("GUID");
+  const std::string name = s.Attr("name");
+  const std::string config = s.Attr("config");
+
+  // The class mask is class keywords or nothing. A misspelt class, a number (which names no
+  // class) or a list with a wrong word would leave the step's messages without the classes
+  // meant, and they would be skipped: the step is refused before it begins.
+  ValueParser& p = s.Parser();
+  p.Load(keywords::MessageClass);
+  const ValueClass c = p.Parse(config);
+  if (c != ValueClass::Keyword && c != ValueClass::KeywordList && c != ValueClass::Empty) {
+    s.AttributeError("config", config);
+    return;
+  }
+  const std::int32_t mask = c == ValueClass::Empty ? 0 : p.OrOfNames();
+
+  s.Command(PROCESSOR, processor::kStep);
+  s.work.name = name;
+  s.Append();
+  s.Command(PROCESSOR, processor::kStepConfiguration);
+  s.Word(0, static_cast<std::uint32_t>(mask));
+  s.Append();
+  s.Command(Tester, tester::kStepBegin);  // always the tester, never a handle
+  s.work.name = name;
+  s.Append();
+}
+
+void CloseStep(Statement& s) {
+  // The device context in force when the step ends, which a DEVICE inside it may have changed.
+  s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kStepEnd);
+  s.Append();
+}
+
+void StepLog(Statement& s) {
+  const std::string active = s.Attr("active");
+  if (!s.Required("active", active)) return;
+  ValueParser& p = s.Parser();
+  p.Load(kStepLogActive);
+  if (p.Parse(active) != ValueClass::Keyword) {
+    s.AttributeError("active", active);
+    return;
+  }
+  const std::string keyword = p.FirstToken();
+  s.Command(PROCESSOR, keyword == "ON" ? processor::kStepLogOn : processor::kStepLogOff);
+  s.work.name = keyword;
+  s.Append();
+}
+
+void If(Statement& s) {
+  const std::string var = s.Attr("var");
+  if (!s.Required("var", var)) return;
+  const std::string code = s.Attr("code");
+  const std::string value = s.Attr("value");
+
+  ValueParser& p = s.Parser();
+  std::int32_t comparison = 0;
+  if (!code.empty()) {
+    // One comparison, by its keyword or its number. Any other code compared nothing and ran
+    // the ELSE branch without a word.
+    p.Load(keywords::Comparison);
+    const ValueClass c = p.Parse(code);
+    comparison = p.IntValue();
+    const bool known =
+        c == ValueClass::Keyword || (c == ValueClass::Number && comparison >= kFirstComparison &&
+                                     comparison <= kLastComparison);
+    if (!known) {
+      s.AttributeError("code", code);
+      return;
+    }
+  }
+
+  s.Command(PROCESSOR, processor::kIf);
+  s.work.name = var;
+  if (code.empty() || value.empty()) {
+    s.Word(0, 0);
+    s.Append();
+    return;
+  }
+  s.Word(0, 1);
+  s.Word(1, static_cast<std::uint32_t>(comparison));
+  s.Word(2, 0);
+
+  p.Load(keywords::Boolean);
+  const ValueClass c = p.Parse(value);
+  std::int32_t constant = 0;
+  if (IsKeywordOrNumber(c)) {
+    constant = p.IntValue();
+  } else if (c == ValueClass::VariableName) {
+    s.work.dop_name = value;
+    s.Word(2, 1);
+  } else {
+    s.AttributeError("value", value);
+    return;
+  }
+  s.WordsHighFirst(3, static_cast<std::uint32_t>(constant));
+  s.Append();
+}
+
+void Else(Statement& s) {
+  s.Command(PROCESSOR, processor::kElse);
+  s.Append();
+}
+
+void While(Statement& s) {
+  const std::string var = s.Attr("var");
+  if (!s.Required("var", var)) return;
+  s.work.name.clear();
+  ValueParser& p = s.Parser();
+  p.Load(keywords::Boolean);
+  const ValueClass c = p.Parse(var);
+  if (IsKeywordOrNumber(c)) {
+    s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
+    s.work.name = s.analyser.MakeLabel();
+  } else if (c == ValueClass::VariableName) {
+    s.Word(0, 1);
+    s.work.name = var;
+  } else {
+    s.AttributeError("var", var);
+    return;
+  }
+  s.Command(PROCESSOR, processor::kWhile);
+  s.Append();
+}
+
+void CycleUnder(Statement& s) {
+  const std::string var = s.Attr("var");
+  if (!s.Required("var", var)) return;
+  const char* const bounds[3] = {"begin", "end", "step"};
+  std::string texts[3];
+  for (int i = 0; i < 3; ++i) texts[i] = s.Attr(bounds[i]);
+
+  // YES or NO, or nothing for counting up: another word would count the wrong way silently.
+  const std::string decrement = s.Attr("step_decrement");
+  ValueParser& p = s.Parser();
+  p.Load(kCountdown);
+  const ValueClass decrementClass = p.Parse(decrement);
+  if (decrementClass != ValueClass::Keyword && decrementClass != ValueClass::Empty) {
+    s.AttributeError("step_decrement", decrement);
+    return;
+  }
+  const bool countdown = decrementClass == ValueClass::Keyword && p.FirstToken() == "YES";
+
+  std::uint32_t mask = 0;
+  std::int32_t values[3] = {0, 0, 0};
+  p.Reset();
+  if (p.Parse(var) != ValueClass::VariableName) {
+    s.AttributeError("var", var);
+    return;
+  }
+  for (std::uint16_t index = 0; index < 3; ++index) {
+    const ValueClass c = p.Parse(texts[index]);
+    if (c == ValueClass::Number) {
+      values[index] = p.IntValue();
+    } else if (c == ValueClass::VariableName) {
+      mask |= 1u << index;
+      AnaliserRT::EmitInsertVariable(s.list, texts[index], PROCESSOR, index);
+    } else {
+      s.AttributeError(bounds[index], texts[index]);
+      return;
+    }
+  }
+
+  s.Command(PROCESSOR, processor::kCycleUnder);
+  s.work.name = var;
+  s.Word(0, mask);
+  s.WordsHighFirst(1, static_cast<std::uint32_t>(values[0]));
+  s.WordsHighFirst(3, static_cast<std::uint32_t>(values[1]));
+  s.work.VALUE.Int = static_cast<std::int32_t>(static_cast<std::uint32_t>(values[2]) & 0xFFFFu);
+  s.Word(5, countdown ? 1 : 0);
+  s.Append();
+}
+
+void CloseBlock(Statement& s) { AnaliserRT::EmitBlockEnd(s.list); }
+
+void Break(Statement& s) {
+  s.Command(PROCESSOR, processor::kBreak);
+  s.work.name = "BREAK";
+  s.Append();
+}
+
+void Exit(Statement& s) {
+  s.Command(PROCESSOR, processor::kExit);
+  s.work.name = s.Attr("name");
+  s.Append();
+}
+
+void Pragma(Statement& s) {
+  const std::string param = s.Attr("param");
+  const std::string value = s.Attr("value");
+  if (!s.Required("param", param)) return;
+  s.Word(0, 0);
+  ValueParser& p = s.Parser();
+  p.Load(kPragmaParam);
+  if (p.Parse(param) != ValueClass::Keyword) {
+    s.AttributeError("param", param);
+    return;
+  }
+  const std::int32_t option = p.IntValue();
+  s.Word(0, static_cast<std::uint32_t>(option));
+  if (option == 1) {
+    if (!s.Required("value", value)) return;
+    p.Load(kOnOff);
+    if (!IsKeywordOrNumber(p.Parse(value))) {
+      s.AttributeError("value", value);
+      return;
+    }
+    s.Word(1, static_cast<std::uint32_t>(p.IntValue()));
+  }
+  s.Command(PROCESSOR, processor::kPragma);
+  s.work.name.clear();
+  s.Append();
+}
+
+void Execute(Statement& s) {
+  const std::string name = s.Attr("name");
+  const std::string param = s.Attr("param");
+  const std::string out = s.Attr("out");
+  const std::string result = s.Attr("result");
+  if (!s.Required("name", name) || !s.Required("result", result)) return;
+  ValueParser& p = s.Parser();
+  p.Load(kExecuteOut);
+  const ValueClass outClass = p.Parse(out);
+  if (outClass != ValueClass::Keyword && outClass != ValueClass::Empty) {
+    s.AttributeError("out", out);
+    return;
+  }
+  s.Word(0, outClass == ValueClass::Keyword ? 1 : 0);
+  s.Command(PROCESSOR, processor::kExecute);
+  s.work.name = name + " " + param;  // the blank stands also when param is empty
+  s.work.dop_name = result;
+  s.Append();
+}
+
+void Timer(Statement& s) {
+  const std::string name = s.Attr("name");
+  const std::string command = s.Attr("command");
+  const std::string value = s.Attr("value");
+  if (!s.Required("name", name) || !s.Required("command", command)) return;
+  ValueParser& p = s.Parser();
+  p.Load(kTimerNames);
+  if (p.Parse(name) != ValueClass::Keyword) {
+    s.AttributeError("name", name);
+    return;
+  }
+  s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
+  p.Load(kTimerCommands);
+  if (p.Parse(command) != ValueClass::Keyword) {
+    s.AttributeError("command", command);
+    return;
+  }
+  s.Word(1, static_cast<std::uint32_t>(p.IntValue()));
+  p.Load(kTimerUnit);
+  p.Parse(value);  // a variable or an empty value leaves the command number in the int result
+  s.Word(2, static_cast<std::uint32_t>(p.IntValue()));
+  s.Command(PROCESSOR, processor::kTimer);
+  s.work.name = value;
+  s.Append();
+}
+
+void BuiltinInstruction(Statement& s) {
+  const std::string type = s.Attr("type");
+  const std::string handle = s.Attr("handle");
+  const std::string name = s.Attr("name");
+  const std::string code = s.Attr("code");
+  const std::string word1 = s.Attr("word1");
+  const std::string word2 = s.Attr("word2");
+
+  // The device type is classified apart, so the analyser's parser keeps its state.
+  ValueParser devices;
+  devices.Load(keywords::Device);
+  if (devices.ParseExact(type) != ValueClass::Keyword) {
+    s.AttributeError("type", type);
+    return;
+  }
+  const auto typeCode = static_cast<std::uint16_t>(devices.IntValue());
+
+  ValueParser& p = s.Parser();
+  p.Reset();
+  p.Parse(code);
+  s.work.name = name;
+  s.work.dop_name = code;
+  s.work.text3 = word2;
+  s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
+
+  // A status word by its keyword or number; a misspelt one would name no word of the device.
+  p.Load(keywords::WordSelectorStatus);
+  const ValueClass word1Class = p.Parse(word1);
+  if (word1Class == ValueClass::VariableName || word1Class == ValueClass::KeywordList ||
+      word1Class == ValueClass::Unrecognised) {
+    s.AttributeError("word1", word1);
+    return;
+  }
+  // An empty word1 names no status word: 0, which the tester reads as status word 1, never the
+  // value the code or the statement before left in the parser.
+  s.Word(1, word1Class == ValueClass::Empty ? 0 : static_cast<std::uint32_t>(p.IntValue()));
+
+  p.Reset();
+  if (p.Parse(word2) == ValueClass::VariableName) {
+    s.Word(2, 0xFFFF);
+    AnaliserRT::EmitSelectHandle(type, handle, s.list);
+    AnaliserRT::EmitInsertVariable(s.list, word2, typeCode, 0);
+  } else {
+    s.Word(2, static_cast<std::uint32_t>(p.IntValue()));
+  }
+  const bool selected = AnaliserRT::EmitSelectHandle(type, handle, s.list);
+  s.Command(selected ? HANDLE : typeCode, tester::kBuiltInInstruction);
+  s.Append();
+}
+
+}  // namespace quillor::structure
