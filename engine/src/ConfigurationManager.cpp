@@ -1,5 +1,6 @@
 #include "kengine/ConfigurationManager.h"
 
+#include "kengine/JournalCodes.h"
 #include "kengine/MissingTest.h"
 #include "kengine/Order.h"
 #include "kengine/Register.h"
@@ -12,7 +13,6 @@ namespace {
 using FindCommandsSetFn = bool (*)(const std::string&, const std::string&);
 using GetCommandFn = kshared::CommandRecord* (*)();
 using ReleaseCommandsSetFn = bool (*)();
-constexpr int kLoaderErrorCode = 11;
 }  // namespace
 
 std::string ConfigurationManager::LoaderLibraryFile(const Configuration& c) {
@@ -40,7 +40,7 @@ bool ConfigurationManager::Initial() {
     connected_ = connector_.Connect(LoaderLibraryFile(project->configuration), reg.GetWorkFolder());
   }
   if (!connected_) {
-    reg.journal.Error("ConfigurationManager::Initial()", 13,
+    reg.journal.Error("ConfigurationManager::Initial()", kJournalLibrary,
                       "Библиотека загрузчика тестов не найдена или некорректна");
   }
   return connected_;
@@ -81,28 +81,28 @@ bool ConfigurationManager::CreateTest(int testKind, int unitKind, const std::str
   auto find = connector_.Get<FindCommandsSetFn>("FindCommandsSet");
   if (!find) {
     return reg.journal.Error("Интерфейс загрузки, отсутствует функция : FindCommandsSet",
-                             kLoaderErrorCode, error);
+                             kJournalLoaderInterface, error);
   }
   auto next = connector_.Get<GetCommandFn>("GetCommand");
   if (!next) {
     return reg.journal.Error("Интерфейс загрузки, отсутствует функция : GetCommand",
-                             kLoaderErrorCode, error);
+                             kJournalLoaderInterface, error);
   }
   auto release = connector_.Get<ReleaseCommandsSetFn>("ReleaseCommandsSet");
   if (!release) {
     return reg.journal.Error("Интерфейс загрузки, отсутствует функция : ReleaseCommandsSet",
-                             kLoaderErrorCode, error);
+                             kJournalLoaderInterface, error);
   }
   if (!find(testId, path)) {
     // A file that is not there is told above; one the loader could not read is told with
     // the reader's cause, which the loader keeps to itself.
     const MissingTest missing = WhyTestMissing(path, testId);
     if (!missing.fileReads && platform::FileExists(platform::NativePath(path))) {
-      return reg.journal.Error("Интерфейс загрузки : файл тестов не прочитан", kLoaderErrorCode,
-                               error + " (" + missing.cause + ")");
+      return reg.journal.Error("Интерфейс загрузки : файл тестов не прочитан",
+                               kJournalLoaderInterface, error + " (" + missing.cause + ")");
     }
-    return reg.journal.Error("Интерфейс загрузки : тест отсутствует в файле", kLoaderErrorCode,
-                             error);
+    return reg.journal.Error("Интерфейс загрузки : тест отсутствует в файле",
+                             kJournalLoaderInterface, error);
   }
   loaded_.clear();
   // Copied at once: the loader's records are its own until the next set or the release.

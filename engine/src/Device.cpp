@@ -1,11 +1,11 @@
 #include "kengine/Device.h"
 
+#include "kengine/JournalCodes.h"
 #include "kengine/Register.h"
 
 namespace kengine {
 
 namespace {
-constexpr int kDeviceErrorCode = 13;
 constexpr std::uint32_t kNotOpen = 15;
 Logbook& Journal() { return Register::Instance().journal; }
 }  // namespace
@@ -66,7 +66,9 @@ bool Device::BindLibrary(const std::string& libraryPath, std::uint32_t code) {
 
 bool Device::Initial() {
   auto open = connector_.Get<devlib::OpenDeviceFn>("OpenDevice");
-  if (!open) return Journal().Error("Device::Initial", kDeviceErrorCode, "Устройство не может быть открыто");
+  if (!open) {
+    return Journal().Error("Device::Initial", kJournalLibrary, "Устройство не может быть открыто");
+  }
   const int slot = open(code_, 0);
   // The slot goes into the instance bits; -1 leaves 15 there (not open).
   code_ = ((code_ & ~0xF000u) | ((static_cast<std::uint32_t>(slot) & 0xFu) << 12)) & 0x00FFFFFFu;
@@ -77,7 +79,7 @@ bool Device::CloseDevice() {
   // A device never bound to a library (a console) has nothing to close.
   if (GetInstance() == kNotOpen || !connector_.Held()) return false;
   auto close = connector_.Get<devlib::CloseDeviceFn>("CloseDevice");
-  if (!close) return Journal().Error("Device::CloseDevice", kDeviceErrorCode, "Ф-ция не найдена");
+  if (!close) return Journal().Error("Device::CloseDevice", kJournalLibrary, "Ф-ция не найдена");
   const bool closed = close(static_cast<int>(GetInstance()));
   // The slot is given back: the destructor's close must not free it a second time, when the
   // library may have handed it to another device meanwhile.
@@ -89,7 +91,7 @@ bool Device::ExecuteCommand(kshared::CommandRecord& record) {
   record.id = static_cast<std::int32_t>(GetInstance());
   const devlib::ExecuteCommandFn execute = execute_;
   if (!execute) {
-    return Journal().Error("Device::ExecuteCommand", kDeviceErrorCode,
+    return Journal().Error("Device::ExecuteCommand", kJournalLibrary,
                            "Библиотека устройства или ф-ция не найдены");
   }
   return execute(&record);
@@ -97,7 +99,9 @@ bool Device::ExecuteCommand(kshared::CommandRecord& record) {
 
 bool Device::Reset() {
   auto reset = connector_.Get<devlib::ResetDeviceFn>("ResetDevice");
-  if (!reset) return Journal().Error("Device::Initial", kDeviceErrorCode, "Устройство не может быть сброшено");
+  if (!reset) {
+    return Journal().Error("Device::Initial", kJournalLibrary, "Устройство не может быть сброшено");
+  }
   return reset(static_cast<int>(GetInstance()));
 }
 

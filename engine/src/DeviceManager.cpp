@@ -1,11 +1,11 @@
 #include "kengine/DeviceManager.h"
 
+#include "kengine/JournalCodes.h"
 #include "kengine/Register.h"
 
 namespace kengine {
 
 namespace {
-constexpr int kSearchErrorCode = 13;
 constexpr const char* kSearchWhere = "DeviceManager::FindDevice()";
 Logbook& Journal() { return Register::Instance().journal; }
 }  // namespace
@@ -27,7 +27,7 @@ int DeviceManager::FindDevice(const TypeDevice& type) {
   Journal().Write("Поиск библиотеки для " + type.GetName());
   LibraryMap* map = Register::Instance().GetLibraryMap();
   if (!map) {
-    Journal().Error(kSearchWhere, kSearchErrorCode, "Нельзя получить карту библиотек");
+    Journal().Error(kSearchWhere, kJournalLibrary, "Нельзя получить карту библиотек");
     return 0;
   }
   for (std::string file = map->FirstLibrary(static_cast<int>(type.GetCode())); !file.empty();
@@ -40,7 +40,7 @@ int DeviceManager::FindDevice(const TypeDevice& type) {
       return connector_.GetNumberDevices(type.GetCode());
     }
   }
-  Journal().Error(kSearchWhere, kSearchErrorCode, "Нет библиотек для данного устройства");
+  Journal().Error(kSearchWhere, kJournalLibrary, "Нет библиотек для данного устройства");
   return 0;
 }
 
@@ -49,7 +49,7 @@ std::unique_ptr<Device> DeviceManager::CreateDevice(const TypeDevice& type) {
   LibraryMap* map = Register::Instance().GetLibraryMap();
   const char* kNone = "Нет библиотек для данного устройства или невозможно открыть устройство";
   if (!map) {
-    Journal().Error(kSearchWhere, kSearchErrorCode, kNone);
+    Journal().Error(kSearchWhere, kJournalLibrary, kNone);
     return nullptr;
   }
   for (std::string file = map->FirstLibrary(static_cast<int>(type.GetCode())); !file.empty();
@@ -57,11 +57,11 @@ std::unique_ptr<Device> DeviceManager::CreateDevice(const TypeDevice& type) {
     if (!device->BindLibrary(CandidatePath(file), type.GetCode() & 0x00FFFFFFu)) continue;
     if (device->Initial()) return device;
     // A library that binds but cannot open the device ends the search.
-    Journal().Error(kSearchWhere, kSearchErrorCode,
+    Journal().Error(kSearchWhere, kJournalLibrary,
                     "Устройство не инициализируется в модуле " + RelativeCandidate(file));
     return nullptr;
   }
-  Journal().Error(kSearchWhere, kSearchErrorCode, kNone);
+  Journal().Error(kSearchWhere, kJournalLibrary, kNone);
   return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "kengine/DllConnector.h"
 
+#include "kengine/JournalCodes.h"
 #include "kengine/Register.h"
 #include "kplatform/LastError.h"
 #include "kplatform/Text.h"
@@ -7,7 +8,6 @@
 namespace kengine {
 
 namespace {
-constexpr int kLibraryErrorCode = 13;
 Logbook& Journal() { return Register::Instance().journal; }
 }  // namespace
 
@@ -19,13 +19,13 @@ bool DllConnector::Connect(const std::string& file, const std::string& folder) {
   platform::ModuleHandle module = platform::LoadLibrary(PathOf(file, folder));
   const std::uint32_t error = platform::GetLastError();
   if (!module) {
-    return Journal().Error("DllConnector::Connect()", kLibraryErrorCode,
+    return Journal().Error("DllConnector::Connect()", kJournalLibrary,
                            platform::Format("Невозможно открыть библиотеку : %s, системная ошибка № %d",
                                             file.c_str(), static_cast<int>(error)));
   }
   if (!platform::GetProcAddress(module, "GetPassword")) {
     platform::FreeLibrary(module);
-    return Journal().Error("DllConnector::Connect()", kLibraryErrorCode,
+    return Journal().Error("DllConnector::Connect()", kJournalLibrary,
                            "Возможно отсутствует функция : GetPassword");
   }
   module_ = module;
@@ -44,7 +44,7 @@ bool DllConnector::CheckSign(std::uint32_t code) {
   if (!module_) return false;
   auto check = Get<devlib::CheckSignatureFn>("CheckSignature");
   if (!check) {
-    return Journal().Error("DllConnector::CheckSign()", kLibraryErrorCode,
+    return Journal().Error("DllConnector::CheckSign()", kJournalLibrary,
                            "Ошибка внешнего модуля : CheckSignature");
   }
   return check(code);
@@ -54,7 +54,7 @@ int DllConnector::GetNumberDevices(std::uint32_t code) {
   if (!module_) return 0;
   auto count = Get<devlib::GetNumberDevicesFn>("GetNumberDevices");
   if (!count) {
-    Journal().Error("DllConnector::CheckSign()", kLibraryErrorCode,
+    Journal().Error("DllConnector::CheckSign()", kJournalLibrary,
                     "Ошибка внешнего модуля : GetNumberDevices");
     return 0;
   }
@@ -65,7 +65,7 @@ std::string DllConnector::GetLibraryInfo() {
   auto describe = Get<devlib::GetLibraryDescriptionFn>("GetLibraryDescription");
   const char* text = describe ? describe() : nullptr;
   if (!describe) {
-    Journal().Error("DllConnector::GetLibraryInfo()", kLibraryErrorCode,
+    Journal().Error("DllConnector::GetLibraryInfo()", kJournalLibrary,
                     "Возможно отсутствует функция : GetLibraryDescription");
   }
   return text ? std::string(text) : std::string("-- нет информации --");

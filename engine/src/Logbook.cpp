@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kengine/JournalCodes.h"
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
 #include "kplatform/Time.h"
@@ -11,8 +12,8 @@
 namespace kengine {
 
 Logbook::Logbook() {
-  entries_.push_back({"", 0, std::string(75, '-') + "\n"});
-  entries_.push_back({"", 0, "Начало ведения журнала : " + platform::AscTimeNow()});
+  entries_.push_back({"", kJournalNoCode, std::string(75, '-') + "\n"});
+  entries_.push_back({"", kJournalNoCode, "Начало ведения журнала : " + platform::AscTimeNow()});
 }
 
 void Logbook::Append(LogEntry entry, const std::string& listenerText) {
@@ -25,7 +26,7 @@ void Logbook::Append(LogEntry entry, const std::string& listenerText) {
   if (listener) (*listener)(listenerText);
 }
 
-void Logbook::Write(const std::string& text) { Append({"", 0, text}, text); }
+void Logbook::Write(const std::string& text) { Append({"", kJournalNoCode, text}, text); }
 
 bool Logbook::Error(const std::string& where, int code, const std::string& text) {
   Append({where, code, text},
@@ -75,7 +76,7 @@ bool Logbook::Save(const std::string& path, bool append, std::string* error) con
   std::FILE* f = std::fopen(native.c_str(), append ? "ae" : "we");
   if (!f) return fail(errno);
   for (const auto& e : entries) {
-    if (e.where.empty() && e.code == 0) {
+    if (e.where.empty() && e.code == kJournalNoCode) {
       std::fprintf(f, " - %s \n", e.text.c_str());
     } else {
       std::fprintf(f, "ERROR: %s  - #%d : %s \n", e.where.c_str(), e.code, e.text.c_str());

@@ -8,6 +8,7 @@
 
 #include "kengine/Device.h"
 #include "kengine/DeviceManager.h"
+#include "kengine/JournalCodes.h"
 #include "kengine/Register.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
@@ -46,7 +47,8 @@ bool Processor::Initial() {
     configuration_ = &reg.GetProject()->configuration;
     return true;
   }
-  return Journal().Error("Processor::Initial()", 15, "Отсутствуют тестер и/или дисплей");
+  return Journal().Error("Processor::Initial()", kJournalNoTesterOrConsole,
+                         "Отсутствуют тестер и/или дисплей");
 }
 
 void Processor::Reset() {
@@ -76,7 +78,8 @@ void Processor::Clock() {
   kshared::CommandRecord* record = program_.Current();
   if (!record) {
     stopped_ = true;
-    Journal().Error("Processor::Clock", 0, "Пустая очередь или ошибка исполнения теста");
+    Journal().Error("Processor::Clock", kJournalNoCode,
+                    "Пустая очередь или ошибка исполнения теста");
     return;
   }
   if (record->Word().Destination() == kshared::HANDLE) SelectHandle(*record);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ProjectFileTree.h"
+#include "kengine/JournalCodes.h"
 #include "kengine/Project.h"
 #include "kengine/Register.h"
 #include "kplatform/Path.h"
@@ -57,7 +58,7 @@ class Reader {
   void Read(const TiXmlDocument& doc) {
     error_.SetMessage("Ошибка при разборе сущности - ");
     const TiXmlElement* root = doc.FirstChildElement("FILE_PROJECT");
-    if (!root) error_.Throw("FILE_PROJECT", 0);
+    if (!root) error_.Throw("FILE_PROJECT", kJournalNoCode);
     p_.name = kxml::AttributeOr(root, "name");
     p_.date = kxml::AttributeOr(root, "date");
     p_.description = kxml::TextOf(root->FirstChildElement("DESCRIPTION"));
@@ -80,7 +81,7 @@ class Reader {
  private:
   const TiXmlElement* Need(const TiXmlElement* parent, const char* tag) {
     const TiXmlElement* e = parent->FirstChildElement(tag);
-    if (!e) error_.Throw(tag, 0);
+    if (!e) error_.Throw(tag, kJournalNoCode);
     return e;
   }
 
@@ -132,7 +133,7 @@ class Reader {
     for (const auto& kind : kWordCountTables) {
       // The second and third tables are the next siblings of that name after the previous.
       table = table ? table->NextSiblingElement(kind.tag) : lc->FirstChildElement(kind.tag);
-      if (!table) error_.Throw(kind.tag, 0);
+      if (!table) error_.Throw(kind.tag, kJournalNoCode);
       ReadWordCounts(table, kind.transmit, kind.broadcast, c);
     }
   }
@@ -148,13 +149,13 @@ class Reader {
         c.SetWordCount(transmit, broadcast, subaddress, wc, plus ? 1 : 0);
       }
     }
-    if (subaddress < 30) error_.Throw("SA", 0);
+    if (subaddress < 30) error_.Throw("SA", kJournalNoCode);
   }
 
   void ReadDevices(const TiXmlElement* devices) {
     const TiXmlElement* obligatory = Need(devices, "OBLIGATORY");
     const TiXmlElement* optional = Need(devices, "OPTIONAL");
-    if (!obligatory->FirstChildElement("DEVICE")) error_.Throw("DEVICE", 0);
+    if (!obligatory->FirstChildElement("DEVICE")) error_.Throw("DEVICE", kJournalNoCode);
     ReadDeviceList(obligatory, p_.obligatoryDevices);
     ReadDeviceList(optional, p_.optionalDevices);
   }
@@ -164,7 +165,7 @@ class Reader {
          device = device->NextSiblingElement("DEVICE")) {
       std::uint32_t code = 0;
       if (!projectfile::ParseDeviceCode(device->Attribute("signature"), &code)) {
-        error_.Throw("signature", 0);
+        error_.Throw("signature", kJournalNoCode);
       }
       const TiXmlElement* active = Need(device, "LIBRARY_ACTIVE");
       const int key = static_cast<int>(code);
@@ -314,12 +315,12 @@ bool Project::Load(const std::string& path) {
   // The cause, for the operator: no such file, a folder given in its place, no permission.
   const std::string problem = platform::FileReadProblem(path);
   if (!problem.empty())
-    error.Throw("Файл документа: " + path + " не загружен! (" + problem + ")", 0);
+    error.Throw("Файл документа: " + path + " не загружен! (" + problem + ")", kJournalNoCode);
   const FileStamp before = FileStamp::Of(path);
   // The read itself refuses what is no regular file or too large, whatever came in between.
   std::string unread;
   if (!platform::ReadFile(path, &text, &unread))
-    error.Throw("Файл документа: " + path + " не загружен! (" + unread + ")", 0);
+    error.Throw("Файл документа: " + path + " не загружен! (" + unread + ")", kJournalNoCode);
   LoadText(std::move(text), path);
   stampedFile = path;
   stamp = before;
@@ -333,7 +334,9 @@ bool Project::LoadText(std::string text, const std::string& path) {
     Reader(*this).Read(doc);
     outsideText = OutsideOfTheProject(doc);
   });
-  if (!parsed) error.Throw("Файл документа: " + path + " не загружен! (" + why + ")", 0);
+  if (!parsed) {
+    error.Throw("Файл документа: " + path + " не загружен! (" + why + ")", kJournalNoCode);
+  }
   return true;
 }
 
@@ -354,7 +357,8 @@ bool Project::Save(const std::string& path, std::string* why) {
   const std::string text = SavedText(path);
   std::string reason;
   if (!platform::WriteFileAtomic(path, text, &reason)) {
-    Register::Instance().journal.Error(error.Origin(), 0, error.Message() + ": " + reason);
+    Register::Instance().journal.Error(error.Origin(), kJournalNoCode,
+                                       error.Message() + ": " + reason);
     if (why) *why = reason;
     return false;
   }
@@ -372,7 +376,7 @@ std::string Project::SavedText(const std::string& path) {
   }
   if (!root) {
     if (!kxml::Parse(doc, kSkeleton, nullptr) || !(root = doc.FirstChildElement("FILE_PROJECT"))) {
-      error.Throw("", 0);
+      error.Throw("", kJournalNoCode);
     }
   }
   root->Clear();
@@ -380,7 +384,7 @@ std::string Project::SavedText(const std::string& path) {
   root->SetAttribute("date", date.c_str());
   root->SetAttribute("date_modification", modificationDate.c_str());
   std::string before, after;
-  if (!kxml::PrintAroundRoot(doc, &before, &after)) error.Throw("", 0);
+  if (!kxml::PrintAroundRoot(doc, &before, &after)) error.Throw("", kJournalNoCode);
 
   kxml::Writer w(1);
   w.TextElement("DESCRIPTION", description);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kengine/JournalCodes.h"
 #include "kplatform/Text.h"
 #include "kxml/Xml.h"
 
@@ -224,7 +225,8 @@ namespace {
   const std::string name = kxml::AttributeOr(e, "name");
   const std::string who = name.empty() ? "GUID \"" + kxml::AttributeOr(e, "GUID") + "\""
                                        : "\"" + name + "\"";
-  error.Throw(platform::Format("%s (NODE %s, строка %d)", what, who.c_str(), kxml::RowOf(e)), 0);
+  error.Throw(platform::Format("%s (NODE %s, строка %d)", what, who.c_str(), kxml::RowOf(e)),
+              kJournalNoCode);
 }
 
 }  // namespace

@@ -43,14 +43,13 @@
 #include "PrintReport.h"
 #include "DialResults.h"
 #include "DialDebug.h"
-#include "kengine/OperatorRequests.h"
+#include "kengine/Operator.h"
 #include "kengine/Project.h"
 #include "kplatform/DeviceIo.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
 #include "kplatform/WorkFolder.h"
-#include "kshared/DisplayCommandNumbers.h"
 #include "kshared/RecordCommandWord.h"
 #include "WidgetNames.h"
 
@@ -65,8 +64,6 @@ using namespace platform;
 namespace names = kgui::names;
 
 namespace {
-
-std::int32_t gLastAnswer = 0;  // of the last message box of a test; worker thread only
 
 std::tm LocalNow(std::int64_t* seconds = nullptr) {
   const std::time_t now = std::time(nullptr);
@@ -684,80 +681,72 @@ void CKestrinDlg::LogCallback(const std::string& line) {
 
 namespace {
 
-// The caption of the project's current channel, as a test's boxes show it.
-// OUT: a message box with the buttons word 0 asks for; its answer is kept for CHECK_BUTTON_PUSH.
-void ShowTestMessage(kshared::CommandRecord& record, const std::string& test) {
-  const unsigned type = record.buff.At(0);
-  gLastAnswer = MessageBox(test + "\n\n" + record.name + "     ", theContext.runControl->ChannelCaption(), type);
-}
+// A running test's requests, answered in the window's boxes and entry, each under the test's
+// name and captioned with the project's current channel. Worker thread only.
+class WindowOperator : public kengine::Operator {
+ public:
+  int ShowMessage(const std::string& text, unsigned type) override {
+    return MessageBox(Test() + "\n\n" + text + "     ", theContext.runControl->ChannelCaption(),
+                      type);
+  }
 
-// IN: the operator's value into VALUE, and in word 1 whether the measurement is excluded; true
-// when the entry was accepted. Closing counts as cancelled, so the engine ends the test.
-bool AskTestValue(kshared::CommandRecord& record, const std::string& test) {
-  struct Entry {
-    float value = 0.0f;
-    bool exclude = false;
-    bool accepted = false;
-  };
-  const std::string prompt = record.name;
-  const bool allowExclude = !record.text3.empty();
-  const std::string caption = theContext.runControl->ChannelCaption();
-  const Entry entry = GuiBridge::Invoke(
-      [&] {
-        Input input(caption, test, theContext.mainWindow.load());
-        input.prompt = prompt;
-        input.allowExclude = allowExclude;
-        Entry e;
-        e.accepted = kgui::ExecModal(input) == QDialog::Accepted;
-        e.value = input.value;
-        e.exclude = input.exclude;
-        return e;
-      },
-      Entry{});
-  kengine::StoreEnteredValue(record, entry.value, entry.exclude);
-  return entry.accepted;
-}
+  // Closing counts as cancelled, so the engine ends the test.
+  kengine::EnteredValue EnterValue(const std::string& prompt, bool allowExclude) override {
+    const std::string test = Test();
+    const std::string caption = theContext.runControl->ChannelCaption();
+    return GuiBridge::Invoke(
+        [&] {
+          Input input(caption, test, theContext.mainWindow.load());
+          input.prompt = prompt;
+          input.allowExclude = allowExclude;
+          kengine::EnteredValue e;
+          e.accepted = kgui::ExecModal(input) == QDialog::Accepted;
+          e.value = input.value;
+          e.exclude = input.exclude;
+          return e;
+        },
+        kengine::EnteredValue{});
+  }
 
-// DEBUG: the variable's line, in a box with OK alone.
-void ShowDebugValue(kshared::CommandRecord& record, const std::string& test) {
-  const std::string line = kengine::DebugValueLine(record);
-  MessageBox(test + "\n\n" + record.dop_name + "\n" + line, "DEBUG :  " + theContext.runControl->ChannelCaption(), MB_OK);
-}
+  // In a box with OK alone.
+  void ShowDebugValue(const std::string& text, const std::string& line) override {
+    MessageBox(Test() + "\n\n" + text + "\n" + line,
+               "DEBUG :  " + theContext.runControl->ChannelCaption(), MB_OK);
+  }
 
-// PROGRESSOR_INIT and PROGRESSOR_SET, on the GUI thread.
-void SetProgressRange(int range) {
-  GuiBridge::Call([range] {
-    if (QProgressBar* bar = theContext.progress.load()) {
-      bar->setRange(0, range);
-      bar->setValue(0);
-    }
-  });
-}
+  void ShowDescription(const std::string& text) override {
+    if (CKestrinDlg* window = theContext.mainWindow.load()) window->AppendEvent(text);
+  }
 
-void SetProgressPosition(int position) {
-  GuiBridge::Call([position] {
-    if (QProgressBar* bar = theContext.progress.load()) {
-      bar->setValue(position);
-      bar->repaint();
-    }
-  });
-}
+  // On the GUI thread.
+  void SetProgressRange(int range) override {
+    GuiBridge::Call([range] {
+      if (QProgressBar* bar = theContext.progress.load()) {
+        bar->setRange(0, range);
+        bar->setValue(0);
+      }
+    });
+  }
+
+  void SetProgressPosition(int position) override {
+    GuiBridge::Call([position] {
+      if (QProgressBar* bar = theContext.progress.load()) {
+        bar->setValue(position);
+        bar->repaint();
+      }
+    });
+  }
+
+ private:
+  static std::string Test() { return theContext.runControl->GetCurrentName(); }
+};
+
+// Keeps the last message box's answer from one request to the next.
+WindowOperator gOperator;
 
 }  // namespace
 
 int CKestrinDlg::OperatorCallback(kshared::CommandRecord* record) {
   if (!record) return 1;
-  const std::string test = theContext.runControl->GetCurrentName();
-  switch (record->Command() >> 24) {
-    case kshared::display::kOut: ShowTestMessage(*record, test); return 1;
-    case kshared::display::kIn: return AskTestValue(*record, test) ? 1 : 0;
-    case kshared::display::kDebug: ShowDebugValue(*record, test); return 1;
-    case kshared::display::kCheckButtonPush: record->VALUE.Int = gLastAnswer; return 1;
-    case kshared::display::kDescription:
-      if (CKestrinDlg* window = theContext.mainWindow.load()) window->AppendEvent(record->name);
-      return 1;
-    case kshared::display::kProgressInit: SetProgressRange(record->VALUE.Int & 0xFFFF); return 1;
-    case kshared::display::kProgressSet: SetProgressPosition(record->VALUE.Int); return 1;
-    default: return 1;
-  }
+  return kengine::AnswerOperatorRequest(*record, gOperator);
 }

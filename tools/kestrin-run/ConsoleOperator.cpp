@@ -3,20 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "kengine/OperatorRequests.h"
 #include "kengine/Processor.h"
 #include "kengine/Project.h"
 #include "kengine/Register.h"
 #include "kengine/TotalManager.h"
 #include "kplatform/Text.h"
-#include "kshared/DisplayCommandNumbers.h"
 #include "ktools/ToolText.h"
 
 namespace kestrin_run {
 
 namespace {
-
-// Every text the engine reports as an error on its console begins so.
 
 std::string Buttons(unsigned type) {
   std::string names;
@@ -119,57 +115,46 @@ int ConsoleOperator::Present(const platform::MessageBoxRequest& box) {
 
 int ConsoleOperator::Request(kshared::CommandRecord* record) {
   if (!record) return 1;
-  switch (record->Command() >> 24) {
-    case kshared::display::kOut: {
-      const unsigned type = record->buff.At(0);
-      lastAnswer_ = AnswerBox("message box " + Quoted(OneLine(record->name)), type, true);
-      return 1;
-    }
-    case kshared::display::kIn: {
-      const bool allowExclude = !record->text3.empty();
-      const std::string what = "value entry " + Quoted(OneLine(record->name)) +
-                               (allowExclude ? " [value/exclude/cancel]" : " [value/cancel]");
-      std::optional<Answer> unfit;
-      const std::optional<Answer> answer = answers_.TakeFitting(
-          [&](const Answer& a) {
-            return a.kind == Answer::Kind::kValue || a.kind == Answer::Kind::kCancel ||
-                   (a.kind == Answer::Kind::kExclude && allowExclude);
-          },
-          &unfit);
-      float value = 0.0f;
-      bool exclude = false;
-      bool accepted = false;
-      if (!answer) {
-        Refuse(what, unfit ? "the next answer (" + AnswerLine(*unfit) + ") does not fit it"
-                           : "no answer left");
-      } else {
-        Tell(Who() + ": " + what + " answered (" + AnswerLine(*answer) + ")");
-        value = answer->kind == Answer::Kind::kValue ? answer->value : 0.0f;
-        exclude = answer->kind == Answer::Kind::kExclude;
-        accepted = answer->kind != Answer::Kind::kCancel;
-      }
-      // Written whichever way the entry ended, as the window writes them.
-      kengine::StoreEnteredValue(*record, value, exclude);
-      return accepted ? 1 : 0;
-    }
-    case kshared::display::kDebug: {
-      const std::string line = kengine::DebugValueLine(*record);
-      // The window's box offers OK alone: nothing to answer.
-      Tell(Who() + ": DEBUG " + Quoted(OneLine(record->dop_name + "\n" + line)));
-      return 1;
-    }
-    case kshared::display::kCheckButtonPush: record->VALUE.Int = lastAnswer_; return 1;
-    case kshared::display::kDescription:
-      if (std::string_view(record->name).starts_with(kengine::Processor::kErrorLinePrefix)) {
-        Tell(Who() + ": " + OneLine(record->name));
-        std::lock_guard lock(mutex_);
-        events_.errors.push_back(record->name);
-      }
-      return 1;
-    default:
-      // The progress indicator and the rest: no window to show them in.
-      return 1;
+  return kengine::AnswerOperatorRequest(*record, *this);
+}
+
+int ConsoleOperator::ShowMessage(const std::string& text, unsigned type) {
+  return AnswerBox("message box " + Quoted(OneLine(text)), type, true);
+}
+
+kengine::EnteredValue ConsoleOperator::EnterValue(const std::string& prompt, bool allowExclude) {
+  const std::string what = "value entry " + Quoted(OneLine(prompt)) +
+                           (allowExclude ? " [value/exclude/cancel]" : " [value/cancel]");
+  std::optional<Answer> unfit;
+  const std::optional<Answer> answer = answers_.TakeFitting(
+      [&](const Answer& a) {
+        return a.kind == Answer::Kind::kValue || a.kind == Answer::Kind::kCancel ||
+               (a.kind == Answer::Kind::kExclude && allowExclude);
+      },
+      &unfit);
+  kengine::EnteredValue entry;
+  if (!answer) {
+    Refuse(what, unfit ? "the next answer (" + AnswerLine(*unfit) + ") does not fit it"
+                       : "no answer left");
+    return entry;
   }
+  Tell(Who() + ": " + what + " answered (" + AnswerLine(*answer) + ")");
+  entry.value = answer->kind == Answer::Kind::kValue ? answer->value : 0.0f;
+  entry.exclude = answer->kind == Answer::Kind::kExclude;
+  entry.accepted = answer->kind != Answer::Kind::kCancel;
+  return entry;
+}
+
+void ConsoleOperator::ShowDebugValue(const std::string& text, const std::string& line) {
+  // The window's box offers OK alone: nothing to answer.
+  Tell(Who() + ": DEBUG " + Quoted(OneLine(text + "\n" + line)));
+}
+
+void ConsoleOperator::ShowDescription(const std::string& text) {
+  if (!std::string_view(text).starts_with(kengine::Processor::kErrorLinePrefix)) return;
+  Tell(Who() + ": " + OneLine(text));
+  std::lock_guard lock(mutex_);
+  events_.errors.push_back(text);
 }
 
 }  // namespace kestrin_run

@@ -5,13 +5,13 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Answers.h"
+#include "kengine/Operator.h"
 #include "kplatform/MessageBox.h"
 #include "kshared/CommandRecord.h"
 
@@ -27,7 +27,7 @@ struct TestEvents {
   std::vector<std::string> errors;  // the errors the engine reported (Windows-1251)
 };
 
-class ConsoleOperator {
+class ConsoleOperator : public kengine::Operator {
  public:
   ConsoleOperator(Answers& answers, kengine::TotalManager& manager);
 
@@ -44,6 +44,16 @@ class ConsoleOperator {
   bool RefusedOutsideTests() const { return refusedOutside_; }
 
  private:
+  // A running test's requests (kengine::AnswerOperatorRequest): the boxes and entries from the
+  // answers, the engine's errors kept for the test's events.
+  int ShowMessage(const std::string& text, unsigned type) override;
+  kengine::EnteredValue EnterValue(const std::string& prompt, bool allowExclude) override;
+  void ShowDebugValue(const std::string& text, const std::string& line) override;
+  void ShowDescription(const std::string& text) override;
+  // No window to show the progress in.
+  void SetProgressRange(int) override {}
+  void SetProgressPosition(int) override {}
+
   // The answer for a box of this type, or a refusal (then the box's default button).
   int AnswerBox(const std::string& what, unsigned type, bool needsAnswer);
   void Refuse(const std::string& request, const std::string& why);
@@ -58,7 +68,6 @@ class ConsoleOperator {
   std::string name_;
   TestEvents events_;
   std::atomic<bool> refusedOutside_{false};
-  std::int32_t lastAnswer_ = 0;  // of the test's last message box, for CHECK_BUTTON_PUSH
 };
 
 // The runner's name, before each line it tells.

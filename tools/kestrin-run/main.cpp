@@ -19,6 +19,7 @@
 #include "RunGuard.h"
 #include "RunWalk.h"
 #include "SaveVerdicts.h"
+#include "kengine/JournalCodes.h"
 #include "kengine/Project.h"
 #include "kengine/Register.h"
 #include "kengine/TotalManager.h"
@@ -127,7 +128,7 @@ class JournalErrors {
     const std::vector<kengine::LogEntry> entries = kengine::Register::Instance().journal.Entries();
     for (std::size_t i = told_; i < entries.size(); ++i) {
       const kengine::LogEntry& e = entries[i];
-      if (e.where.empty() && e.code == 0) continue;
+      if (e.where.empty() && e.code == kengine::kJournalNoCode) continue;
       Tell(platform::FormatN(8192, "journal: ERROR: %s  - #%d : %s", e.where.c_str(), e.code,
                              kestrin_run::OneLine(e.text).c_str()));
     }

@@ -1,5 +1,6 @@
 // The engine's exception value: where it came from, a message made of a prefix set in advance
-// and the detail added at the throw, and a code. Thrown and caught by value.
+// and the detail added at the throw, and the code the journal records it with
+// (kengine/JournalCodes.h). Thrown and caught by value.
 #pragma once
 
 #include <exception>

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "kengine/JournalCodes.h"
+
 namespace kengine {
 
 struct LogEntry {
   std::string where;  // empty for a plain line
-  int code = 0;
+  int code = kJournalNoCode;
   std::string text;
 };
 
