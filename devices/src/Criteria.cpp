@@ -5,6 +5,7 @@
 #include "ResultCompute.h"
 #include "kplatform/MessageBox.h"
 #include "kshared/CriteriaBits.h"
+#include "kshared/CriteriaRecords.h"
 #include "kshared/TesterCommands.h"
 #include "zevl2/Frames.h"
 
@@ -47,7 +48,7 @@ bool ResultCompute::CriteriaCommand(std::uint32_t code, CommandRecord& r) {
       break;
     case kOpenConfigCriteria:
       recordingCriteria = 1;
-      currentConfiguration = r.buff.At(0);
+      currentConfiguration = r.buff.At(kshared::criteria_record::config::Classes);
       criteriaSetInWork.groups.push_back(CriteriaGroup{currentConfiguration, {}});
       break;
     case kCloseConfigCriteria:
@@ -78,11 +79,15 @@ bool ResultCompute::CriteriaCommand(std::uint32_t code, CommandRecord& r) {
   return true;
 }
 
-// AUTHO: words 0 the checked word kinds, 1 the flags, 3 a data value is given (4: from tag 1,
-// else word 5), 6 the excluded status bits; text 1 the message, text 2 its display name.
+// AUTHO: the record's words (criteria_record::autho); text 1 the message, text 2 its display
+// name.
 void ResultCompute::AddCriterion(const CommandRecord& r) {
+  namespace autho = kshared::criteria_record::autho;
   std::int32_t value = -1;
-  if (r.buff.Peek(3) != 0) value = r.buff.Peek(4) != 0 ? taggedValues.ValueByTag(1) : r.buff.Peek(5);
+  if (r.buff.Peek(autho::ValueGiven) != 0) {
+    value = r.buff.Peek(autho::ValueTagged) != 0 ? taggedValues.ValueByTag(1)
+                                                 : r.buff.Peek(autho::Value);
+  }
   CriteriaGroup* group = nullptr;
   for (CriteriaGroup& g : criteriaSetInWork.groups) {
     if (g.configuration == currentConfiguration) {
@@ -95,7 +100,8 @@ void ResultCompute::AddCriterion(const CommandRecord& r) {
     // No caption and no icon, unlike the other boxes: kept as the operators know it.
     platform::MessageBox("Ошибка в записи критериев!", "", platform::MB_OK);
   } else {
-    const Criterion c{r.buff.Peek(1), r.buff.Peek(0), value, r.buff.Peek(6)};
+    const Criterion c{r.buff.Peek(autho::Flags), r.buff.Peek(autho::WordKinds), value,
+                      r.buff.Peek(autho::ExcludedBits)};
     CriteriaEntry* entry = nullptr;
     for (CriteriaEntry& e : group->entries) {
       if (e.messageName == r.name) {
