@@ -8,7 +8,7 @@
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 #include "kplatform/Time.h"
-#include "kshared/TesterCommands.h"
+#include "kshared/TesterCommandNumbers.h"
 #include "zevl2/Access.h"
 #include "zevl2/Errors.h"
 #include "zevl2/HostObjects.h"

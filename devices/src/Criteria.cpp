@@ -6,7 +6,7 @@
 #include "kplatform/MessageBox.h"
 #include "kshared/CriteriaBits.h"
 #include "kshared/CriteriaRecords.h"
-#include "kshared/TesterCommands.h"
+#include "kshared/TesterCommandNumbers.h"
 #include "zevl2/Frames.h"
 
 namespace devices {

@@ -8,7 +8,7 @@
 #include "ResultCompute.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
-#include "kshared/TesterCommands.h"
+#include "kshared/TesterCommandNumbers.h"
 
 namespace devices {
 

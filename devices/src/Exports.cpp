@@ -3,7 +3,7 @@
 
 #include "SlotTable.h"
 #include "kshared/CommandRecord.h"
-#include "kshared/TesterCommands.h"
+#include "kshared/TesterCommandNumbers.h"
 #include "veskdevices/Exports.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"

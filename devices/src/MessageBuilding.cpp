@@ -13,7 +13,7 @@
 #include "kshared/MessageFormats.h"
 #include "kshared/MessageRecords.h"
 #include "kshared/MessageWordSelector.h"
-#include "kshared/TesterCommands.h"
+#include "kshared/TesterCommandNumbers.h"
 #include "zevl2/Errors.h"
 
 namespace devices {

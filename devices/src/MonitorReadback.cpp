@@ -12,7 +12,7 @@
 #include "kshared/MessageFormats.h"
 #include "kshared/MessageWordSelector.h"
 #include "kshared/StoredWordId.h"
-#include "kshared/TesterCommands.h"
+#include "kshared/TesterCommandNumbers.h"
 #include "zevl2/Access.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"

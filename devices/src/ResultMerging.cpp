@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "ResultCompute.h"
-#include "kshared/TesterCommands.h"
+#include "kshared/TesterCommandNumbers.h"
 
 namespace devices {
 

@@ -9,7 +9,7 @@
 #include "kshared/BusCommandWord.h"
 #include "kshared/CriteriaRecords.h"
 #include "kshared/StoredWordId.h"
-#include "kshared/TesterCommands.h"
+#include "kshared/TesterCommandNumbers.h"
 #include "zevl2/Access.h"
 
 namespace devices {

@@ -4,7 +4,8 @@
 
 #include "kengine/Configuration.h"
 #include "kengine/Processor.h"
-#include "kshared/ProcessorCommands.h"
+#include "kshared/ConfigurationRequests.h"
+#include "kshared/ProcessorCommandNumbers.h"
 #include "kshared/ResolvedCodes.h"
 
 namespace kengine {
@@ -17,8 +18,8 @@ namespace processor = kshared::processor;
 // Address codes of GET that stand for a configured address.
 using kshared::resolved::kOtherTerminal;
 using kshared::resolved::kOwnAddress;
-// State codes of a channel request.
-constexpr int kStateChannelA = 3;
+namespace item = kshared::configuration_request;
+using kshared::configuration_request::kStateChannelA;
 
 // Element by element over the first variable's size; a second variable of another type or
 // with fewer elements makes the outcome false.
@@ -42,18 +43,18 @@ bool CompareVariables(int code, const Variable* a, const Variable* b) {
 // The configuration flag a command 22 item asks about; false for the items that are no flag.
 bool Flag(const Configuration& c, int item, bool& flag) {
   switch (item) {
-    case 1: flag = c.illegalCommandDetection; return true;
-    case 2: flag = c.broadcastReception; return true;
-    case 3: flag = c.wrapAround; return true;
-    case 4: flag = c.coupling; return true;
-    case 5: flag = c.statusME; return true;
-    case 6: flag = c.statusSRB; return true;
-    case 7: flag = c.statusBCR; return true;
-    case 8: flag = c.statusBUSY; return true;
-    case 9:
-    case 11: flag = c.selfTest; return true;
-    case 10: flag = c.statusDBA; return true;
-    case 14: flag = c.broadcastValid; return true;
+    case item::kIllegalCommandDetection: flag = c.illegalCommandDetection; return true;
+    case item::kBroadcastReception: flag = c.broadcastReception; return true;
+    case item::kWrapAround: flag = c.wrapAround; return true;
+    case item::kCoupling: flag = c.coupling; return true;
+    case item::kStatusMessageError: flag = c.statusME; return true;
+    case item::kStatusServiceRequest: flag = c.statusSRB; return true;
+    case item::kStatusBroadcastReceived: flag = c.statusBCR; return true;
+    case item::kStatusBusy: flag = c.statusBUSY; return true;
+    case item::kStatusSubsystemFlag:
+    case item::kStatusTerminalFlag: flag = c.selfTest; return true;
+    case item::kStatusDynamicBus: flag = c.statusDBA; return true;
+    case item::kBroadcastValid: flag = c.broadcastValid; return true;
     default: return false;
   }
 }
@@ -63,8 +64,8 @@ int RequestFlag(const Configuration& c, int item, int state) {
   bool flag = false;
   if (Flag(c, item, flag)) return flag == expected ? 1 : 0;
   switch (item) {
-    case 12: return c.ModeCodeUsable(state) ? 1 : 0;
-    case 13: return ((state == kStateChannelA) == c.currentChannel) == expected ? 1 : 0;
+    case item::kModeCode: return c.ModeCodeUsable(state) ? 1 : 0;
+    case item::kChannel: return ((state == kStateChannelA) == c.currentChannel) == expected ? 1 : 0;
     default: return 0;  // no such item
   }
 }
@@ -113,9 +114,9 @@ bool Processor::ExecuteComparisonCommand(CommandRecord& r) {
     case processor::kRequestNumber: {
       int value = 0;
       switch (r.buff.Peek(1)) {
-        case 101: value = c.wrapReceiveSubaddress; break;
-        case 102: value = c.address; break;
-        case 103: value = c.wrapTransmitSubaddress; break;
+        case item::kWrapReceiveSubaddress: value = c.wrapReceiveSubaddress; break;
+        case item::kAddress: value = c.address; break;
+        case item::kWrapTransmitSubaddress: value = c.wrapTransmitSubaddress; break;
         default:
           if (ReportError("Неверный запрос конфигурации для переменной: " + r.name, 0, false)) return true;
           break;

@@ -3,7 +3,7 @@
 #include "kengine/DeviceManager.h"
 #include "kengine/Processor.h"
 #include "kengine/Register.h"
-#include "kshared/ProcessorCommands.h"
+#include "kshared/ProcessorCommandNumbers.h"
 
 namespace kengine {
 

@@ -9,7 +9,7 @@
 #include "kplatform/Text.h"
 #include "kshared/BusCommandWord.h"
 #include "kshared/MessageRecords.h"
-#include "kshared/TesterCommands.h"
+#include "kshared/TesterCommandNumbers.h"
 
 namespace kengine {
 

@@ -12,7 +12,7 @@
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 #include "kplatform/Time.h"
-#include "kshared/ProcessorCommands.h"
+#include "kshared/ProcessorCommandNumbers.h"
 #include "kshared/Truncation.h"
 
 namespace kengine {

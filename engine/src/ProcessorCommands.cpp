@@ -7,7 +7,7 @@
 #include "kengine/Register.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
-#include "kshared/ProcessorCommands.h"
+#include "kshared/ProcessorCommandNumbers.h"
 
 namespace kengine {
 

@@ -10,7 +10,7 @@
 #include "kengine/Register.h"
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
-#include "kshared/TesterCommands.h"
+#include "kshared/TesterCommandNumbers.h"
 
 namespace kengine {
 

@@ -8,7 +8,7 @@
 #include "kengine/Processor.h"
 #include "kengine/Register.h"
 #include "kplatform/Text.h"
-#include "kshared/ProcessorCommands.h"
+#include "kshared/ProcessorCommandNumbers.h"
 
 namespace kengine {
 

@@ -20,7 +20,7 @@
 #include "kplatform/DynamicLibrary.h"
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
-#include "kshared/ProcessorCommands.h"
+#include "kshared/ProcessorCommandNumbers.h"
 #include "kshared/RecordCommandWord.h"
 #include "kxml/Xml.h"
 #include "quillor/Exports.h"

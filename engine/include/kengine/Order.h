@@ -11,7 +11,7 @@
 
 #include "kengine/VariableStore.h"
 #include "kshared/CommandRecord.h"
-#include "kshared/ProcessorCommands.h"
+#include "kshared/ProcessorCommandNumbers.h"
 
 namespace kengine {
 

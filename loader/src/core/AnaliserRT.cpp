@@ -7,7 +7,7 @@
 #include "values/Keywords.h"
 #include "core/StatementTable.h"
 #include "kplatform/Text.h"
-#include "kshared/ProcessorCommands.h"
+#include "kshared/ProcessorCommandNumbers.h"
 
 namespace quillor {
 

@@ -5,7 +5,7 @@
 #include "message_statements/MessageStatements.h"
 #include "kshared/MessageRecords.h"
 #include "kshared/MessageWordSelector.h"
-#include "kshared/TesterCommands.h"
+#include "kshared/TesterCommandNumbers.h"
 #include "kxml/Xml.h"
 
 namespace quillor::messages {

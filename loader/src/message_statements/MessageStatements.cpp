@@ -5,7 +5,7 @@
 #include "kshared/CriteriaBits.h"
 #include "kshared/MessageRecords.h"
 #include "kshared/ResolvedCodes.h"
-#include "kshared/TesterCommands.h"
+#include "kshared/TesterCommandNumbers.h"
 #include "kxml/Xml.h"
 
 namespace quillor::messages {

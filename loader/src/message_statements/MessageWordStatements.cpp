@@ -1,7 +1,7 @@
 #include "message_statements/MessageWordStatements.h"
 
 #include "values/Keywords.h"
-#include "kshared/TesterCommands.h"
+#include "kshared/TesterCommandNumbers.h"
 
 namespace quillor::words {
 

@@ -1,7 +1,7 @@
 #include "statements/ComparisonStatements.h"
 
 #include "values/Keywords.h"
-#include "kshared/ProcessorCommands.h"
+#include "kshared/ProcessorCommandNumbers.h"
 #include "kshared/Truncation.h"
 #include "kshared/ValueTypes.h"
 

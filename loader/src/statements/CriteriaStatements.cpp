@@ -4,7 +4,7 @@
 #include "kshared/CriteriaBits.h"
 #include "kshared/CriteriaRecords.h"
 #include "kshared/StoredWordId.h"
-#include "kshared/TesterCommands.h"
+#include "kshared/TesterCommandNumbers.h"
 
 namespace quillor::criteria {
 

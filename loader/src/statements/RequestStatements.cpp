@@ -2,10 +2,11 @@
 
 #include "values/Keywords.h"
 #include "kshared/BusCommandWord.h"
+#include "kshared/ConfigurationRequests.h"
 #include "kshared/MessageKinds.h"
 #include "kshared/MessageWordSelector.h"
-#include "kshared/ProcessorCommands.h"
-#include "kshared/TesterCommands.h"
+#include "kshared/ProcessorCommandNumbers.h"
+#include "kshared/TesterCommandNumbers.h"
 
 namespace quillor::requests {
 
@@ -17,18 +18,31 @@ using kshared::Tester;
 namespace tester = kshared::tester;
 namespace processor = kshared::processor;
 
+namespace item = kshared::configuration_request;
 constexpr Keyword kConfigItem[] = {
-    {"ICDI", 1},     {"BROAD", 2},       {"DWA", 3},          {"COUP_TRANSF", 4},
-    {"ISB_ME", 5},   {"ISB_SRB", 6},     {"ISB_BCR", 7},      {"ISB_BUSY", 8},
-    {"ISB_SF", 9},   {"ISB_DBA", 10},    {"ISB_TF", 11},      {"MODECODE", 12},
-    {"CHANNEL", 13}, {"BROAD_TRM_VALID", 14}, {"DWA_SA_REC", 101}, {"ADDR", 102},
-    {"DWA_SA_TRM", 103},
+    {"ICDI", item::kIllegalCommandDetection},
+    {"BROAD", item::kBroadcastReception},
+    {"DWA", item::kWrapAround},
+    {"COUP_TRANSF", item::kCoupling},
+    {"ISB_ME", item::kStatusMessageError},
+    {"ISB_SRB", item::kStatusServiceRequest},
+    {"ISB_BCR", item::kStatusBroadcastReceived},
+    {"ISB_BUSY", item::kStatusBusy},
+    {"ISB_SF", item::kStatusSubsystemFlag},
+    {"ISB_DBA", item::kStatusDynamicBus},
+    {"ISB_TF", item::kStatusTerminalFlag},
+    {"MODECODE", item::kModeCode},
+    {"CHANNEL", item::kChannel},
+    {"BROAD_TRM_VALID", item::kBroadcastValid},
+    {"DWA_SA_REC", item::kWrapReceiveSubaddress},
+    {"ADDR", item::kAddress},
+    {"DWA_SA_TRM", item::kWrapTransmitSubaddress},
 };
 constexpr Keyword kMessageParam[] = {{"DATA_COUNT", kshared::message_word::FieldWordCount},
                                      {"CHANNEL", kshared::message_word::FieldChannel}};
 
 // Items from here on are numbers of the configuration, not flags compared with a state.
-constexpr std::int32_t kFirstNumberItem = 101;
+constexpr std::int32_t kFirstNumberItem = item::kFirstNumberItem;
 
 // Message types that have no single subaddress to look for.
 bool IsUnsearchableType(std::int32_t type) {

@@ -2,8 +2,8 @@
 
 #include "values/Keywords.h"
 #include "kshared/DisplayCommandNumbers.h"
-#include "kshared/ProcessorCommands.h"
-#include "kshared/TesterCommands.h"
+#include "kshared/ProcessorCommandNumbers.h"
+#include "kshared/TesterCommandNumbers.h"
 
 namespace quillor::results {
 

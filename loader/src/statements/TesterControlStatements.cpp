@@ -1,7 +1,7 @@
 #include "statements/TesterControlStatements.h"
 
 #include "values/Keywords.h"
-#include "kshared/TesterCommands.h"
+#include "kshared/TesterCommandNumbers.h"
 
 namespace quillor::tester {
 

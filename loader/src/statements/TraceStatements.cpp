@@ -1,8 +1,8 @@
 #include "statements/TraceStatements.h"
 
 #include "values/Keywords.h"
-#include "kshared/ProcessorCommands.h"
-#include "kshared/TesterCommands.h"
+#include "kshared/ProcessorCommandNumbers.h"
+#include "kshared/TesterCommandNumbers.h"
 
 namespace quillor::traces {
 

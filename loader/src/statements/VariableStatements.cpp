@@ -1,7 +1,7 @@
 #include "statements/VariableStatements.h"
 
 #include "values/Keywords.h"
-#include "kshared/ProcessorCommands.h"
+#include "kshared/ProcessorCommandNumbers.h"
 #include "kshared/ValueTypes.h"
 
 namespace quillor::variables {

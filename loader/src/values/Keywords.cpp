@@ -1,6 +1,7 @@
 #include "values/Keywords.h"
 
 #include "kshared/BusCommandWord.h"
+#include "kshared/ConfigurationRequests.h"
 #include "kshared/CriteriaBits.h"
 #include "kshared/MessageKinds.h"
 #include "kshared/MessageWordSelector.h"
@@ -61,7 +62,10 @@ constexpr Keyword kMessageClassExtended[] = {QUILLOR_MESSAGE_CLASS_HEAD,
 constexpr Keyword kModeCode[] = {QUILLOR_MODE_CODES};
 constexpr Keyword kModeCodeResolved[] = {QUILLOR_MODE_CODES,
                                          {"RESOLVED", resolved::kResolvedModeCode}};
-constexpr Keyword kRequestIs[] = {{"TRUE", 1}, {"FALSE", 0}, {"A", 3}, {"B", 4},
+constexpr Keyword kRequestIs[] = {{"TRUE", 1},
+                                  {"FALSE", 0},
+                                  {"A", kshared::configuration_request::kStateChannelA},
+                                  {"B", kshared::configuration_request::kStateChannelB},
                                   QUILLOR_MODE_CODES};
 #undef QUILLOR_MODE_CODES
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "kshared/DisplayCommandNumbers.h"
-#include "kshared/ProcessorCommands.h"
-#include "kshared/TesterCommands.h"
+#include "kshared/ProcessorCommandNumbers.h"
+#include "kshared/TesterCommandNumbers.h"
 
 namespace kshared {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kshared/TesterCommands.h"
+#include "kshared/TesterCommandNumbers.h"
 
 namespace kshared::processor {
 
