@@ -6,22 +6,13 @@
 #include "kplatform/MessageBox.h"
 #include "kshared/CriteriaBits.h"
 #include "kshared/CriteriaRecords.h"
+#include "kshared/ResultRecords.h"
 #include "kshared/TesterCommandNumbers.h"
 #include "zevl2/Frames.h"
 
 namespace devices {
 
-namespace {
-
-enum ResultKind : std::uint16_t {
-  kNumErrors = 1,
-  kResultOk = 2,
-  kFirstStat1 = 3,
-  kFirstStat2 = 4,
-  kWasNoResponse = 5,
-};
-
-}  // namespace
+namespace get_result = kshared::result_record::get_result;
 
 const std::string& CriteriaSet::FindAlias(const std::string& messageName) const {
   for (const CriteriaGroup& g : groups) {
@@ -44,7 +35,7 @@ bool ResultCompute::CriteriaCommand(std::uint32_t code, CommandRecord& r) {
   using namespace kshared::tester;
   switch (code) {
     case kGetResult:
-      r.VALUE.Int = ResultQuery(r.buff.At(0), r.name);
+      r.VALUE.Int = ResultQuery(r.buff.At(get_result::Asked), r.name);
       break;
     case kOpenConfigCriteria:
       recordingCriteria = 1;
@@ -147,6 +138,7 @@ bool ResultCompute::MatchFlags(std::int32_t g, std::uint16_t m) {
 void ResultCompute::ClearCriteriaSet(CriteriaSet& set) { set.Empty(); }
 
 std::int32_t ResultCompute::ResultQuery(std::uint16_t kind, const std::string& name) {
+  using enum get_result::Question;
   switch (kind) {
     case kNumErrors:
     case kResultOk: {
@@ -160,8 +152,8 @@ std::int32_t ResultCompute::ResultQuery(std::uint16_t kind, const std::string& n
       checkResults.clear();
       return answer;
     }
-    case kFirstStat1:
-    case kFirstStat2:
+    case kFirstStatus1:
+    case kFirstStatus2:
     case kWasNoResponse: {
       const std::int32_t number = messageTable.IdByName(name);
       if (number < 0 || frame == nullptr) return 0;
@@ -169,7 +161,7 @@ std::int32_t ResultCompute::ResultQuery(std::uint16_t kind, const std::string& n
       const std::int32_t result =
           zevl2::GetMessageResult(frame, number, nullptr, &received, nullptr, 1);
       if (kind == kWasNoResponse) return result == zevl2::kResultNoResponse ? 1 : 0;
-      return kind == kFirstStat1 ? received.statusWord1 : received.statusWord2;
+      return kind == kFirstStatus1 ? received.statusWord1 : received.statusWord2;
     }
     default:
       return 0;

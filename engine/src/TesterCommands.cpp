@@ -10,6 +10,7 @@
 #include "kengine/Register.h"
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
+#include "kshared/ResultRecords.h"
 #include "kshared/TesterCommandNumbers.h"
 
 namespace kengine {
@@ -17,6 +18,8 @@ namespace kengine {
 namespace {
 
 namespace tester = kshared::tester;
+namespace result_record = kshared::result_record;
+namespace next_result = kshared::result_record::next_result;
 
 constexpr const char* kNoNode = "Не найден текущий узел теста в проекте";
 
@@ -134,7 +137,7 @@ void Processor::TesterFilePath(kshared::CommandRecord& record) {
 
 void Processor::FinalReport(kshared::CommandRecord& record) {
   Forward(record);
-  const int count = record.buff.At(0);
+  const int count = record.buff.At(result_record::final_report::Count);
   kshared::CommandRecord next;
   next.command = (record.command & 0x00FFFFFFu) | (tester::kNextResult << 24);
   NodeTree* node = FindCurrentNode();
@@ -149,15 +152,15 @@ void Processor::FinalReport(kshared::CommandRecord& record) {
     Forward(next);
     // Each line is the device's result alone: nothing of an earlier line stays in it.
     item = ResultItem{};
-    item.config = next.buff.At(0);
-    item.total = next.buff.At(3);
-    item.errors = next.buff.At(4);
-    item.busy = next.buff.At(5);
-    item.result = ResultItem::MarkFromCheck(next.buff.At(1));
+    item.config = next.buff.At(next_result::Configuration);
+    item.total = next.buff.At(next_result::Checks);
+    item.errors = next.buff.At(next_result::Errors);
+    item.busy = next.buff.At(next_result::BusyReplies);
+    item.result = ResultItem::MarkFromCheck(next.buff.At(next_result::ResultCode));
     item.messageText = next.dop_name;
     item.extraText = next.text3;
     item.messageName = next.name;
-    item.crit = next.buff.At(2);
+    item.crit = next.buff.At(next_result::ExpectedFlags);
     result.Items(a).push_back(item);
   }
   EvaluateResult(*node);
@@ -208,7 +211,7 @@ void Processor::WriteResult(kshared::CommandRecord& record) {
   }
   // The units travel as the name of the record that follows; it is consumed here.
   std::string units;
-  if (record.buff.At(1) != 0) {
+  if (record.buff.At(result_record::write_result::Units) != 0) {
     program_.Next();
     if (const kshared::CommandRecord* following = program_.Current()) units = following->name;
   }
@@ -219,7 +222,7 @@ void Processor::WriteResult(kshared::CommandRecord& record) {
   }
   ResultItem& item = node->result.work;
   item = ResultItem{};  // the line's own fields only
-  item.result = ResultItem::MarkFromCheck(record.buff.At(0));
+  item.result = ResultItem::MarkFromCheck(record.buff.At(result_record::write_result::Ok));
   switch (node->kind) {
     case NodeTree::kElectric:
       item.electrical = true;
