@@ -14,6 +14,7 @@
 #include "kshared/MessageRecords.h"
 #include "kshared/MessageWordSelector.h"
 #include "kshared/TesterCommandNumbers.h"
+#include "kshared/WordModificationRecords.h"
 #include "zevl2/Errors.h"
 
 namespace devices {
@@ -300,29 +301,46 @@ bool ResultCompute::AppendTerm(CommandRecord& r) {
 // marks as variable take the tagged values, then the record waits for the next message.
 bool ResultCompute::QueueModification(std::uint32_t code, CommandRecord& r) {
   using namespace kshared::tester;
-  const std::uint16_t vary = r.buff.At(0);
+  namespace modification = kshared::word_modification;
+  namespace flags = modification::flags;
+  namespace change = modification::word_change;
+  namespace inject = modification::inject;
+  const std::uint16_t vary = r.buff.At(modification::Mask);
   const auto tag = [&](int t) { return static_cast<std::uint16_t>(taggedValues.ValueByTag(t)); };
   CommandRecord queued(r);
   CommandRecord& target = code == kFlags ? r : queued;  // FLAGS hands the values back too
-  if (vary & 1) target.buff.At(1) = tag(1);
-  if (code == kFlags) {
-    if (vary & 2) target.buff.At(2) = tag(2);
-  } else {
-    if (vary & 2) target.buff.At(1) = static_cast<std::uint16_t>(target.buff.At(1) + tag(2));
-    if (code == kWordChange) {
-      if (vary & 4) target.buff.At(3) = tag(4);
-    } else {
-      if (vary & 4) target.buff.At(2) = tag(4);
-      if (vary & 8) target.buff.At(3) = tag(8);
-      if (vary & 16) target.buff.At(4) = tag(16);
+  // The word of the attribute with this index takes its tagged value, when it names a variable.
+  const auto take = [&](int index, int word) {
+    const std::uint16_t bit = modification::VariableBit(index);
+    if (vary & bit) target.buff.At(word) = tag(bit);
+  };
+  // A variable offset is added to the word selected.
+  const auto addOffset = [&](int index, int word) {
+    const std::uint16_t bit = modification::VariableBit(index);
+    if (vary & bit) {
+      target.buff.At(word) = static_cast<std::uint16_t>(target.buff.At(word) + tag(bit));
     }
+  };
+  if (code == kFlags) {
+    take(flags::IndexWords, flags::Words);
+    take(flags::IndexAction, flags::Action);
+  } else if (code == kWordChange) {
+    take(change::IndexWord, change::Word);
+    addOffset(change::IndexOffset, change::Word);
+    take(change::IndexValue, change::Value);
+  } else {
+    take(inject::IndexWord, inject::Word);
+    addOffset(inject::IndexOffset, inject::Word);
+    take(inject::IndexDistortion, inject::Distortion);
+    take(inject::IndexBit, inject::Bit);
+    take(inject::IndexDuration, inject::Duration);
   }
   taggedValues.Clear();
   if (code == kFlags) queued = r;
   if (code == kWordInjectError) {
-    const std::uint16_t kind = queued.buff.At(2);
-    const std::uint16_t bit = queued.buff.At(3);
-    const std::uint16_t ns = queued.buff.At(4);
+    const std::uint16_t kind = queued.buff.At(inject::Distortion);
+    const std::uint16_t bit = queued.buff.At(inject::Bit);
+    const std::uint16_t ns = queued.buff.At(inject::Duration);
     if (DistortionUsesBit(kind) && bit > kMaxDistortionBit) {
       return Refuse(
           r,
