@@ -14,6 +14,7 @@
 #include "kshared/MessageRecords.h"
 #include "kshared/MessageWordSelector.h"
 #include "kshared/TesterCommandNumbers.h"
+#include "kshared/TesterControlRecords.h"
 #include "kshared/WordModificationRecords.h"
 #include "zevl2/Errors.h"
 
@@ -26,10 +27,9 @@ namespace handmade = kshared::message_record::direct;
 using kshared::bus::kMaxDataWords;  // data word slots of a message
 namespace word = kshared::message_word;
 namespace fmt = kshared::message_format;
-constexpr std::uint16_t kPauseOpcode = 7;
+namespace term = kshared::tester_record::term;
+using term::kLongestEntryTime;               // the time word of any entry but a pause
 constexpr std::int64_t kPauseChunk = 15000;  // longest pause one entry holds (quarter us)
-// The time word of any other entry.
-constexpr std::int64_t kLongestEntryTime = 0xFFFF;
 constexpr std::int64_t kUnitsPerMicrosecond = 4;
 constexpr std::uint32_t kWordsPerControlEntry = 3;  // code, parameter, value
 
@@ -256,13 +256,15 @@ bool ResultCompute::AppendElement(zevl2::FrameMessage* element) {
 // of 15000 units and the rest. Lengths are worked out in 64 bits, so a long pause cannot wrap.
 bool ResultCompute::AppendTerm(CommandRecord& r) {
   if (frame == nullptr) frame = zevl2::CreateFrame(adapter);
-  const std::int64_t given = (r.buff.Peek(0) & 1) != 0 ? taggedValues.ValueByTag(1) : r.VALUE.Int;
+  const std::int64_t given = (r.buff.Peek(term::Mask) & term::kTimeTagged) != 0
+                                 ? taggedValues.ValueByTag(term::kTimeTagged)
+                                 : r.VALUE.Int;
   // The tagged value was this term's alone: the next term's variable brings its own, and the
   // first tag of a kind is the one read.
   taggedValues.Clear();
-  const std::uint16_t opcode = r.buff.Peek(1);
+  const std::uint16_t opcode = r.buff.Peek(term::Code);
   std::int64_t length = given;
-  if (opcode == kPauseOpcode) {
+  if (opcode == term::kPauseCode) {
     if (given < 0) {
       return Refuse(r,
                     platform::Format("Пауза не добавлена: длительность %lld меньше нуля.",
@@ -311,12 +313,12 @@ bool ResultCompute::QueueModification(std::uint32_t code, CommandRecord& r) {
   CommandRecord& target = code == kFlags ? r : queued;  // FLAGS hands the values back too
   // The word of the attribute with this index takes its tagged value, when it names a variable.
   const auto take = [&](int index, int word) {
-    const std::uint16_t bit = modification::VariableBit(index);
+    const std::uint16_t bit = kshared::tagged_value::TagOf(index);
     if (vary & bit) target.buff.At(word) = tag(bit);
   };
   // A variable offset is added to the word selected.
   const auto addOffset = [&](int index, int word) {
-    const std::uint16_t bit = modification::VariableBit(index);
+    const std::uint16_t bit = kshared::tagged_value::TagOf(index);
     if (vary & bit) {
       target.buff.At(word) = static_cast<std::uint16_t>(target.buff.At(word) + tag(bit));
     }

@@ -54,7 +54,7 @@ struct Variables {
   // A variable's value must reach the tester that executes the statement: under a handle that
   // is the handle's device, selected just before the value is delivered.
   void Add(const std::string& text, std::uint16_t index) {
-    mask |= modification::VariableBit(index);
+    mask |= kshared::tagged_value::TagOf(index);
     std::uint16_t to = destination;
     if (to == 0) to = s.SelectByDevice() ? HANDLE : Tester;
     AnaliserRT::EmitInsertVariable(s.list, text, to, index);

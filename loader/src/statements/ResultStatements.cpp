@@ -74,7 +74,7 @@ bool NoiseCount(Statement& s, const char* attribute, const std::string& text, in
       return true;
     }
     case ValueClass::VariableName:
-      mask |= 1u << index;
+      mask |= kshared::tagged_value::TagOf(index);
       AnaliserRT::EmitInsertVariable(s.list, p.FirstToken(), PROCESSOR,
                                      static_cast<std::uint16_t>(index));
       return true;

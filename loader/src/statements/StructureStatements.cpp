@@ -5,6 +5,7 @@
 #include "kshared/OperationCodes.h"
 #include "kshared/ProcessorCommandNumbers.h"
 #include "kshared/TesterCommandNumbers.h"
+#include "kshared/TesterControlRecords.h"
 
 namespace quillor::structure {
 
@@ -17,6 +18,7 @@ using kshared::Tester;
 namespace tester = kshared::tester;
 namespace display = kshared::display;
 namespace processor = kshared::processor;
+namespace builtin = kshared::tester_record::builtin;
 
 constexpr Keyword kStepLogActive[] = {{"ON", 0}, {"OFF", 0}};
 constexpr Keyword kCountdown[] = {{"YES", 1}, {"NO", 0}};
@@ -359,7 +361,7 @@ void BuiltinInstruction(Statement& s) {
   s.work.name = name;
   s.work.dop_name = code;
   s.work.text3 = word2;
-  s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
+  s.Word(builtin::Code, static_cast<std::uint32_t>(p.IntValue()));
 
   // A status word by its keyword or number; a misspelt one would name no word of the device.
   p.Load(keywords::WordSelectorStatus);
@@ -371,15 +373,16 @@ void BuiltinInstruction(Statement& s) {
   }
   // An empty word1 names no status word: 0, which the tester reads as status word 1, never the
   // value the code or the statement before left in the parser.
-  s.Word(1, word1Class == ValueClass::Empty ? 0 : static_cast<std::uint32_t>(p.IntValue()));
+  s.Word(builtin::StatusWord,
+         word1Class == ValueClass::Empty ? 0 : static_cast<std::uint32_t>(p.IntValue()));
 
   p.Reset();
   if (p.Parse(word2) == ValueClass::VariableName) {
-    s.Word(2, 0xFFFF);
+    s.Word(builtin::Skip, builtin::kSkipTagged);
     AnaliserRT::EmitSelectHandle(type, handle, s.list);
-    AnaliserRT::EmitInsertVariable(s.list, word2, typeCode, 0);
+    AnaliserRT::EmitInsertVariable(s.list, word2, typeCode, builtin::SkipIndex);
   } else {
-    s.Word(2, static_cast<std::uint32_t>(p.IntValue()));
+    s.Word(builtin::Skip, static_cast<std::uint32_t>(p.IntValue()));
   }
   const bool selected = AnaliserRT::EmitSelectHandle(type, handle, s.list);
   s.Command(selected ? HANDLE : typeCode, tester::kBuiltInInstruction);

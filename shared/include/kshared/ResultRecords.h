@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "kshared/TaggedValueRecords.h"
+
 namespace kshared::result_record {
 
 // GET_RESULT's record: what is asked of the message named by the record's name.
@@ -37,10 +39,10 @@ enum : int {
   Count = 2,   // the messages sent, words 2 and 3
   Errors = 4,  // the errors, words 4 and 5
 };
-// The insert variables' indexes the loader gives the counts: bit 1 << index tags each.
+// The insert variables' indexes the loader gives the counts, and the tags they make.
 enum : int { CountIndex = 0, ErrorsIndex = 1 };
-inline constexpr std::uint16_t kCountTagged = 1u << CountIndex;    // tagged value 1
-inline constexpr std::uint16_t kErrorsTagged = 1u << ErrorsIndex;  // tagged value 2
+inline constexpr std::uint16_t kCountTagged = tagged_value::TagOf(CountIndex);    // 1
+inline constexpr std::uint16_t kErrorsTagged = tagged_value::TagOf(ErrorsIndex);  // 2
 }  // namespace write_noise
 
 // FINAL_REPORT's record as the device library answers it.

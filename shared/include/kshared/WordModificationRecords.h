@@ -5,13 +5,14 @@
 
 #include <cstdint>
 
+#include "kshared/TaggedValueRecords.h"
+
 namespace kshared::word_modification {
 
-// Word 0 of each record: bit 1 << index for each attribute that names a variable. Its value
-// comes as the tagged value of that same bit, which the device library puts in the attribute's
-// word before the record waits for the message.
+// Word 0 of each record: the tag (tagged_value::TagOf) of each attribute's index that names a
+// variable. The device library puts the tagged value in the attribute's word before the record
+// waits for the message.
 enum : int { Mask = 0 };
-constexpr std::uint16_t VariableBit(int index) { return static_cast<std::uint16_t>(1u << index); }
 
 // FLAGS' record: which words of the message are checked or transmitted.
 namespace flags {
