@@ -9,6 +9,7 @@
 #include "kengine/Register.h"
 #include "kplatform/Text.h"
 #include "kshared/ProcessorCommandNumbers.h"
+#include "kshared/ProgramRecords.h"
 
 namespace kengine {
 
@@ -324,9 +325,13 @@ bool Processor::ExecuteVariableCommand(CommandRecord& record) {
     case processor::kFormatConst: c.Format(record); break;
     case processor::kLog: c.Log(record); break;
     case processor::kClearMarked: variables_.ClearMarked(); break;
-    case processor::kPragma:
-      if (record.buff.Peek(0) == 1) variables_.SetRedeclareCheck(record.buff.Peek(1) != 0);
+    case processor::kPragma: {
+      namespace pragma = kshared::program_record::pragma;
+      if (record.buff.Peek(pragma::Option) == pragma::kErrorRedeclare) {
+        variables_.SetRedeclareCheck(record.buff.Peek(pragma::Value) != 0);
+      }
       break;
+    }
     case processor::kCast: c.Cast(record); break;
     case processor::kRegister:
       if (record.buff.Peek(1) == 1 && record.buff.Peek(2) == 1) {
