@@ -1,6 +1,7 @@
 #include "message_statements/MessageWordStatements.h"
 
 #include "values/Keywords.h"
+#include "kshared/MessageRecords.h"
 #include "kshared/TesterCommandNumbers.h"
 #include "kshared/WordModificationRecords.h"
 
@@ -159,7 +160,7 @@ void Copy(Statement& s) {
       return;
   }
   s.work.name = var;
-  s.Word(0, static_cast<std::uint32_t>(field + offset));
+  s.Word(kshared::message_record::copy::Selector, static_cast<std::uint32_t>(field + offset));
   AppendToTester(s, tester::kCopyField);
 }
 

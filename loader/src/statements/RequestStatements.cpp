@@ -4,6 +4,7 @@
 #include "kshared/BusCommandWord.h"
 #include "kshared/ConfigurationRequests.h"
 #include "kshared/MessageKinds.h"
+#include "kshared/MessageRecords.h"
 #include "kshared/MessageWordSelector.h"
 #include "kshared/ProcessorCommandNumbers.h"
 #include "kshared/RequestRecords.h"
@@ -216,7 +217,7 @@ void MessageRequest(Statement& s) {
     s.AttributeError("param", param);
     return;
   }
-  s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
+  s.Word(kshared::message_record::message_request::Field, static_cast<std::uint32_t>(p.IntValue()));
   s.work.name = var;
   s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kMessageRequest);
   s.Append();
