@@ -51,6 +51,7 @@
 #include "kplatform/Text.h"
 #include "kplatform/WorkFolder.h"
 #include "kshared/DisplayCommandNumbers.h"
+#include "kshared/DisplayRecords.h"
 #include "kshared/RecordCommandWord.h"
 #include "WidgetNames.h"
 
@@ -687,7 +688,7 @@ namespace {
 // The caption of the project's current channel, as a test's boxes show it.
 // OUT: a message box with the buttons word 0 asks for; its answer is kept for CHECK_BUTTON_PUSH.
 void ShowTestMessage(kshared::CommandRecord& record, const std::string& test) {
-  const unsigned type = record.buff.At(0);
+  const unsigned type = record.buff.At(kshared::display_record::out::Buttons);
   gLastAnswer = MessageBox(test + "\n\n" + record.name + "     ", theContext.runControl->ChannelCaption(), type);
 }
 

@@ -10,6 +10,7 @@
 #include "kengine/TotalManager.h"
 #include "kplatform/Text.h"
 #include "kshared/DisplayCommandNumbers.h"
+#include "kshared/DisplayRecords.h"
 
 namespace kestrin_run {
 
@@ -122,7 +123,7 @@ int ConsoleOperator::Request(kshared::CommandRecord* record) {
   if (!record) return 1;
   switch (record->Command() >> 24) {
     case kshared::display::kOut: {
-      const unsigned type = record->buff.At(0);
+      const unsigned type = record->buff.At(kshared::display_record::out::Buttons);
       lastAnswer_ = AnswerBox("message box " + Quoted(OneLine(record->name)), type, true);
       return 1;
     }
