@@ -65,7 +65,7 @@ inline constexpr std::uint16_t kSkipTag = tagged_value::TagOf(SkipIndex);
 namespace status_query {
 enum : int {
   Instance = 0,  // the device's instance
-  Answered = 1,  // non-zero: the device's adapter answered
+  Answered = 1,  // the slot's status byte: non-zero, the device answered
   Open = 2,      // non-zero: the device is open
   Selected = 3,  // non-zero: the device is the selected one
 };

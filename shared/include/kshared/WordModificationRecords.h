@@ -59,7 +59,7 @@ namespace inject {
 enum : int {
   Word = 1,        // the word's selector plus its offset
   Distortion = 2,  // the distortion's code (its keyword's value)
-  Bit = 3,         // the bit it starts at, for the kinds that take one
+  Bit = 3,         // the bit number, for the kinds that take one
   Duration = 4,    // its time in ns, for the kinds that take one
 };
 // The attributes' indexes: a variable offset is added to word Word.
