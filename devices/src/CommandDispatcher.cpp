@@ -8,7 +8,9 @@
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 #include "kplatform/Time.h"
+#include "kshared/TaggedValueRecords.h"
 #include "kshared/TesterCommandNumbers.h"
+#include "kshared/TesterControlRecords.h"
 #include "zevl2/Access.h"
 #include "zevl2/Errors.h"
 #include "zevl2/HostObjects.h"
@@ -20,6 +22,9 @@ using namespace kshared::tester;
 
 namespace {
 
+namespace tagged = kshared::tagged_value::value;
+namespace layout = kshared::tester_record;
+
 // Adapter registers and the RAM word the commands use.
 constexpr std::uint8_t kConfigRegister = 1;
 constexpr std::uint8_t kCommandRegister = 3;
@@ -28,9 +33,7 @@ constexpr std::uint16_t kResetCommand = 1;
 constexpr std::uint16_t kStartCommand = 2;
 constexpr std::uint16_t kClearedRamWord = 256;
 constexpr std::uint16_t kMonitorRamWords = 4095;
-constexpr std::uint16_t kWaitForFrame = 0xFFFF;
 constexpr std::uint16_t kFrameWaitTime = 3000;
-constexpr std::uint16_t kTraceBegin = 0xBBBB;
 
 void ErrorBox(const std::string& text, const std::string& caption) {
   platform::MessageBox(text, caption, platform::MB_OK | platform::MB_ICONERROR);
@@ -151,7 +154,7 @@ CommandEnd ResultCompute::FrameCommands(std::uint32_t code, CommandRecord& r) {
     case kStartFrame:
       return Answer(LoadFrame(true));
     case kWait:
-      Wait(r.buff.At(0));
+      Wait(r.buff.At(layout::wait::Time));
       return CommandEnd::kTrue;
     case kResetFrame:
       ResetFrame();
@@ -166,7 +169,7 @@ CommandEnd ResultCompute::FrameCommands(std::uint32_t code, CommandRecord& r) {
 }
 
 void ResultCompute::Wait(std::uint16_t wait) {
-  if (wait == kWaitForFrame) {
+  if (wait == layout::wait::kEndOfFrame) {
     zevl2::WaitFrameDone(adapter);
   } else {
     platform::Sleep(wait);
@@ -195,7 +198,9 @@ CommandEnd ResultCompute::LogCommands(std::uint32_t code, CommandRecord& r) {
     case kFixMonitorTrace:
       return Answer(MonitorCommand(code, r));
     case kTraceFiles:
-      if (r.buff.At(0) == kTraceBegin) OpenTraceLog(r.name);
+      if (r.buff.At(layout::trace::Operation) == layout::trace::kTraceBegin) {
+        OpenTraceLog(r.name);
+      }
       return CommandEnd::kTrue;
     case kBuiltInInstruction:
       return Answer(BuiltInInstruction(r));
@@ -242,17 +247,19 @@ CommandEnd ResultCompute::ResultCommands(std::uint32_t code, CommandRecord& r) {
     case kFinalReport:
       return Answer(ResultCommand(code, r));
     case kTaggedValue:
-      taggedValues.Add(TaggedValue{r.name, r.buff.At(0), r.buff.At(1),
-                                   TaggedValue::Combine(r.buff.At(2), r.buff.At(3))});
+      taggedValues.Add(TaggedValue{
+          r.name, r.buff.At(tagged::Tag), r.buff.At(tagged::Type),
+          TaggedValue::Combine(r.buff.At(tagged::BitsLow), r.buff.At(tagged::BitsHigh))});
       return CommandEnd::kTrue;
     case kClearKeptResults:
       keptResults.clear();
       return CommandEnd::kTrue;
     case kResetTables: {
-      const std::uint16_t what = r.buff.At(0);
-      if (what & 1) ClearAll();
-      if (what & 2) keptResults.clear();
-      if (what & 4) ClearMessageTable();
+      namespace reset = layout::reset;
+      const std::uint16_t what = r.buff.At(reset::Tables);
+      if (what & reset::kCriteriaTables) ClearAll();
+      if (what & reset::kKeptResults) keptResults.clear();
+      if (what & reset::kMessageTable) ClearMessageTable();
       return CommandEnd::kTrue;
     }
     default:

@@ -5,22 +5,14 @@
 #include "ResultCompute.h"
 #include "kplatform/MessageBox.h"
 #include "kshared/CriteriaBits.h"
+#include "kshared/CriteriaRecords.h"
+#include "kshared/ResultRecords.h"
 #include "kshared/TesterCommandNumbers.h"
 #include "zevl2/Frames.h"
 
 namespace devices {
 
-namespace {
-
-enum ResultKind : std::uint16_t {
-  kNumErrors = 1,
-  kResultOk = 2,
-  kFirstStat1 = 3,
-  kFirstStat2 = 4,
-  kWasNoResponse = 5,
-};
-
-}  // namespace
+namespace get_result = kshared::result_record::get_result;
 
 const std::string& CriteriaSet::FindAlias(const std::string& messageName) const {
   for (const CriteriaGroup& g : groups) {
@@ -43,11 +35,11 @@ bool ResultCompute::CriteriaCommand(std::uint32_t code, CommandRecord& r) {
   using namespace kshared::tester;
   switch (code) {
     case kGetResult:
-      r.VALUE.Int = ResultQuery(r.buff.At(0), r.name);
+      r.VALUE.Int = ResultQuery(r.buff.At(get_result::Asked), r.name);
       break;
     case kOpenConfigCriteria:
       recordingCriteria = 1;
-      currentConfiguration = r.buff.At(0);
+      currentConfiguration = r.buff.At(kshared::criteria_record::config::Classes);
       criteriaSetInWork.groups.push_back(CriteriaGroup{currentConfiguration, {}});
       break;
     case kCloseConfigCriteria:
@@ -78,11 +70,15 @@ bool ResultCompute::CriteriaCommand(std::uint32_t code, CommandRecord& r) {
   return true;
 }
 
-// AUTHO: words 0 the checked word kinds, 1 the flags, 3 a data value is given (4: from tag 1,
-// else word 5), 6 the excluded status bits; text 1 the message, text 2 its display name.
+// AUTHO: the record's words (criteria_record::autho); text 1 the message, text 2 its display
+// name.
 void ResultCompute::AddCriterion(const CommandRecord& r) {
+  namespace autho = kshared::criteria_record::autho;
   std::int32_t value = -1;
-  if (r.buff.Peek(3) != 0) value = r.buff.Peek(4) != 0 ? taggedValues.ValueByTag(1) : r.buff.Peek(5);
+  if (r.buff.Peek(autho::ValueGiven) != 0) {
+    value = r.buff.Peek(autho::ValueTagged) != 0 ? taggedValues.ValueByTag(1)
+                                                 : r.buff.Peek(autho::Value);
+  }
   CriteriaGroup* group = nullptr;
   for (CriteriaGroup& g : criteriaSetInWork.groups) {
     if (g.configuration == currentConfiguration) {
@@ -95,7 +91,8 @@ void ResultCompute::AddCriterion(const CommandRecord& r) {
     // No caption and no icon, unlike the other boxes: kept as the operators know it.
     platform::MessageBox("Ошибка в записи критериев!", "", platform::MB_OK);
   } else {
-    const Criterion c{r.buff.Peek(1), r.buff.Peek(0), value, r.buff.Peek(6)};
+    const Criterion c{r.buff.Peek(autho::Flags), r.buff.Peek(autho::WordKinds), value,
+                      r.buff.Peek(autho::ExcludedBits)};
     CriteriaEntry* entry = nullptr;
     for (CriteriaEntry& e : group->entries) {
       if (e.messageName == r.name) {
@@ -141,6 +138,7 @@ bool ResultCompute::MatchFlags(std::int32_t g, std::uint16_t m) {
 void ResultCompute::ClearCriteriaSet(CriteriaSet& set) { set.Empty(); }
 
 std::int32_t ResultCompute::ResultQuery(std::uint16_t kind, const std::string& name) {
+  using enum get_result::Question;
   switch (kind) {
     case kNumErrors:
     case kResultOk: {
@@ -154,8 +152,8 @@ std::int32_t ResultCompute::ResultQuery(std::uint16_t kind, const std::string& n
       checkResults.clear();
       return answer;
     }
-    case kFirstStat1:
-    case kFirstStat2:
+    case kFirstStatus1:
+    case kFirstStatus2:
     case kWasNoResponse: {
       const std::int32_t number = messageTable.IdByName(name);
       if (number < 0 || frame == nullptr) return 0;
@@ -163,7 +161,7 @@ std::int32_t ResultCompute::ResultQuery(std::uint16_t kind, const std::string& n
       const std::int32_t result =
           zevl2::GetMessageResult(frame, number, nullptr, &received, nullptr, 1);
       if (kind == kWasNoResponse) return result == zevl2::kResultNoResponse ? 1 : 0;
-      return kind == kFirstStat1 ? received.statusWord1 : received.statusWord2;
+      return kind == kFirstStatus1 ? received.statusWord1 : received.statusWord2;
     }
     default:
       return 0;

@@ -9,10 +9,16 @@
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 #include "kshared/TesterCommandNumbers.h"
+#include "kshared/WordModificationRecords.h"
 
 namespace devices {
 
 namespace {
+
+namespace flags = kshared::word_modification::flags;
+namespace change = kshared::word_modification::word_change;
+namespace inject = kshared::word_modification::inject;
+using enum change::ChangeKind;
 
 void ErrorBox(const std::string& text, const std::string& caption) {
   platform::MessageBox(text, caption, platform::MB_OK | platform::MB_ICONERROR);
@@ -23,26 +29,6 @@ std::int32_t TicksOf(std::int32_t ns) { return static_cast<std::int32_t>(ns / kD
 std::int32_t TicksLeftOf(std::int32_t ns) {
   return static_cast<std::int32_t>(kHalfBitTicks - ns / kDistortionTickNs);
 }
-
-enum FlagAction : std::uint16_t {
-  kSetCheck = 1,
-  kResetCheck = 2,
-  kSetTransmit = 4,
-  kResetTransmit = 8
-};
-
-enum ChangeKind : std::uint16_t {
-  kCdChange = 1,
-  kSynchroChange = 3,
-  kChannelAnother = 7,
-  kOnlyGapTick = 11,
-  kValue = 12,
-  kValueAddress = 20,
-  kValueTransmitReceive = 21,
-  kValueSubaddress = 22,
-  kValueWordCount = 23,
-  kValueBitSet = 24,
-};
 
 // The control bit that a word change flips, besides setting the word's dead time.
 std::uint8_t ToggledBit(std::uint16_t kind) {
@@ -158,7 +144,7 @@ void ResultCompute::ApplyQueuedCommands() {
   queuePending = 0;
 }
 
-// FLAGS: words 1 the word bits, 2 what to do with them.
+// FLAGS: the word bits and what to do with them.
 bool ResultCompute::ApplyFlags(const CommandRecord& q) {
   const char* missing = nullptr;
   if (frame == nullptr) {
@@ -172,26 +158,26 @@ bool ResultCompute::ApplyFlags(const CommandRecord& q) {
     ErrorBox(missing, "Ошибка");
     return false;
   }
-  const auto bits = static_cast<std::uint8_t>(q.buff.Peek(1));
-  switch (q.buff.Peek(2)) {
-    case kSetCheck: zevl2::SetExpectedWords(currentMessage, bits, 0); break;
-    case kResetCheck: zevl2::SetExpectedWords(currentMessage, 0, bits); break;
-    case kSetTransmit: zevl2::SetTransmittedWords(currentMessage, bits, 0); break;
-    case kResetTransmit: zevl2::SetTransmittedWords(currentMessage, 0, bits); break;
+  const auto bits = static_cast<std::uint8_t>(q.buff.Peek(flags::Words));
+  switch (q.buff.Peek(flags::Action)) {
+    case flags::kSetCheck: zevl2::SetExpectedWords(currentMessage, bits, 0); break;
+    case flags::kResetCheck: zevl2::SetExpectedWords(currentMessage, 0, bits); break;
+    case flags::kSetTransmit: zevl2::SetTransmittedWords(currentMessage, bits, 0); break;
+    case flags::kResetTransmit: zevl2::SetTransmittedWords(currentMessage, 0, bits); break;
     default: break;
   }
   return true;
 }
 
-// WORD_CHANGE: words 1 the word type, 2 the kind of change, 3 its value.
+// WORD_CHANGE: the word type, the kind of change, its value.
 bool ResultCompute::ApplyWordChange(const CommandRecord& q) {
   if (currentMessage == nullptr) {
     ErrorBox("Ошибка не впрыснута.  Нет текущего сообщения.", "Ошибка");
     return false;
   }
-  const std::uint16_t kind = q.buff.Peek(2);
-  const std::uint16_t value = q.buff.Peek(3);
-  const std::uint8_t id = MapWordType(q.buff.Peek(1));
+  const std::uint16_t kind = q.buff.Peek(change::Kind);
+  const std::uint16_t value = q.buff.Peek(change::Value);
+  const std::uint8_t id = MapWordType(q.buff.Peek(change::Word));
   const std::uint16_t w = zevl2::GetMessageWord(currentMessage, id);
   std::uint16_t changed = w;
   if (ChangedValue(kind, w, value, changed)) {
@@ -212,18 +198,19 @@ bool ResultCompute::ApplyWordChange(const CommandRecord& q) {
   return true;
 }
 
-// WORD_INJ_ERROR: words 1 the word type, 2 the distortion, 3 its bit, 4 its time.
+// WORD_INJ_ERROR: the word type, the distortion, its bit, its time.
 bool ResultCompute::ApplyInjection(const CommandRecord& q) {
   if (currentMessage == nullptr) {
     // Text and caption swapped on purpose: operators know this box by its title.
     ErrorBox("Ошибка", "Ошибка не впрыснута. Нет текущего сообщения.");
     return false;
   }
-  const std::uint16_t wordType = q.buff.Peek(1);
+  const std::uint16_t wordType = q.buff.Peek(inject::Word);
   // Flags 0x50 add the parameter to the word, so the tester program carries it.
   const zevl2::WordControl control{
       MapWordType(wordType), 0, 0x50,
-      DistortionParameter(q.buff.Peek(2), q.buff.Peek(3), q.buff.Peek(4))};
+      DistortionParameter(q.buff.Peek(inject::Distortion), q.buff.Peek(inject::Bit),
+                          q.buff.Peek(inject::Duration))};
   if (zevl2::SetWordControlRecord(currentMessage, &control) == nullptr) {
     // Text and caption swapped on purpose: operators know this box by its title.
     ErrorBox("Ошибка",

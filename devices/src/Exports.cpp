@@ -4,6 +4,7 @@
 #include "SlotTable.h"
 #include "kshared/CommandRecord.h"
 #include "kshared/TesterCommandNumbers.h"
+#include "kshared/TesterControlRecords.h"
 #include "veskdevices/Exports.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
@@ -91,9 +92,10 @@ bool ExecuteCommand(CommandRecord* record) {
   }
   if (code == kshared::tester::kStatusQuery) {
     devices::CountAdapters();
-    record->buff.At(1) = slot->statusByte;
-    record->buff.At(2) = slot->IsOpen() ? 1 : 0;
-    record->buff.At(3) = slot->selectedFlag;
+    namespace answer = kshared::tester_record::status_query;
+    record->buff.At(answer::Answered) = slot->statusByte;
+    record->buff.At(answer::Open) = slot->IsOpen() ? 1 : 0;
+    record->buff.At(answer::Selected) = slot->selectedFlag;
     record->VALUE.Int = 0;
     record->name = slot->statusText;
     return true;

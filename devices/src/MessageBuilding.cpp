@@ -14,6 +14,8 @@
 #include "kshared/MessageRecords.h"
 #include "kshared/MessageWordSelector.h"
 #include "kshared/TesterCommandNumbers.h"
+#include "kshared/TesterControlRecords.h"
+#include "kshared/WordModificationRecords.h"
 #include "zevl2/Errors.h"
 
 namespace devices {
@@ -25,10 +27,9 @@ namespace handmade = kshared::message_record::direct;
 using kshared::bus::kMaxDataWords;  // data word slots of a message
 namespace word = kshared::message_word;
 namespace fmt = kshared::message_format;
-constexpr std::uint16_t kPauseOpcode = 7;
+namespace term = kshared::tester_record::term;
+using term::kLongestEntryTime;               // the time word of any entry but a pause
 constexpr std::int64_t kPauseChunk = 15000;  // longest pause one entry holds (quarter us)
-// The time word of any other entry.
-constexpr std::int64_t kLongestEntryTime = 0xFFFF;
 constexpr std::int64_t kUnitsPerMicrosecond = 4;
 constexpr std::uint32_t kWordsPerControlEntry = 3;  // code, parameter, value
 
@@ -255,13 +256,15 @@ bool ResultCompute::AppendElement(zevl2::FrameMessage* element) {
 // of 15000 units and the rest. Lengths are worked out in 64 bits, so a long pause cannot wrap.
 bool ResultCompute::AppendTerm(CommandRecord& r) {
   if (frame == nullptr) frame = zevl2::CreateFrame(adapter);
-  const std::int64_t given = (r.buff.Peek(0) & 1) != 0 ? taggedValues.ValueByTag(1) : r.VALUE.Int;
+  const std::int64_t given = (r.buff.Peek(term::Mask) & term::kTimeTagged) != 0
+                                 ? taggedValues.ValueByTag(term::kTimeTagged)
+                                 : r.VALUE.Int;
   // The tagged value was this term's alone: the next term's variable brings its own, and the
   // first tag of a kind is the one read.
   taggedValues.Clear();
-  const std::uint16_t opcode = r.buff.Peek(1);
+  const std::uint16_t opcode = r.buff.Peek(term::Code);
   std::int64_t length = given;
-  if (opcode == kPauseOpcode) {
+  if (opcode == term::kPauseCode) {
     if (given < 0) {
       return Refuse(r,
                     platform::Format("Пауза не добавлена: длительность %lld меньше нуля.",
@@ -300,29 +303,46 @@ bool ResultCompute::AppendTerm(CommandRecord& r) {
 // marks as variable take the tagged values, then the record waits for the next message.
 bool ResultCompute::QueueModification(std::uint32_t code, CommandRecord& r) {
   using namespace kshared::tester;
-  const std::uint16_t vary = r.buff.At(0);
+  namespace modification = kshared::word_modification;
+  namespace flags = modification::flags;
+  namespace change = modification::word_change;
+  namespace inject = modification::inject;
+  const std::uint16_t vary = r.buff.At(modification::Mask);
   const auto tag = [&](int t) { return static_cast<std::uint16_t>(taggedValues.ValueByTag(t)); };
   CommandRecord queued(r);
   CommandRecord& target = code == kFlags ? r : queued;  // FLAGS hands the values back too
-  if (vary & 1) target.buff.At(1) = tag(1);
-  if (code == kFlags) {
-    if (vary & 2) target.buff.At(2) = tag(2);
-  } else {
-    if (vary & 2) target.buff.At(1) = static_cast<std::uint16_t>(target.buff.At(1) + tag(2));
-    if (code == kWordChange) {
-      if (vary & 4) target.buff.At(3) = tag(4);
-    } else {
-      if (vary & 4) target.buff.At(2) = tag(4);
-      if (vary & 8) target.buff.At(3) = tag(8);
-      if (vary & 16) target.buff.At(4) = tag(16);
+  // The word of the attribute with this index takes its tagged value, when it names a variable.
+  const auto take = [&](int index, int word) {
+    const std::uint16_t bit = kshared::tagged_value::TagOf(index);
+    if (vary & bit) target.buff.At(word) = tag(bit);
+  };
+  // A variable offset is added to the word selected.
+  const auto addOffset = [&](int index, int word) {
+    const std::uint16_t bit = kshared::tagged_value::TagOf(index);
+    if (vary & bit) {
+      target.buff.At(word) = static_cast<std::uint16_t>(target.buff.At(word) + tag(bit));
     }
+  };
+  if (code == kFlags) {
+    take(flags::IndexWords, flags::Words);
+    take(flags::IndexAction, flags::Action);
+  } else if (code == kWordChange) {
+    take(change::IndexWord, change::Word);
+    addOffset(change::IndexOffset, change::Word);
+    take(change::IndexValue, change::Value);
+  } else {
+    take(inject::IndexWord, inject::Word);
+    addOffset(inject::IndexOffset, inject::Word);
+    take(inject::IndexDistortion, inject::Distortion);
+    take(inject::IndexBit, inject::Bit);
+    take(inject::IndexDuration, inject::Duration);
   }
   taggedValues.Clear();
   if (code == kFlags) queued = r;
   if (code == kWordInjectError) {
-    const std::uint16_t kind = queued.buff.At(2);
-    const std::uint16_t bit = queued.buff.At(3);
-    const std::uint16_t ns = queued.buff.At(4);
+    const std::uint16_t kind = queued.buff.At(inject::Distortion);
+    const std::uint16_t bit = queued.buff.At(inject::Bit);
+    const std::uint16_t ns = queued.buff.At(inject::Duration);
     if (DistortionUsesBit(kind) && bit > kMaxDistortionBit) {
       return Refuse(
           r,

@@ -13,6 +13,7 @@
 #include "kshared/MessageWordSelector.h"
 #include "kshared/StoredWordId.h"
 #include "kshared/TesterCommandNumbers.h"
+#include "kshared/TesterControlRecords.h"
 #include "zevl2/Access.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
@@ -82,15 +83,18 @@ void ResultCompute::PullFromMonitor() {
 // (0 would point the paste at the program's first word), and every pasted word must fit in
 // adapter RAM: both are checked before anything is written.
 bool ResultCompute::PasteMonitorData(CommandRecord& r) {
-  std::int32_t skip = r.buff.At(2) == 0xFFFF ? taggedValues.ValueByTag(1) : r.buff.At(2);
+  namespace builtin = kshared::tester_record::builtin;
+  std::int32_t skip = r.buff.At(builtin::Skip) == builtin::kSkipTagged
+                          ? taggedValues.ValueByTag(builtin::kSkipTag)
+                          : r.buff.At(builtin::Skip);
   taggedValues.Clear();
   const bool channelB = r.name == "PASTE_DATA_CH_B";
   zevl2::FrameMessage* element =
       frame != nullptr ? zevl2::GetFrameElement(frame, messageTable.IdByName(r.dop_name)) : nullptr;
   if (element == nullptr) return true;
-  const int slot = zevl2::SlotOfWordBit(r.buff.At(1) == kshared::message_word::Status2
-                                            ? zevl2::kWordSw2
-                                            : zevl2::kWordSw1);
+  const int slot = zevl2::SlotOfWordBit(
+      r.buff.At(builtin::StatusWord) == kshared::message_word::Status2 ? zevl2::kWordSw2
+                                                                       : zevl2::kWordSw1);
   const std::uint32_t resultAddress = element->slots[slot].resultAddress;
   if (resultAddress == 0) {
     return Refuse(platform::Format("Ответ сообщения \"%s\" не подставлен: кадр не загружен, "

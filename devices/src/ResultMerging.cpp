@@ -6,11 +6,14 @@
 #include <unordered_map>
 
 #include "ResultCompute.h"
+#include "kshared/ResultRecords.h"
 #include "kshared/TesterCommandNumbers.h"
 
 namespace devices {
 
 namespace {
+
+namespace next_result = kshared::result_record::next_result;
 
 // A count in a 16-bit word of the record: one that does not fit shows as the largest the word
 // holds rather than wrapping round to a small number.
@@ -27,17 +30,17 @@ std::int32_t Sum(std::int32_t a, std::int32_t b) {
 bool ResultCompute::ResultCommand(std::uint32_t code, CommandRecord& r) {
   if (code == kshared::tester::kFinalReport) {
     MergeResults();
-    r.buff.At(0) = CountWord(ResetResultCursor());
+    r.buff.At(kshared::result_record::final_report::Count) = CountWord(ResetResultCursor());
     return true;
   }
   const ResultEntry* e = NextResult();
   if (e == nullptr) return true;
-  r.buff.At(0) = static_cast<std::uint16_t>(e->configuration);
-  r.buff.At(1) = static_cast<std::uint16_t>(e->resultCode);
-  r.buff.At(2) = static_cast<std::uint16_t>(e->expectedFlags);
-  r.buff.At(3) = CountWord(e->checks);
-  r.buff.At(4) = CountWord(e->errors);
-  r.buff.At(5) = CountWord(e->busyReplies);
+  r.buff.At(next_result::Configuration) = static_cast<std::uint16_t>(e->configuration);
+  r.buff.At(next_result::ResultCode) = static_cast<std::uint16_t>(e->resultCode);
+  r.buff.At(next_result::ExpectedFlags) = static_cast<std::uint16_t>(e->expectedFlags);
+  r.buff.At(next_result::Checks) = CountWord(e->checks);
+  r.buff.At(next_result::Errors) = CountWord(e->errors);
+  r.buff.At(next_result::BusyReplies) = CountWord(e->busyReplies);
   r.name = e->alias.empty() ? e->name : e->alias;
   r.dop_name = e->commandText;
   r.text3 = e->replyText;

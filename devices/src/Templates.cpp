@@ -7,6 +7,7 @@
 #include "ResultCompute.h"
 #include "kplatform/Text.h"
 #include "kshared/BusCommandWord.h"
+#include "kshared/CriteriaRecords.h"
 #include "kshared/StoredWordId.h"
 #include "kshared/TesterCommandNumbers.h"
 #include "zevl2/Access.h"
@@ -43,7 +44,8 @@ std::string IdReading(std::uint16_t id) {
 
 bool ResultCompute::TemplateCommand(std::uint32_t code, CommandRecord& r) {
   using namespace kshared::tester;
-  const bool opening = r.buff.At(0) == 0;
+  namespace layout = kshared::criteria_record;
+  const bool opening = r.buff.At(layout::block::Closing) == layout::block::kOpening;
   switch (code) {
     case kTemplateSet:  // each statement replaces the active sets by the one it closes
       if (opening) {
@@ -57,7 +59,7 @@ bool ResultCompute::TemplateCommand(std::uint32_t code, CommandRecord& r) {
     case kTemplateWordMonitor:
       if (opening) {
         templateInWork.name = r.name;
-        templateInWork.invert = r.buff.At(1) != 0 ? 1 : 0;
+        templateInWork.invert = r.buff.At(layout::template_wm::Invert) != 0 ? 1 : 0;
       } else {
         templates.push_back(templateInWork);
         templateInWork.groups.clear();
@@ -66,7 +68,8 @@ bool ResultCompute::TemplateCommand(std::uint32_t code, CommandRecord& r) {
     case kTemplateRecords:
       if (opening) {
         templateRecordGroupInWork.records.clear();
-        templateRecordGroupInWork.otherChannel = r.buff.At(1) != 0 ? 1 : 0;
+        templateRecordGroupInWork.otherChannel =
+            r.buff.At(layout::records::OtherChannel) != 0 ? 1 : 0;
       } else {
         templateInWork.groups.push_back(templateRecordGroupInWork);
         templateRecordGroupInWork.records.clear();
@@ -74,11 +77,11 @@ bool ResultCompute::TemplateCommand(std::uint32_t code, CommandRecord& r) {
       break;
     case kTemplateRecord: {
       TemplateRecord rec;
-      rec.idFlags = r.buff.Peek(1);
-      rec.repeatCount = r.buff.Peek(2);
-      rec.value = r.buff.Peek(3);
-      rec.required = r.buff.Peek(0) == 0 ? 1 : 0;
-      rec.valueGiven = r.buff.Peek(4) != 0 ? 1 : 0;
+      rec.idFlags = r.buff.Peek(layout::rec::IdFlags);
+      rec.repeatCount = r.buff.Peek(layout::rec::RepeatCount);
+      rec.value = r.buff.Peek(layout::rec::Value);
+      rec.required = r.buff.Peek(layout::rec::Optional) == 0 ? 1 : 0;
+      rec.valueGiven = r.buff.Peek(layout::rec::ValueGiven) != 0 ? 1 : 0;
       if (!r.name.empty()) rec.value = taggedValues.ValueByName(r.name);
       if (!r.dop_name.empty()) rec.repeatCount = taggedValues.ValueByName(r.dop_name);
       templateRecordGroupInWork.records.push_back(rec);

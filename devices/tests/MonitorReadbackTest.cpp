@@ -96,6 +96,20 @@ TEST_F(MonitorSlot, PasteTakesOneChannelsCommandAndStatusWords) {
   EXPECT_EQ(boxes_.Count(), 0u);
 }
 
+// A skip given by a variable (word 2 0xFFFF) is the value tagged 1, whatever other tags stand.
+TEST_F(MonitorSlot, AVariableSkipIsTheValueTaggedOne) {
+  CompiledMessage();
+  Monitor({0x0841, 0x0008,    // skipped
+           0x0842, 0x0008,    // pasted
+           0x0000, 0x0000},   // the end
+          6);
+  ASSERT_TRUE(Pull());
+  ASSERT_TRUE(Tag(2, 0));
+  ASSERT_TRUE(Tag(1, 1));
+  ASSERT_TRUE(Paste("A", 0xFFFF));
+  EXPECT_EQ(Ram(0, 4), (std::vector<std::uint16_t>{0x0842, 0x0008, 0, 0}));
+}
+
 // Word 1 names the status word whose result word the paste sets: 36 the second one's, any other
 // value the first one's. A message that expects no such word has no result word for it, and the
 // paste is refused.

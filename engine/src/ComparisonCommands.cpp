@@ -6,6 +6,7 @@
 #include "kengine/Processor.h"
 #include "kshared/ConfigurationRequests.h"
 #include "kshared/ProcessorCommandNumbers.h"
+#include "kshared/RequestRecords.h"
 #include "kshared/ResolvedCodes.h"
 
 namespace kengine {
@@ -14,6 +15,7 @@ namespace {
 
 using kshared::CommandRecord;
 namespace processor = kshared::processor;
+namespace layout = kshared::request_record;
 
 // Address codes of GET that stand for a configured address.
 using kshared::resolved::kOtherTerminal;
@@ -73,10 +75,14 @@ int RequestFlag(const Configuration& c, int item, int state) {
 }  // namespace
 
 bool Processor::ExecuteComparisonCommand(CommandRecord& r) {
-  const int code = r.buff.Peek(0);
+  // The one word is the comparison, GET's code or REQUEST_MESSAGE_EXISTANCE's mask.
+  static_assert(int{layout::compare_const::Comparison} == layout::compare::Comparison &&
+                int{layout::get::Code} == layout::compare::Comparison &&
+                int{layout::message_existence::Mask} == layout::compare::Comparison);
+  const int code = r.buff.Peek(layout::compare::Comparison);
   switch (r.Word().Number()) {
     case processor::kCompare: {
-      const std::string result = variables_.MarkedName(1);
+      const std::string result = variables_.MarkedName(layout::compare::kResultTag);
       variables_.SetInt(result, CompareVariables(code, variables_.Find(r.name), variables_.Find(r.dop_name)) ? 1 : 0);
       variables_.ClearMarked();
       return true;
@@ -90,7 +96,8 @@ bool Processor::ExecuteComparisonCommand(CommandRecord& r) {
         case VariableType::Long: outcome = CompareInt(code, v->ints[0], r.VALUE.Long); break;
         case VariableType::String:
           // The text the statement wrote, which is also the name of a variable.
-          outcome = CompareText(code, v->strings[0], variables_.MarkedName(1));
+          outcome = CompareText(code, v->strings[0],
+                                variables_.MarkedName(layout::compare_const::kTextTag));
           variables_.ClearMarked();
           break;
         default:
@@ -110,10 +117,13 @@ bool Processor::ExecuteComparisonCommand(CommandRecord& r) {
   }
   const Configuration& c = *configuration_;
   switch (r.Word().Number()) {
-    case processor::kRequestFlag: variables_.SetInt(r.name, RequestFlag(c, r.buff.Peek(1), r.buff.Peek(2))); break;
+    case processor::kRequestFlag:
+      variables_.SetInt(r.name, RequestFlag(c, r.buff.Peek(layout::request::Item),
+                                            r.buff.Peek(layout::request::State)));
+      break;
     case processor::kRequestNumber: {
       int value = 0;
-      switch (r.buff.Peek(1)) {
+      switch (r.buff.Peek(layout::request::Item)) {
         case item::kWrapReceiveSubaddress: value = c.wrapReceiveSubaddress; break;
         case item::kAddress: value = c.address; break;
         case item::kWrapTransmitSubaddress: value = c.wrapTransmitSubaddress; break;
@@ -132,13 +142,16 @@ bool Processor::ExecuteComparisonCommand(CommandRecord& r) {
       break;
     }
     case processor::kRequestMessageExistence: {
-      const int least = (code & 1) ? variables_.MarkedValue(1) : r.buff.Peek(3);
+      namespace existence = layout::message_existence;
+      const int least = (code & existence::kCountTag) ? variables_.MarkedValue(existence::kCountTag)
+                                                      : r.buff.Peek(existence::LeastCount);
       int wordCount = 1;
-      const int subaddress = c.FindLargestWordCount(r.buff.Peek(1), least, &wordCount, 1);
+      const int subaddress =
+          c.FindLargestWordCount(r.buff.Peek(existence::Kind), least, &wordCount, 1);
       if (subaddress < 0) wordCount = 1;
-      variables_.SetInt(variables_.MarkedName(2), subaddress >= 0 ? 1 : 0);
-      variables_.SetInt(variables_.MarkedName(4), subaddress);
-      const std::string count = variables_.MarkedName(8);
+      variables_.SetInt(variables_.MarkedName(existence::kEnableTag), subaddress >= 0 ? 1 : 0);
+      variables_.SetInt(variables_.MarkedName(existence::kSubaddressTag), subaddress);
+      const std::string count = variables_.MarkedName(existence::kWordCountTag);
       if (!count.empty()) variables_.SetInt(count, wordCount);
       variables_.ClearMarked();
       break;

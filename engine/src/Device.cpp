@@ -2,6 +2,7 @@
 
 #include "kengine/JournalCodes.h"
 #include "kengine/Register.h"
+#include "kshared/TesterControlRecords.h"
 
 namespace kengine {
 
@@ -36,9 +37,10 @@ std::string TypeDevice::NameOf(std::uint32_t code) {
 DeviceState DeviceState::FromReply(kshared::CommandRecord& reply) {
   DeviceState state;
   state.valueIsOne = reply.VALUE.Int == 1;
-  state.open = reply.buff.At(2) != 0;
-  state.answered = reply.buff.At(1) != 0;
-  state.selected = reply.buff.At(3) != 0;
+  namespace answer = kshared::tester_record::status_query;
+  state.open = reply.buff.At(answer::Open) != 0;
+  state.answered = reply.buff.At(answer::Answered) != 0;
+  state.selected = reply.buff.At(answer::Selected) != 0;
   state.text = reply.name;
   return state;
 }
@@ -109,7 +111,8 @@ DeviceState Device::QueryState() {
   kshared::CommandRecord query;
   query.id = static_cast<std::int32_t>(GetInstance());
   query.command = code_ | (kshared::kStatusQueryNumber << 24);
-  query.buff.At(0) = static_cast<std::uint16_t>(GetInstance());
+  query.buff.At(kshared::tester_record::status_query::Instance) =
+      static_cast<std::uint16_t>(GetInstance());
   ExecuteCommand(query);
   return DeviceState::FromReply(query);
 }

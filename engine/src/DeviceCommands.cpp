@@ -4,6 +4,7 @@
 #include "kengine/Processor.h"
 #include "kengine/Register.h"
 #include "kshared/ProcessorCommandNumbers.h"
+#include "kshared/RequestRecords.h"
 
 namespace kengine {
 
@@ -14,7 +15,10 @@ bool Processor::ExecuteDeviceCommand(kshared::CommandRecord& record) {
   switch (record.Word().Number()) {
     case processor::kOpenDevice: {
       // The type without an instance, low half first.
-      const std::uint32_t type = (static_cast<std::uint32_t>(record.buff.Peek(2)) << 16) | record.buff.Peek(1);
+      namespace opened = kshared::request_record::open_device;
+      const std::uint32_t type =
+          (static_cast<std::uint32_t>(record.buff.Peek(opened::TypeHigh)) << 16) |
+          record.buff.Peek(opened::TypeLow);
       const int instance = devices.OpenDeviceByType(type);
       variables_.SetInt(record.dop_name, instance != -1 ? 1 : 0);
       // A failure gives instance 15, which no open device has.

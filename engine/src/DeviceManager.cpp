@@ -2,6 +2,7 @@
 
 #include "kengine/JournalCodes.h"
 #include "kengine/Register.h"
+#include "kshared/TesterControlRecords.h"
 
 namespace kengine {
 
@@ -129,7 +130,8 @@ bool DeviceManager::ExecuteOnAll(kshared::CommandRecord& record, int& failures) 
 DeviceState DeviceManager::QueryDevice(const TypeDevice& type, std::uint32_t instance) {
   kshared::CommandRecord query;
   query.id = static_cast<std::int32_t>(instance);
-  query.buff.At(0) = static_cast<std::uint16_t>(instance);
+  query.buff.At(kshared::tester_record::status_query::Instance) =
+      static_cast<std::uint16_t>(instance);
   query.command = type.GetCode() | (kshared::kStatusQueryNumber << 24);
   auto device = CreateDevice(type);
   if (!device) {

@@ -12,12 +12,14 @@
 #include "kengine/Register.h"
 #include "kplatform/Text.h"
 #include "kshared/DisplayCommandNumbers.h"
+#include "kshared/DisplayRecords.h"
 
 namespace kengine {
 
 namespace {
 
 using kshared::CommandRecord;
+namespace layout = kshared::display_record;
 
 std::string NotFound(const std::string& name) { return " Переменная " + name + " не найдена"; }
 
@@ -81,7 +83,7 @@ void DisplayCommands::Entry(CommandRecord& r) {
   }
   if (!StoreEntry(r)) return;
   // The operator's choice to exclude the measurement, when the statement asks for it.
-  if (!r.text3.empty()) vars_.SetInt(r.text3, r.buff.At(1));
+  if (!r.text3.empty()) vars_.SetInt(r.text3, r.buff.At(layout::in::Excluded));
 }
 
 bool DisplayCommands::StoreEntry(const CommandRecord& r) {
@@ -132,10 +134,11 @@ void DisplayCommands::MeasurementBegin(const CommandRecord& r) {
   m_.minimumInt = r.VALUE.Int;
   m_.minimumFloat = r.VALUE.Float;
   texts_[DisplayText::Unit] = r.dop_name;
-  m_.valueType = r.buff.Peek(0);
+  m_.valueType = r.buff.Peek(layout::measurement::ValueType);
   texts_[DisplayText::NodeId] = p_.TestId();
-  m_.minimumGiven = (r.buff.Peek(1) & 0x0001u) != 0;
-  m_.maximumGiven = (r.buff.Peek(1) & 0x0002u) != 0;
+  const std::uint16_t limits = r.buff.Peek(layout::measurement::Limits);
+  m_.minimumGiven = (limits & layout::measurement::kMinimumGiven) != 0;
+  m_.maximumGiven = (limits & layout::measurement::kMaximumGiven) != 0;
 }
 
 void DisplayCommands::MeasurementCheck(const CommandRecord& r) {
@@ -215,7 +218,7 @@ void DisplayCommands::DebugValue(CommandRecord& r) {
     case VariableType::String: vars_.GetString(r.name, r.text3); break;
     default: break;
   }
-  r.buff.At(1) = static_cast<std::uint16_t>(type);
+  r.buff.At(layout::debug::Type) = static_cast<std::uint16_t>(type);
   Pass(r);
 }
 
@@ -223,7 +226,7 @@ void DisplayCommands::ButtonAnswer(CommandRecord& r) {
   Pass(r);
   // The answer must be the expected button itself: dialog codes are numbers, not flags, so a
   // bitwise test would take NO (7) for YES (6). A match keeps the code as the value.
-  const int expected = r.buff.At(0);
+  const int expected = r.buff.At(layout::check_button::Expected);
   const int outcome = r.VALUE.Int == expected ? expected : 0;
   if (!vars_.SetInt(r.name, outcome)) vars_.SetBool(r.name, outcome != 0);
 }

@@ -77,7 +77,7 @@ bool Processor::ExecuteMessageCommand(kshared::CommandRecord& record) {
     case tester::kWordFromRecord: m.SetWord(record.buff.At(0), record.buff.At(1)); break;
     case tester::kCopyField: {
       int value = 0;
-      const int selector = record.buff.At(0);
+      const int selector = record.buff.At(record::copy::Selector);
       switch (selector) {
         case MessageWord::FieldKind: value = m.kind; break;
         case MessageWord::FieldAddress1: value = m.address1; break;
@@ -101,8 +101,9 @@ bool Processor::ExecuteMessageCommand(kshared::CommandRecord& record) {
     case tester::kMessageData: DataWords(record); break;
     case tester::kMessageRequest: {
       int value = 0;
-      if (record.buff.At(0) == MessageWord::FieldWordCount) value = ResolveWordCount();
-      if (record.buff.At(0) == MessageWord::FieldChannel) value = m.onCurrentChannel ? 1 : 0;
+      const std::uint16_t field = record.buff.At(record::message_request::Field);
+      if (field == MessageWord::FieldWordCount) value = ResolveWordCount();
+      if (field == MessageWord::FieldChannel) value = m.onCurrentChannel ? 1 : 0;
       if (!variables_.SetInt(record.name, value)) ReportError("команда <MESSAGE_REQUEST>", 0, true);
       break;
     }

@@ -2,6 +2,7 @@
 
 #include "kengine/OperatorRequests.h"
 #include "kshared/DisplayCommandNumbers.h"
+#include "kshared/DisplayRecords.h"
 
 namespace kengine {
 
@@ -9,7 +10,8 @@ int AnswerOperatorRequest(kshared::CommandRecord& record, Operator& side) {
   namespace display = kshared::display;
   switch (record.Word().Number()) {
     case display::kOut:
-      side.lastAnswer_ = side.ShowMessage(record.name, record.buff.At(0));
+      side.lastAnswer_ =
+          side.ShowMessage(record.name, record.buff.At(kshared::display_record::out::Buttons));
       return 1;
     case display::kIn: {
       const EnteredValue entry = side.EnterValue(record.name, !record.text3.empty());

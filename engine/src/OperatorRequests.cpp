@@ -5,6 +5,7 @@
 
 #include "kengine/VariableStore.h"
 #include "kplatform/Text.h"
+#include "kshared/DisplayRecords.h"
 #include "kshared/Truncation.h"
 
 namespace kengine {
@@ -27,15 +28,17 @@ bool ParseEnteredValue(std::string text, float* value, bool* empty) {
 void StoreEnteredValue(kshared::CommandRecord& record, float value, bool exclude) {
   record.VALUE.Float = value;
   record.VALUE.Int = kshared::TruncatedToInt(value);
-  record.buff.At(1) = exclude ? 1 : 0;
+  record.buff.At(kshared::display_record::in::Excluded) = exclude ? 1 : 0;
 }
 
 std::string DebugValueLine(const kshared::CommandRecord& record) {
   const char* name = record.name.c_str();
-  switch (record.buff.Peek(1)) {
+  namespace debug = kshared::display_record::debug;
+  switch (record.buff.Peek(debug::Type)) {
     case VariableType::Int:
-      return record.buff.Peek(0) ? platform::FormatN(8192, "%s = 0x%x", name, record.VALUE.Int)
-                                 : platform::FormatN(8192, "%s = %d", name, record.VALUE.Int);
+      return record.buff.Peek(debug::Hex)
+                 ? platform::FormatN(8192, "%s = 0x%x", name, record.VALUE.Int)
+                 : platform::FormatN(8192, "%s = %d", name, record.VALUE.Int);
     case VariableType::Float:
       return platform::FormatN(8192, "%s = %f", name, static_cast<double>(record.VALUE.Float));
     case VariableType::String:

@@ -14,6 +14,7 @@
 #include "kplatform/Text.h"
 #include "kplatform/Time.h"
 #include "kshared/ProcessorCommandNumbers.h"
+#include "kshared/TaggedValueRecords.h"
 #include "kshared/Truncation.h"
 
 namespace kengine {
@@ -237,14 +238,18 @@ std::string Processor::UndefinedVariableText(const std::string& name) {
 }
 
 bool Processor::InsertVariable(kshared::CommandRecord& record) {
+  namespace insert = kshared::tagged_value::insert;
+  namespace value = kshared::tagged_value::value;
   kshared::CommandRecord r;
-  const std::uint32_t word = (static_cast<std::uint32_t>(record.buff.At(0)) << 16) | record.buff.At(1);
+  const std::uint32_t word =
+      (static_cast<std::uint32_t>(record.buff.At(insert::ForwardHigh)) << 16) |
+      record.buff.At(insert::ForwardLow);
   r.command = (word & 0x00FFFFFFu) | (std::uint32_t{kshared::processor::kTaggedValue} << 24);
   r.name = record.name;
-  r.buff.At(0) = record.buff.At(2);
+  r.buff.At(value::Tag) = record.buff.At(insert::Tag);
   const VarName name = NameOf(record);
   const int type = variables_.GetType(name);
-  r.buff.At(1) = static_cast<std::uint16_t>(type);
+  r.buff.At(value::Type) = static_cast<std::uint16_t>(type);
   std::uint32_t bits = 0;
   switch (type) {
     case VariableType::Int: variables_.GetInt(name, r.VALUE.Int); bits = static_cast<std::uint32_t>(r.VALUE.Int); break;
@@ -256,8 +261,8 @@ bool Processor::InsertVariable(kshared::CommandRecord& record) {
       return false;
   }
   if (type != VariableType::String) {
-    r.buff.At(2) = static_cast<std::uint16_t>(bits & 0xFFFFu);
-    r.buff.At(3) = static_cast<std::uint16_t>(bits >> 16);
+    r.buff.At(value::BitsLow) = static_cast<std::uint16_t>(bits & 0xFFFFu);
+    r.buff.At(value::BitsHigh) = static_cast<std::uint16_t>(bits >> 16);
     r.buff.SetCount(3);
   }
   if (r.Word().Destination() == kshared::HANDLE) SelectHandle(r);
@@ -276,8 +281,9 @@ bool Processor::InsertVariable(kshared::CommandRecord& record) {
 }
 
 bool Processor::StoreMarked(kshared::CommandRecord& record, const VarName& name) {
-  const auto bit = static_cast<std::int16_t>(record.buff.At(0));
-  switch (record.buff.At(1)) {
+  namespace value = kshared::tagged_value::value;
+  const auto bit = static_cast<std::int16_t>(record.buff.At(value::Tag));
+  switch (record.buff.At(value::Type)) {
     case VariableType::Int: variables_.SetIntMarked(name, bit, record.VALUE.Int); break;
     case VariableType::Float: variables_.SetFloatMarked(name, bit, record.VALUE.Float); break;
     case VariableType::Long: variables_.SetLongMarked(name, bit, record.VALUE.Long); break;

@@ -8,12 +8,14 @@
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 #include "kshared/ProcessorCommandNumbers.h"
+#include "kshared/ProgramRecords.h"
 
 namespace kengine {
 
 namespace {
 
 namespace processor = kshared::processor;
+namespace layout = kshared::program_record;
 
 Logbook& Journal() { return Register::Instance().journal; }
 
@@ -39,7 +41,9 @@ bool Processor::ExecuteOwn(kshared::CommandRecord& record) {
       return true;
     case processor::kStepLogOn: stepLogging_ = true; return true;
     case processor::kStepLogOff: stepLogging_ = false; return true;
-    case processor::kStepConfiguration: stepConfiguration_ = record.buff.At(0); return true;
+    case processor::kStepConfiguration:
+      stepConfiguration_ = record.buff.At(layout::step::Classes);
+      return true;
     case processor::kIf: return If(record);
     case processor::kBlockBegin:
       return !ReportError("Ошибка - начала блока операторов\nИнструкция незаконна!", 0, true);
@@ -123,20 +127,21 @@ bool Processor::If(kshared::CommandRecord& record) {
   int v = 0;
   if (!variables_.GetInt(name, v)) v = 0;
   bool condition = false;
-  if (record.buff.At(0) == 0) {
+  namespace if_record = layout::if_record;
+  if (record.buff.At(if_record::Compared) == 0) {
     condition = v != 0;
   } else {
     int x = 0;
-    if (record.buff.At(2) != 0) {
+    if (record.buff.At(if_record::OtherGiven) != 0) {
       const VarName other = DopNameOf(record);
       if (!variables_.Find(other)) {
         return !ReportError(UndefinedVariableText(record.dop_name), 0, true);
       }
       if (!variables_.GetInt(other, x)) x = 0;
     } else {
-      x = Join(record.buff.At(3), record.buff.At(4));
+      x = Join(record.buff.At(if_record::ValueHigh), record.buff.At(if_record::ValueLow));
     }
-    condition = CompareInt(record.buff.At(1), v, x);
+    condition = CompareInt(record.buff.At(if_record::Comparison), v, x);
   }
   if (condition) return true;
   program_.JumpToTarget();
@@ -153,7 +158,7 @@ bool Processor::While(kshared::CommandRecord& record) {
     if (!record.name.ends_with(kConstantLoopEnding)) {
       return !ReportError(UndefinedVariableText(record.name), 0, true);
     }
-    v = record.buff.At(0);
+    v = record.buff.At(layout::while_record::Constant);
   } else if (!variables_.GetInt(name, v)) {
     v = 0;
   }
@@ -163,25 +168,26 @@ bool Processor::While(kshared::CommandRecord& record) {
 }
 
 bool Processor::CycleUnder(kshared::CommandRecord& record) {
-  std::int32_t begin = Join(record.buff.At(1), record.buff.At(2));
-  std::int32_t end = Join(record.buff.At(3), record.buff.At(4));
+  namespace cycle = layout::cycle;
+  std::int32_t begin = Join(record.buff.At(cycle::BeginHigh), record.buff.At(cycle::BeginLow));
+  std::int32_t end = Join(record.buff.At(cycle::EndHigh), record.buff.At(cycle::EndLow));
   std::int32_t step = record.VALUE.Int;
-  const bool down = record.buff.At(5) != 0;
-  const std::uint16_t mask = record.buff.At(0);
+  const bool down = record.buff.At(cycle::Down) != 0;
+  const std::uint16_t mask = record.buff.At(cycle::Mask);
   // Values taken from variables are frozen into the record at the first pass.
-  if (mask & 1) {
-    begin = variables_.MarkedValue(1);
-    Split(begin, record.buff.At(1), record.buff.At(2));
+  if (mask & cycle::kBeginTagged) {
+    begin = variables_.MarkedValue(cycle::kBeginTagged);
+    Split(begin, record.buff.At(cycle::BeginHigh), record.buff.At(cycle::BeginLow));
   }
-  if (mask & 2) {
-    end = variables_.MarkedValue(2);
-    Split(end, record.buff.At(3), record.buff.At(4));
+  if (mask & cycle::kEndTagged) {
+    end = variables_.MarkedValue(cycle::kEndTagged);
+    Split(end, record.buff.At(cycle::EndHigh), record.buff.At(cycle::EndLow));
   }
-  if (mask & 4) {
-    step = variables_.MarkedValue(4);
+  if (mask & cycle::kStepTagged) {
+    step = variables_.MarkedValue(cycle::kStepTagged);
     record.VALUE.Int = step;
   }
-  record.buff.At(0) = 0;
+  record.buff.At(cycle::Mask) = 0;
 
   const VarName name = NameOf(record);
   auto store = [this, &record, &name](std::int32_t value) {

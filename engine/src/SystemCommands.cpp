@@ -3,10 +3,13 @@
 #include "kengine/Register.h"
 #include "kplatform/Process.h"
 #include "kplatform/Text.h"
+#include "kshared/ResultRecords.h"
 
 namespace kengine {
 
 namespace {
+
+namespace noise = kshared::result_record::write_noise;
 
 Logbook& Journal() { return Register::Instance().journal; }
 
@@ -37,12 +40,12 @@ bool Processor::ExecuteSystemCommand(const kshared::CommandRecord& record) {
 
 // WRITE_RESULT_NOISE: one line of a noise test with its message and error counts.
 bool Processor::WriteResultNoise(const kshared::CommandRecord& record) {
-  const std::uint16_t mask = record.buff.Peek(0);
-  std::int32_t count = LowFirst(record, 2);
-  std::int32_t errors = LowFirst(record, 4);
+  const std::uint16_t mask = record.buff.Peek(noise::Mask);
+  std::int32_t count = LowFirst(record, noise::Count);
+  std::int32_t errors = LowFirst(record, noise::Errors);
   // Counts named by variables come from the insert variables in front of the record.
-  if (mask & 0x0001u) count = variables_.MarkedValue(1);
-  if (mask & 0x0002u) errors = variables_.MarkedValue(2);
+  if (mask & noise::kCountTagged) count = variables_.MarkedValue(noise::kCountTagged);
+  if (mask & noise::kErrorsTagged) errors = variables_.MarkedValue(noise::kErrorsTagged);
 
   Project* project = Register::Instance().GetProject();
   NodeTree* node = project ? project->tree.FindById(testId_) : nullptr;
@@ -54,7 +57,7 @@ bool Processor::WriteResultNoise(const kshared::CommandRecord& record) {
   Result& result = node->result;
   ResultItem& item = result.work;
   item = ResultItem{};  // the line's own fields only
-  const std::uint16_t ok = record.buff.Peek(1);
+  const std::uint16_t ok = record.buff.Peek(noise::Ok);
   item.result = ok == 0 ? ResultMark::Fault : ok == 1 ? ResultMark::Norm : ResultMark::NotEvaluated;
   item.information = true;
   item.electrical = false;

@@ -10,6 +10,8 @@
 #include "kengine/Register.h"
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
+#include "kshared/MessageRecords.h"
+#include "kshared/ResultRecords.h"
 #include "kshared/TesterCommandNumbers.h"
 
 namespace kengine {
@@ -17,6 +19,8 @@ namespace kengine {
 namespace {
 
 namespace tester = kshared::tester;
+namespace result_record = kshared::result_record;
+namespace next_result = kshared::result_record::next_result;
 
 constexpr const char* kNoNode = "Не найден текущий узел теста в проекте";
 
@@ -134,7 +138,7 @@ void Processor::TesterFilePath(kshared::CommandRecord& record) {
 
 void Processor::FinalReport(kshared::CommandRecord& record) {
   Forward(record);
-  const int count = record.buff.At(0);
+  const int count = record.buff.At(result_record::final_report::Count);
   kshared::CommandRecord next;
   next.command = (record.command & 0x00FFFFFFu) | (tester::kNextResult << 24);
   NodeTree* node = FindCurrentNode();
@@ -149,15 +153,15 @@ void Processor::FinalReport(kshared::CommandRecord& record) {
     Forward(next);
     // Each line is the device's result alone: nothing of an earlier line stays in it.
     item = ResultItem{};
-    item.config = next.buff.At(0);
-    item.total = next.buff.At(3);
-    item.errors = next.buff.At(4);
-    item.busy = next.buff.At(5);
-    item.result = ResultItem::MarkFromCheck(next.buff.At(1));
+    item.config = next.buff.At(next_result::Configuration);
+    item.total = next.buff.At(next_result::Checks);
+    item.errors = next.buff.At(next_result::Errors);
+    item.busy = next.buff.At(next_result::BusyReplies);
+    item.result = ResultItem::MarkFromCheck(next.buff.At(next_result::ResultCode));
     item.messageText = next.dop_name;
     item.extraText = next.text3;
     item.messageName = next.name;
-    item.crit = next.buff.At(2);
+    item.crit = next.buff.At(next_result::ExpectedFlags);
     result.Items(a).push_back(item);
   }
   EvaluateResult(*node);
@@ -208,7 +212,7 @@ void Processor::WriteResult(kshared::CommandRecord& record) {
   }
   // The units travel as the name of the record that follows; it is consumed here.
   std::string units;
-  if (record.buff.At(1) != 0) {
+  if (record.buff.At(result_record::write_result::Units) != 0) {
     program_.Next();
     if (const kshared::CommandRecord* following = program_.Current()) units = following->name;
   }
@@ -219,7 +223,7 @@ void Processor::WriteResult(kshared::CommandRecord& record) {
   }
   ResultItem& item = node->result.work;
   item = ResultItem{};  // the line's own fields only
-  item.result = ResultItem::MarkFromCheck(record.buff.At(0));
+  item.result = ResultItem::MarkFromCheck(record.buff.At(result_record::write_result::Ok));
   switch (node->kind) {
     case NodeTree::kElectric:
       item.electrical = true;
@@ -284,25 +288,30 @@ void Processor::ImposeMessage(kshared::CommandRecord& record) {
 }
 
 void Processor::LineConfiguration(kshared::CommandRecord& record) {
-  for (int i = 0; i < 4; ++i) {
-    const auto bit = static_cast<std::int16_t>(1 << i);
-    if (!(record.buff.At(0) & bit)) continue;
+  namespace autobegin = kshared::message_record::autobegin;
+  // The command word's fields, each in word Address + its index or from the variable tagged.
+  for (int i = autobegin::IndexAddress; i <= autobegin::IndexWordCount; ++i) {
+    const auto bit = static_cast<std::int16_t>(kshared::tagged_value::TagOf(i));
+    if (!(record.buff.At(autobegin::Mask) & bit)) continue;
     const std::string name = variables_.MarkedName(bit);
     const Variable* v = name.empty() ? nullptr : variables_.Find(name);
     if (v && v->type != VariableType::String) {
-      record.buff.At(1 + i) = static_cast<std::uint16_t>(variables_.GetAsInt(name));
+      record.buff.At(autobegin::Address + i) =
+          static_cast<std::uint16_t>(variables_.GetAsInt(name));
     }
   }
   const Configuration& c = *configuration_;
-  const int address = ResolvedAddress(record.buff.At(1));
-  const int subaddress = record.buff.At(2);
-  const int count = (record.buff.At(4) & 0xFF) & 0x1F;
+  const int address = ResolvedAddress(record.buff.At(autobegin::Address));
+  const int subaddress = record.buff.At(autobegin::Subaddress);
+  const int count = (record.buff.At(autobegin::WordCount) & 0xFF) & 0x1F;
   unsigned classWord = 0;
-  const int kind = c.MessageKindOf(address, subaddress, record.buff.At(3) != 0, count, &classWord);
+  const int kind = c.MessageKindOf(address, subaddress, record.buff.At(autobegin::Transmit) != 0,
+                                   count, &classWord);
   if (kind != MessageKind::EXTENDED) {
     classWord = c.ClassifyMessage(kind, address, 0, subaddress, 0, count, MessageRole::BC);
   }
-  const bool ok = Configuration::MatchesClass(record.buff.At(5), classWord);
+  const bool ok = Configuration::MatchesClass(
+      record.buff.At(kshared::message_record::line::Classes), classWord);
   switch (variables_.GetType(record.name)) {
     case VariableType::Int: variables_.SetInt(record.name, ok ? 1 : 0); break;
     case VariableType::Float: variables_.SetFloat(record.name, ok ? 1.0f : 0.0f); break;
@@ -313,15 +322,16 @@ void Processor::LineConfiguration(kshared::CommandRecord& record) {
 }
 
 void Processor::WordCountSearch(kshared::CommandRecord& record) {
-  const int mark = record.buff.At(2) == 1 ? 1 : 0;
-  const int kind = record.buff.At(1);
+  namespace search = kshared::message_record::word_count_search;
+  const int mark = record.buff.At(search::Legal) == 1 ? 1 : 0;
+  const int kind = record.buff.At(search::Kind);
   int count = 0;
-  const int subaddress = record.buff.At(3) != 0
+  const int subaddress = record.buff.At(search::Smallest) != 0
                              ? configuration_->FindSmallestWordCount(kind, 32, &count, mark)
                              : configuration_->FindLargestWordCount(kind, 1, &count, mark);
   variables_.SetBool(record.name, subaddress != -1);
-  const std::string countName = variables_.MarkedName(1);
-  const std::string subaddressName = variables_.MarkedName(2);
+  const std::string countName = variables_.MarkedName(search::kCountTag);
+  const std::string subaddressName = variables_.MarkedName(search::kSubaddressTag);
   if (!countName.empty()) variables_.SetInt(countName, count);
   if (!subaddressName.empty()) variables_.SetInt(subaddressName, subaddress);
   variables_.ClearMarked();

@@ -4,14 +4,14 @@
 
 #include "kengine/Processor.h"
 #include "kplatform/Time.h"
+#include "kshared/ProgramRecords.h"
 
 namespace kengine {
 
 namespace {
 
-namespace TimerCommand {
-enum : int { Init = 0, Get = 1, Resolution = 2, Stop = 3, Wait = 4, Start = 5 };
-}
+namespace layout = kshared::program_record::timer;
+using enum layout::TimerCommand;
 
 // A wait reads the clock at least this often, and sleeps no longer than what is left.
 constexpr std::int64_t kWaitStepMs = 5;
@@ -38,16 +38,16 @@ std::int64_t Processor::Elapsed(const Timer& timer) {
 }
 
 bool Processor::ExecuteTimerCommand(const kshared::CommandRecord& record) {
-  const std::uint16_t number = record.buff.Peek(0);
+  const std::uint16_t number = record.buff.Peek(layout::Number);
   if (number >= timers_.size()) return true;
   Timer& timer = timers_[number];
-  const std::uint16_t value = record.buff.Peek(2);
-  switch (record.buff.Peek(1)) {
-    case TimerCommand::Init:
+  const std::uint16_t value = record.buff.Peek(layout::Value);
+  switch (record.buff.Peek(layout::Command)) {
+    case kInit:
       timer.unit = value;
       timer.start = NowMs();
       break;
-    case TimerCommand::Get: {
+    case kGet: {
       // A name of no variable stops the test, where the time was lost without a word.
       if (!record.name.empty() && !variables_.Find(record.name)) {
         return !ReportError(UndefinedVariableText(record.name), 0, true);
@@ -56,12 +56,12 @@ bool Processor::ExecuteTimerCommand(const kshared::CommandRecord& record) {
       variables_.SetInt(record.name, static_cast<int>(elapsed));
       break;
     }
-    case TimerCommand::Resolution:
+    case kResolution:
       timer.unit = value;
       break;
-    case TimerCommand::Stop:
+    case kStop:
       break;  // the timer keeps measuring from its start
-    case TimerCommand::Wait: {
+    case kWait: {
       // The target in milliseconds since the start: elapsed seconds reach value exactly when
       // value * 1000 milliseconds have passed.
       const std::int64_t target = timer.unit != 0 ? std::int64_t{value} * 1000 : value;
@@ -74,7 +74,7 @@ bool Processor::ExecuteTimerCommand(const kshared::CommandRecord& record) {
       }
       break;
     }
-    case TimerCommand::Start:
+    case kStart:
       timer.start = NowMs();
       break;
     default:

@@ -9,6 +9,8 @@
 #include "kengine/Register.h"
 #include "kplatform/Text.h"
 #include "kshared/ProcessorCommandNumbers.h"
+#include "kshared/ProgramRecords.h"
+#include "kshared/VariableRecords.h"
 
 namespace kengine {
 
@@ -16,6 +18,8 @@ namespace {
 
 using kshared::CommandRecord;
 namespace processor = kshared::processor;
+namespace layout = kshared::variable_record;
+namespace element = layout::element;
 
 // Arrays beyond this many elements are refused: the count may come from a test variable, and
 // a count of two thousand million would take the whole memory.
@@ -47,13 +51,13 @@ class VariableCommands {
   void Cast(const CommandRecord& r);
 
  private:
-  // The type and index of an element command, replaced by the marked variables of bits 1, 2.
+  // The type and index of an element command, replaced by the marked variables of their tags.
   void Address(const CommandRecord& r, int& type, int& index) const {
-    type = r.buff.Peek(1);
-    index = r.buff.Peek(2);
-    const std::uint16_t mask = r.buff.Peek(0);
-    if (mask & 1) type = vars_.MarkedValue(1);
-    if (mask & 2) index = vars_.MarkedValue(2);
+    type = r.buff.Peek(element::Type);
+    index = r.buff.Peek(element::Index);
+    const std::uint16_t mask = r.buff.Peek(element::Mask);
+    if (mask & element::kTypeTagged) type = vars_.MarkedValue(element::kTypeTagged);
+    if (mask & element::kIndexTagged) index = vars_.MarkedValue(element::kIndexTagged);
   }
   // False, after the report that ends the test, when the index lies outside the array: a
   // test that reads or writes beyond its array has a fault the operator must see.
@@ -73,7 +77,7 @@ class VariableCommands {
 
 void VariableCommands::Declare(const CommandRecord& r) {
   bool created = false;
-  switch (r.buff.Peek(0)) {
+  switch (r.buff.Peek(layout::declare::Type)) {
     case VariableType::Float: created = vars_.Create(r.name, VariableType::Float, &r.VALUE.Float, 1); break;
     case VariableType::Long: created = vars_.Create(r.name, VariableType::Long, &r.VALUE.Long, 1); break;
     case VariableType::String: created = vars_.Create(r.name, VariableType::String, &r.dop_name, 1); break;
@@ -86,7 +90,7 @@ void VariableCommands::Declare(const CommandRecord& r) {
 
 void VariableCommands::Operate(const CommandRecord& r) {
   Variable* v = vars_.Find(p_.NameOf(r));
-  const int operation = r.buff.Peek(0);
+  const int operation = r.buff.Peek(layout::operate::Operation);
   switch (v ? v->type : 0) {
     case VariableType::Int: {
       const int result = p_.EvalOp(operation, v->ints[0], r.VALUE.Int);
@@ -115,7 +119,7 @@ void VariableCommands::OperateWith(const CommandRecord& r) {
   const int type = v ? v->type : 0;
   // A second operand that is missing or of another type counts as 0 (the empty text).
   const bool readable = other && other->type == type;
-  const int operation = r.buff.Peek(0);
+  const int operation = r.buff.Peek(layout::operate::Operation);
   switch (type) {
     case VariableType::Int: {
       const int result = p_.EvalOp(operation, v->ints[0], readable ? other->ints[0] : 0);
@@ -137,8 +141,9 @@ void VariableCommands::OperateWith(const CommandRecord& r) {
 }
 
 void VariableCommands::DeclareArray(const CommandRecord& r) {
-  int count = r.buff.Peek(2);
-  if (r.buff.Peek(0) != 0 && !vars_.GetInt(r.dop_name, count)) count = 0;
+  namespace decl = layout::array_decl;
+  int count = r.buff.Peek(decl::Count);
+  if (r.buff.Peek(decl::CountFromVariable) != 0 && !vars_.GetInt(r.dop_name, count)) count = 0;
   if (count > kMaxArrayElements) {
     p_.ReportError(platform::Format(" Массив %s: %d элементов, больше допустимых %d", r.name.c_str(),
                                     count, kMaxArrayElements),
@@ -146,7 +151,7 @@ void VariableCommands::DeclareArray(const CommandRecord& r) {
     return;
   }
   // A refused declaration (no elements, a name taken) is silent.
-  switch (r.buff.Peek(1)) {
+  switch (r.buff.Peek(decl::Type)) {
     case VariableType::Float: vars_.Create(r.name, VariableType::Float, &r.VALUE.Float, count); break;
     case VariableType::Long: vars_.Create(r.name, VariableType::Long, &r.VALUE.Long, count); break;
     case VariableType::String: vars_.Create(r.name, VariableType::String, &r.dop_name, count); break;
@@ -161,8 +166,8 @@ void VariableCommands::SetElement(const CommandRecord& r) {
   float f = r.VALUE.Float;
   int l = r.VALUE.Long;
   std::string text = r.dop_name;
-  if (r.buff.Peek(0) & 4) {
-    const MarkedEntry* marked = vars_.MarkedWith(4);
+  if (r.buff.Peek(element::Mask) & element::kValueTagged) {
+    const MarkedEntry* marked = vars_.MarkedWith(element::kValueTagged);
     const std::string source = marked ? marked->name : std::string();
     const Variable* v = marked ? vars_.Find(VarName{marked->name, marked->slot}) : nullptr;
     switch (v ? v->type : 0) {
@@ -225,8 +230,8 @@ void VariableCommands::GetElement(const CommandRecord& r) {
 }
 
 void VariableCommands::Format(const CommandRecord& r) {
-  const std::string target = vars_.MarkedName(1);
-  const std::string source = vars_.MarkedName(2);
+  const std::string target = vars_.MarkedName(layout::format::kTargetTag);
+  const std::string source = vars_.MarkedName(layout::format::kSourceTag);
   vars_.ClearMarked();
   const Variable* t = vars_.Find(target);
   if (target.empty() || source.empty() || !t || t->type != VariableType::String) {
@@ -260,7 +265,7 @@ void VariableCommands::Log(const CommandRecord& r) {
 void VariableCommands::Cast(const CommandRecord& r) {
   Variable* target = vars_.Find(p_.NameOf(r));
   if (!target) return;
-  const bool fromVariable = r.buff.Peek(0) == 1;
+  const bool fromVariable = r.buff.Peek(layout::cast::FromVariable) == 1;
   int sourceType = target->type;
   int i = 0, l = 0;
   float f = 0.0f;
@@ -324,12 +329,17 @@ bool Processor::ExecuteVariableCommand(CommandRecord& record) {
     case processor::kFormatConst: c.Format(record); break;
     case processor::kLog: c.Log(record); break;
     case processor::kClearMarked: variables_.ClearMarked(); break;
-    case processor::kPragma:
-      if (record.buff.Peek(0) == 1) variables_.SetRedeclareCheck(record.buff.Peek(1) != 0);
+    case processor::kPragma: {
+      namespace pragma = kshared::program_record::pragma;
+      if (record.buff.Peek(pragma::Option) == pragma::kErrorRedeclare) {
+        variables_.SetRedeclareCheck(record.buff.Peek(pragma::Value) != 0);
+      }
       break;
+    }
     case processor::kCast: c.Cast(record); break;
     case processor::kRegister:
-      if (record.buff.Peek(1) == 1 && record.buff.Peek(2) == 1) {
+      if (record.buff.Peek(layout::data_register::DataRegister) == 1 &&
+          record.buff.Peek(layout::data_register::FillRandom) == 1) {
         for (std::uint16_t& word : dataRegister_) word = NextRandom(randomState_);
       }
       break;

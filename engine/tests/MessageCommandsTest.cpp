@@ -391,6 +391,19 @@ TEST_F(MessageCommandsTest, LineConfigurationAndDataCountLimits) {
   EXPECT_EQ(Shown(), (Lines{"E=0", "W=0", "S=-1"}));
 }
 
+// Each field a variable gives lands in its own word: the same line as with numbers, then with
+// another word count, answers as the numbers do.
+TEST_F(MessageCommandsTest, LineConfigurationTakesEachFieldFromItsVariable) {
+  UseTerminal(1);
+  RunDiz(R"(<VARIABLE_DECL type="INT" var="OK"/><VARIABLE_DECL type="INT" var="SA" value="3"/>
+      <VARIABLE_DECL type="INT" var="TR"/><VARIABLE_DECL type="INT" var="WC" value="16"/>
+      <LINE_CONFIGURATION var_enable="OK" address="TM" sa="SA" t_r="TR" wc_code="WC" config="VALID|LEGAL|NONBROADCAST|NONMODECODE"/><DEBUG var="OK"/>
+      <VARIABLE_OP op1="WC" code="PLUS" value="1"/>
+      <LINE_CONFIGURATION var_enable="OK" address="TM" sa="SA" t_r="TR" wc_code="WC" config="VALID|LEGAL|NONBROADCAST|NONMODECODE"/><DEBUG var="OK"/>
+      <LINE_CONFIGURATION var_enable="OK" address="TM" sa="3" t_r="0" wc_code="17" config="VALID|LEGAL|NONBROADCAST|NONMODECODE"/><DEBUG var="OK"/>)");
+  EXPECT_EQ(Shown(), (Lines{"OK=1", "OK=0", "OK=0"}));
+}
+
 TEST_F(MessageCommandsTest, LineConfigurationIntoAStringEndsTheTest) {
   UseTerminal(0);
   RunDiz(R"(<VARIABLE_DECL type="STRING" var="T"/>

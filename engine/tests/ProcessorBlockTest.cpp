@@ -122,6 +122,24 @@ TEST_F(BlockTest, CycleUnderTakesAMarkedBeginAndFreezesIt) {
   EXPECT_EQ(SentValues(), (std::vector<int>{10, 11}));
 }
 
+// Each bound a variable gives comes by its own tag: begin 1, end 2, step 4.
+TEST_F(BlockTest, CycleUnderTakesEachMarkedBoundByItsTag) {
+  SetInt("B", 2);
+  SetInt("E", 8);
+  SetInt("S", 3);
+  const auto marked = [](const std::string& name, std::uint16_t tag) {
+    R r = SendToTester(name);
+    r.buff.At(0) = 0x2014;  // the tagged value goes to the interpreter
+    r.buff.At(1) = 0x010A;
+    r.buff.At(2) = tag;
+    return r;
+  };
+  R cycle = Cycle("I", 0, 0, 0, false);
+  cycle.buff.At(0) = 1 | 2 | 4;
+  Run({marked("S", 4), marked("E", 2), marked("B", 1), cycle, SendToTester("I"), End()});
+  EXPECT_EQ(SentValues(), (std::vector<int>{2, 5, 8}));
+}
+
 TEST_F(BlockTest, NestedCycleStartsFromBeginInEveryOuterPass) {
   Run({Cycle("A", 0, 1, 1, false), Cycle("B", 5, 6, 1, false), SendToTester("B"), End(), End()});
   EXPECT_EQ(SentValues(), (std::vector<int>{5, 6, 5, 6}));

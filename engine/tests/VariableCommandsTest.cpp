@@ -120,6 +120,13 @@ TEST_F(VariableCommandsTest, ArraysFilledAndRead) {
           <ARRAY_DECL type="LONG" name="K" count="1"/><ARRAY_GET type="LONG" name="L" index="1" var="K"/>
           <DEBUG var="K"/>)",
        {"G=2.5", "N=1", "L=3L", "K=70000L"}},
+      {"the type and the index from variables, each by its own",
+       R"(<ARRAY_DECL type="INT" name="A" count="3"/>
+          <VARIABLE_DECL type="INT" var="T" value="1"/><VARIABLE_DECL type="INT" var="I" value="2"/>
+          <VARIABLE_DECL type="INT" var="V" value="7"/><ARRAY_SET type="T" name="A" index="I" value="V"/>
+          <VARIABLE_DECL type="INT" var="N"/><ARRAY_GET type="T" name="A" index="I" var="N"/><DEBUG var="N"/>
+          <ARRAY_GET type="INT" name="A" index="1" var="N"/><DEBUG var="N"/>)",
+       {"N=7", "N=0"}},
   });
 }
 

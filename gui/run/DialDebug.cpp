@@ -30,6 +30,7 @@
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 #include "kshared/DisplayCommandNumbers.h"
+#include "kshared/DisplayRecords.h"
 #include "kshared/Truncation.h"
 #include "WidgetNames.h"
 
@@ -462,7 +463,8 @@ int DialDebug::OperatorCallback(kshared::CommandRecord* record) {
   switch (record->Word().Number()) {
     case kshared::display::kOut:
       lastAnswer_ = platform::MessageBox(NodeName() + "\n\n" + record->name + "     ",
-                                         runControl_.ChannelCaption(), record->buff.Peek(0));
+                                         runControl_.ChannelCaption(),
+                                         record->buff.Peek(kshared::display_record::out::Buttons));
       return 1;
     case kshared::display::kIn: {
       Input input(runControl_.ChannelCaption(), NodeName(), this);
@@ -476,7 +478,7 @@ int DialDebug::OperatorCallback(kshared::CommandRecord* record) {
     }
     case kshared::display::kDebug: {
       const std::string line =
-          record->buff.Peek(1) == kengine::VariableType::Float
+          record->buff.Peek(kshared::display_record::debug::Type) == kengine::VariableType::Float
               ? record->name + Format(" = %f", static_cast<double>(record->VALUE.Float))
               : record->name + Format(" = %d", record->VALUE.Int);
       platform::MessageBox(NodeName() + "\n\n" + record->dop_name + "\n" + line,

@@ -8,6 +8,7 @@
 #include "core/StatementTable.h"
 #include "kplatform/Text.h"
 #include "kshared/ProcessorCommandNumbers.h"
+#include "kshared/TaggedValueRecords.h"
 
 namespace quillor {
 
@@ -110,12 +111,13 @@ void AnaliserRT::ReportAttributeError(RecordList& list, std::string_view element
 void AnaliserRT::EmitInsertVariable(RecordList& list, std::string_view variable,
                                     std::uint16_t destination, std::uint16_t index) {
   CommandRecord record;
-  record.buff.At(2) = static_cast<std::uint16_t>(1u << (index & 15u));
+  namespace insert = kshared::tagged_value::insert;
+  record.buff.At(insert::Tag) = kshared::tagged_value::TagOf(index);
   record.name = std::string(variable);
   record.SetCommand(PackCommand(kshared::PROCESSOR, processor::kInsertVariable));
   const std::uint32_t forward = PackCommand(destination, processor::kTaggedValue);
-  record.buff.At(0) = static_cast<std::uint16_t>(forward >> 16);
-  record.buff.At(1) = static_cast<std::uint16_t>(forward & 0xFFFFu);
+  record.buff.At(insert::ForwardHigh) = static_cast<std::uint16_t>(forward >> 16);
+  record.buff.At(insert::ForwardLow) = static_cast<std::uint16_t>(forward & 0xFFFFu);
   record.tag = "insert variable";
   list.push_back(std::move(record));
 }

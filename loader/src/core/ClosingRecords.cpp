@@ -1,6 +1,7 @@
 #include "core/ClosingRecords.h"
 
 #include "values/Keywords.h"
+#include "kshared/CriteriaRecords.h"
 #include "kshared/ProcessorCommandNumbers.h"
 #include "kshared/TesterCommandNumbers.h"
 
@@ -10,6 +11,7 @@ namespace {
 
 namespace tester = kshared::tester;
 namespace processor = kshared::processor;
+namespace block = kshared::criteria_record::block;
 
 void ToTester(Statement& s, bool selectedHandle, std::uint32_t number) {
   s.Command(selectedHandle ? kshared::HANDLE : kshared::Tester, number);
@@ -31,17 +33,17 @@ void CloseAlterCc(Statement& s) { ByCriterion(s, tester::kCloseAlterCriteria); }
 void CloseCrit(Statement& s) { ByCriterion(s, tester::kCloseCriteria); }
 
 void CloseCritTempl(Statement& s) {
-  s.Word(0, 1);
+  s.Word(block::Closing, block::kClosing);
   ByCriterion(s, tester::kTemplateSet);
 }
 
 void CloseTemplateWm(Statement& s) {
-  s.Word(0, 1);
+  s.Word(block::Closing, block::kClosing);
   ByCriterion(s, tester::kTemplateWordMonitor);
 }
 
 void CloseRecords(Statement& s) {
-  s.Word(0, 1);
+  s.Word(block::Closing, block::kClosing);
   ByCriterion(s, tester::kTemplateRecords);
 }
 

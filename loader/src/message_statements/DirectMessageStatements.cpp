@@ -19,6 +19,7 @@ namespace tester = kshared::tester;
 namespace insert = kshared::message_record::insert;
 namespace word_map = kshared::message_record::word_map;
 namespace direct_begin = kshared::message_record::direct_begin;
+namespace search = kshared::message_record::word_count_search;
 
 constexpr Keyword kLegalize[] = {{"ILLEGAL", 0}, {"LEGAL", 1}};
 
@@ -55,12 +56,12 @@ void DataCountLimit(Statement& s, const char* countAttribute, std::uint32_t smal
     s.AttributeError("type_mess", typeMess);
     return;
   }
-  s.Word(1, Value(p));
-  s.Word(2, 1);  // implemented counts unless legalize says otherwise
+  s.Word(search::Kind, Value(p));
+  s.Word(search::Legal, 1);  // implemented counts unless legalize says otherwise
   p.Load(kLegalize);
   const ValueClass legal = p.Parse(legalize);
   if (legal == ValueClass::Keyword || legal == ValueClass::Number) {
-    s.Word(2, Value(p));
+    s.Word(search::Legal, Value(p));
   } else if (legal != ValueClass::Empty) {
     // A misspelt ILLEGAL would search the implemented counts instead.
     s.AttributeError("legalize", legalize);
@@ -70,15 +71,15 @@ void DataCountLimit(Statement& s, const char* countAttribute, std::uint32_t smal
   // The result variables are taken as written, without classification.
   std::uint32_t mask = 0;
   if (!count.empty()) {
-    AnaliserRT::EmitInsertVariable(s.list, count, PROCESSOR, 0);
-    mask |= 0x0001;
+    AnaliserRT::EmitInsertVariable(s.list, count, PROCESSOR, search::CountIndex);
+    mask |= search::kCountTag;
   }
   if (!sa.empty()) {
-    AnaliserRT::EmitInsertVariable(s.list, sa, PROCESSOR, 1);
-    mask |= 0x0002;
+    AnaliserRT::EmitInsertVariable(s.list, sa, PROCESSOR, search::SubaddressIndex);
+    mask |= search::kSubaddressTag;
   }
-  s.Word(0, mask);
-  s.Word(3, smallest);
+  s.Word(search::Mask, mask);
+  s.Word(search::Smallest, smallest);
   s.work.name = enable;
   s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kWordCountSearch);
   s.Append();

@@ -1,7 +1,9 @@
 #include "message_statements/MessageWordStatements.h"
 
 #include "values/Keywords.h"
+#include "kshared/MessageRecords.h"
 #include "kshared/TesterCommandNumbers.h"
+#include "kshared/WordModificationRecords.h"
 
 namespace quillor::words {
 
@@ -11,6 +13,10 @@ using kshared::HANDLE;
 using kshared::PROCESSOR;
 using kshared::Tester;
 namespace tester = kshared::tester;
+namespace modification = kshared::word_modification;
+namespace flags = modification::flags;
+namespace change = modification::word_change;
+namespace inject = modification::inject;
 
 constexpr Keyword kYesNo[] = {{"YES", 1}, {"NO", 0}};
 
@@ -26,13 +32,18 @@ constexpr Keyword kDistortion[] = {
 };
 
 constexpr Keyword kWordChange[] = {
-    {"CD_CHANGE", 1},  {"SYNCHRO_CHANGE", 3}, {"CH_ANOTHER", 7},   {"ONLY_GAP", 10},
-    {"ONLY_GAP_TICK", 11}, {"VALUE", 12},     {"VALUE_ADDR", 20},  {"VALUE_T_R", 21},
-    {"VALUE_SA", 22},  {"VALUE_WC", 23},      {"VALUE_BITSET", 24},
+    {"CD_CHANGE", change::kCdChange},        {"SYNCHRO_CHANGE", change::kSynchroChange},
+    {"CH_ANOTHER", change::kChannelAnother}, {"ONLY_GAP", change::kOnlyGap},
+    {"ONLY_GAP_TICK", change::kOnlyGapTick}, {"VALUE", change::kValue},
+    {"VALUE_ADDR", change::kValueAddress},   {"VALUE_T_R", change::kValueTransmitReceive},
+    {"VALUE_SA", change::kValueSubaddress},  {"VALUE_WC", change::kValueWordCount},
+    {"VALUE_BITSET", change::kValueBitSet},
 };
 
-constexpr Keyword kCheckFlag[] = {{"SET_CHECK", 1}, {"RESET_CHECK", 2}, {"SET_TRANSMIT", 4},
-                                  {"RESET_TRANSMIT", 8}};
+constexpr Keyword kCheckFlag[] = {{"SET_CHECK", flags::kSetCheck},
+                                  {"RESET_CHECK", flags::kResetCheck},
+                                  {"SET_TRANSMIT", flags::kSetTransmit},
+                                  {"RESET_TRANSMIT", flags::kResetTransmit}};
 
 // The word statements record which attributes name variables in word 0: bit i for the
 // attribute of parameter index i.
@@ -44,7 +55,7 @@ struct Variables {
   // A variable's value must reach the tester that executes the statement: under a handle that
   // is the handle's device, selected just before the value is delivered.
   void Add(const std::string& text, std::uint16_t index) {
-    mask |= 1u << index;
+    mask |= kshared::tagged_value::TagOf(index);
     std::uint16_t to = destination;
     if (to == 0) to = s.SelectByDevice() ? HANDLE : Tester;
     AnaliserRT::EmitInsertVariable(s.list, text, to, index);
@@ -149,33 +160,36 @@ void Copy(Statement& s) {
       return;
   }
   s.work.name = var;
-  s.Word(0, static_cast<std::uint32_t>(field + offset));
+  s.Word(kshared::message_record::copy::Selector, static_cast<std::uint32_t>(field + offset));
   AppendToTester(s, tester::kCopyField);
 }
 
 void WordInjError(Statement& s) {
   Variables vars{s, 0};
   std::uint32_t selector = 0, offset = 0, kind = 0, bit = 0, duration = 0;
-  if (!KeywordNumberOrVariable(s, vars, keywords::WordSelector, "obj", 0, true, selector) ||
-      !NumberOrVariable(s, vars, "offset", 1, offset) ||
-      !KeywordNumberOrVariable(s, vars, kDistortion, "type", 2, false, kind, true) ||
-      !NumberOrVariable(s, vars, "bit", 3, bit) ||
-      !NumberOrVariable(s, vars, "duration", 4, duration)) {
+  if (!KeywordNumberOrVariable(s, vars, keywords::WordSelector, "obj", inject::IndexWord, true,
+                               selector) ||
+      !NumberOrVariable(s, vars, "offset", inject::IndexOffset, offset) ||
+      !KeywordNumberOrVariable(s, vars, kDistortion, "type", inject::IndexDistortion, false, kind,
+                               true) ||
+      !NumberOrVariable(s, vars, "bit", inject::IndexBit, bit) ||
+      !NumberOrVariable(s, vars, "duration", inject::IndexDuration, duration)) {
     return;
   }
-  s.Word(0, vars.mask);
-  s.Word(1, selector + offset);
-  s.Word(2, kind);
-  s.Word(3, bit);
-  s.Word(4, duration);
+  s.Word(modification::Mask, vars.mask);
+  s.Word(inject::Word, selector + offset);
+  s.Word(inject::Distortion, kind);
+  s.Word(inject::Bit, bit);
+  s.Word(inject::Duration, duration);
   AppendToTester(s, tester::kWordInjectError);
 }
 
 void WordChange(Statement& s) {
   Variables vars{s, 0};
   std::uint32_t selector = 0, offset = 0;
-  if (!KeywordNumberOrVariable(s, vars, keywords::WordSelectorMessage, "obj", 0, true, selector) ||
-      !NumberOrVariable(s, vars, "offset", 1, offset)) {
+  if (!KeywordNumberOrVariable(s, vars, keywords::WordSelectorMessage, "obj", change::IndexWord,
+                               true, selector) ||
+      !NumberOrVariable(s, vars, "offset", change::IndexOffset, offset)) {
     return;
   }
   const std::string param = s.Attr("param");
@@ -198,7 +212,7 @@ void WordChange(Statement& s) {
       break;
     }
     case ValueClass::VariableName:
-      vars.Add(value, 2);
+      vars.Add(value, change::IndexValue);
       break;
     case ValueClass::Empty:
       break;
@@ -206,17 +220,20 @@ void WordChange(Statement& s) {
       s.AttributeError("value", value);
       return;
   }
-  s.Word(0, vars.mask);
-  s.Word(1, selector + offset);
-  s.Word(2, static_cast<std::uint32_t>(kind));
-  s.Word(3, word);
+  s.Word(modification::Mask, vars.mask);
+  s.Word(change::Word, selector + offset);
+  s.Word(change::Kind, static_cast<std::uint32_t>(kind));
+  s.Word(change::Value, word);
   AppendToTester(s, tester::kWordChange);
 }
 
 void Flags(Statement& s) {
   Variables vars{s, 0};
   std::uint32_t words = 0;
-  if (!KeywordNumberOrVariable(s, vars, keywords::WordMask, "obj", 0, true, words)) return;
+  if (!KeywordNumberOrVariable(s, vars, keywords::WordMask, "obj", flags::IndexWords, true,
+                               words)) {
+    return;
+  }
   const std::string flag = s.Attr("flag");
   ValueParser& p = s.Parser();
   p.Load(kCheckFlag);
@@ -226,15 +243,15 @@ void Flags(Statement& s) {
       code = static_cast<std::uint32_t>(p.IntValue());
       break;
     case ValueClass::VariableName:
-      vars.Add(flag, 1);
+      vars.Add(flag, flags::IndexAction);
       break;
     default:
       s.AttributeError("flag", flag);
       return;
   }
-  s.Word(0, vars.mask);
-  s.Word(1, words);
-  s.Word(2, code);
+  s.Word(modification::Mask, vars.mask);
+  s.Word(flags::Words, words);
+  s.Word(flags::Action, code);
   AppendToTester(s, tester::kFlags);
 }
 

@@ -2,6 +2,7 @@
 
 #include "values/Keywords.h"
 #include "kshared/ProcessorCommandNumbers.h"
+#include "kshared/RequestRecords.h"
 #include "kshared/Truncation.h"
 #include "kshared/ValueTypes.h"
 
@@ -12,6 +13,7 @@ namespace {
 using kshared::PROCESSOR;
 namespace processor = kshared::processor;
 namespace value_type = kshared::value_type;
+namespace layout = kshared::request_record;
 
 // Whether the decimal scans read a number at the start of the text (after blanks and a sign).
 bool StartsANumber(std::string_view text) {
@@ -37,8 +39,8 @@ void Compare(Statement& s) {
     s.AttributeError("code", code);
     return;
   }
-  s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
-  AnaliserRT::EmitInsertVariable(s.list, result, PROCESSOR, 0);
+  s.Word(layout::compare::Comparison, static_cast<std::uint32_t>(p.IntValue()));
+  AnaliserRT::EmitInsertVariable(s.list, result, PROCESSOR, layout::compare::ResultIndex);
   s.Command(PROCESSOR, processor::kCompare);
   s.work.name = op1;
   s.work.dop_name = op2;
@@ -71,10 +73,11 @@ void CompareConst(Statement& s) {
     return;
   }
   const std::int32_t typeCode = typed ? p.IntValue() : value_type::Int;
-  s.Word(3, static_cast<std::uint32_t>(typeCode));
+  namespace constant = layout::compare_const;
+  s.Word(constant::ValueType, static_cast<std::uint32_t>(typeCode));
   if (typeCode == value_type::String) {
     // A text is compared with the value's own text, which also names a variable.
-    AnaliserRT::EmitInsertVariable(s.list, value, PROCESSOR, 0);
+    AnaliserRT::EmitInsertVariable(s.list, value, PROCESSOR, constant::TextIndex);
   } else {
     // The constant is read by the decimal scans (12abc as 12); a text that starts no number
     // at all, or a "0x" number that they read as 0, would compare with a value nobody wrote.
@@ -102,9 +105,9 @@ void CompareConst(Statement& s) {
     s.AttributeError("code", code);
     return;
   }
-  s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
-  s.Word(1, array);
-  s.Word(2, 0);
+  s.Word(constant::Comparison, static_cast<std::uint32_t>(p.IntValue()));
+  s.Word(constant::Array, array);
+  s.Word(constant::Reserved, 0);
   s.Command(PROCESSOR, processor::kCompareConst);
   s.work.name = op1;
   s.work.dop_name = result;

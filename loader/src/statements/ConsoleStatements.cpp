@@ -5,6 +5,7 @@
 #include "values/Keywords.h"
 #include "kplatform/MessageBox.h"
 #include "kshared/DisplayCommandNumbers.h"
+#include "kshared/DisplayRecords.h"
 #include "kxml/Xml.h"
 
 namespace quillor::console {
@@ -13,6 +14,7 @@ namespace {
 
 using kshared::Display;
 namespace display = kshared::display;
+namespace layout = kshared::display_record;
 
 constexpr Keyword kDirection[] = {{"IN", 0}, {"OUT", 0}};
 // Message-box types and dialog answers travel as the operator interface's own codes.
@@ -53,7 +55,7 @@ void DisplayMessage(Statement& s) {
     s.work.name = description;
     s.work.dop_name = var;
     s.work.text3 = s.Attr("cancel");
-    s.Word(0, typeVar == "FLOAT" ? 2 : 1);
+    s.Word(layout::in::ValueKind, typeVar == "FLOAT" ? layout::in::kReal : layout::in::kInteger);
     s.Append();
   } else {
     s.Command(Display, display::kOut);
@@ -63,7 +65,7 @@ void DisplayMessage(Statement& s) {
       s.AttributeError("type_mess", typeMess);
       return;
     }
-    s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
+    s.Word(layout::out::Buttons, static_cast<std::uint32_t>(p.IntValue()));
     s.Append();
   }
   if (!varReturn.empty()) {
@@ -140,7 +142,8 @@ void Handle(Statement& s) {
   }
   const std::int32_t type = p.IntValue();
   const bool real = p.FirstToken() != "INT";
-  s.Word(0, static_cast<std::uint32_t>(type));
+  namespace measurement = layout::measurement;
+  s.Word(measurement::ValueType, static_cast<std::uint32_t>(type));
 
   // Only a limit that reads as a number takes part in the check; a negative one does not
   // begin with a digit and so is not tested, though its value still travels.
@@ -153,9 +156,9 @@ void Handle(Statement& s) {
   }
   p.Reset();
   std::uint32_t flags = 0;
-  if (p.Parse(min) == ValueClass::Number) flags |= 0x0001;
-  if (p.Parse(max) == ValueClass::Number) flags |= 0x0002;
-  s.Word(1, flags);
+  if (p.Parse(min) == ValueClass::Number) flags |= measurement::kMinimumGiven;
+  if (p.Parse(max) == ValueClass::Number) flags |= measurement::kMaximumGiven;
+  s.Word(measurement::Limits, flags);
 
   // The field of the other number kind carries nothing and is left 0.
   const auto limits = [real](const std::string& text, kshared::CommandRecord& record) {
@@ -183,7 +186,7 @@ void Debug(Statement& s) {
   s.Command(Display, display::kDebug);
   s.work.name = s.Attr("var");
   s.work.dop_name = s.Attr("description");
-  s.Word(0, hex == "YES" ? 1 : 0);
+  s.Word(layout::debug::Hex, hex == "YES" ? 1 : 0);
   s.Append();
 }
 
@@ -207,7 +210,7 @@ void CheckButtonPush(Statement& s) {
   }
   s.Command(Display, display::kCheckButtonPush);
   s.work.name = var;
-  s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
+  s.Word(layout::check_button::Expected, static_cast<std::uint32_t>(p.IntValue()));
   s.Append();
 }
 

@@ -2,6 +2,7 @@
 
 #include "values/Keywords.h"
 #include "kshared/CriteriaBits.h"
+#include "kshared/CriteriaRecords.h"
 #include "kshared/StoredWordId.h"
 #include "kshared/TesterCommandNumbers.h"
 
@@ -13,6 +14,7 @@ using kshared::HANDLE;
 using kshared::Tester;
 namespace tester = kshared::tester;
 using namespace kshared::criteria;
+namespace layout = kshared::criteria_record;
 
 constexpr Keyword kYes[] = {{"YES", 1}};
 // Only the class and the first token of these readings count.
@@ -95,7 +97,7 @@ void Crit(Statement& s) {
 
 void CritTempl(Statement& s) {
   if (!StartDescription(s)) return;
-  s.Word(0, 0);
+  s.Word(layout::block::Closing, layout::block::kOpening);
   AppendSelected(s, tester::kTemplateSet);
 }
 
@@ -109,7 +111,7 @@ void ConfigCrit(Statement& s) {
     s.AttributeError("command", command);
     return;
   }
-  s.Word(0, classes);
+  s.Word(layout::config::Classes, classes);
   s.work.name = message;
   AppendSelected(s, tester::kOpenConfigCriteria);
 }
@@ -126,8 +128,8 @@ void TemplateWm(Statement& s) {
     return;
   }
   s.work.name = name;
-  s.Word(0, 0);
-  s.Word(1, inverted == ValueClass::Keyword ? 1 : 0);
+  s.Word(layout::block::Closing, layout::block::kOpening);
+  s.Word(layout::template_wm::Invert, inverted == ValueClass::Keyword ? 1 : 0);
   AppendSelected(s, tester::kTemplateWordMonitor);
 }
 
@@ -142,8 +144,8 @@ void Records(Statement& s) {
     return;
   }
   const bool another = c == ValueClass::Keyword && p.IntValue() == 1;
-  s.Word(0, 0);
-  s.Word(1, another ? 1 : 0);
+  s.Word(layout::block::Closing, layout::block::kOpening);
+  s.Word(layout::records::OtherChannel, another ? 1 : 0);
   AppendSelected(s, tester::kTemplateRecords);
 }
 
@@ -165,8 +167,8 @@ void Autho(Statement& s) {
   s.work.dop_name = equivalent;
   if (!out.empty()) {
     // The message is left out of the judgement: no words or bits to compare.
-    s.Word(0, 0);
-    s.Word(1, 0);
+    s.Word(layout::autho::WordKinds, 0);
+    s.Word(layout::autho::Flags, 0);
     AppendSelected(s, tester::kAutho);
     return;
   }
@@ -189,10 +191,10 @@ void Autho(Statement& s) {
     s.AttributeError("alter", alter);
     return;
   }
-  s.Word(2, alternative == ValueClass::Keyword ? 1 : 0);
-  s.Word(5, 0);
-  s.Word(4, 0);
-  s.Word(3, 0);
+  s.Word(layout::autho::Alternative, alternative == ValueClass::Keyword ? 1 : 0);
+  s.Word(layout::autho::Value, 0);
+  s.Word(layout::autho::ValueTagged, 0);
+  s.Word(layout::autho::ValueGiven, 0);
   // alter_data is a number or a variable, negative_flags a number. YES, which the parser holds
   // as a keyword, names no variable: it and any other word would be silently nothing or 0.
   const ValueClass dataClass = p.Parse(alterData);
@@ -208,17 +210,18 @@ void Autho(Statement& s) {
     s.AttributeError("negative_flags", negative);
     return;
   }
-  s.Word(6, negativeClass == ValueClass::Number ? static_cast<std::uint32_t>(p.IntValue()) : 0);
+  s.Word(layout::autho::ExcludedBits,
+         negativeClass == ValueClass::Number ? static_cast<std::uint32_t>(p.IntValue()) : 0);
   if (dataClass == ValueClass::Number) {
-    s.Word(3, 1);
-    s.Word(5, dataNumber);
+    s.Word(layout::autho::ValueGiven, 1);
+    s.Word(layout::autho::Value, dataNumber);
   } else if (dataClass == ValueClass::VariableName) {
-    s.Word(3, 1);
-    s.Word(4, 1);
+    s.Word(layout::autho::ValueGiven, 1);
+    s.Word(layout::autho::ValueTagged, 1);
     Variable(s, dataVariable, 0);
   }
-  s.Word(0, wordMask);
-  s.Word(1, statusMask);
+  s.Word(layout::autho::WordKinds, wordMask);
+  s.Word(layout::autho::Flags, statusMask);
   AppendSelected(s, tester::kAutho);
 }
 
@@ -233,15 +236,15 @@ void Rec(Statement& s) {
     s.AttributeError("required", required);
     return;
   }
-  s.Word(4, 1);
+  s.Word(layout::rec::ValueGiven, 1);
   ValueParser& p = s.Parser();
   p.Reset();
   switch (p.Parse(value)) {
     case ValueClass::Number:
-      s.Word(3, static_cast<std::uint32_t>(p.IntValue()));
+      s.Word(layout::rec::Value, static_cast<std::uint32_t>(p.IntValue()));
       break;
     case ValueClass::Empty:
-      s.Word(4, 0);
+      s.Word(layout::rec::ValueGiven, 0);
       break;
     default:
       // The tester finds the expected value by this name among those delivered to it.
@@ -252,25 +255,25 @@ void Rec(Statement& s) {
   p.Reset();
   switch (p.Parse(count)) {
     case ValueClass::Number:
-      s.Word(2, static_cast<std::uint32_t>(p.IntValue()));
+      s.Word(layout::rec::RepeatCount, static_cast<std::uint32_t>(p.IntValue()));
       break;
     case ValueClass::VariableName:
       s.work.dop_name = count;
       Variable(s, count, 1);
       break;
     default:
-      s.Word(2, 1);
+      s.Word(layout::rec::RepeatCount, 1);
       break;
   }
-  s.Word(0, required == "NO" ? 1 : 0);
+  s.Word(layout::rec::Optional, required == "NO" ? 1 : 0);
   p.Load(kRecordFlag);
-  s.Word(1, 0);
+  s.Word(layout::rec::IdFlags, 0);
   std::uint32_t recordFlags = 0;
   if (!Mask(p, flags, true, recordFlags)) {
     s.AttributeError("flags", flags);
     return;
   }
-  s.Word(1, recordFlags);
+  s.Word(layout::rec::IdFlags, recordFlags);
   AppendSelected(s, tester::kTemplateRecord);
 }
 

@@ -4,8 +4,10 @@
 #include "kshared/BusCommandWord.h"
 #include "kshared/ConfigurationRequests.h"
 #include "kshared/MessageKinds.h"
+#include "kshared/MessageRecords.h"
 #include "kshared/MessageWordSelector.h"
 #include "kshared/ProcessorCommandNumbers.h"
+#include "kshared/RequestRecords.h"
 #include "kshared/TesterCommandNumbers.h"
 
 namespace quillor::requests {
@@ -17,6 +19,7 @@ using kshared::PROCESSOR;
 using kshared::Tester;
 namespace tester = kshared::tester;
 namespace processor = kshared::processor;
+namespace layout = kshared::request_record;
 
 namespace item = kshared::configuration_request;
 constexpr Keyword kConfigItem[] = {
@@ -81,18 +84,18 @@ void Request(Statement& s) {
   const std::int32_t item = p.IntValue();
   const bool number = item >= kFirstNumberItem;
   s.Command(PROCESSOR, number ? processor::kRequestNumber : processor::kRequestFlag);
-  s.Word(1, static_cast<std::uint32_t>(item));
+  s.Word(layout::request::Item, static_cast<std::uint32_t>(item));
   if (!number) {
     p.Load(keywords::RequestIs);
     if (p.Parse(is) != ValueClass::Keyword) {
       s.AttributeError("is", is);
       return;
     }
-    s.Word(2, static_cast<std::uint32_t>(p.IntValue()));
+    s.Word(layout::request::State, static_cast<std::uint32_t>(p.IntValue()));
   }
-  s.Word(3, 0);
+  s.Word(layout::request::Spare, 0);
   s.work.name = var;
-  s.Word(0, 0);
+  s.Word(layout::request::Reserved, 0);
   s.Append();
 }
 
@@ -105,10 +108,10 @@ void Get(Statement& s) {
   switch (p.Parse(synonym)) {
     case ValueClass::Keyword:
     case ValueClass::Number:
-      s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
+      s.Word(layout::get::Code, static_cast<std::uint32_t>(p.IntValue()));
       break;
     case ValueClass::KeywordList:
-      s.Word(0, static_cast<std::uint32_t>(p.OrOfNames()));
+      s.Word(layout::get::Code, static_cast<std::uint32_t>(p.OrOfNames()));
       break;
     default:
       s.AttributeError("synonym", synonym);
@@ -121,6 +124,7 @@ void Get(Statement& s) {
 
 void RequestMessageExistance(Statement& s) {
   static constexpr const char* kElement = "REQUEST_MESSAGE_EXISTANCE";
+  namespace existence = layout::message_existence;
   const auto error = [&s](const char* attribute, const std::string& value) {
     AnaliserRT::ReportAttributeError(s.list, kElement, attribute, value);
   };
@@ -151,8 +155,8 @@ void RequestMessageExistance(Statement& s) {
       if (count < 0 || count > kshared::bus::kMaxDataWords) return error("wc_min", wcMin);
       break;
     case ValueClass::VariableName:
-      mask |= 1;
-      AnaliserRT::EmitInsertVariable(s.list, p.FirstToken(), PROCESSOR, 0);
+      mask |= existence::kCountTag;
+      AnaliserRT::EmitInsertVariable(s.list, p.FirstToken(), PROCESSOR, existence::CountIndex);
       break;
     case ValueClass::Empty:
       count = kshared::bus::kMaxDataWords;
@@ -160,16 +164,16 @@ void RequestMessageExistance(Statement& s) {
     default:
       return error("wc_min", wcMin);
   }
-  if (!ResultVariable(s, kElement, "var_enable", varEnable, 1)) return;
-  mask |= 2;
-  if (!ResultVariable(s, kElement, "var_sa", varSa, 2)) return;
-  mask |= 4;
+  if (!ResultVariable(s, kElement, "var_enable", varEnable, existence::EnableIndex)) return;
+  mask |= existence::kEnableTag;
+  if (!ResultVariable(s, kElement, "var_sa", varSa, existence::SubaddressIndex)) return;
+  mask |= existence::kSubaddressTag;
 
   s.Command(PROCESSOR, processor::kRequestMessageExistence);
-  s.Word(0, mask);
-  s.Word(1, static_cast<std::uint32_t>(type));
-  s.Word(2, count == -1 ? 1 : 0);
-  s.Word(3, static_cast<std::uint32_t>(count));
+  s.Word(existence::Mask, mask);
+  s.Word(existence::Kind, static_cast<std::uint32_t>(type));
+  s.Word(existence::CountTagged, count == -1 ? 1 : 0);
+  s.Word(existence::LeastCount, static_cast<std::uint32_t>(count));
   s.Append();
 }
 
@@ -190,8 +194,8 @@ void OpenDevice(Statement& s) {
   }
   // The device code of the type without an instance, low half first.
   const std::uint32_t code = static_cast<std::uint32_t>(p.IntValue()) | (kshared::kQualifier << 16);
-  s.Word(1, code);
-  s.Word(2, code >> 16);
+  s.Word(layout::open_device::TypeLow, code);
+  s.Word(layout::open_device::TypeHigh, code >> 16);
   s.Append();
 }
 
@@ -213,7 +217,7 @@ void MessageRequest(Statement& s) {
     s.AttributeError("param", param);
     return;
   }
-  s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
+  s.Word(kshared::message_record::message_request::Field, static_cast<std::uint32_t>(p.IntValue()));
   s.work.name = var;
   s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kMessageRequest);
   s.Append();

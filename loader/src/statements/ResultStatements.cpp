@@ -3,6 +3,7 @@
 #include "values/Keywords.h"
 #include "kshared/DisplayCommandNumbers.h"
 #include "kshared/ProcessorCommandNumbers.h"
+#include "kshared/ResultRecords.h"
 #include "kshared/TesterCommandNumbers.h"
 
 namespace quillor::results {
@@ -16,10 +17,15 @@ using kshared::Tester;
 namespace tester = kshared::tester;
 namespace display = kshared::display;
 namespace processor = kshared::processor;
+namespace layout = kshared::result_record;
+namespace noise = layout::write_noise;
+using layout::get_result::Question;
 
-constexpr Keyword kResultKind[] = {{"NUM_ERRORS", 1}, {"RESULT_OK", 2}, {"FIRST_STAT1", 3},
-                                   {"FIRST_STAT2", 4}, {"WAS_NR", 5}};
-constexpr std::uint32_t kResultOk = 2;
+constexpr Keyword kResultKind[] = {{"NUM_ERRORS", Question::kNumErrors},
+                                   {"RESULT_OK", Question::kResultOk},
+                                   {"FIRST_STAT1", Question::kFirstStatus1},
+                                   {"FIRST_STAT2", Question::kFirstStatus2},
+                                   {"WAS_NR", Question::kWasNoResponse}};
 
 // Where a report statement's type sends its record.
 enum class ReportTarget { TesterSide, DisplaySide, Refused };
@@ -52,11 +58,10 @@ bool OkValue(Statement& s, const std::string& ok, std::int32_t& value) {
   return true;
 }
 
-// One count of a noise line: a number into two words (low half first), or a variable read at
-// run time through an insert variable for the parameter index. False after the error.
-bool NoiseCount(Statement& s, const char* attribute, const std::string& text, int index,
+// One count of a noise line: a number into two words from first (low half first), or a variable
+// read at run time through an insert variable for the count's index. False after the error.
+bool NoiseCount(Statement& s, const char* attribute, const std::string& text, int first, int index,
                 std::uint32_t& mask) {
-  const int first = 2 + 2 * index;
   s.Word(first, 0);
   s.Word(first + 1, 0);
   ValueParser& p = s.Parser();
@@ -69,7 +74,7 @@ bool NoiseCount(Statement& s, const char* attribute, const std::string& text, in
       return true;
     }
     case ValueClass::VariableName:
-      mask |= 1u << index;
+      mask |= kshared::tagged_value::TagOf(index);
       AnaliserRT::EmitInsertVariable(s.list, p.FirstToken(), PROCESSOR,
                                      static_cast<std::uint16_t>(index));
       return true;
@@ -94,7 +99,9 @@ void GetResult(Statement& s) {
     s.AttributeError("type_result", typeResult);
     return;
   }
-  s.Word(0, kind == ValueClass::Keyword ? static_cast<std::uint32_t>(p.IntValue()) : kResultOk);
+  const std::uint32_t asked = kind == ValueClass::Keyword ? static_cast<std::uint32_t>(p.IntValue())
+                                                          : std::uint32_t{Question::kResultOk};
+  s.Word(layout::get_result::Asked, asked);
   s.work.name = nameMess;
   s.work.dop_name = var;
   s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kGetResult);
@@ -110,8 +117,8 @@ void WriteResult(Statement& s) {
   std::int32_t value = 0;
   if (!OkValue(s, ok, value)) return;
   const bool withUnits = !result.empty() && !units.empty();
-  s.Word(0, static_cast<std::uint32_t>(value));
-  s.Word(1, withUnits ? 1 : 0);
+  s.Word(layout::write_result::Ok, static_cast<std::uint32_t>(value));
+  s.Word(layout::write_result::Units, withUnits ? 1 : 0);
   s.work.name = description;
   s.work.dop_name = result;
   const std::uint32_t destination = s.SelectByDevice() ? HANDLE : Tester;
@@ -132,15 +139,15 @@ void WriteResultNoise(Statement& s) {
   if (!s.Required("ok", ok)) return;
   s.work.name = ok;
   s.work.dop_name = description;
-  s.Word(1, 0);
+  s.Word(noise::Ok, 0);
   std::int32_t value = 0;
   if (!OkValue(s, ok, value)) return;
-  s.Word(1, static_cast<std::uint32_t>(value));
+  s.Word(noise::Ok, static_cast<std::uint32_t>(value));
   std::uint32_t mask = 0;
-  if (!NoiseCount(s, "mess", mess, 0, mask)) return;
-  if (!NoiseCount(s, "errors", errors, 1, mask)) return;
+  if (!NoiseCount(s, "mess", mess, noise::Count, noise::CountIndex, mask)) return;
+  if (!NoiseCount(s, "errors", errors, noise::Errors, noise::ErrorsIndex, mask)) return;
   s.Command(PROCESSOR, processor::kWriteResultNoise);
-  s.Word(0, mask);
+  s.Word(noise::Mask, mask);
   s.Append();
 }
 

@@ -4,7 +4,9 @@
 #include "kshared/DisplayCommandNumbers.h"
 #include "kshared/OperationCodes.h"
 #include "kshared/ProcessorCommandNumbers.h"
+#include "kshared/ProgramRecords.h"
 #include "kshared/TesterCommandNumbers.h"
+#include "kshared/TesterControlRecords.h"
 
 namespace quillor::structure {
 
@@ -17,19 +19,23 @@ using kshared::Tester;
 namespace tester = kshared::tester;
 namespace display = kshared::display;
 namespace processor = kshared::processor;
+namespace builtin = kshared::tester_record::builtin;
+namespace layout = kshared::program_record;
+namespace timer = layout::timer;
 
 constexpr Keyword kStepLogActive[] = {{"ON", 0}, {"OFF", 0}};
 constexpr Keyword kCountdown[] = {{"YES", 1}, {"NO", 0}};
-constexpr Keyword kPragmaParam[] = {{"ERROR_REDECLARE", 1}};
+constexpr Keyword kPragmaParam[] = {{"ERROR_REDECLARE", layout::pragma::kErrorRedeclare}};
 constexpr Keyword kOnOff[] = {{"ON", 1}, {"OFF", 0}};
 constexpr Keyword kExecuteOut[] = {{"DISPLAY_REDIR", 0}};
 constexpr Keyword kTimerNames[] = {
     {"TIMER0", 0}, {"TIMER1", 1}, {"TIMER2", 2}, {"TIMER3", 3}, {"TIMER4", 4},  {"TIMER5", 5},
     {"TIMER6", 6}, {"TIMER7", 7}, {"TIMER8", 8}, {"TIMER9", 9}, {"TIMER10", 10},
 };
-constexpr Keyword kTimerCommands[] = {{"INIT", 0}, {"GET", 1},  {"RESOLUTION", 2},
-                                      {"STOP", 3}, {"WAIT", 4}, {"START", 5}};
-constexpr Keyword kTimerUnit[] = {{"SEC", 1}, {"MS", 0}};
+constexpr Keyword kTimerCommands[] = {
+    {"INIT", timer::kInit}, {"GET", timer::kGet},   {"RESOLUTION", timer::kResolution},
+    {"STOP", timer::kStop}, {"WAIT", timer::kWait}, {"START", timer::kStart}};
+constexpr Keyword kTimerUnit[] = {{"SEC", timer::kSeconds}, {"MS", timer::kMilliseconds}};
 
 // The numbers of the comparison keywords (EQU to NEQ).
 constexpr std::int32_t kFirstComparison = kshared::comparison::Equ;
@@ -97,7 +103,7 @@ void Step(Statement& s) {
   s.work.name = name;
   s.Append();
   s.Command(PROCESSOR, processor::kStepConfiguration);
-  s.Word(0, static_cast<std::uint32_t>(mask));
+  s.Word(layout::step::Classes, static_cast<std::uint32_t>(mask));
   s.Append();
   s.Command(Tester, tester::kStepBegin);  // always the tester, never a handle
   s.work.name = name;
@@ -148,16 +154,17 @@ void If(Statement& s) {
     }
   }
 
+  namespace if_record = layout::if_record;
   s.Command(PROCESSOR, processor::kIf);
   s.work.name = var;
   if (code.empty() || value.empty()) {
-    s.Word(0, 0);
+    s.Word(if_record::Compared, 0);
     s.Append();
     return;
   }
-  s.Word(0, 1);
-  s.Word(1, static_cast<std::uint32_t>(comparison));
-  s.Word(2, 0);
+  s.Word(if_record::Compared, 1);
+  s.Word(if_record::Comparison, static_cast<std::uint32_t>(comparison));
+  s.Word(if_record::OtherGiven, 0);
 
   p.Load(keywords::Boolean);
   const ValueClass c = p.Parse(value);
@@ -166,12 +173,12 @@ void If(Statement& s) {
     constant = p.IntValue();
   } else if (c == ValueClass::VariableName) {
     s.work.dop_name = value;
-    s.Word(2, 1);
+    s.Word(if_record::OtherGiven, 1);
   } else {
     s.AttributeError("value", value);
     return;
   }
-  s.WordsHighFirst(3, static_cast<std::uint32_t>(constant));
+  s.WordsHighFirst(if_record::ValueHigh, static_cast<std::uint32_t>(constant));
   s.Append();
 }
 
@@ -188,10 +195,10 @@ void While(Statement& s) {
   p.Load(keywords::Boolean);
   const ValueClass c = p.Parse(var);
   if (IsKeywordOrNumber(c)) {
-    s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
+    s.Word(layout::while_record::Constant, static_cast<std::uint32_t>(p.IntValue()));
     s.work.name = s.analyser.MakeLabel();
   } else if (c == ValueClass::VariableName) {
-    s.Word(0, 1);
+    s.Word(layout::while_record::Constant, 1);
     s.work.name = var;
   } else {
     s.AttributeError("var", var);
@@ -226,12 +233,15 @@ void CycleUnder(Statement& s) {
     s.AttributeError("var", var);
     return;
   }
+  // The bounds in the order of their insert variables' indexes.
+  static_assert(layout::cycle::BeginIndex == 0 && layout::cycle::EndIndex == 1 &&
+                layout::cycle::StepIndex == 2);
   for (std::uint16_t index = 0; index < 3; ++index) {
     const ValueClass c = p.Parse(texts[index]);
     if (c == ValueClass::Number) {
       values[index] = p.IntValue();
     } else if (c == ValueClass::VariableName) {
-      mask |= 1u << index;
+      mask |= kshared::tagged_value::TagOf(index);
       AnaliserRT::EmitInsertVariable(s.list, texts[index], PROCESSOR, index);
     } else {
       s.AttributeError(bounds[index], texts[index]);
@@ -241,11 +251,13 @@ void CycleUnder(Statement& s) {
 
   s.Command(PROCESSOR, processor::kCycleUnder);
   s.work.name = var;
-  s.Word(0, mask);
-  s.WordsHighFirst(1, static_cast<std::uint32_t>(values[0]));
-  s.WordsHighFirst(3, static_cast<std::uint32_t>(values[1]));
-  s.work.VALUE.Int = static_cast<std::int32_t>(static_cast<std::uint32_t>(values[2]) & 0xFFFFu);
-  s.Word(5, countdown ? 1 : 0);
+  namespace cycle = layout::cycle;
+  s.Word(cycle::Mask, mask);
+  s.WordsHighFirst(cycle::BeginHigh, static_cast<std::uint32_t>(values[cycle::BeginIndex]));
+  s.WordsHighFirst(cycle::EndHigh, static_cast<std::uint32_t>(values[cycle::EndIndex]));
+  s.work.VALUE.Int =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(values[cycle::StepIndex]) & 0xFFFFu);
+  s.Word(cycle::Down, countdown ? 1 : 0);
   s.Append();
 }
 
@@ -267,7 +279,7 @@ void Pragma(Statement& s) {
   const std::string param = s.Attr("param");
   const std::string value = s.Attr("value");
   if (!s.Required("param", param)) return;
-  s.Word(0, 0);
+  s.Word(layout::pragma::Option, 0);
   ValueParser& p = s.Parser();
   p.Load(kPragmaParam);
   if (p.Parse(param) != ValueClass::Keyword) {
@@ -275,15 +287,15 @@ void Pragma(Statement& s) {
     return;
   }
   const std::int32_t option = p.IntValue();
-  s.Word(0, static_cast<std::uint32_t>(option));
-  if (option == 1) {
+  s.Word(layout::pragma::Option, static_cast<std::uint32_t>(option));
+  if (option == layout::pragma::kErrorRedeclare) {
     if (!s.Required("value", value)) return;
     p.Load(kOnOff);
     if (!IsKeywordOrNumber(p.Parse(value))) {
       s.AttributeError("value", value);
       return;
     }
-    s.Word(1, static_cast<std::uint32_t>(p.IntValue()));
+    s.Word(layout::pragma::Value, static_cast<std::uint32_t>(p.IntValue()));
   }
   s.Command(PROCESSOR, processor::kPragma);
   s.work.name.clear();
@@ -321,16 +333,16 @@ void Timer(Statement& s) {
     s.AttributeError("name", name);
     return;
   }
-  s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
+  s.Word(timer::Number, static_cast<std::uint32_t>(p.IntValue()));
   p.Load(kTimerCommands);
   if (p.Parse(command) != ValueClass::Keyword) {
     s.AttributeError("command", command);
     return;
   }
-  s.Word(1, static_cast<std::uint32_t>(p.IntValue()));
+  s.Word(timer::Command, static_cast<std::uint32_t>(p.IntValue()));
   p.Load(kTimerUnit);
   p.Parse(value);  // a variable or an empty value leaves the command number in the int result
-  s.Word(2, static_cast<std::uint32_t>(p.IntValue()));
+  s.Word(timer::Value, static_cast<std::uint32_t>(p.IntValue()));
   s.Command(PROCESSOR, processor::kTimer);
   s.work.name = value;
   s.Append();
@@ -359,7 +371,7 @@ void BuiltinInstruction(Statement& s) {
   s.work.name = name;
   s.work.dop_name = code;
   s.work.text3 = word2;
-  s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
+  s.Word(builtin::Code, static_cast<std::uint32_t>(p.IntValue()));
 
   // A status word by its keyword or number; a misspelt one would name no word of the device.
   p.Load(keywords::WordSelectorStatus);
@@ -371,15 +383,16 @@ void BuiltinInstruction(Statement& s) {
   }
   // An empty word1 names no status word: 0, which the tester reads as status word 1, never the
   // value the code or the statement before left in the parser.
-  s.Word(1, word1Class == ValueClass::Empty ? 0 : static_cast<std::uint32_t>(p.IntValue()));
+  s.Word(builtin::StatusWord,
+         word1Class == ValueClass::Empty ? 0 : static_cast<std::uint32_t>(p.IntValue()));
 
   p.Reset();
   if (p.Parse(word2) == ValueClass::VariableName) {
-    s.Word(2, 0xFFFF);
+    s.Word(builtin::Skip, builtin::kSkipTagged);
     AnaliserRT::EmitSelectHandle(type, handle, s.list);
-    AnaliserRT::EmitInsertVariable(s.list, word2, typeCode, 0);
+    AnaliserRT::EmitInsertVariable(s.list, word2, typeCode, builtin::SkipIndex);
   } else {
-    s.Word(2, static_cast<std::uint32_t>(p.IntValue()));
+    s.Word(builtin::Skip, static_cast<std::uint32_t>(p.IntValue()));
   }
   const bool selected = AnaliserRT::EmitSelectHandle(type, handle, s.list);
   s.Command(selected ? HANDLE : typeCode, tester::kBuiltInInstruction);

@@ -2,6 +2,7 @@
 
 #include "values/Keywords.h"
 #include "kshared/TesterCommandNumbers.h"
+#include "kshared/TesterControlRecords.h"
 
 namespace quillor::tester {
 
@@ -12,6 +13,10 @@ using kshared::Tester;
 
 constexpr Keyword kResetFrame[] = {{"RESET_FRAME", 0}};
 namespace tester = kshared::tester;
+namespace layout = kshared::tester_record;
+using layout::term::kLongestEntryTime;
+using layout::term::kPauseCode;
+using layout::wait::kEndOfFrame;
 
 // The keywords' values are the command numbers they send.
 constexpr Keyword kErrInvalid[] = {{"ON_ERR_INVALID", tester::kInvalidIsError},
@@ -21,15 +26,7 @@ constexpr Keyword kReset[] = {
     {"TABLES", tester::kResetTables},     {"TABLE_MESS", tester::kResetTables},
     {"TABLE_CRITS", tester::kResetTables}, {"TABLE_REPS", tester::kResetTables}};
 constexpr Keyword kTermination[] = {
-    {"WM", 1}, {"LOOP", 32}, {"STOP", 0xFFC0}, {"PAUSE", 7}, {"WAIT_IN_WM", 7}};
-
-// Word 0 of WAIT that waits for the end of the frame instead of a time.
-constexpr std::uint32_t kEndOfFrame = 0xFFFF;
-
-// The termination code of a pause, which the tester lays out over as many entries as it needs;
-// the other entries hold their time in one word.
-constexpr std::int32_t kPauseCode = 7;
-constexpr std::int32_t kLongestEntryTime = 0xFFFF;
+    {"WM", 1}, {"LOOP", 32}, {"STOP", 0xFFC0}, {"PAUSE", kPauseCode}, {"WAIT_IN_WM", kPauseCode}};
 
 // The handle selection with the statement's own type and handle; the record then goes there.
 void AppendTo(Statement& s, const std::string& type, const std::string& handle,
@@ -136,7 +133,7 @@ void Wait(Statement& s) {
     }
     word = static_cast<std::uint32_t>(ms) & kEndOfFrame;
   }
-  s.Word(0, word);
+  s.Word(layout::wait::Time, word);
   AppendTo(s, type, handle, tester::kWait);
 }
 
@@ -155,15 +152,16 @@ void Reset(Statement& s) {
   // A list runs the command of its last keyword; the tables cleared follow its first one.
   const std::uint32_t number = static_cast<std::uint32_t>(p.IntValue());
   const std::string first = p.FirstToken();
-  std::uint32_t tables = 7;
+  namespace reset = layout::reset;
+  std::uint32_t tables = reset::kCriteriaTables | reset::kKeptResults | reset::kMessageTable;
   if (first == "TABLE_CRITS") {
-    tables = 1;
+    tables = reset::kCriteriaTables;
   } else if (first == "TABLE_REPS") {
-    tables = 2;
+    tables = reset::kKeptResults;
   } else if (first == "TABLE_MESS") {
-    tables = 4;
+    tables = reset::kMessageTable;
   }
-  s.Word(0, tables);
+  s.Word(reset::Tables, tables);
   AppendTo(s, type, handle, number);
 }
 
@@ -183,8 +181,8 @@ void MessageTerm(Statement& s) {
       value = p.IntValue();
       break;
     case ValueClass::VariableName:
-      mask = 1;
-      AnaliserRT::EmitInsertVariable(s.list, time, Tester, 0);
+      mask = layout::term::kTimeTagged;
+      AnaliserRT::EmitInsertVariable(s.list, time, Tester, layout::term::TimeIndex);
       break;
     default:
       break;
@@ -203,8 +201,8 @@ void MessageTerm(Statement& s) {
     s.AttributeError("time", time);
     return;
   }
-  s.Word(0, mask);
-  s.Word(1, static_cast<std::uint32_t>(code));
+  s.Word(layout::term::Mask, mask);
+  s.Word(layout::term::Code, static_cast<std::uint32_t>(code));
   s.work.VALUE.Int = value;
   s.Command(Tester, tester::kMessageTerm);
   s.Append();

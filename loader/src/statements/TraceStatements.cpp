@@ -3,6 +3,7 @@
 #include "values/Keywords.h"
 #include "kshared/ProcessorCommandNumbers.h"
 #include "kshared/TesterCommandNumbers.h"
+#include "kshared/TesterControlRecords.h"
 
 namespace quillor::traces {
 
@@ -13,6 +14,7 @@ using kshared::PROCESSOR;
 using kshared::Tester;
 namespace tester = kshared::tester;
 namespace processor = kshared::processor;
+namespace trace = kshared::tester_record::trace;
 
 constexpr Keyword kReactMissing[] = {{"REACT_MISSING_ON", 1}, {"REACT_MISSING_OFF", 0}};
 
@@ -20,7 +22,7 @@ constexpr Keyword kReactMissing[] = {{"REACT_MISSING_ON", 1}, {"REACT_MISSING_OF
 // then finds no device for it and journals so).
 void ToContext(Statement& s, std::uint16_t operation) {
   s.Command(s.analyser.GetDeviceCode(), tester::kTraceFiles);
-  s.Word(0, operation);
+  s.Word(trace::Operation, operation);
   s.Append();
 }
 
@@ -42,7 +44,7 @@ void TraceBegin(Statement& s) {
   const std::string file = s.Attr("file");
   if (!s.Required("file", file)) return;
   s.work.name = file;
-  ToContext(s, kTraceBegin);
+  ToContext(s, trace::kTraceBegin);
 }
 
 void SetTraceFile(Statement& s) {
@@ -53,7 +55,7 @@ void SetTraceFile(Statement& s) {
   std::uint32_t device = 0;
   if (!DeviceOf(s, keywords::Device, type, device)) return;
   s.work.name = file;
-  s.Word(0, kTraceBegin);
+  s.Word(trace::Operation, trace::kTraceBegin);
   // HANDLE without a handle name goes to HANDLE as it stands, with no selection.
   s.Command(AnaliserRT::EmitSelectHandle(type, handle, s.list) ? HANDLE : device,
             tester::kTraceFiles);
@@ -74,7 +76,7 @@ void SetTraceErrFile(Statement& s) {
   s.Append();
 }
 
-void TraceEnd(Statement& s) { ToContext(s, kTraceEnd); }
+void TraceEnd(Statement& s) { ToContext(s, trace::kTraceEnd); }
 
 void TraceCompare(Statement& s) {
   const std::string file = s.Attr("file");
@@ -82,7 +84,7 @@ void TraceCompare(Statement& s) {
   if (!s.Required("file", file) || !s.Required("etalon", etalon)) return;
   s.work.name = file;
   s.work.dop_name = etalon;
-  ToContext(s, kTraceCompare);
+  ToContext(s, trace::kTraceCompare);
 }
 
 void SetFlags(Statement& s) {

@@ -6,11 +6,6 @@
 
 namespace quillor::traces {
 
-// The operation of a trace record (word 0 of command 252), shared with the device library.
-inline constexpr std::uint16_t kTraceBegin = 0xBBBB;
-inline constexpr std::uint16_t kTraceEnd = 0xEEEE;
-inline constexpr std::uint16_t kTraceCompare = 0xCCCC;
-
 void TraceBegin(Statement& s);       // 252 to the device context
 void SetTraceFile(Statement& s);     // 252 to the named device
 void SetTraceErrFile(Statement& s);  // Tester or HANDLE 15

@@ -3,6 +3,7 @@
 #include "values/Keywords.h"
 #include "kshared/ProcessorCommandNumbers.h"
 #include "kshared/ValueTypes.h"
+#include "kshared/VariableRecords.h"
 
 namespace quillor::variables {
 
@@ -11,14 +12,11 @@ namespace {
 using kshared::PROCESSOR;
 namespace processor = kshared::processor;
 namespace value_type = kshared::value_type;
+namespace layout = kshared::variable_record;
+namespace element = layout::element;
 
 constexpr Keyword kRegData[] = {{"REG_DATA", 1}};
 constexpr Keyword kFillRandom[] = {{"FILL_RANDOM", 1}};
-
-// Mask bits (and insert-variable parameter indices) of the array element statements.
-constexpr std::uint32_t kTypeBit = 1;
-constexpr std::uint32_t kIndexBit = 2;
-constexpr std::uint32_t kValueBit = 4;
 
 bool IsNumberOrKeyword(ValueClass c) { return c == ValueClass::Number || c == ValueClass::Keyword; }
 
@@ -45,8 +43,8 @@ bool ElementAddress(Statement& s, std::uint32_t& mask, std::uint32_t& type, std:
       type = static_cast<std::uint32_t>(p.IntValue());
       break;
     case ValueClass::VariableName:
-      mask |= kTypeBit;
-      AnaliserRT::EmitInsertVariable(s.list, typeText, PROCESSOR, 0);
+      mask |= element::kTypeTagged;
+      AnaliserRT::EmitInsertVariable(s.list, typeText, PROCESSOR, element::TypeVariable);
       break;
     default:
       s.AttributeError("type", typeText);
@@ -60,8 +58,8 @@ bool ElementAddress(Statement& s, std::uint32_t& mask, std::uint32_t& type, std:
       index = static_cast<std::uint32_t>(p.IntValue());
       break;
     case ValueClass::VariableName:
-      mask |= kIndexBit;
-      AnaliserRT::EmitInsertVariable(s.list, indexText, PROCESSOR, 1);
+      mask |= element::kIndexTagged;
+      AnaliserRT::EmitInsertVariable(s.list, indexText, PROCESSOR, element::IndexVariable);
       break;
     default:
       s.AttributeError("index", indexText);
@@ -88,7 +86,7 @@ void VariableDecl(Statement& s) {
     return;
   }
   const std::int32_t code = p.IntValue();
-  s.Word(0, static_cast<std::uint32_t>(code));
+  s.Word(layout::declare::Type, static_cast<std::uint32_t>(code));
 
   // A parser of its own, so that the analyser's keyword table keeps the type set.
   ValueParser initial;
@@ -124,7 +122,7 @@ void AppendOperation(Statement& s, const std::string& code) {
     s.AttributeError("code", code);
     return;
   }
-  s.Word(0, static_cast<std::uint32_t>(p.IntValue()));
+  s.Word(layout::operate::Operation, static_cast<std::uint32_t>(p.IntValue()));
   s.Append();
 }
 
@@ -136,7 +134,7 @@ void VariableOp(Statement& s) {
   const std::string value = s.Attr("value");
   s.Command(PROCESSOR, processor::kVariableOp);
   s.work.name = op1;
-  s.Word(0, 0);
+  s.Word(layout::operate::Operation, 0);
   if (!s.Required("value", value)) return;
 
   ValueParser& p = s.Parser();
@@ -165,7 +163,7 @@ void Cast(Statement& s) {
   const std::string op2 = s.Attr("op2");
   s.Command(PROCESSOR, processor::kCast);
   s.work.name = s.Attr("op1");
-  s.Word(0, 0);
+  s.Word(layout::cast::FromVariable, 0);
   ValueParser& p = s.Parser();
   p.Reset();
   switch (p.Parse(op2)) {
@@ -181,7 +179,7 @@ void Cast(Statement& s) {
       s.work.VALUE.Long = numbers::ScanDecimal(op2);
       break;
     case ValueClass::VariableName:
-      s.Word(0, 1);
+      s.Word(layout::cast::FromVariable, 1);
       s.work.dop_name = op2;
       break;
     default:
@@ -197,8 +195,8 @@ void FormatConst(Statement& s) {
   const std::string var = s.Attr("var");
   const std::string postfix = s.Attr("postfix");
   if (!s.Required("new", target) || !s.Required("var", var)) return;
-  AnaliserRT::EmitInsertVariable(s.list, target, PROCESSOR, 0);
-  AnaliserRT::EmitInsertVariable(s.list, var, PROCESSOR, 1);
+  AnaliserRT::EmitInsertVariable(s.list, target, PROCESSOR, layout::format::TargetIndex);
+  AnaliserRT::EmitInsertVariable(s.list, var, PROCESSOR, layout::format::SourceIndex);
   s.Command(PROCESSOR, processor::kFormatConst);
   s.work.name = prefix;
   s.work.dop_name = postfix;
@@ -218,20 +216,20 @@ void Register(Statement& s) {
   const std::string option = s.Attr("option");
   s.Command(PROCESSOR, processor::kRegister);
   s.work.name.clear();
-  s.Word(0, 0);
+  s.Word(0, 0);  // nothing reads it
   ValueParser& p = s.Parser();
   p.Load(kRegData);
   if (p.Parse(name) != ValueClass::Keyword) {
     s.AttributeError("name", name);
     return;
   }
-  s.Word(1, 1);
+  s.Word(layout::data_register::DataRegister, 1);
   p.Load(kFillRandom);
   if (p.Parse(option) != ValueClass::Keyword) {
     s.AttributeError("option", option);
     return;
   }
-  s.Word(2, 1);
+  s.Word(layout::data_register::FillRandom, 1);
   s.Append();
 }
 
@@ -240,7 +238,8 @@ void ArrayDecl(Statement& s) {
   const std::string name = s.Attr("name");
   const std::string count = s.Attr("count");
   if (!s.Required("name", name)) return;
-  s.Word(3, 1);
+  namespace decl = layout::array_decl;
+  s.Word(decl::Declared, 1);
   ValueParser& p = s.Parser();
   p.Load(keywords::ValueTypeArray);
   if (p.ParseExact(type) != ValueClass::Keyword) {
@@ -248,7 +247,7 @@ void ArrayDecl(Statement& s) {
     return;
   }
   const std::int32_t code = p.IntValue();
-  s.Word(0, 0);
+  s.Word(decl::CountFromVariable, 0);
   p.Reset();
   std::int32_t elements = 0;
   switch (p.Parse(count)) {
@@ -256,7 +255,7 @@ void ArrayDecl(Statement& s) {
       elements = p.IntValue();
       break;
     case ValueClass::VariableName:
-      s.Word(0, 1);
+      s.Word(decl::CountFromVariable, 1);
       s.work.dop_name = count;
       break;
     default:
@@ -265,8 +264,8 @@ void ArrayDecl(Statement& s) {
   }
   s.Command(PROCESSOR, processor::kArrayDecl);
   s.work.name = name;
-  s.Word(1, static_cast<std::uint32_t>(code));
-  s.Word(2, static_cast<std::uint32_t>(elements));
+  s.Word(decl::Type, static_cast<std::uint32_t>(code));
+  s.Word(decl::Count, static_cast<std::uint32_t>(elements));
   s.Append();
 }
 
@@ -282,9 +281,9 @@ void ArrayGet(Statement& s) {
   }
   s.Command(PROCESSOR, processor::kArrayGet);
   s.work.dop_name = var;
-  s.Word(0, mask);
-  s.Word(1, type);
-  s.Word(2, index);
+  s.Word(element::Mask, mask);
+  s.Word(element::Type, type);
+  s.Word(element::Index, index);
   s.Append();
 }
 
@@ -302,18 +301,18 @@ void ArraySet(Statement& s) {
       s.work.VALUE.Long = constant;
       break;
     case ValueClass::VariableName:
-      mask |= kValueBit;
+      mask |= element::kValueTagged;
       s.work.VALUE.Long = 0;
-      AnaliserRT::EmitInsertVariable(s.list, value, PROCESSOR, 2);
+      AnaliserRT::EmitInsertVariable(s.list, value, PROCESSOR, element::ValueVariable);
       break;
     default:
       s.AttributeError("value", value);
       return;
   }
   s.Command(PROCESSOR, processor::kArraySet);
-  s.Word(0, mask);
-  s.Word(1, type);
-  s.Word(2, index);
+  s.Word(element::Mask, mask);
+  s.Word(element::Type, type);
+  s.Word(element::Index, index);
   s.work.VALUE.Int = constant;
   s.work.VALUE.Float = static_cast<float>(constant);
   s.Append();

@@ -1,10 +1,14 @@
 // The words of the records that carry a composed message: MESSAGE's begin, field and data
 // records, MESSAGE_AUTO's, LINE_CONFIGURATION's, MESSAGE_DIRECT's, MD_INSERT's and MD_MAP's,
 // which the loader writes and the engine reads, and the two message records the engine sends
-// the device library. One layout here, read and written through these names on every side.
+// the device library; and those that ask about the message composed or the configuration's
+// word counts (COPY, MESSAGE_REQUEST, MESS_MAX_DATA and MESS_MIN_DATA). One layout here, read
+// and written through these names on every side.
 #pragma once
 
 #include <cstdint>
+
+#include "kshared/TaggedValueRecords.h"
 
 namespace kshared::message_record {
 
@@ -92,12 +96,42 @@ enum : int {
   IndexWordCount = 3,
   IndexRole = 4
 };
+// The command word's fields stand in word Address + their index.
+static_assert(int{Subaddress} == Address + int{IndexSubaddress} &&
+              int{Transmit} == Address + int{IndexTransmit} &&
+              int{WordCount} == Address + int{IndexWordCount});
 }  // namespace autobegin
 
 // LINE_CONFIGURATION's record holds MESSAGE_AUTO's words 0 to 4, and its class list here.
 namespace line {
 enum : int { Classes = 5 };
 }  // namespace line
+
+// COPY's record: the field or word of the message composed (message_word::...) plus its
+// offset, copied into the variable of the record's name.
+namespace copy {
+enum : int { Selector = 0 };
+}  // namespace copy
+
+// MESSAGE_REQUEST's record: the field asked (message_word::FieldWordCount or FieldChannel).
+namespace message_request {
+enum : int { Field = 0 };
+}  // namespace message_request
+
+// MESS_MAX_DATA's and MESS_MIN_DATA's record (the word count search), its name the variable
+// told whether a subaddress was found; the count and the subaddress found go to the variables
+// tagged, as word Mask marks.
+namespace word_count_search {
+enum : int {
+  Mask = 0,
+  Kind = 1,      // the message type
+  Legal = 2,     // 1: the implemented counts, 0: the illegal ones
+  Smallest = 3,  // non-zero: the smallest count, else the largest
+};
+enum : int { CountIndex = 0, SubaddressIndex = 1 };  // the insert variables' indexes
+inline constexpr std::uint16_t kCountTag = tagged_value::TagOf(CountIndex);
+inline constexpr std::uint16_t kSubaddressTag = tagged_value::TagOf(SubaddressIndex);
+}  // namespace word_count_search
 
 // MESSAGE_DIRECT's begin record: 1 for the other channel, 0 for the current one.
 namespace direct_begin {
