@@ -25,11 +25,13 @@ inline std::vector<std::int64_t> Take(int& argc, char** argv, const std::string&
     std::size_t at = prefix.size();
     while (at < arg.size()) {
       const std::size_t comma = arg.find(',', at);
-      const std::string item = arg.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+      const std::string item =
+          arg.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
       char* end = nullptr;
       const long long value = std::strtoll(item.c_str(), &end, 10);
       if (item.empty() || *end != '\0' || value < 0) {
-        std::fprintf(stderr, "%s: '%s' is no size; the defaults stay\n", prefix.c_str(), item.c_str());
+        std::fprintf(stderr, "%s: '%s' is no size; the defaults stay\n", prefix.c_str(),
+                     item.c_str());
         sizes.clear();
         break;
       }

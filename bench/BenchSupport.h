@@ -14,7 +14,8 @@
 namespace kbenchsupport {
 
 // One protocol-tester board.
-inline constexpr const char* kTesterBoard = "[board]\nkind = 3\nids = 0x5A17, 0x0152, 0x5A17, 0x10\n";
+inline constexpr const char* kTesterBoard =
+    "[board]\nkind = 3\nids = 0x5A17, 0x0152, 0x5A17, 0x10\n";
 
 // Rebuilds the simulated bench from the bench file text and answers how many boards it holds
 // (-1 when the bench library or the bench file cannot be had). `name` keeps the bench files of

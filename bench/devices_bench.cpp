@@ -36,8 +36,8 @@ devices::ResultCompute* OpenSlot() {
 
 CommandRecord Record(int code) {
   CommandRecord r;
-  r.SetCommand(kshared::CommandWord::Make(static_cast<std::uint32_t>(code), kshared::Tester, 0)
-                   .Raw());
+  r.SetCommand(
+      kshared::CommandWord::Make(static_cast<std::uint32_t>(code), kshared::Tester, 0).Raw());
   return r;
 }
 

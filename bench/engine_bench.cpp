@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/AnaliserRT.h"
 #include "BenchSizes.h"
+#include "core/AnaliserRT.h"
 #include "kengine/Register.h"
 #include "kengine/TotalManager.h"
 #include "kshared/CommandRecord.h"
@@ -79,7 +79,8 @@ void BM_InterpreterSteps(benchmark::State& state) {
     }
   }
   p.Reset();
-  state.counters["steps/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+  state.counters["steps/s"] =
+      benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
   reg.ReplaceProject(nullptr);
 }
 
@@ -93,7 +94,8 @@ std::vector<kshared::CommandRecord> DataLoopProgram() {
   const std::string xml =
       R"(<BODY><VARIABLE_DECL type="INT" var="S"/><VARIABLE_DECL type="INT" var="V"/>
          <VARIABLE_DECL type="INT" var="K"/><ARRAY_DECL type="INT" name="A" count="16"/>
-         <CYCLE_UNDER var="I" begin="0" end=")" + std::to_string(passes - 1) +
+         <CYCLE_UNDER var="I" begin="0" end=")" +
+      std::to_string(passes - 1) +
       R"(" step="1" step_decrement="NO">
            <CAST op1="K" op2="I"/><VARIABLE_OP op1="K" code="AND" value="15"/>
            <VARIABLE_OP op1="S" code="PLUS" value="3"/><VARIABLE_OP2 op1="S" code="XOR" op2="I"/>
@@ -105,7 +107,8 @@ std::vector<kshared::CommandRecord> DataLoopProgram() {
   if (!kxml::Parse(doc, xml, nullptr) || !doc.RootElement()) return program;
   quillor::AnaliserRT analyser;
   quillor::RecordList list;
-  for (const TiXmlElement* e = doc.RootElement()->FirstChildElement(); e; e = e->NextSiblingElement()) {
+  for (const TiXmlElement* e = doc.RootElement()->FirstChildElement(); e;
+       e = e->NextSiblingElement()) {
     analyser.Walk(list, *e);
   }
   program.assign(list.begin(), list.end());
@@ -133,7 +136,8 @@ void BM_VariableAndArrayLoop(benchmark::State& state) {
   p.Reset();
   reg.journal.SetMode(false);
   if (lastPass == 0) state.SkipWithError("the loop did not run");
-  state.counters["steps/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+  state.counters["steps/s"] =
+      benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
   reg.ReplaceProject(nullptr);
 }
 BENCHMARK(BM_VariableAndArrayLoop)->Unit(benchmark::kMillisecond);
@@ -148,7 +152,8 @@ class Bench {
     fs::create_directories(path_ / "TOTAL/LOADER");
     fs::create_directories(path_ / "TOTAL/TESTPLANS");
     fs::create_symlink(fs::path(KENGINE_BIN_DIR) / "Quillor.so", path_ / "TOTAL/LOADER/Quillor.so");
-    fs::create_symlink(fs::path(KENGINE_BIN_DIR) / "FakeTester.so", path_ / "TOTAL/DEVLIB/FakeTester.so");
+    fs::create_symlink(fs::path(KENGINE_BIN_DIR) / "FakeTester.so",
+                       path_ / "TOTAL/DEVLIB/FakeTester.so");
     fs::copy_file(fs::path(KENGINE_RUN_DATA) / "run.diz", path_ / "TOTAL/TESTPLANS/run.diz");
     fs::copy_file(fs::path(KENGINE_RUN_DATA) / "run.xprj", path_ / "run.xprj");
   }
@@ -206,9 +211,9 @@ void BM_ComposedMessages(benchmark::State& state) {
   reg.journal.SetMode(true);
   kengine::Configuration& c = reg.GetProject()->configuration;
   for (int wc = 1; wc <= 8; ++wc) c.SetWordCount(false, false, c.rtrtSubaddress, wc, 1);
-  const std::string xml =
-      R"(<BODY><CYCLE_UNDER var="I" begin="1" end=")" + std::to_string(kMessages) +
-      R"(" step="1" step_decrement="NO">
+  const std::string xml = R"(<BODY><CYCLE_UNDER var="I" begin="1" end=")" +
+                          std::to_string(kMessages) +
+                          R"(" step="1" step_decrement="NO">
            <MESSAGE name_mess="M" type_mess="BCtoRT" adress1="TM" role="BC" config="ALL">
              <DATA autofill="YES"/>
            </MESSAGE>

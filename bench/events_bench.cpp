@@ -59,7 +59,11 @@ void BM_AppendEventLine(benchmark::State& state) {
 }
 // A fixed number of appends, so every size is measured near the fill it names.
 BENCHMARK(BM_AppendEventLine)
-    ->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)->Arg(20000)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
     ->Iterations(200)
     ->Unit(benchmark::kMicrosecond);
 
@@ -113,7 +117,8 @@ void BM_RunPrintingLines(benchmark::State& state) {
     list = window->Events();
     list->viewport()->installEventFilter(&counter);
     theContext.mainWindow = window.get();
-    for (int i = 0; i < lines; ++i) rows += static_cast<int>(kgui::WrapEventText(StepLine(i)).size());
+    for (int i = 0; i < lines; ++i)
+      rows += static_cast<int>(kgui::WrapEventText(StepLine(i)).size());
   }
   const auto batch = std::chrono::milliseconds(kgui::EventFeed::kBatchMs);
   double seconds = 0.0, shownSeconds = 0.0;
@@ -145,9 +150,11 @@ void BM_RunPrintingLines(benchmark::State& state) {
     state.SetIterationTime(took);
     seconds += took;
     if (window) {
-      while (list->Count() < shownBefore + rows) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      while (list->Count() < shownBefore + rows)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
       QCoreApplication::processEvents();
-      shownSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      shownSeconds +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       paints += counter.paints;
       window->AppendEvent("(*) ОСТАНОВ тестирования");
     }
@@ -155,8 +162,8 @@ void BM_RunPrintingLines(benchmark::State& state) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
   if (window) theContext.mainWindow = nullptr;
-  state.counters["lines/s"] =
-      benchmark::Counter(static_cast<double>(lines) * static_cast<double>(state.iterations()) / seconds);
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines) *
+                                                 static_cast<double>(state.iterations()) / seconds);
   const auto runs = static_cast<double>(state.iterations());
   state.counters["faults"] = static_cast<double>(faults) / runs;
   if (withWindow) {

@@ -20,7 +20,8 @@ zevl2::AdapterHandle* OpenBench() {
   static zevl2::AdapterHandle* h = [] {
     const int boards = kbenchsupport::BuildBench(
         "frames-bench", std::string(kbenchsupport::kTesterBoard) + "[terminal]\naddress = 1\n");
-    if (boards <= 0 || zevl2::RegisterBackend(&zevl2::GetPciNtBackend) != zevl2::kOk) return static_cast<zevl2::AdapterHandle*>(nullptr);
+    if (boards <= 0 || zevl2::RegisterBackend(&zevl2::GetPciNtBackend) != zevl2::kOk)
+      return static_cast<zevl2::AdapterHandle*>(nullptr);
     zevl2::AdapterHandle* a = zevl2::OpenAdapter(0);
     if (a && zevl2::InitTesterMode(a, 0, 1) != zevl2::kOk) a = nullptr;
     return a;

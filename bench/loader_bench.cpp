@@ -26,16 +26,18 @@ std::string MakeDiz() {
     body += "<STEP GUID=\"S" + n + "\" name=\"Шаг " + n + "\" config=\"VALID|LEGAL|BROADCAST\">\n";
     body += " <CYCLE_UNDER var=\"I\" begin=\"N\" end=\"100\" step=\"1\">\n";
     body += "  <IF var=\"I\" code=\"GREQ\" value=\"Limit\"><BREAK/></IF>\n";
-    body += "  <ELSE><WHILE var=\"TRUE\"><TIMER name=\"TIMER1\" command=\"WAIT\" value=\"MS\"/>"
-            "<BREAK/></WHILE></ELSE>\n";
+    body +=
+        "  <ELSE><WHILE var=\"TRUE\"><TIMER name=\"TIMER1\" command=\"WAIT\" value=\"MS\"/>"
+        "<BREAK/></WHILE></ELSE>\n";
     body += " </CYCLE_UNDER>\n";
     body += " <IF var=\"X\" code=\"EQU\" value=\"100000\"><EXIT name=\"Выход\"/></IF>\n";
     body += " <TIMER name=\"TIMER3\" command=\"GET\" value=\"T\"/>\n";
     body += " <PRAGMA param=\"ERROR_REDECLARE\" value=\"ON\"/>\n";
     body += " <STEP_LOG active=\"ON\"/>\n";
     body += " <EXECUTE name=\"report.sh\" param=\"-q\" result=\"Rc\"/>\n";
-    body += " <BUILTINSTRUCTION type=\"HANDLE\" handle=\"H1\" name=\"I\" code=\"7\" word1=\"STAT2\""
-            " word2=\"V\"/>\n";
+    body +=
+        " <BUILTINSTRUCTION type=\"HANDLE\" handle=\"H1\" name=\"I\" code=\"7\" word1=\"STAT2\""
+        " word2=\"V\"/>\n";
     body += " <WHILE var=\"Flag\"><IF var=\"Y\" code=\"LS\" value=\"5\"/></WHILE>\n";
     body += " <CYCLE_UNDER var=\"J\" begin=\"0\" end=\"E\" step=\"S\" step_decrement=\"YES\"/>\n";
     body += " <ZZZ/>\n";
@@ -43,14 +45,14 @@ std::string MakeDiz() {
     count += 20;
   }
   return "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<DIZ><TESTGROUP><TESTPARAGRAPH>"
-         "<TESTSUBGROUP><TEST><SUBTEST>\n<UNDERTEST name=\"Нагрузка\" GUID=\"BENCH\">\n" + body +
+         "<TESTSUBGROUP><TEST><SUBTEST>\n<UNDERTEST name=\"Нагрузка\" GUID=\"BENCH\">\n" +
+         body +
          "</UNDERTEST>\n</SUBTEST></TEST></TESTSUBGROUP></TESTPARAGRAPH></TESTGROUP></DIZ>\n";
 }
 
 const std::string& DizPath() {
   static const std::string path = [] {
-    std::string p =
-        (std::filesystem::temp_directory_path() / "kestrin-loader-bench.diz").string();
+    std::string p = (std::filesystem::temp_directory_path() / "kestrin-loader-bench.diz").string();
     std::string why;
     if (!platform::WriteFileAtomic(p, MakeDiz(), &why)) throw std::runtime_error(why);
     return p;
@@ -116,10 +118,11 @@ void BM_MacroFanOut(benchmark::State& state) {
   }
   lib += "</LIB>";
   std::string why;
-  const std::string test = "<DIZ><TESTGROUP><TESTPARAGRAPH><TESTSUBGROUP><TEST><SUBTEST>"
-                           "<UNDERTEST name=\"Fan\" GUID=\"FAN\"><LOAD_MACRO file=\"fan.xml\" "
-                           "name=\"F0\"/></UNDERTEST></SUBTEST></TEST></TESTSUBGROUP>"
-                           "</TESTPARAGRAPH></TESTGROUP></DIZ>";
+  const std::string test =
+      "<DIZ><TESTGROUP><TESTPARAGRAPH><TESTSUBGROUP><TEST><SUBTEST>"
+      "<UNDERTEST name=\"Fan\" GUID=\"FAN\"><LOAD_MACRO file=\"fan.xml\" "
+      "name=\"F0\"/></UNDERTEST></SUBTEST></TEST></TESTSUBGROUP>"
+      "</TESTPARAGRAPH></TESTGROUP></DIZ>";
   if (!platform::WriteFileAtomic((folder / "fan.xml").string(), lib, &why) ||
       !platform::WriteFileAtomic((folder / "fan.diz").string(), test, &why)) {
     state.SkipWithError(why.c_str());

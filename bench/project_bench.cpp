@@ -65,49 +65,50 @@ void CountUsage(benchmark::State& state, const ProcessUsage& before) {
 const std::string& ProjectPath(int groups) {
   static std::map<int, std::string> paths;
   auto& path = paths[groups];
-  if (path.empty()) path = [groups] {
-    const auto dir = BenchFolder();
-    std::filesystem::create_directories(dir);
-    kengine::Project p;
-    p.name = "Проект для замера";
-    p.configuration.folders[kengine::Configuration::kTotal] = "TOTAL";
-    p.obligatoryDevices.push_back(0x00140101);
-    p.libraryMap.AddLibrary(0x00140101, "veskdevices.dll");
-    p.tree.level = kengine::NodeTree::kHierarchy;
-    p.tree.unitKind = kengine::NodeTree::kRT;
-    p.tree.guid = "ROOT";
-    p.tree.name = "Испытания";
-    for (int g = 0; g < groups; ++g) {
-      kengine::NodeTree group;
-      group.level = kengine::NodeTree::kHierarchy;
-      group.unitKind = kengine::NodeTree::kRT;
-      group.kind = kengine::NodeTree::kProtocol;
-      group.guid = "G" + std::to_string(g);
-      group.name = "Группа испытаний " + std::to_string(g);
-      group.enabled = true;
-      for (int t = 0; t < kTestsPerGroup; ++t) {
-        kengine::NodeTree test;
-        test.level = kengine::NodeTree::kUndertest;
-        test.unitKind = kengine::NodeTree::kRT;
-        test.kind = kengine::NodeTree::kProtocol;
-        test.enabled = true;
-        test.guid = group.guid + "-T" + std::to_string(t);
-        test.name = "Проверка приёма и передачи данных " + std::to_string(t);
-        test.fileName = "protocol//test" + std::to_string(g) + ".diz";
-        test.result.stateA = kengine::ResultState::Passed;
-        test.result.textA = "Норма";
-        test.result.stateB = kengine::ResultState::Failed;
-        test.result.textB = "Сбой";
-        test.result.itemsA = {Item(t, 0), Item(t + 1, 0)};
-        test.result.itemsB = {Item(t, 1)};
-        group.children.push_back(std::move(test));
+  if (path.empty())
+    path = [groups] {
+      const auto dir = BenchFolder();
+      std::filesystem::create_directories(dir);
+      kengine::Project p;
+      p.name = "Проект для замера";
+      p.configuration.folders[kengine::Configuration::kTotal] = "TOTAL";
+      p.obligatoryDevices.push_back(0x00140101);
+      p.libraryMap.AddLibrary(0x00140101, "veskdevices.dll");
+      p.tree.level = kengine::NodeTree::kHierarchy;
+      p.tree.unitKind = kengine::NodeTree::kRT;
+      p.tree.guid = "ROOT";
+      p.tree.name = "Испытания";
+      for (int g = 0; g < groups; ++g) {
+        kengine::NodeTree group;
+        group.level = kengine::NodeTree::kHierarchy;
+        group.unitKind = kengine::NodeTree::kRT;
+        group.kind = kengine::NodeTree::kProtocol;
+        group.guid = "G" + std::to_string(g);
+        group.name = "Группа испытаний " + std::to_string(g);
+        group.enabled = true;
+        for (int t = 0; t < kTestsPerGroup; ++t) {
+          kengine::NodeTree test;
+          test.level = kengine::NodeTree::kUndertest;
+          test.unitKind = kengine::NodeTree::kRT;
+          test.kind = kengine::NodeTree::kProtocol;
+          test.enabled = true;
+          test.guid = group.guid + "-T" + std::to_string(t);
+          test.name = "Проверка приёма и передачи данных " + std::to_string(t);
+          test.fileName = "protocol//test" + std::to_string(g) + ".diz";
+          test.result.stateA = kengine::ResultState::Passed;
+          test.result.textA = "Норма";
+          test.result.stateB = kengine::ResultState::Failed;
+          test.result.textB = "Сбой";
+          test.result.itemsA = {Item(t, 0), Item(t + 1, 0)};
+          test.result.itemsB = {Item(t, 1)};
+          group.children.push_back(std::move(test));
+        }
+        p.tree.children.push_back(std::move(group));
       }
-      p.tree.children.push_back(std::move(group));
-    }
-    std::string file = (dir / ("bench" + std::to_string(groups) + ".xprj")).string();
-    p.Save(file);
-    return file;
-  }();
+      std::string file = (dir / ("bench" + std::to_string(groups) + ".xprj")).string();
+      p.Save(file);
+      return file;
+    }();
   return path;
 }
 
@@ -174,7 +175,8 @@ int main(int argc, char** argv) {
       {"BM_TinyXmlPrint", BM_TinyXmlPrint}};
   for (const auto groups : sizes) {
     for (const auto& [name, fn] : benchmarks) {
-      benchmark::RegisterBenchmark(name, fn)->Arg(groups)->ArgName("groups")->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(name, fn)->Arg(groups)->ArgName("groups")->Unit(
+          benchmark::kMillisecond);
     }
   }
   benchmark::Initialize(&argc, argv);

@@ -27,12 +27,14 @@ constexpr int kMessages = 512;
 Boards* OpenBoards() {
   static Boards* boards = []() -> Boards* {
     const std::string board = std::string(kbenchsupport::kTesterBoard) + "bus = cable\n";
-    const int count = kbenchsupport::BuildBench("ramobjects-bench", board + board + "rt_address = 5\n");
+    const int count =
+        kbenchsupport::BuildBench("ramobjects-bench", board + board + "rt_address = 5\n");
     if (count < 2 || zevl2::RegisterBackend(&zevl2::GetPciNtBackend) != zevl2::kOk) return nullptr;
     auto* b = new Boards;
     b->bc = zevl2::OpenAdapter(0);
     b->rt = zevl2::OpenAdapter(1);
-    if (!b->bc || !b->rt || zevl2::SetMode(b->bc, 1) != zevl2::kOk || zevl2::SetMode(b->rt, 2) != zevl2::kOk)
+    if (!b->bc || !b->rt || zevl2::SetMode(b->bc, 1) != zevl2::kOk ||
+        zevl2::SetMode(b->rt, 2) != zevl2::kOk)
       return nullptr;
     // The largest stacks: 512 entries, 2048 words.
     zevl2::SetRegisterBits(b->bc, zevl2::BitCode(7, 0x6000), 1);
@@ -41,8 +43,9 @@ Boards* OpenBoards() {
     if (!b->rtStack || zevl2::ActivateRtCommandStack(b->rtStack, 0) != zevl2::kOk) return nullptr;
     for (std::uint8_t sa = 1; sa <= 2; ++sa) {
       zevl2::RamBlock* block = zevl2::CreateRtDataBlock(b->rt, zevl2::kRtSingle, 0);
-      if (!block || zevl2::MapRtSubaddress(b->rt, sa, sa == 1 ? zevl2::kRtReceive : zevl2::kRtTransmit,
-                                           block, 0) != zevl2::kOk)
+      if (!block ||
+          zevl2::MapRtSubaddress(b->rt, sa, sa == 1 ? zevl2::kRtReceive : zevl2::kRtTransmit, block,
+                                 0) != zevl2::kOk)
         return nullptr;
     }
     b->stack = zevl2::CreateCommandStack(b->bc, 1000, kMessages);

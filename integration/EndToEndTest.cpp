@@ -89,8 +89,10 @@ class EndToEnd : public ::testing::Test {
     ASSERT_NE(to, std::string::npos);
     project.replace(from, to + 13 - from, kTree);
     Write(folder_ / "criteria.xprj", project);
-    Write(folder_ / "bench.ini", "[board]\nkind = 3\nids = 0x5A17, 0x0152, 0x5A17, 0x10\n"
-                                 "[terminal]\naddress = 1\n" + terminalExtra + "\n");
+    Write(folder_ / "bench.ini",
+          "[board]\nkind = 3\nids = 0x5A17, 0x0152, 0x5A17, 0x10\n"
+          "[terminal]\naddress = 1\n" +
+              terminalExtra + "\n");
     ASSERT_GE(KestrinBenchReload((folder_ / "bench.ini").c_str()), 1);
     ASSERT_NO_FATAL_FAILURE(integration::StartEngine(folder_, manager_));
     ASSERT_EQ(manager_->LoadProject((folder_ / "criteria.xprj").string()),
@@ -112,7 +114,8 @@ class EndToEnd : public ::testing::Test {
   // The test's error log after its header (time stamp and name).
   std::string ErrorLog() {
     const std::string log = Read(folder_ / "TOTAL/REPORTS/A/errors.txt");
-    const std::string header = "------------------\nОтветы оконечного устройства\n------------------\n";
+    const std::string header =
+        "------------------\nОтветы оконечного устройства\n------------------\n";
     const std::size_t at = log.find(header);
     EXPECT_NE(at, std::string::npos) << log;
     return at == std::string::npos ? log : log.substr(at + header.size());

@@ -146,7 +146,8 @@ std::vector<Case> Cases() {
        },
        kOk},
       {"a bad handle is refused before anything",
-       [](AdapterHandle*, kbench::BoardModel&) { return FillRam(nullptr, 0, 0, 1); }, kErrBadHandle},
+       [](AdapterHandle*, kbench::BoardModel&) { return FillRam(nullptr, 0, 0, 1); },
+       kErrBadHandle},
       {"flush reads precede a register write when bit 0 is set",
        [](AdapterHandle* h, kbench::BoardModel& b) {
          WriteRegister(h, 32, 0x3B);
@@ -204,7 +205,8 @@ TEST_P(BackendContract, BusLockBlockReadMakesShiftedReads) {
   ASSERT_NE(h, nullptr) << GetLastErrorCode();
   EXPECT_EQ(Board(0).ReadRegister(32), 0x32);
   EXPECT_EQ(Board(0).ReadBankRegister(10), 0x807FFFC0u);
-  for (std::uint16_t a = 0; a < 5; ++a) Board(0).WriteRam(0x40 + a, static_cast<std::uint16_t>(0x100 + a));
+  for (std::uint16_t a = 0; a < 5; ++a)
+    Board(0).WriteRam(0x40 + a, static_cast<std::uint16_t>(0x100 + a));
   gCallbacks.clear();
   const std::uint64_t reads = Board(0).HostReads();
   std::uint16_t out[3] = {};

@@ -14,7 +14,7 @@ namespace {
 
 struct Path {
   const char* name;
-  int globalIndex;            // PCI board 0, USB adapter 1, external device 2
+  int globalIndex;               // PCI board 0, USB adapter 1, external device 2
   std::int32_t testerModeError;  // InitTesterMode's answer: 0 where the model has a tester
 };
 
@@ -43,9 +43,7 @@ class BackendTable : public UsbBench, public ::testing::WithParamInterface<Path>
     UsbBench::TearDown();
     SetExternalDriver(nullptr);
   }
-  kbench::BoardModel& Adapter() {
-    return GetParam().globalIndex == 1 ? UsbBoard(0) : Board(0);
-  }
+  kbench::BoardModel& Adapter() { return GetParam().globalIndex == 1 ? UsbBoard(0) : Board(0); }
 
   AdapterHandle* h_ = nullptr;
   FrameList* frame_ = nullptr;

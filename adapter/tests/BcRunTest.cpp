@@ -49,7 +49,7 @@ TEST_F(BcRunTest, EveryFormatRunsAgainstTheTerminals) {
     std::uint16_t format, cw1, cw2;
     std::uint16_t blockStatus;  // beyond end of message
     std::uint16_t status1, status2;
-    std::uint16_t loopback;     // the last word the board sent, as it came back
+    std::uint16_t loopback;           // the last word the board sent, as it came back
     std::vector<std::uint16_t> data;  // what the block holds after the run
   };
   const std::vector<Case> cases = {
@@ -103,8 +103,8 @@ TEST_F(BcRunTest, FailuresShowInTheBlockStatusWord) {
 }
 
 TEST_F(BcRunTest, AnEditedBlockRunsAgainWithItsNewWords) {
-  RamBlock* send = Block(1, 0x0862);    // two words to subaddress 3
-  RamBlock* fetch = Block(2, 0x0C62);   // and back
+  RamBlock* send = Block(1, 0x0862);   // two words to subaddress 3
+  RamBlock* fetch = Block(2, 0x0C62);  // and back
   RamBlock* s = Run({send, fetch});
   EXPECT_EQ(Entry(s, 1).dataWords[0], 0xA000);
   const std::uint16_t words[2] = {0x5151, 0x5252};

@@ -15,8 +15,7 @@ std::string BoardSection(int kind, const std::string& ids, const std::string& ex
 
 bool BenchTest::StartBench(const std::string& benchText, DescribeBackend backend) {
   ShutdownBackends();
-  const std::string path =
-      "/tmp/zevl2-bench-" + std::to_string(::getpid()) + ".ini";
+  const std::string path = "/tmp/zevl2-bench-" + std::to_string(::getpid()) + ".ini";
   std::string why;
   EXPECT_TRUE(platform::WriteFileAtomic(path, benchText, &why)) << why;
   const int boards = platform::ReloadBench(path);

@@ -86,21 +86,21 @@ TEST_F(FrameCompile, HandMadeMessageWaitsWithTheCompileArgument) {
   EXPECT_EQ(Listing(), (Lines{"0000 word 001A A cmd  gap 0 value 0C42",
                               "0002 wait 0007 window 12000 result 0004", "0005 end"}));
   ASSERT_NE(CompileFrame(frame_, 0), nullptr);
-  EXPECT_EQ(Listing(), (Lines{"0000 word 001A A cmd  gap 0 value 0C42", "0002 wait 0001 result 0003",
-                              "0004 end"}));
+  EXPECT_EQ(Listing(), (Lines{"0000 word 001A A cmd  gap 0 value 0C42",
+                              "0002 wait 0001 result 0003", "0004 end"}));
 }
 
 TEST_F(FrameCompile, InjectedErrorsAndGapsBecomeTheWordsCodeAndParameter) {
   ASSERT_TRUE(Open());
   const std::uint16_t data[2] = {0x1111, 0x2222};
   FrameMessage* m = Add(1, 1, 2, 0, 0, 2, data, 0xFFFF, 0x0800, 0xC0);
-  const WordControl inject = {33, 0, 0x50, 0x4626};         // parity inverted in CW1
+  const WordControl inject = {33, 0, 0x50, 0x4626};  // parity inverted in CW1
   ASSERT_NE(SetWordControlRecord(m, &inject), nullptr);
   const WordControl skip = {1, 0, 0x50, (2 * 5 + 6) | 0x8600};  // bit 5 of data word 1
   ASSERT_NE(SetWordControlRecord(m, &skip), nullptr);
-  const WordControl gap = {0, 40, 0x80, 0xC000};            // 10 us before data word 0
+  const WordControl gap = {0, 40, 0x80, 0xC000};  // 10 us before data word 0
   ASSERT_NE(SetWordControlRecord(m, &gap), nullptr);
-  const WordControl sync = {36, 0, 0x88, 0xC000};           // toggled sync on a waited word
+  const WordControl sync = {36, 0, 0x88, 0xC000};  // toggled sync on a waited word
   ASSERT_NE(SetWordControlRecord(m, &sync), nullptr);
   ASSERT_NE(CompileFrame(frame_, 3000), nullptr);
   EXPECT_EQ(Listing(), (Lines{"0000 word 020C B cmd  gap 8 value 0842 param 4626",
@@ -130,13 +130,13 @@ TEST_F(FrameCompile, OverlaidMessageInterleavesWithTheOneBefore) {
   EXPECT_EQ(CanOverlayMessage(frame_, 0), 0);
   ASSERT_EQ(SetMessageOverlay(frame_, 1, 30.0f), kOk);
   ASSERT_NE(CompileFrame(frame_, 3000), nullptr);
-  EXPECT_EQ(Listing(), (Lines{"0000 word 0018 A cmd  gap 0 value 0842",
-                              "0002 word 0012 A data gap 0 value 1111",
-                              "0004 word 079C B cmd  gap 30 value 0861",  // 20 + 2.5 + 7.5 us
-                              "0006 word 0012 A data gap 0 value 2222",
-                              "0008 word 0016 B data gap 0 value 1111",
-                              "000A wait 0007 window 12000 result 000C",
-                              "000D wait 0007 window 12000 result 000F", "0010 end"}));
+  EXPECT_EQ(
+      Listing(),
+      (Lines{"0000 word 0018 A cmd  gap 0 value 0842", "0002 word 0012 A data gap 0 value 1111",
+             "0004 word 079C B cmd  gap 30 value 0861",  // 20 + 2.5 + 7.5 us
+             "0006 word 0012 A data gap 0 value 2222", "0008 word 0016 B data gap 0 value 1111",
+             "000A wait 0007 window 12000 result 000C", "000D wait 0007 window 12000 result 000F",
+             "0010 end"}));
   // The overlaid messages' answers are read where their waits' result words are.
   EXPECT_EQ(GetFrameElement(frame_, 0)->slots[3].resultAddress, 0x0Cu);
   EXPECT_EQ(GetFrameElement(frame_, 1)->slots[3].resultAddress, 0x0Fu);

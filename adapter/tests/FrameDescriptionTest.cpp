@@ -78,18 +78,22 @@ TEST(MessageDescription, ModeDataWordComesFromTheSecondSubaddressArgument) {
 
 TEST(MessageDescription, MasksFollowTheResponseOptions) {
   MessageDescription d;
-  ASSERT_NE(MakeMessageDescription(&d, 1, 5, 2, 0, 0, 2, nullptr, 0xFFFF, 0x2800, 0x40, 0), nullptr);
+  ASSERT_NE(MakeMessageDescription(&d, 1, 5, 2, 0, 0, 2, nullptr, 0xFFFF, 0x2800, 0x40, 0),
+            nullptr);
   EXPECT_EQ(d.presentWords, kWordCw1 | kWordData | kWordSw2);
   EXPECT_EQ(d.transmittedWords, kWordCw1 | kWordData);
   EXPECT_EQ(d.expectedWords, kWordSw2);
-  ASSERT_NE(MakeMessageDescription(&d, 1, 5, 2, 0, 0, 2, nullptr, 0xFFFF, 0xFFFF, 0x40, 0), nullptr);
+  ASSERT_NE(MakeMessageDescription(&d, 1, 5, 2, 0, 0, 2, nullptr, 0xFFFF, 0xFFFF, 0x40, 0),
+            nullptr);
   EXPECT_EQ(d.presentWords, kWordCw1 | kWordData);  // no status word 2 ...
   EXPECT_EQ(d.expectedWords, kWordSw2);             // ... while it stays expected
   // The tester plays the transmitting terminal of a transfer to the unit.
-  ASSERT_NE(MakeMessageDescription(&d, 3, 5, 2, 6, 3, 2, nullptr, 0x2800, 0x3000, 0x60, 0), nullptr);
+  ASSERT_NE(MakeMessageDescription(&d, 3, 5, 2, 6, 3, 2, nullptr, 0x2800, 0x3000, 0x60, 0),
+            nullptr);
   EXPECT_EQ(d.transmittedWords, kWordCw1 | kWordCw2 | kWordSw1 | kWordData);
   EXPECT_EQ(d.expectedWords, kWordSw2);
-  ASSERT_NE(MakeMessageDescription(&d, 2, 5, 2, 0, 0, 3, nullptr, 0x2800, 0xFFFF, 0xC0, 0), nullptr);
+  ASSERT_NE(MakeMessageDescription(&d, 2, 5, 2, 0, 0, 3, nullptr, 0x2800, 0xFFFF, 0xC0, 0),
+            nullptr);
   EXPECT_EQ(d.presentWords, kWordCw1 | kWordSw1 | kWordData);
   EXPECT_EQ(d.expectedWords, kWordSw1 | kWordData);
   EXPECT_EQ(d.responseOptions, 0xC0);
@@ -149,8 +153,8 @@ TEST(MessageDescription, WordPositionStopsAtTheFirstTransmittedWordAfterTheBit) 
 }
 
 TEST(MessageDescription, WordIdsSlotsAndBits) {
-  const std::pair<int, int> ids[] = {{0, 4}, {31, 35}, {32, 255}, {33, 0}, {36, 3}, {37, 255},
-                                     {63, 255}, {64, 0}, {99, 35}, {255, 191}};
+  const std::pair<int, int> ids[] = {{0, 4},    {31, 35},  {32, 255}, {33, 0},  {36, 3},
+                                     {37, 255}, {63, 255}, {64, 0},   {99, 35}, {255, 191}};
   for (auto [id, slot] : ids) EXPECT_EQ(SlotOfWordId(static_cast<std::uint8_t>(id)), slot) << id;
   const std::uint8_t bits[] = {1, 2, 4, 8, 16};
   const std::uint8_t slots[] = {0, 1, 2, 4, 3};
@@ -167,7 +171,7 @@ TEST(MessageDescription, WordIdsSlotsAndBits) {
 TEST(MessageDescription, ComputeGapKeepsTheOverlayGapInItsLimits) {
   EXPECT_EQ(ComputeGap(3.0f, 0x12, 0xFFC0, 0), 6);  // 2 raised to the minimum
   EXPECT_EQ(ComputeGap(12.0f, 0x12, 0x12, 0), 38);
-  EXPECT_EQ(ComputeGap(30.0f, 0x12, 0x12, 0), 60);   // capped by the word that follows
+  EXPECT_EQ(ComputeGap(30.0f, 0x12, 0x12, 0), 60);  // capped by the word that follows
   EXPECT_EQ(ComputeGap(30.0f, 0x02, 0x02, 0), 64);
   EXPECT_EQ(ComputeGap(300.0f, 0x12, 7, 0), 1022);
   EXPECT_EQ(ComputeGap(5.0f, 0x12, 0x12, 1), 6);

@@ -230,9 +230,9 @@ TEST_F(FrameElements, WordTablesCompileAsTheyStand) {
   EXPECT_NE(SetWordControl(t, 64, 4, 0x08, 0), nullptr);
   AddElement(t);
   ASSERT_NE(CompileFrame(frame_, 3000), nullptr);
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"0000 word 0118 A cmd  gap 4 value 0C42",
-                                                 "0002 wait 0007 window 216 result 0004",
-                                                 "0005 end"}));
+  EXPECT_EQ(Listing(),
+            (std::vector<std::string>{"0000 word 0118 A cmd  gap 4 value 0C42",
+                                      "0002 wait 0007 window 216 result 0004", "0005 end"}));
 }
 
 TEST_F(FrameElements, DestroyingFramesFreesTheirObjects) {
@@ -280,9 +280,9 @@ TEST_F(ReadBack, StatusWordAnswersAreJudgedAgainstTheReference) {
     std::int32_t result;
   };
   const Case cases[] = {
-      {0, 0, 0, 81},           {0x2800, 0x14, 0, 84},     {0x2800, 0x040C, 0, 85},
-      {0x2808, 0x0408, 0, 86}, {0x2808, 0x0408, 1, 0},    {0x2900, 0x0408, 0, 80},
-      {0x2900, 0x0408, 1, 0},  {0x2800, 0x0008, 0, 84},   {0x2800, 0x000A, 0, 0},
+      {0, 0, 0, 81},           {0x2800, 0x14, 0, 84},   {0x2800, 0x040C, 0, 85},
+      {0x2808, 0x0408, 0, 86}, {0x2808, 0x0408, 1, 0},  {0x2900, 0x0408, 0, 80},
+      {0x2900, 0x0408, 1, 0},  {0x2800, 0x0008, 0, 84}, {0x2800, 0x000A, 0, 0},
       {0x2800, 0x0002, 0, 84}, {0x2800, 0x0408, 0, 0},
   };
   for (const Case& c : cases) {

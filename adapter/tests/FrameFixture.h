@@ -32,9 +32,9 @@ class FrameBench : public BenchTest {
                     std::uint16_t saB, std::uint8_t count, const std::uint16_t* data,
                     std::uint16_t sw1, std::uint16_t sw2, std::uint8_t options) {
     MessageDescription d;
-    EXPECT_NE(MakeMessageDescription(&d, format, rtA, saA, rtB, saB, count, data, sw1, sw2,
-                                     options, 0),
-              nullptr);
+    EXPECT_NE(
+        MakeMessageDescription(&d, format, rtA, saA, rtB, saB, count, data, sw1, sw2, options, 0),
+        nullptr);
     FrameMessage* m = CreateMessage(h_, &d);
     EXPECT_EQ(AppendToFrame(frame_, m), kOk);
     DestroyMessage(m);

@@ -9,8 +9,7 @@
 namespace zevl2::testing {
 namespace {
 
-const char* kTwoTerminals =
-    "[terminal]\naddress = 1\nvector = 0x1234\n[terminal 2]\naddress = 2\n";
+const char* kTwoTerminals = "[terminal]\naddress = 1\nvector = 0x1234\n[terminal 2]\naddress = 2\n";
 
 class FrameRun : public FrameBench {};
 
@@ -170,10 +169,14 @@ std::uint16_t Distortion(int kind, int b, double t) {
     case 14: return 0xC004;
     case 15: return 0xC005;
     case 16: return 0xC006;
-    case 17: case 21: return 0x4303;
-    case 18: case 22: return 0x4302;
-    case 19: case 23: return 0x4305;
-    case 20: case 24: return 0x4300;
+    case 17:
+    case 21: return 0x4303;
+    case 18:
+    case 22: return 0x4302;
+    case 19:
+    case 23: return 0x4305;
+    case 20:
+    case 24: return 0x4300;
     default: return 0;
   }
 }

@@ -13,8 +13,8 @@ namespace {
 class MirrorTest : public RamObjectTest {
  protected:
   void SetUp() override {
-    Open(1, {}, BoardSection(3, kQc430Ids) +
-                    "[terminal]\naddress = 1\ndata.3 = 0x1111, 0x2222, 0x3333\n");
+    Open(1, {},
+         BoardSection(3, kQc430Ids) + "[terminal]\naddress = 1\ndata.3 = 0x1111, 0x2222, 0x3333\n");
     ASSERT_EQ(EnableMirror(h_), kOk);
     m_ = GetMirrorRecord(h_);
     ASSERT_NE(m_, nullptr);
@@ -39,8 +39,8 @@ TEST_F(MirrorTest, EnableFetchesTheBoardAndWritesWaitForTheFlush) {
   EXPECT_EQ(Copy(), BoardRam());
   EXPECT_EQ(m_->registerCache[1], Board(0).ReadRegister(1));
   ASSERT_EQ(WriteRam(h_, 0x2000, 0x1234), kOk);
-  EXPECT_EQ(ReadRam(h_, 0x2000), 0x1234);          // the copy has it at once
-  EXPECT_NE(Board(0).ReadRam(0x2000), 0x1234);     // the board not yet
+  EXPECT_EQ(ReadRam(h_, 0x2000), 0x1234);       // the copy has it at once
+  EXPECT_NE(Board(0).ReadRam(0x2000), 0x1234);  // the board not yet
   ASSERT_EQ(FlushMirrorWrites(h_), kOk);
   EXPECT_EQ(Board(0).ReadRam(0x2000), 0x1234);
   EXPECT_TRUE(MirrorQueueIsEmpty(m_, 1));
@@ -71,7 +71,8 @@ TEST_F(MirrorTest, RegisterWritesFollowTheAttributeTable) {
 }
 
 TEST_F(MirrorTest, TheThirtyEighthRegisterWriteFlushesTheQueue) {
-  for (int i = 1; i <= 37; ++i) ASSERT_EQ(WriteRegister(h_, 13, static_cast<std::uint16_t>(i)), kOk);
+  for (int i = 1; i <= 37; ++i)
+    ASSERT_EQ(WriteRegister(h_, 13, static_cast<std::uint16_t>(i)), kOk);
   EXPECT_EQ(m_->writeQueue.registerCount, 37u);
   EXPECT_NE(Board(0).ReadRegister(13), 37);
   ASSERT_EQ(WriteRegister(h_, 13, 38), kOk);
@@ -186,8 +187,8 @@ TEST_F(MirrorTest, OptionCodesAnswerWhatTheyFound) {
   struct Case {
     std::uint32_t code, answer;
   };
-  const std::vector<Case> cases = {{2, 0}, {4, 3}, {5, 4}, {3, 4}, {8, 6}, {9, 9},
-                                   {12, 11}, {10, 11}, {11, 10}, {13, 2}};
+  const std::vector<Case> cases = {{2, 0}, {4, 3},   {5, 4},   {3, 4},   {8, 6},
+                                   {9, 9}, {12, 11}, {10, 11}, {11, 10}, {13, 2}};
   for (const Case& c : cases) EXPECT_EQ(SetMirrorOption(c.code), c.answer) << c.code;
 }
 
@@ -337,8 +338,8 @@ TEST_F(MirrorTest, ReReadingATerminalStackFetchesEachEntrysDataWords) {
 // flushes, and re-reading the stack afterwards brings the copy level with the board.
 TEST_F(MirrorTest, ABusControllerRunWrittenThroughTheMirrorIsReadBack) {
   std::vector<RamBlock*> blocks;
-  for (const std::uint16_t cw : {std::uint16_t{0x0823}, std::uint16_t{0x0C63},
-                                 std::uint16_t{0x0C02 | 0x0010}}) {
+  for (const std::uint16_t cw :
+       {std::uint16_t{0x0823}, std::uint16_t{0x0C63}, std::uint16_t{0x0C02 | 0x0010}}) {
     MessageDescription d{};
     d.format = static_cast<std::uint16_t>(cw == 0x0823 ? 1 : cw == 0x0C63 ? 2 : 4);
     d.commandWord1 = cw;

@@ -17,10 +17,10 @@ TEST_F(ModesTest, SetModeIsAcceptedOrRefusedByKindAndModel) {
     std::int32_t expected;
   };
   const Row rows[] = {
-      {1, kQc410Ids, 32, kErrMode},                         // kind 1, model without 32
-      {2, "0x5A17, 0x0152, 0x0C50, 0x10", 32, kOk},          // kind 2, model list {32}
-      {2, "0x5A17, 0x0152, 0x0C50, 0x10", 40, kOk},          // kind 2 allows 40
-      {3, kQc430Ids, 40, kErrMode},                          // kind 3 does not
+      {1, kQc410Ids, 32, kErrMode},                  // kind 1, model without 32
+      {2, "0x5A17, 0x0152, 0x0C50, 0x10", 32, kOk},  // kind 2, model list {32}
+      {2, "0x5A17, 0x0152, 0x0C50, 0x10", 40, kOk},  // kind 2 allows 40
+      {3, kQc430Ids, 40, kErrMode},                  // kind 3 does not
       {3, kQc430Ids, 0x20, kOk},
       {1, kQc410Ids, 2, kOk},
       {1, kQc410Ids, 64, kErrMode},

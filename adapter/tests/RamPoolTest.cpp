@@ -31,7 +31,8 @@ class RamPoolTest : public BenchTest {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> FreeList() {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
     RamBlock* head = &h_->ramPools[0]->freeHead;
-    for (RamBlock* b = head->next; b != head; b = b->next) out.emplace_back(b->start, b->start + b->size);
+    for (RamBlock* b = head->next; b != head; b = b->next)
+      out.emplace_back(b->start, b->start + b->size);
     return out;
   }
   using Free = std::vector<std::pair<std::uint32_t, std::uint32_t>>;

@@ -18,18 +18,18 @@ class DecodeTest : public RamObjectTest {};
 TEST_F(DecodeTest, CommandWordsDecodeToFormatCountAndFlags) {
   Open(1);
   const DecodeCase cases[] = {
-      {0x0821, 0, 0, 0, 1, 1, 0, 1},                 // receive, 1 word
-      {0x0C20, 0, 0, 0, 2, 32, 4, 1},                // transmit, count field 0 is 32
-      {0xF811, 0, 0, 0, 13, 1, 3, 0},                // broadcast mode code 17 with data
-      {0xF811, 0, 0x80, 0, 5, 1, 1, 0},              // register 9 bit 7: address 31 is a terminal
-      {0x0C12, 0, 0, 0, 6, 1, 5, 0},                 // transmit mode code 18 with data
-      {0x0802, 0, 0, 0, 4, 0, 1, 0},                 // mode code without data
-      {0xF803, 0, 0, 0, 12, 0, 3, 0},                // broadcast mode code without data
-      {0x0BE2, 0, 0, 0, 4, 0, 1, 31},                // subaddress 31 is a mode code ...
-      {0x0BE2, 0, 0, 0x0002, 1, 2, 0, 31},           // ... unless register 7 bit 1 is set
-      {0x0823, 0x0800, 0, 0, 3, 3, 8, 1},            // terminal to terminal
-      {0xF823, 0x0800, 0, 0, 11, 3, 10, 1},          // broadcast terminal to terminal
-      {0xF825, 0, 0, 0, 9, 5, 2, 1},                 // broadcast receive
+      {0x0821, 0, 0, 0, 1, 1, 0, 1},         // receive, 1 word
+      {0x0C20, 0, 0, 0, 2, 32, 4, 1},        // transmit, count field 0 is 32
+      {0xF811, 0, 0, 0, 13, 1, 3, 0},        // broadcast mode code 17 with data
+      {0xF811, 0, 0x80, 0, 5, 1, 1, 0},      // register 9 bit 7: address 31 is a terminal
+      {0x0C12, 0, 0, 0, 6, 1, 5, 0},         // transmit mode code 18 with data
+      {0x0802, 0, 0, 0, 4, 0, 1, 0},         // mode code without data
+      {0xF803, 0, 0, 0, 12, 0, 3, 0},        // broadcast mode code without data
+      {0x0BE2, 0, 0, 0, 4, 0, 1, 31},        // subaddress 31 is a mode code ...
+      {0x0BE2, 0, 0, 0x0002, 1, 2, 0, 31},   // ... unless register 7 bit 1 is set
+      {0x0823, 0x0800, 0, 0, 3, 3, 8, 1},    // terminal to terminal
+      {0xF823, 0x0800, 0, 0, 11, 3, 10, 1},  // broadcast terminal to terminal
+      {0xF825, 0, 0, 0, 9, 5, 2, 1},         // broadcast receive
   };
   for (const DecodeCase& c : cases) {
     Board(0).SetRegister(9, c.register9);

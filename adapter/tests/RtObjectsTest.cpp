@@ -31,7 +31,9 @@ TEST_F(RtObjectsTest, BlocksTakeTheirSizeAlignmentAndFlagsFromTheType) {
     EXPECT_EQ(Rec(b)->lastWordCount, 32);
   }
   for (auto [type, flags] : {std::pair{9, 0}, std::pair{1, 1}, std::pair{0, 0}}) {
-    EXPECT_EQ(CreateRtDataBlock(h_, static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(flags)), nullptr);
+    EXPECT_EQ(
+        CreateRtDataBlock(h_, static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(flags)),
+        nullptr);
     EXPECT_EQ(GetLastErrorCode(), kErrBadArgument);
   }
 }
@@ -232,8 +234,8 @@ TEST_F(RtObjectsTest, ConfiguringASubaddressCreatesBindsAndKeepsTheTablesInStep)
   EXPECT_EQ(blocks[kRtBroadcast], nullptr);
   EXPECT_EQ(ReadRam(h_, 0x146), blocks[kRtReceive]->start);
   EXPECT_EQ(ReadRam(h_, 0x166), blocks[kRtTransmit]->start);
-  EXPECT_EQ(Ram32(0x38C), ~0x1Eu);  // receive: 1 to 4 words legal
-  EXPECT_EQ(Ram32(0x3CC), ~0x04u);  // transmit: 2 words
+  EXPECT_EQ(Ram32(0x38C), ~0x1Eu);       // receive: 1 to 4 words legal
+  EXPECT_EQ(Ram32(0x3CC), ~0x04u);       // transmit: 2 words
   EXPECT_EQ(Ram32(0x30C), 0xFFFFFFFFu);  // no broadcast block: every count illegal
   EXPECT_EQ(ConfigureRtSubaddress(h_, 6, &layout, blocks, 0), kErrInUse);
   // A slot holding a block of another type is refused.

@@ -75,8 +75,8 @@ TEST_F(RtRunTest, TheTerminalBoardAnswersFromItsBuffersAndRecordsEveryMessage) {
 
   struct Case {
     std::uint16_t format, cw1, cw2;
-    std::uint16_t status;              // what the bus controller got
-    std::vector<std::uint16_t> data;   // the data words of the message, as both sides see them
+    std::uint16_t status;             // what the bus controller got
+    std::vector<std::uint16_t> data;  // the data words of the message, as both sides see them
   };
   const std::vector<Case> cases = {
       {1, 0x2823, 0, 0x2800, {0x2823, 0x2824, 0x2825}},
@@ -93,7 +93,8 @@ TEST_F(RtRunTest, TheTerminalBoardAnswersFromItsBuffersAndRecordsEveryMessage) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     const MessageDescription bc = BcEntry(s, static_cast<std::uint32_t>(i));
-    EXPECT_EQ(bc.reserved[1] & (kBcEndOfMessage | kBcErrorFlag | kBcStatusSet), kBcEndOfMessage) << i;
+    EXPECT_EQ(bc.reserved[1] & (kBcEndOfMessage | kBcErrorFlag | kBcStatusSet), kBcEndOfMessage)
+        << i;
     EXPECT_EQ(c.format == 3 ? bc.statusWord2 : bc.statusWord1, c.status) << i;
     const MessageDescription rt = RtEntry(static_cast<std::uint32_t>(i));
     EXPECT_EQ(rt.commandWord1, c.cw1) << i;
@@ -107,7 +108,7 @@ TEST_F(RtRunTest, TheTerminalBoardAnswersFromItsBuffersAndRecordsEveryMessage) {
   EXPECT_EQ(ReadRtData(rx, words, 0, 3, 0), 3);
   EXPECT_EQ(words[2], 0x2825);
   EXPECT_EQ(ReadRam(rt_, kRtDefaultArea + 1), 0x2222);  // subaddress 4 has no block of its own
-  EXPECT_EQ(ReadModeCodeData(rt_, 0x2811), 0x2811);  // the data word of mode code 17
+  EXPECT_EQ(ReadModeCodeData(rt_, 0x2811), 0x2811);     // the data word of mode code 17
   // The circular buffer took six words in two messages, and its pointer moved on by them.
   std::uint16_t ringWords[10] = {};
   ASSERT_EQ(ReadRtCircular(ring, ringWords, 10), 6);
@@ -142,7 +143,7 @@ TEST_F(RtRunTest, TablesGiveMEAndBusyAndKeepTheDataOut) {
   ASSERT_EQ(WriteRtData(rx, before, 0, 2, 0), 2);
   ASSERT_EQ(SetIllegalCommandBits(rt_, 0x28A2, 0x28A2, 1), kOk);  // 2 words to subaddress 5
   EXPECT_TRUE(IsCommandIllegal(rt_, 0x28A2));
-  ASSERT_EQ(SetSubaddressBits(rt_, 0x28C0, 0x28C0, 1), kOk);      // subaddress 6 busy
+  ASSERT_EQ(SetSubaddressBits(rt_, 0x28C0, 0x28C0, 1), kOk);  // subaddress 6 busy
   RamBlock* s = Run({Block(1, 0x28A2), Block(1, 0x28A1), Block(1, 0x28C2), Block(4, 0x2C02)});
   const MessageDescription illegal = BcEntry(s, 0);
   EXPECT_EQ(illegal.statusWord1, 0x2800 | 0x0400);  // ME
@@ -150,8 +151,8 @@ TEST_F(RtRunTest, TablesGiveMEAndBusyAndKeepTheDataOut) {
   EXPECT_EQ(RtEntry(0).reserved[1] & kRtIllegalCommand, kRtIllegalCommand);
   std::uint16_t words[2] = {};
   ASSERT_EQ(ReadRtData(rx, words, 0, 2, 0), 2);
-  EXPECT_EQ(words[1], 0xAAAA);                      // not stored
-  EXPECT_EQ(words[0], 0x28A1);                      // the legal one-word message was
+  EXPECT_EQ(words[1], 0xAAAA);  // not stored
+  EXPECT_EQ(words[0], 0x28A1);  // the legal one-word message was
   EXPECT_EQ(BcEntry(s, 1).statusWord1, 0x2800);
   EXPECT_EQ(BcEntry(s, 2).statusWord1, 0x2800 | 0x0008);  // busy
   EXPECT_EQ(RtEntry(2).reserved[1] & kRtBusyAnswered, kRtBusyAnswered);

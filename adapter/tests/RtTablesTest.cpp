@@ -18,13 +18,15 @@ TEST_F(RtTablesTest, AllTablesAreClaimedInRemoteTerminalMode) {
 
 TEST_F(RtTablesTest, IllegalCommandBitsAreABoxOfCells) {
   ASSERT_EQ(WriteRam(h_, 0x382, 0x0008), kOk);
-  EXPECT_TRUE(IsCommandIllegal(h_, 0x0823));   // address 1, receive, subaddress 1, 3 words
+  EXPECT_TRUE(IsCommandIllegal(h_, 0x0823));  // address 1, receive, subaddress 1, 3 words
   EXPECT_FALSE(IsCommandIllegal(h_, 0x0822));
   EXPECT_FALSE(IsCommandIllegal(h_, 0xF823));  // the broadcast cell is another
   // Address 1, subaddresses 1-2, both directions, word counts 1-3.
   ASSERT_EQ(SetIllegalCommandBits(h_, 0x0821, 0x0C43, 1), kOk);
-  for (std::uint16_t cell : {0x382, 0x384, 0x3C2, 0x3C4}) EXPECT_EQ(Ram32(cell), 0x0Eu) << std::hex << cell;
-  for (std::uint16_t cell : {0x380, 0x386, 0x302, 0x3C6}) EXPECT_EQ(Ram32(cell), 0u) << std::hex << cell;
+  for (std::uint16_t cell : {0x382, 0x384, 0x3C2, 0x3C4})
+    EXPECT_EQ(Ram32(cell), 0x0Eu) << std::hex << cell;
+  for (std::uint16_t cell : {0x380, 0x386, 0x302, 0x3C6})
+    EXPECT_EQ(Ram32(cell), 0u) << std::hex << cell;
   EXPECT_TRUE(IsCommandIllegal(h_, 0x0C42));
   ASSERT_EQ(SetIllegalCommandBits(h_, 0x0822, 0x0822, 0), kOk);
   EXPECT_EQ(Ram32(0x382), 0x0Au);
@@ -77,8 +79,10 @@ TEST_F(RtTablesTest, ModeCodeDataWordsByDirection) {
     bool ownBroadcast;
     std::uint16_t word;
   };
-  const Case cases[] = {{0x0411, false, 0x121}, {0x0011, false, 0x111},
-                        {0xF811, true, 0x131}, {0xF811, false, 0x111}};
+  const Case cases[] = {{0x0411, false, 0x121},
+                        {0x0011, false, 0x111},
+                        {0xF811, true, 0x131},
+                        {0xF811, false, 0x111}};
   std::uint16_t value = 0x100;
   for (const Case& c : cases) {
     SetBit(2, 0x0001, c.ownBroadcast);

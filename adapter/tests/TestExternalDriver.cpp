@@ -34,14 +34,10 @@ std::uint16_t Read(std::uint32_t i, std::uint32_t space, std::uint32_t a) {
   if (!b) return 0;
   log.reads.push_back(space << 24 | a);
   switch (space) {
-    case kExternalRegisters:
-      return b->ReadRegister(a);
-    case kExternalRam:
-      return b->ReadRam(a);
-    case kExternalTester:
-      return b->ReadTester(a);
-    default:
-      return 0;
+    case kExternalRegisters: return b->ReadRegister(a);
+    case kExternalRam: return b->ReadRam(a);
+    case kExternalTester: return b->ReadTester(a);
+    default: return 0;
   }
 }
 
@@ -50,18 +46,13 @@ std::int32_t Write(std::uint32_t i, std::uint32_t space, std::uint32_t a, std::u
   if (!b) return 2;
   const auto w = static_cast<std::uint16_t>(v);
   switch (space) {
-    case kExternalRegisters:
-      b->WriteRegister(a, w);
-      return 0;
+    case kExternalRegisters: b->WriteRegister(a, w); return 0;
     case kExternalRam:
       if (a == failAddress) return failError;
       b->WriteRam(a, w);
       return 0;
-    case kExternalTester:
-      b->WriteTester(a, w);
-      return 0;
-    default:
-      return 2;
+    case kExternalTester: b->WriteTester(a, w); return 0;
+    default: return 2;
   }
 }
 
@@ -129,8 +120,9 @@ const ExternalDriverTable* UseTestDriver(std::vector<kbench::BoardModel*> b, Des
   failAddress = 0xFFFFFFFFu;
   failError = 0;
   log = TestDriverLog{};
-  const ExternalDriverTable* t =
-      how == Describe::ByCode ? &kByCode : how == Describe::WithModel ? &kWithModel : &kNeither;
+  const ExternalDriverTable* t = how == Describe::ByCode      ? &kByCode
+                                 : how == Describe::WithModel ? &kWithModel
+                                                              : &kNeither;
   SetExternalDriver(t);
   return t;
 }

@@ -42,7 +42,9 @@ class MirrorCopy {
     m_.source = GetUsbUpdateSource();
     for (auto& r : m_.registerCache) r = 0;
   }
-  void Apply(const Bytes& p) { UsbApplyUpdate(&m_, p.data(), static_cast<std::uint32_t>(p.size())); }
+  void Apply(const Bytes& p) {
+    UsbApplyUpdate(&m_, p.data(), static_cast<std::uint32_t>(p.size()));
+  }
   std::uint16_t& Ram(std::uint32_t a) { return cache_.at(a); }
   std::uint16_t& Reg(std::uint32_t r) { return m_.registerCache[r]; }
   const std::vector<std::uint16_t>& All() const { return cache_; }
@@ -230,8 +232,8 @@ TEST(UpdateRingTest, PollStopsAtTheSecondBatchStart) {
   UpdateRing* ring = CreateUpdateRing();
   ASSERT_NE(ring, nullptr);
   c.Mirror()->updateRing = ring;
-  const Bytes a = Packet(0x1000, {1}, 0xC0), b = Packet(0x1001, {2}), cc = Packet(0x1002, {3}, 0xC0),
-              d = Packet(0x1003, {4});
+  const Bytes a = Packet(0x1000, {1}, 0xC0), b = Packet(0x1001, {2}),
+              cc = Packet(0x1002, {3}, 0xC0), d = Packet(0x1003, {4});
   for (const Bytes* p : {&a, &b, &cc, &d}) {
     ASSERT_TRUE(UpdateRingWrite(ring, p->data(), static_cast<std::uint32_t>(p->size())));
   }

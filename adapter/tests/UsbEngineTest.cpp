@@ -64,7 +64,8 @@ TEST_F(UsbEngineTest, ABatchHoldsBackTheNextRequestUntilItIsAnswered) {
   // Three 62-word writes of 128 bytes each: only the first fits the batch, and its
   // acknowledgement never comes.
   Chain chain;
-  for (int k = 0; k < 3; ++k) chain.Add(kUsbWrite, 0x1000 + 62 * k, 62, static_cast<std::uint16_t>(k + 1));
+  for (int k = 0; k < 3; ++k)
+    chain.Add(kUsbWrite, 0x1000 + 62 * k, 62, static_cast<std::uint16_t>(k + 1));
   kbench::UsbFaults drop;
   drop.dropReplies = 1;
   Link(0).SetFaults(drop);
@@ -77,7 +78,8 @@ TEST_F(UsbEngineTest, ABatchHoldsBackTheNextRequestUntilItIsAnswered) {
   // With the acknowledgements coming, the same chain goes out in three batches.
   Link(0).ClearCapture();
   Chain again;
-  for (int k = 0; k < 3; ++k) again.Add(kUsbWrite, 0x1000 + 62 * k, 62, static_cast<std::uint16_t>(k + 1));
+  for (int k = 0; k < 3; ++k)
+    again.Add(kUsbWrite, 0x1000 + 62 * k, 62, static_cast<std::uint16_t>(k + 1));
   ASSERT_EQ(UsbTransact(h, again.First(), 3 * kUsbPacketTimeoutMs), kOk);
   EXPECT_EQ(Link(0).Captured().size(), 3 * 128u);
   for (const auto& p : again.packets) EXPECT_EQ(p->request.result, kOk);

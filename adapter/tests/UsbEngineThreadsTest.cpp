@@ -32,8 +32,9 @@ std::vector<std::unique_ptr<Packet>> MakeChain(std::uint8_t kind, std::uint16_t 
     for (int w = 0; w < kUsbMaxWords; ++w) {
       p->words[w] = static_cast<std::uint16_t>(pattern + k * kUsbMaxWords + w);
     }
-    UsbBuildRequest(&p->request, kind, static_cast<std::uint16_t>(kUsbRamBase + base + k * kUsbMaxWords),
-                    kUsbMaxWords, p->words, p->reply, p->send);
+    UsbBuildRequest(&p->request, kind,
+                    static_cast<std::uint16_t>(kUsbRamBase + base + k * kUsbMaxWords), kUsbMaxWords,
+                    p->words, p->reply, p->send);
     if (!chain.empty()) chain.back()->request.next = &p->request;
     chain.push_back(std::move(p));
   }

@@ -33,8 +33,9 @@ class UsbBench : public BenchTest {
   // own, so that test programs running side by side do not hold each other's adapters.
   void SetUp() override {
     struct Folder {
-      Folder() : path(std::filesystem::temp_directory_path() /
-                      ("zevl2-usb-" + std::to_string(::getpid()))) {
+      Folder()
+          : path(std::filesystem::temp_directory_path() /
+                 ("zevl2-usb-" + std::to_string(::getpid()))) {
         std::filesystem::create_directories(path);
       }
       ~Folder() {

@@ -30,7 +30,8 @@ TEST_F(UsbProtocolTest, AccessesSendTheirPacketsByteForByte) {
   AdapterHandle* h = OpenAdapter(kFirstUsb);
   ASSERT_NE(h, nullptr) << GetLastErrorCode();
   kbench::BoardModel& board = UsbBoard(0);
-  for (std::uint32_t a = 0; a < 0x1000; ++a) board.WriteRam(a, static_cast<std::uint16_t>(a * 3 + 1));
+  for (std::uint32_t a = 0; a < 0x1000; ++a)
+    board.WriteRam(a, static_cast<std::uint16_t>(a * 3 + 1));
   board.SetRegister(6, 0x8421);
 
   struct Case {
@@ -40,9 +41,7 @@ TEST_F(UsbProtocolTest, AccessesSendTheirPacketsByteForByte) {
   };
   std::uint16_t block[130] = {};
   const Case cases[] = {
-      {"register read",
-       [&] { EXPECT_EQ(ReadRegister(h, 6), 0x8421); },
-       {0xA5, 0x01, 0x06, 0x00}},
+      {"register read", [&] { EXPECT_EQ(ReadRegister(h, 6), 0x8421); }, {0xA5, 0x01, 0x06, 0x00}},
       {"two-word RAM write",
        [&] {
          const std::uint16_t words[2] = {0x1234, 0x0005};
@@ -93,8 +92,8 @@ TEST_F(UsbProtocolTest, PacketLengthsFollowByteOneAlone) {
     std::uint8_t byte1;
     std::int32_t length;
   };
-  const Case cases[] = {{0x00, 4}, {0x01, 6}, {0x3E, 128}, {0x80, 4}, {0xBF, 4},
-                        {0x41, 6}, {0xC2, 8}, {0xFF, 130}};
+  const Case cases[] = {{0x00, 4}, {0x01, 6}, {0x3E, 128}, {0x80, 4},
+                        {0xBF, 4}, {0x41, 6}, {0xC2, 8},   {0xFF, 130}};
   for (const Case& c : cases) EXPECT_EQ(UsbFrameLength(c.byte1), c.length) << int(c.byte1);
   std::int32_t send = 0, reply = 0;
   UsbRequestSizes(kUsbRead, 62, &send, &reply);

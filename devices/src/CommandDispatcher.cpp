@@ -90,53 +90,32 @@ CommandEnd ResultCompute::AdapterCommands(std::uint32_t code, CommandRecord& r) 
       zevl2::WriteRegister(adapter, kProgramStartRegister, 0);
       zevl2::WriteRam(adapter, kClearedRamWord, 0);
       return CommandEnd::kTrue;
-    case kSelection:
-      Selection(r);
-      return CommandEnd::kTrue;
-    default:
-      return CommandEnd::kNotInGroup;
+    case kSelection: Selection(r); return CommandEnd::kTrue;
+    default: return CommandEnd::kNotInGroup;
   }
 }
 
 void ResultCompute::Selection(CommandRecord& r) {
   switch (r.buff.At(1)) {
-    case kSelectionConfigure:
-      zevl2::WriteRegister(adapter, kConfigRegister, 1);
-      break;
+    case kSelectionConfigure: zevl2::WriteRegister(adapter, kConfigRegister, 1); break;
     case kSelectionMark:
       selectedFlag = 1;  // the export has cleared every slot's flag first
       break;
     case kSelectionKeep2:
-    case kSelectionKeep3:
-      break;
-    default:
-      r.VALUE.Int = 1;
-      break;
+    case kSelectionKeep3: break;
+    default: r.VALUE.Int = 1; break;
   }
 }
 
 CommandEnd ResultCompute::SettingCommands(std::uint32_t code, CommandRecord& /*r*/) {
   switch (code) {
-    case kSelectChannelA:
-      channel = kSlotChannelA;
-      return CommandEnd::kTrue;
-    case kSelectChannelB:
-      channel = kSlotChannelB;
-      return CommandEnd::kTrue;
-    case kInvalidIsError:
-      invalidIsError = 1;
-      return CommandEnd::kTrue;
-    case kInvalidIsNoError:
-      invalidIsError = 0;
-      return CommandEnd::kTrue;
-    case kTestStartReset:
-      ResetForTest(false);
-      return CommandEnd::kTrue;
-    case kTestEndReset:
-      ResetForTest(true);
-      return CommandEnd::kTrue;
-    default:
-      return CommandEnd::kNotInGroup;
+    case kSelectChannelA: channel = kSlotChannelA; return CommandEnd::kTrue;
+    case kSelectChannelB: channel = kSlotChannelB; return CommandEnd::kTrue;
+    case kInvalidIsError: invalidIsError = 1; return CommandEnd::kTrue;
+    case kInvalidIsNoError: invalidIsError = 0; return CommandEnd::kTrue;
+    case kTestStartReset: ResetForTest(false); return CommandEnd::kTrue;
+    case kTestEndReset: ResetForTest(true); return CommandEnd::kTrue;
+    default: return CommandEnd::kNotInGroup;
   }
 }
 
@@ -147,24 +126,16 @@ CommandEnd ResultCompute::FrameCommands(std::uint32_t code, CommandRecord& r) {
     case kFlags:
     case kWordChange:
     case kWordInjectError:
-    case kMessageDirect:
-      return Answer(MessageCommand(code, r));
-    case kLoadFrame:
-      return Answer(LoadFrame(false));
-    case kStartFrame:
-      return Answer(LoadFrame(true));
-    case kWait:
-      Wait(r.buff.At(layout::wait::Time));
-      return CommandEnd::kTrue;
-    case kResetFrame:
-      ResetFrame();
-      return CommandEnd::kTrue;
+    case kMessageDirect: return Answer(MessageCommand(code, r));
+    case kLoadFrame: return Answer(LoadFrame(false));
+    case kStartFrame: return Answer(LoadFrame(true));
+    case kWait: Wait(r.buff.At(layout::wait::Time)); return CommandEnd::kTrue;
+    case kResetFrame: ResetFrame(); return CommandEnd::kTrue;
     case kImposeMessage:
       if (OverlayLastElement(r.VALUE.Float)) return CommandEnd::kTrue;
       ErrorBox("Сообщение не может быть наложено!  ", "Ошибка");
       return CommandEnd::kRefused;
-    default:
-      return CommandEnd::kNotInGroup;
+    default: return CommandEnd::kNotInGroup;
   }
 }
 
@@ -189,23 +160,16 @@ CommandEnd ResultCompute::LogCommands(std::uint32_t code, CommandRecord& r) {
       messageTotal = 0;
       zevl2::WriteRegister(adapter, kCommandRegister, kResetCommand);
       return CommandEnd::kTrue;
-    case kOpenErrorLog:
-      OpenTestLog(errorLog, r);
-      return CommandEnd::kTrue;
-    case kCloseErrorLog:
-      errorLog.Close();
-      return CommandEnd::kTrue;
-    case kFixMonitorTrace:
-      return Answer(MonitorCommand(code, r));
+    case kOpenErrorLog: OpenTestLog(errorLog, r); return CommandEnd::kTrue;
+    case kCloseErrorLog: errorLog.Close(); return CommandEnd::kTrue;
+    case kFixMonitorTrace: return Answer(MonitorCommand(code, r));
     case kTraceFiles:
       if (r.buff.At(layout::trace::Operation) == layout::trace::kTraceBegin) {
         OpenTraceLog(r.name);
       }
       return CommandEnd::kTrue;
-    case kBuiltInInstruction:
-      return Answer(BuiltInInstruction(r));
-    default:
-      return CommandEnd::kNotInGroup;
+    case kBuiltInInstruction: return Answer(BuiltInInstruction(r));
+    default: return CommandEnd::kNotInGroup;
   }
 }
 
@@ -217,14 +181,9 @@ CommandEnd ResultCompute::CriteriaCommands(std::uint32_t code, CommandRecord& r)
     case kOpenAlterCriteria:
     case kCloseAlterCriteria:
     case kOpenCriteria:
-    case kCloseCriteria:
-      return Answer(CriteriaCommand(code, r));
-    case kOpenAlter:
-      alterMode = 1;
-      return CommandEnd::kTrue;
-    case kCloseAlter:
-      alterMode = 0;
-      return CommandEnd::kTrue;
+    case kCloseCriteria: return Answer(CriteriaCommand(code, r));
+    case kOpenAlter: alterMode = 1; return CommandEnd::kTrue;
+    case kCloseAlter: alterMode = 0; return CommandEnd::kTrue;
     case kAutho:
       if (alterMode) return CommandEnd::kTrue;
       if (!recordingCriteria) return CommandEnd::kRefused;
@@ -232,28 +191,22 @@ CommandEnd ResultCompute::CriteriaCommands(std::uint32_t code, CommandRecord& r)
     case kTemplateSet:
     case kTemplateWordMonitor:
     case kTemplateRecords:
-    case kTemplateRecord:
-      return Answer(TemplateCommand(code, r));
-    default:
-      return CommandEnd::kNotInGroup;
+    case kTemplateRecord: return Answer(TemplateCommand(code, r));
+    default: return CommandEnd::kNotInGroup;
   }
 }
 
 CommandEnd ResultCompute::ResultCommands(std::uint32_t code, CommandRecord& r) {
   switch (code) {
-    case kAddReport:
-      return Answer(FrameReport(r));
+    case kAddReport: return Answer(FrameReport(r));
     case kNextResult:
-    case kFinalReport:
-      return Answer(ResultCommand(code, r));
+    case kFinalReport: return Answer(ResultCommand(code, r));
     case kTaggedValue:
       taggedValues.Add(TaggedValue{
           r.name, r.buff.At(tagged::Tag), r.buff.At(tagged::Type),
           TaggedValue::Combine(r.buff.At(tagged::BitsLow), r.buff.At(tagged::BitsHigh))});
       return CommandEnd::kTrue;
-    case kClearKeptResults:
-      keptResults.clear();
-      return CommandEnd::kTrue;
+    case kClearKeptResults: keptResults.clear(); return CommandEnd::kTrue;
     case kResetTables: {
       namespace reset = layout::reset;
       const std::uint16_t what = r.buff.At(reset::Tables);
@@ -262,8 +215,7 @@ CommandEnd ResultCompute::ResultCommands(std::uint32_t code, CommandRecord& r) {
       if (what & reset::kMessageTable) ClearMessageTable();
       return CommandEnd::kTrue;
     }
-    default:
-      return CommandEnd::kNotInGroup;
+    default: return CommandEnd::kNotInGroup;
   }
 }
 
@@ -377,8 +329,7 @@ bool ResultCompute::BuiltInInstruction(CommandRecord& r) {
   if (r.dop_name == "SET_CURRENT_CHANNEL_A") channel = kSlotChannelA;
   if (r.dop_name == "SET_CURRENT_CHANNEL_B") channel = kSlotChannelB;
   if (r.dop_name == "PAUSE-12") AppendPause();
-  if (r.name == "PULL_FROM_MONITOR" || r.name == "PASTE_DATA_CH_A" ||
-      r.name == "PASTE_DATA_CH_B") {
+  if (r.name == "PULL_FROM_MONITOR" || r.name == "PASTE_DATA_CH_A" || r.name == "PASTE_DATA_CH_B") {
     return MonitorCommand(kBuiltInInstruction, r);
   }
   return true;

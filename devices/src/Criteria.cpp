@@ -23,7 +23,8 @@ const std::string& CriteriaSet::FindAlias(const std::string& messageName) const 
   return messageName;
 }
 
-std::string CriteriaSetsAlias(const std::vector<CriteriaSet>& sets, const std::string& messageName) {
+std::string CriteriaSetsAlias(const std::vector<CriteriaSet>& sets,
+                              const std::string& messageName) {
   for (const CriteriaSet& s : sets) {
     const std::string& alias = s.FindAlias(messageName);
     if (alias != messageName) return alias;
@@ -34,9 +35,7 @@ std::string CriteriaSetsAlias(const std::vector<CriteriaSet>& sets, const std::s
 bool ResultCompute::CriteriaCommand(std::uint32_t code, CommandRecord& r) {
   using namespace kshared::tester;
   switch (code) {
-    case kGetResult:
-      r.VALUE.Int = ResultQuery(r.buff.At(get_result::Asked), r.name);
-      break;
+    case kGetResult: r.VALUE.Int = ResultQuery(r.buff.At(get_result::Asked), r.name); break;
     case kOpenConfigCriteria:
       recordingCriteria = 1;
       currentConfiguration = r.buff.At(kshared::criteria_record::config::Classes);
@@ -46,9 +45,7 @@ bool ResultCompute::CriteriaCommand(std::uint32_t code, CommandRecord& r) {
       recordingCriteria = 0;
       currentConfiguration = 0;
       break;
-    case kAutho:
-      AddCriterion(r);
-      break;
+    case kAutho: AddCriterion(r); break;
     case kOpenAlterCriteria:  // and CRIT closing: the set recorded so far, when it has groups
     case kCloseCriteria:
       if (!criteriaSetInWork.groups.empty()) criteriaSets.push_back(criteriaSetInWork);
@@ -64,8 +61,7 @@ bool ResultCompute::CriteriaCommand(std::uint32_t code, CommandRecord& r) {
       for (CriteriaSet& set : criteriaSets) ClearCriteriaSet(set);
       criteriaSets.clear();
       break;
-    default:
-      break;
+    default: break;
   }
   return true;
 }
@@ -163,8 +159,7 @@ std::int32_t ResultCompute::ResultQuery(std::uint16_t kind, const std::string& n
       if (kind == kWasNoResponse) return result == zevl2::kResultNoResponse ? 1 : 0;
       return kind == kFirstStatus1 ? received.statusWord1 : received.statusWord2;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -109,8 +109,7 @@ void CountAgain(ResultEntry& merged, std::int32_t result, bool busy) {
 
 }  // namespace
 
-const ResultCompute::ReadBack& ResultCompute::ReadBackOf(std::int32_t i,
-                                                         std::uint8_t addressOnly) {
+const ResultCompute::ReadBack& ResultCompute::ReadBackOf(std::int32_t i, std::uint8_t addressOnly) {
   std::vector<ReadBack>& byElement = readBack_[addressOnly != 0 ? 1 : 0];
   // A frame holds a few hundred elements at most; one beyond any frame is not kept.
   constexpr std::int32_t kMostKept = 1 << 16;
@@ -211,8 +210,8 @@ bool ResultCompute::CheckCriteriaSet(const CriteriaSet& set, ResultIteration& bu
     const CriteriaEntry* entry = FindCriteria(set, index, m);
     if (entry == nullptr) {
       lastErrorText = "Не найдено критериев для сообщения ";
-      lastErrorText += platform::Format(" \"%s\" (конфиг.=%4.4X)\n ", m.name.c_str(),
-                                        m.configuration);
+      lastErrorText +=
+          platform::Format(" \"%s\" (конфиг.=%4.4X)\n ", m.name.c_str(), m.configuration);
       return false;
     }
 
@@ -223,8 +222,7 @@ bool ResultCompute::CheckCriteriaSet(const CriteriaSet& set, ResultIteration& bu
     const std::int32_t kinds = tried != nullptr ? tried->wordKinds : 0;
     const bool busy = ReadReplyStatus(m.number, kinds);
 
-    const auto [at, fresh] =
-        counted.try_emplace(CountedKey{m.name, m.configuration}, local.size());
+    const auto [at, fresh] = counted.try_emplace(CountedKey{m.name, m.configuration}, local.size());
     if (fresh) {
       local.push_back(NewResultEntry(m, set, *entry, tried, result, busy));
     } else {
@@ -331,8 +329,7 @@ std::int32_t ResultCompute::CheckDataWords(std::int32_t number, std::int32_t fla
     } else {
       // The expected words' codes, and the first word's even when none is expected: all are
       // looked at, which is cheaper than stopping at the first bad one.
-      const unsigned n =
-          x.dataCount == 0 ? 1 : std::min<unsigned>(x.dataCount, bus::kMaxDataWords);
+      const unsigned n = x.dataCount == 0 ? 1 : std::min<unsigned>(x.dataCount, bus::kMaxDataWords);
       bool bad = false;
       for (unsigned i = 0; i < n; ++i) {
         bad |= s.dataWords[i] != 0 && s.dataWords[i] != zevl2::kCodeNotJudged;
@@ -385,15 +382,9 @@ std::int32_t ResultCompute::CheckWordFlags(std::uint16_t code, std::uint16_t wor
   switch (code) {
     case zevl2::kCodeBadForm:
     case zevl2::kCodeOtherChannel:
-    case zevl2::kCodeNotJudged:
-      answer = 0;
-      break;
-    case zevl2::kCodeBrokenGap:
-      answer = (flags & kFlagNoGap) ? 1 : 0;
-      break;
-    case zevl2::kCodeMissing:
-      answer = (flags & kFlagNr) ? 1 : 0;
-      break;
+    case zevl2::kCodeNotJudged: answer = 0; break;
+    case zevl2::kCodeBrokenGap: answer = (flags & kFlagNoGap) ? 1 : 0; break;
+    case zevl2::kCodeMissing: answer = (flags & kFlagNr) ? 1 : 0; break;
     default:
       answer =
           (flags & (kFlagNr | kFlagNone)) ? 0 : ((w & mask) == mask && (w & ~mask) == 0 ? 1 : 0);
@@ -422,8 +413,7 @@ bool ResultCompute::ReadReplyStatus(std::int32_t number, std::int32_t kinds) {
   } else {
     return false;
   }
-  if (code == zevl2::kCodeMissing || code == zevl2::kCodeBadForm ||
-      code == zevl2::kCodeNotJudged) {
+  if (code == zevl2::kCodeMissing || code == zevl2::kCodeBadForm || code == zevl2::kCodeNotJudged) {
     return false;
   }
   return (word & bus::kStatusBusy) != 0;
@@ -442,7 +432,8 @@ std::string ResultCompute::MessageIdText(const zevl2::MessageDescription& x,
     return text;
   }
   bool formatted = false;
-  if (x.expectedWords & zevl2::kWordSw1) text = StatusWordId(s.statusWord1, r.statusWord1, &formatted);
+  if (x.expectedWords & zevl2::kWordSw1)
+    text = StatusWordId(s.statusWord1, r.statusWord1, &formatted);
   if (x.expectedWords & zevl2::kWordSw2) {
     const std::string second = StatusWordId(s.statusWord2, r.statusWord2, &formatted);
     if (!formatted) {

@@ -33,14 +33,10 @@ std::int32_t TicksLeftOf(std::int32_t ns) {
 // The control bit that a word change flips, besides setting the word's dead time.
 std::uint8_t ToggledBit(std::uint16_t kind) {
   switch (kind) {
-    case kCdChange:
-      return 2;
-    case kSynchroChange:
-      return 8;
-    case kChannelAnother:
-      return 4;
-    default:
-      return 0;
+    case kCdChange: return 2;
+    case kSynchroChange: return 8;
+    case kChannelAnother: return 4;
+    default: return 0;
   }
 }
 
@@ -51,9 +47,7 @@ bool ChangedValue(std::uint16_t kind, std::uint16_t w, std::uint16_t value,
   // Not through the shared field functions: an injected field takes the test's value as it
   // stands, not cut to the field's width (only the flag bits are), so a fault may set any bits.
   switch (kind) {
-    case kValue:
-      changed = value;
-      return true;
+    case kValue: changed = value; return true;
     case kValueAddress:
       changed = static_cast<std::uint16_t>((w & 0x07FF) | (value << 11));
       return true;
@@ -63,14 +57,11 @@ bool ChangedValue(std::uint16_t kind, std::uint16_t w, std::uint16_t value,
     case kValueSubaddress:
       changed = static_cast<std::uint16_t>((w & 0xFC1F) | (value << 5));
       return true;
-    case kValueWordCount:
-      changed = static_cast<std::uint16_t>((w & 0xFFE0) | value);
-      return true;
+    case kValueWordCount: changed = static_cast<std::uint16_t>((w & 0xFFE0) | value); return true;
     case kValueBitSet:
       changed = static_cast<std::uint16_t>((w & 0xF800) | (value & 0x7FF));
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -85,10 +76,8 @@ bool DistortionUsesTime(std::uint16_t kind) {
     case 4:
     case 5:
     case 8:
-    case 9:
-      return true;
-    default:
-      return false;
+    case 9: return true;
+    default: return false;
   }
 }
 
@@ -192,8 +181,7 @@ bool ResultCompute::ApplyWordChange(const CommandRecord& q) {
                                    static_cast<std::uint8_t>(0x80 | ToggledBit(kind)), 0xC000};
   if (zevl2::SetWordControlRecord(currentMessage, &control) == nullptr) {
     // Text and caption swapped on purpose: operators know this box by its title.
-    ErrorBox("Ошибка",
-             platform::Format("Ошибка в сообщение \"%s\" не внесена!  ", q.name.c_str()));
+    ErrorBox("Ошибка", platform::Format("Ошибка в сообщение \"%s\" не внесена!  ", q.name.c_str()));
   }
   return true;
 }
@@ -213,8 +201,7 @@ bool ResultCompute::ApplyInjection(const CommandRecord& q) {
                           q.buff.Peek(inject::Duration))};
   if (zevl2::SetWordControlRecord(currentMessage, &control) == nullptr) {
     // Text and caption swapped on purpose: operators know this box by its title.
-    ErrorBox("Ошибка",
-             platform::Format("Ошибка в сообщение \"%s\" не внесена!  ", q.name.c_str()));
+    ErrorBox("Ошибка", platform::Format("Ошибка в сообщение \"%s\" не внесена!  ", q.name.c_str()));
     return true;  // nothing was injected, so the message is not marked
   }
   if (!messageTable.Empty()) {

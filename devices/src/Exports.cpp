@@ -106,8 +106,6 @@ bool ExecuteCommand(CommandRecord* record) {
   return answer;
 }
 
-std::int32_t GetLibLastError() {
-  return devices::SavedError();
-}
+std::int32_t GetLibLastError() { return devices::SavedError(); }
 
 }  // extern "C"

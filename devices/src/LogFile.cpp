@@ -26,16 +26,16 @@ std::string WorkFolder() { return platform::WorkFolderPath(); }
 namespace {
 
 void TellNotOpened(const std::string& name, const char* reason) {
-  platform::MessageBox(platform::Format("Файл журнала не открыт: имя \"%s\" %s.", name.c_str(),
-                                        reason),
-                       "veskdevices.dll", platform::MB_OK | platform::MB_ICONERROR);
+  platform::MessageBox(
+      platform::Format("Файл журнала не открыт: имя \"%s\" %s.", name.c_str(), reason),
+      "veskdevices.dll", platform::MB_OK | platform::MB_ICONERROR);
 }
 
 // The file at the full path could not be opened or written for the system's error: the run's
 // evidence is lost, which the operator must know (the tests go on, their verdicts are sound).
 void TellNotWritten(const std::string& path, int error) {
-  platform::TellUnwrittenFile("Файл " + path + " не записан: " +
-                              platform::UnwrittenFileCause(path, error ? error : EIO));
+  platform::TellUnwrittenFile(
+      "Файл " + path + " не записан: " + platform::UnwrittenFileCause(path, error ? error : EIO));
 }
 
 // Files the program and its libraries read or run: a log under such a name would empty the
@@ -103,8 +103,8 @@ bool LogFile::OpenAs(const std::string& name, std::uint8_t readMode, bool progra
   programsOwn_ = programsOwn;
   // A file to be emptied that holds something is opened to be emptied and then for writing;
   // one that holds nothing, or is missing, is opened for writing at once.
-  const bool opened = emptied && HoldsSomething() ? EmptyThenOpen(false)
-                                                  : OpenInFolder(readMode != 0, false);
+  const bool opened =
+      emptied && HoldsSomething() ? EmptyThenOpen(false) : OpenInFolder(readMode != 0, false);
   if (!opened) {
     outcome = last_;
     const int error = errno;

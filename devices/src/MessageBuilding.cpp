@@ -61,14 +61,10 @@ std::uint16_t ResultCompute::MessageFormatOf(std::uint16_t type) {
 
 std::uint8_t ResultCompute::MapWordType(std::uint16_t wordType) {
   switch (wordType) {
-    case word::Command1:
-      return zevl2::kWordIdCw1;
-    case word::Command2:
-      return zevl2::kWordIdCw2;
-    case word::Status1:
-      return zevl2::kWordIdSw1;
-    case word::Status2:
-      return zevl2::kWordIdSw2;
+    case word::Command1: return zevl2::kWordIdCw1;
+    case word::Command2: return zevl2::kWordIdCw2;
+    case word::Status1: return zevl2::kWordIdSw1;
+    case word::Status2: return zevl2::kWordIdSw2;
     default:
       return wordType >= word::FirstData && wordType <= word::LastData
                  ? static_cast<std::uint8_t>(wordType - word::FirstData)
@@ -78,16 +74,11 @@ std::uint8_t ResultCompute::MapWordType(std::uint16_t wordType) {
 
 std::uint8_t ResultCompute::WordTypeMask(std::uint16_t wordType) {
   switch (wordType) {
-    case word::Command1:
-      return zevl2::kWordCw1;
-    case word::Command2:
-      return zevl2::kWordCw2;
-    case word::Status1:
-      return zevl2::kWordSw1;
-    case word::Status2:
-      return zevl2::kWordSw2;
-    default:
-      return zevl2::kWordData;
+    case word::Command1: return zevl2::kWordCw1;
+    case word::Command2: return zevl2::kWordCw2;
+    case word::Status1: return zevl2::kWordSw1;
+    case word::Status2: return zevl2::kWordSw2;
+    default: return zevl2::kWordData;
   }
 }
 
@@ -128,8 +119,7 @@ zevl2::MessageDescription* ResultCompute::BuildMessageBuffer(zevl2::MessageDescr
       saB = data[0];  // the mode's data word
       count = (format == fmt::kModeCode || format == fmt::kBroadcastModeCode) ? 0 : 1;
       break;
-    default:
-      break;
+    default: break;
   }
   zevl2::ClearLastError();
   zevl2::MakeMessageDescription(&d, static_cast<std::uint8_t>(format), rtA, saA, rtB, saB, count,
@@ -149,18 +139,13 @@ zevl2::MessageDescription* ResultCompute::BuildMessageBuffer(zevl2::MessageDescr
 bool ResultCompute::MessageCommand(std::uint32_t code, CommandRecord& r) {
   using namespace kshared::tester;
   switch (code) {
-    case kMessage:
-      return AddMessage(r, false);
-    case kMessageDirect:
-      return AddMessage(r, true);
-    case kMessageTerm:
-      return AppendTerm(r);
+    case kMessage: return AddMessage(r, false);
+    case kMessageDirect: return AddMessage(r, true);
+    case kMessageTerm: return AppendTerm(r);
     case kFlags:
     case kWordChange:
-    case kWordInjectError:
-      return QueueModification(code, r);
-    default:
-      return true;
+    case kWordInjectError: return QueueModification(code, r);
+    default: return true;
   }
 }
 
@@ -171,11 +156,11 @@ bool ResultCompute::AddMessage(CommandRecord& r, bool direct) {
   // A hand-made message has slots for 32 data words; more would land on the command and status
   // word slots.
   if (direct && High(r.buff.At(handmade::CountChannel)) > kMaxDataWords) {
-    return Refuse(r,
-                  platform::Format("Сообщение \"%s\" не добавлено: %d слов данных, больше %d.",
-                                   r.name.c_str(), High(r.buff.At(handmade::CountChannel)),
-                                   kMaxDataWords),
-                  zevl2::kErrBadArgument);
+    return Refuse(
+        r,
+        platform::Format("Сообщение \"%s\" не добавлено: %d слов данных, больше %d.",
+                         r.name.c_str(), High(r.buff.At(handmade::CountChannel)), kMaxDataWords),
+        zevl2::kErrBadArgument);
   }
   if (frame == nullptr) frame = zevl2::CreateFrame(adapter);
   if (frame == nullptr) {

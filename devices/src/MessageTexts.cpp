@@ -34,7 +34,12 @@ constexpr ModeCode kModeCodes[32] = {
     {"Блокировать признак неисправности ОУ ", 'T'},
     {"Разблокировать признак неисправности ОУ ", 'T'},
     {"Установить ОУ в исходное состояние", 'T'},
-    {{}, 0}, {{}, 0}, {{}, 0}, {{}, 0}, {{}, 0}, {{}, 0},
+    {{}, 0},
+    {{}, 0},
+    {{}, 0},
+    {{}, 0},
+    {{}, 0},
+    {{}, 0},
     {{}, 0},
     {"Передать векторное слово", 'T'},
     {"Синхронизация (с СД) ", 'R'},
@@ -42,8 +47,16 @@ constexpr ModeCode kModeCodes[32] = {
     {"Передать слово ВСК ОУ ", 'T'},
     {"Блокировать i-й передатчик ", 'R'},
     {"Разблокировать i-й передатчик", 'R'},
-    {{}, 0}, {{}, 0}, {{}, 0}, {{}, 0}, {{}, 0}, {{}, 0},
-    {{}, 0}, {{}, 0}, {{}, 0}, {{}, 0},
+    {{}, 0},
+    {{}, 0},
+    {{}, 0},
+    {{}, 0},
+    {{}, 0},
+    {{}, 0},
+    {{}, 0},
+    {{}, 0},
+    {{}, 0},
+    {{}, 0},
 };
 
 constexpr std::string_view kStatusFlagNames[11] = {
@@ -303,8 +316,8 @@ bool ResultCompute::DescribeMessage(std::int32_t i, ResultIteration& builder, st
   line.EndHeading(name);
   const std::int32_t marks = atJ ? messageTable[j].injectedWords : messageTable.FlagsById(i);
   bool noReply = false;
-  for (const std::uint8_t b : {zevl2::kWordCw1, zevl2::kWordCw2, zevl2::kWordSw1, zevl2::kWordData,
-                               zevl2::kWordSw2}) {
+  for (const std::uint8_t b :
+       {zevl2::kWordCw1, zevl2::kWordCw2, zevl2::kWordSw1, zevl2::kWordData, zevl2::kWordSw2}) {
     if ((s.presentWords & b) == 0) continue;
     const bool tx = (s.transmittedWords & b) != 0;
     const bool ex = (s.expectedWords & b) != 0;

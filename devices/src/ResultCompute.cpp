@@ -57,9 +57,7 @@ std::int32_t ResultCompute::ResetResultCursor() {
   return static_cast<std::int32_t>(keptResults.size());
 }
 
-std::string ResultCompute::NextSequenceName() {
-  return platform::Format("%d", sequenceCounter++);
-}
+std::string ResultCompute::NextSequenceName() { return platform::Format("%d", sequenceCounter++); }
 
 void ShowException() {
   try {

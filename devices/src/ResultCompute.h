@@ -231,7 +231,7 @@ class ResultCompute {
   bool readBackKept_ = false;
   int keepDepth_ = 0;
   const zevl2::FrameList* keptFrame_ = nullptr;  // the frame whose read-backs are kept
-  std::vector<ReadBack> readBack_[2];  // by the status-address-only form, then by element
+  std::vector<ReadBack> readBack_[2];            // by the status-address-only form, then by element
   ReadBack unkept_;
   // While one lives (a check, the report's description of the frame's messages, or both) the
   // frame stays as it ran: its read-backs and the messages' display names are kept. An inner

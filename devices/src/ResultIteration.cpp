@@ -192,7 +192,8 @@ void ResultIteration::BuildFailureReport() {
     const ResultSet& first = alternatives_.front();
     for (std::size_t from = 0; from < first.size(); from += n) {
       const auto begin = first.begin() + static_cast<std::ptrdiff_t>(from);
-      const auto end = first.begin() + static_cast<std::ptrdiff_t>(std::min(first.size(), from + n));
+      const auto end =
+          first.begin() + static_cast<std::ptrdiff_t>(std::min(first.size(), from + n));
       if (std::all_of(begin, end, [](const CheckedMessage& m) { return m.passed != 0; })) continue;
       reportText_ += "************************************************ Ошибка в итерации : \n";
       for (auto m = begin; m != end; ++m) AppendDescriptionOf(*m);

@@ -12,8 +12,8 @@ namespace devices {
 
 // MessageEntryTable::Add of the texts sets every field: a field added here is set there too.
 struct MessageEntry {
-  std::string name;        // the message record's name text
-  std::string secondText;  // its second text; kept, checked by nothing
+  std::string name;                 // the message record's name text
+  std::string secondText;           // its second text; kept, checked by nothing
   std::uint16_t configuration = 0;  // word 0: the message's configuration bits
   std::int32_t number = 0;          // element index in the frame (control entries count too)
   std::uint8_t injected = 0;        // an error injection was applied
@@ -94,7 +94,7 @@ class TaggedValueTable {
   std::size_t Size() const { return values_.size(); }
   const TaggedValue& operator[](std::size_t i) const { return values_[i]; }
 
-  std::int32_t ValueByTag(std::int32_t tag) const;         // 0 when none
+  std::int32_t ValueByTag(std::int32_t tag) const;          // 0 when none
   std::int32_t ValueByName(const std::string& name) const;  // 0 when none
 
  private:

@@ -88,8 +88,7 @@ bool ResultCompute::TemplateCommand(std::uint32_t code, CommandRecord& r) {
       taggedValues.Clear();
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return true;
 }
@@ -165,9 +164,9 @@ bool ResultCompute::CompareWithTemplateSet(const TemplateSet& set, std::vector<R
           if ((rec.idFlags & kTemplateCountsBusy) && (w & kshared::bus::kStatusBusy)) ++busy;
           if (mismatch) {
             protocolLog.WriteLine("*** Ошибка сравнения с эталоном (шестн. зн.) *********");
-            protocolLog.WriteLine(platform::Format(" адрес: %4.4X  знач.: %4.4X ( ID: %4.4X - ",
-                                                   p - 2, w, id) +
-                                  IdReading(id) + ")");
+            protocolLog.WriteLine(
+                platform::Format(" адрес: %4.4X  знач.: %4.4X ( ID: %4.4X - ", p - 2, w, id) +
+                IdReading(id) + ")");
             protocolLog.WriteLine(platform::Format(" эталонное значение :  %4.4X ( ID: %4.4X - ",
                                                    static_cast<std::uint16_t>(rec.value), eid) +
                                   IdReading(eid) + ")");

@@ -69,7 +69,8 @@ TEST(WordReadings, CommandAndStatusWords) {
       {0x0821, false, false, " (1-021) НОУ, Резерв."},
       {0x3A00, false, true, " (7-200) Передать ОС. - введена ошибка!"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ModeCodeText(c.word, c.command, c.injected), c.text) << c.word;
+  for (const Case& c : cases)
+    EXPECT_EQ(ModeCodeText(c.word, c.command, c.injected), c.text) << c.word;
   EXPECT_EQ(CommandWordTypeText(1), "КШ-ОУ");
   EXPECT_EQ(CommandWordTypeText(13), "КУ ГРУПП. СД");
   EXPECT_EQ(CommandWordTypeText(48), "ТЕРМИНАЛЬНАЯ КОМАНДА");
@@ -115,20 +116,19 @@ TEST(CriteriaGroups, WhichConfigurationMatches) {
     bool matches;
   };
   const Case cases[] = {
-      {0x05, 0x05, true},    // every bit of the message in the group
-      {0x81, 0x40, false},   // broadcast against VALID and NONBROADCAST
-      {0x01, 0x40, true},    // broadcast against VALID alone
-      {0x11, 0x100, true},   // UNDEFINED under VALID and MODECODE
-      {0x10, 0x100, false},
-      {0x01, 0x04, false},   // LEGAL needs LEGAL beside VALID
-      {0x04, 0x05, false},   // ... and VALID beside LEGAL
-      {0x09, 0x09, true},
-      {0x02, 0x03, false},
-      {0x01, 0x201, true},   // bits above UNDEFINED never prevent a match
+      {0x05, 0x05, true},                         // every bit of the message in the group
+      {0x81, 0x40, false},                        // broadcast against VALID and NONBROADCAST
+      {0x01, 0x40, true},                         // broadcast against VALID alone
+      {0x11, 0x100, true},                        // UNDEFINED under VALID and MODECODE
+      {0x10, 0x100, false}, {0x01, 0x04, false},  // LEGAL needs LEGAL beside VALID
+      {0x04, 0x05, false},                        // ... and VALID beside LEGAL
+      {0x09, 0x09, true},   {0x02, 0x03, false},
+      {0x01, 0x201, true},  // bits above UNDEFINED never prevent a match
       {0x20, 0x10, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ResultCompute::MatchFlags(c.group, c.message), c.matches) << c.group << " " << c.message;
+    EXPECT_EQ(ResultCompute::MatchFlags(c.group, c.message), c.matches)
+        << c.group << " " << c.message;
   }
 }
 

@@ -12,8 +12,8 @@ namespace {
 constexpr std::uint16_t kValidConfig = 1;
 
 struct Knob {
-  const char* name;      // golden file criteria/<name>.txt
-  const char* terminal;  // terminal 1's extra bench lines
+  const char* name;                  // golden file criteria/<name>.txt
+  const char* terminal;              // terminal 1's extra bench lines
   std::vector<std::string> failing;  // the messages whose criteria must fail, no more
 };
 
@@ -23,8 +23,8 @@ void PrintTo(const Knob& c, std::ostream* os) { *os << c.name; }
 // Terminal 1 transmits its vector word 0x1234; terminal 2 only transmits for rt-rt.
 const char kVector[] = "vector = 0x1234\n";
 
-const std::vector<std::string> kEveryAnswer = {"bc-rt",  "rt-bc",  "rt-rt", "status-after-broad",
-                                               "synchronize", "vector", "synchronize-data"};
+const std::vector<std::string> kEveryAnswer = {
+    "bc-rt", "rt-bc", "rt-rt", "status-after-broad", "synchronize", "vector", "synchronize-data"};
 
 class FaultKnobs : public CriteriaSlot, public ::testing::WithParamInterface<Knob> {
  protected:
@@ -95,8 +95,8 @@ TEST_P(FaultKnobs, ExactlyTheCriteriaThatCatchTheFaultFail) {
 
   std::string protocol, errors;
   CloseLogs(&protocol, &errors);
-  const std::string actual = "== error log\n" + errors + "== protocol log\n" + protocol +
-                             "== results\n" + Lines(results);
+  const std::string actual =
+      "== error log\n" + errors + "== protocol log\n" + protocol + "== results\n" + Lines(results);
   const std::string golden = std::string("criteria/") + knob.name + ".txt";
   EXPECT_EQ(actual, Golden(golden)) << "actual: " << Keep(golden, actual);
 }
@@ -106,8 +106,7 @@ TEST_P(FaultKnobs, ExactlyTheCriteriaThatCatchTheFaultFail) {
 INSTANTIATE_TEST_SUITE_P(
     Terminal, FaultKnobs,
     ::testing::Values(
-        Knob{"compliant", "", {}},
-        Knob{"no-response", "no_response = 1\n", kEveryAnswer},
+        Knob{"compliant", "", {}}, Knob{"no-response", "no_response = 1\n", kEveryAnswer},
         Knob{"wrong-address", "wrong_address = 7\n", kEveryAnswer},
         // Busy passes as a normal status except where the criterion excludes it or demands
         // other flags alone; the transmitting messages, left without data, fail in their data.
@@ -116,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         Knob{"word-count-extra", "word_count_delta = 1\n", {"rt-bc"}},
         Knob{"parity", "parity_error = 1\n", kEveryAnswer},
         // A status word after too long a gap passes only where the criterion allows it.
-        Knob{"late-response", "response_us = 13\n",
+        Knob{"late-response",
+             "response_us = 13\n",
              {"bc-rt", "rt-bc", "rt-rt", "status-after-broad", "vector", "synchronize-data"}},
         Knob{"other-channel", "other_channel = 1\n", kEveryAnswer},
         Knob{"stuck-flag", "stuck_set = 0x1\n", kEveryAnswer}),

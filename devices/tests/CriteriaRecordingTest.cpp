@@ -120,8 +120,10 @@ TEST_F(CriteriaRecording, EverySetFailingReportsTheFailedIterations) {
 TEST_F(CriteriaRecording, CriteriaOfOneMessageAreAlternatives) {
   OpenLogs("one-of");
   ASSERT_TRUE(Execute(55));
-  Block(1, {{"answer", kSilent}, {"answer", kAnswers},
-            {"silent", kAnswers}, {"silent", {kStat2, kBusy, -1, 0x010}}});
+  Block(1, {{"answer", kSilent},
+            {"answer", kAnswers},
+            {"silent", kAnswers},
+            {"silent", {kStat2, kBusy, -1, 0x010}}});
   ASSERT_TRUE(Execute(56));
   Frame({"answer", "silent"});
   const std::string stars68(68, '*');

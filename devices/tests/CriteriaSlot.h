@@ -21,9 +21,23 @@ struct HandedResult {
 
 // Word kinds and flags of criteria, as the statements give them.
 enum : std::uint16_t {
-  kCmd1 = 1, kCmd2 = 2, kStat1 = 4, kData = 8, kStat2 = 16,
-  kBcr = 0x1, kBusy = 0x2, kCs = 0x4, kDba = 0x8, kSrb = 0x10, kMe = 0x20, kNr = 0x40,
-  kSf = 0x100, kTf = 0x200, kNone = 0x400, kNoGap = 0x800, kSuperCs = 0x1000,
+  kCmd1 = 1,
+  kCmd2 = 2,
+  kStat1 = 4,
+  kData = 8,
+  kStat2 = 16,
+  kBcr = 0x1,
+  kBusy = 0x2,
+  kCs = 0x4,
+  kDba = 0x8,
+  kSrb = 0x10,
+  kMe = 0x20,
+  kNr = 0x40,
+  kSf = 0x100,
+  kTf = 0x200,
+  kNone = 0x400,
+  kNoGap = 0x800,
+  kSuperCs = 0x1000,
 };
 
 struct CriterionFields {

@@ -32,8 +32,8 @@ void Bind(platform::ModuleHandle module, const char* name, Fn* slot) {
 }  // namespace
 
 std::string Board(int kind, const std::string& extra) {
-  return "[board]\nkind = " + std::to_string(kind) +
-         "\nids = 0x5A17, 0x0152, 0x5A17, 0x10\n" + extra + "\n";
+  return "[board]\nkind = " + std::to_string(kind) + "\nids = 0x5A17, 0x0152, 0x5A17, 0x10\n" +
+         extra + "\n";
 }
 
 bool DeviceLibraryTest::Load(const std::string& benchText, bool rebuildBench) {
@@ -91,13 +91,13 @@ CommandRecord DeviceLibraryTest::Command(int number, int slot) {
 
 ::testing::AssertionResult SameRecord(const CommandRecord& a, const CommandRecord& b) {
   if (a.buff.Count() != b.buff.Count()) {
-    return ::testing::AssertionFailure() << "word count " << a.buff.Count() << " vs "
-                                         << b.buff.Count();
+    return ::testing::AssertionFailure()
+           << "word count " << a.buff.Count() << " vs " << b.buff.Count();
   }
   for (int i = 0; i < kshared::kRecordWords; ++i) {
     if (a.buff.Peek(i) != b.buff.Peek(i)) {
-      return ::testing::AssertionFailure() << "word " << i << ": " << a.buff.Peek(i) << " vs "
-                                           << b.buff.Peek(i);
+      return ::testing::AssertionFailure()
+             << "word " << i << ": " << a.buff.Peek(i) << " vs " << b.buff.Peek(i);
     }
   }
   if (a.id != b.id || a.command != b.command || a.name != b.name || a.dop_name != b.dop_name ||

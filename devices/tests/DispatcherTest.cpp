@@ -291,7 +291,7 @@ TEST_F(DispatcherTest, LogNamesLeavingTheWorkingFolderAreRefused) {
   const std::string outside = std::filesystem::temp_directory_path() /
                               ("veskdevices-outside-" + std::to_string(::getpid()) + ".txt");
   for (const std::string& name : {outside, std::string("../up.txt"),
-                                   std::string("a\\..\\..\\up.txt"), std::string("C:\\x.txt")}) {
+                                  std::string("a\\..\\..\\up.txt"), std::string("C:\\x.txt")}) {
     SCOPED_TRACE(name);
     boxes_.Clear();
     CommandRecord open = Command(13);
@@ -312,8 +312,8 @@ TEST_F(DispatcherTest, LogNamesLeavingTheWorkingFolderAreRefused) {
 // by ".." or by a link.
 TEST_F(DispatcherTest, FullPathsAreTakenOnlyInsideTheWorkingFolder) {
   namespace fs = std::filesystem;
-  const fs::path outside = fs::temp_directory_path() /
-                           ("veskdevices-full-" + std::to_string(::getpid()));
+  const fs::path outside =
+      fs::temp_directory_path() / ("veskdevices-full-" + std::to_string(::getpid()));
   fs::create_directories(outside);
   fs::create_symlink(outside, workFolder + "/away");
   // Each full path opens both logs; read back through the working folder's own name.
@@ -354,8 +354,8 @@ TEST_F(DispatcherTest, FullPathsAreTakenOnlyInsideTheWorkingFolder) {
 // A log never replaces a file the program reads, nor follows a link out of the working folder.
 TEST_F(DispatcherTest, LogNamesOfTheProgramsFilesAndLinksLeadingOutAreRefused) {
   namespace fs = std::filesystem;
-  const fs::path outside = fs::temp_directory_path() /
-                           ("veskdevices-beyond-" + std::to_string(::getpid()));
+  const fs::path outside =
+      fs::temp_directory_path() / ("veskdevices-beyond-" + std::to_string(::getpid()));
   fs::create_directories(outside);
   const std::string kept = "kept as it was";
   for (const char* name : {"demo.xprj", "vodarozuvu.ini", "bench-of-test.ini", "PLAN.DIZ",
@@ -370,10 +370,10 @@ TEST_F(DispatcherTest, LogNamesOfTheProgramsFilesAndLinksLeadingOutAreRefused) {
   std::ofstream(workFolder + "/tool") << kept;
   fs::permissions(workFolder + "/tool", fs::perms::owner_all);
 
-  for (const char* name : {"demo.xprj", "vodarozuvu.ini", "bench-of-test.ini", "PLAN.DIZ",
-                           "macros.xml", "veskdevices.so", "new.Xprj", "linked.txt",
-                           "outside/kept.txt", "outside/new.txt", "dangling.txt",
-                           "a-folder.txt", "tool"}) {
+  for (const char* name :
+       {"demo.xprj", "vodarozuvu.ini", "bench-of-test.ini", "PLAN.DIZ", "macros.xml",
+        "veskdevices.so", "new.Xprj", "linked.txt", "outside/kept.txt", "outside/new.txt",
+        "dangling.txt", "a-folder.txt", "tool"}) {
     SCOPED_TRACE(name);
     for (int code : {13, 15}) {  // the protocol log and the error log
       boxes_.Clear();

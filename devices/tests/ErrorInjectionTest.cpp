@@ -28,14 +28,12 @@ TEST_F(InjectionSlot, EachDistortionKindGivesItsParameterWord) {
     std::uint16_t ns;
     const char* parameter;
   } cases[] = {
-      {1, 250, "0142"},  {1, 0, "0302"},   {2, 250, "4183"},  {3, 250, "860C"},
-      {4, 250, "014A"},  {5, 250, "418B"},  {6, 250, "460A"},  {7, 250, "400B"},
-      {7, 0, "02CA"},    {8, 250, "0166"},  {9, 250, "41A7"},  {10, 250, "4626"},
-      {11, 250, "C003"}, {12, 250, "C002"}, {13, 250, "C001"}, {14, 250, "C004"},
-      {15, 250, "C005"}, {16, 250, "C006"}, {17, 250, "4303"}, {18, 250, "4302"},
-      {19, 250, "4305"}, {20, 250, "4300"}, {21, 250, "4303"}, {22, 250, "4302"},
-      {23, 250, "4305"}, {24, 250, "4300"}, {25, 250, "0000"}, {1, 500, "0002"},
-      {2, 500, "4303"},
+      {1, 250, "0142"},  {1, 0, "0302"},    {2, 250, "4183"},  {3, 250, "860C"},  {4, 250, "014A"},
+      {5, 250, "418B"},  {6, 250, "460A"},  {7, 250, "400B"},  {7, 0, "02CA"},    {8, 250, "0166"},
+      {9, 250, "41A7"},  {10, 250, "4626"}, {11, 250, "C003"}, {12, 250, "C002"}, {13, 250, "C001"},
+      {14, 250, "C004"}, {15, 250, "C005"}, {16, 250, "C006"}, {17, 250, "4303"}, {18, 250, "4302"},
+      {19, 250, "4305"}, {20, 250, "4300"}, {21, 250, "4303"}, {22, 250, "4302"}, {23, 250, "4305"},
+      {24, 250, "4300"}, {25, 250, "0000"}, {1, 500, "0002"},  {2, 500, "4303"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "kind " << c.kind << ", " << c.ns << " ns");
@@ -43,10 +41,10 @@ TEST_F(InjectionSlot, EachDistortionKindGivesItsParameterWord) {
     ASSERT_TRUE(Inject(4, c.kind, 3, c.ns));
     ASSERT_TRUE(Add(ToOne(1)));
     ASSERT_TRUE(LoadFrame());
-    EXPECT_EQ(Listing(), (Lines{"0000 word 0218 A cmd  gap 8 value 0841",
-                                std::string("0002 word 0002 A data gap 0 value 0007 param ") +
-                                    c.parameter,
-                                "0005 wait 0007 window 136 result 0007", "0008 end"}));
+    EXPECT_EQ(Listing(),
+              (Lines{"0000 word 0218 A cmd  gap 8 value 0841",
+                     std::string("0002 word 0002 A data gap 0 value 0007 param ") + c.parameter,
+                     "0005 wait 0007 window 136 result 0007", "0008 end"}));
   }
   EXPECT_EQ(boxes_.Count(), 0u);
 }

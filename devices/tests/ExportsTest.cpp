@@ -25,7 +25,7 @@ TEST_F(ExportsTest, IdentityExports) {
     bool served;
   };
   const Case cases[] = {
-      {0x00140101, true},  {0x0014F101, true},  {0x0014A101, true}, {0xFE140101, true},
+      {0x00140101, true},  {0x0014F101, true},  {0x0014A101, true},  {0xFE140101, true},
       {0x00150101, false}, {0x00140102, false}, {0x00140201, false}, {0x00000101, false},
   };
   for (const Case& c : cases) {

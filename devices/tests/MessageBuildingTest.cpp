@@ -153,14 +153,14 @@ TEST_F(MessageSlot, WordChangesOfTheCommandWord) {
       {20, 3, "0000 word 0218 A cmd  gap 8 value 1841"},       // VALUE_ADDR
       {21, 1, "0000 word 0218 A cmd  gap 8 value 2C41"},       // VALUE_T_R
       {21, 0, "0000 word 0218 A cmd  gap 8 value 2841"},
-      {22, 5, "0000 word 0218 A cmd  gap 8 value 28A1"},       // VALUE_SA
-      {23, 5, "0000 word 0218 A cmd  gap 8 value 2845"},       // VALUE_WC
-      {24, 0x123, "0000 word 0218 A cmd  gap 8 value 2923"},   // VALUE_BITSET
-      {10, 3, "0000 word 0318 A cmd  gap 12 value 2841"},      // ONLY_GAP: 3 us
-      {11, 20, "0000 word 0518 A cmd  gap 20 value 2841"},     // ONLY_GAP_TICK: 20 units
-      {1, 0, "0000 word 001A A cmd  gap 0 value 2841"},        // CD_CHANGE: data sync bit
-      {3, 0, "0000 word 0210 A data gap 8 value 2841"},        // SYNCHRO_CHANGE
-      {7, 0, "0000 word 021C B cmd  gap 8 value 2841"},        // CH_ANOTHER
+      {22, 5, "0000 word 0218 A cmd  gap 8 value 28A1"},      // VALUE_SA
+      {23, 5, "0000 word 0218 A cmd  gap 8 value 2845"},      // VALUE_WC
+      {24, 0x123, "0000 word 0218 A cmd  gap 8 value 2923"},  // VALUE_BITSET
+      {10, 3, "0000 word 0318 A cmd  gap 12 value 2841"},     // ONLY_GAP: 3 us
+      {11, 20, "0000 word 0518 A cmd  gap 20 value 2841"},    // ONLY_GAP_TICK: 20 units
+      {1, 0, "0000 word 001A A cmd  gap 0 value 2841"},       // CD_CHANGE: data sync bit
+      {3, 0, "0000 word 0210 A data gap 8 value 2841"},       // SYNCHRO_CHANGE
+      {7, 0, "0000 word 021C B cmd  gap 8 value 2841"},       // CH_ANOTHER
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -244,8 +244,8 @@ TEST_F(MessageSlot, FlagsMakeWordsTransmittedOrNotExpected) {
 
 TEST_F(MessageSlot, OverlaidMessageInterleavesWithTheOneBefore) {
   ASSERT_TRUE(Add(ToFive(2).Data({1, 2})));
-  ASSERT_TRUE(Add(
-      MessageFields("second", 0, 6, 3, 1).Data({3}).Status(0xFFFF, 0x3000).OtherChannel()));
+  ASSERT_TRUE(
+      Add(MessageFields("second", 0, 6, 3, 1).Data({3}).Status(0xFFFF, 0x3000).OtherChannel()));
   CommandRecord overlay = Command(54);
   overlay.VALUE.Float = 30.0f;
   ASSERT_TRUE(Execute(overlay));
@@ -254,14 +254,10 @@ TEST_F(MessageSlot, OverlaidMessageInterleavesWithTheOneBefore) {
   // its first data word's start, with the remaining 10 us as its dead time; overlaid messages
   // wait with the compile's window.
   const Lines expected = {
-      "0000 word 0018 A cmd  gap 0 value 2842",
-      "0002 word 0012 A data gap 0 value 0001",
-      "0004 word 079C B cmd  gap 30 value 3061",
-      "0006 word 0012 A data gap 0 value 0002",
-      "0008 word 0016 B data gap 0 value 0003",
-      "000A wait 0007 window 12000 result 000C",
-      "000D wait 0007 window 12000 result 000F",
-      "0010 end",
+      "0000 word 0018 A cmd  gap 0 value 2842",  "0002 word 0012 A data gap 0 value 0001",
+      "0004 word 079C B cmd  gap 30 value 3061", "0006 word 0012 A data gap 0 value 0002",
+      "0008 word 0016 B data gap 0 value 0003",  "000A wait 0007 window 12000 result 000C",
+      "000D wait 0007 window 12000 result 000F", "0010 end",
   };
   EXPECT_EQ(Listing(), expected);
 }
@@ -275,11 +271,15 @@ TEST_F(MessageSlot, PausesAndControlEntries) {
     bool fromTag;
     Lines program;
   } cases[] = {
-      {7, 9000, false,
+      {7,
+       9000,
+       false,
        {"0000 wait 0007 window 15000 result 0002", "0003 wait 0007 window 15000 result 0005",
         "0006 wait 0007 window 6000 result 0008", "0009 end"}},
       {7, 3750, true, {"0000 wait 0007 window 15000 result 0002", "0003 end"}},
-      {7, 7500, false,
+      {7,
+       7500,
+       false,
        {"0000 wait 0007 window 15000 result 0002", "0003 wait 0007 window 15000 result 0005",
         "0006 wait 0007 window 0 result 0008", "0009 end"}},
       {3, 5, false, {"0000 ctrl 0013 value 0005", "0002 end"}},
@@ -319,9 +319,9 @@ TEST_F(MessageSlot, EachTermTakesItsOwnVariableTime) {
   EXPECT_EQ(boxes_.Shown()[0].text, "Пауза не добавлена: длительность -1 меньше нуля.");
   ASSERT_TRUE(term(3, 50));
   ASSERT_TRUE(LoadFrame());
-  EXPECT_EQ(Listing(), (Lines{"0000 wait 0007 window 400 result 0002",
-                              "0003 wait 0007 window 800 result 0005",
-                              "0006 ctrl 0013 value 0032", "0008 end"}));
+  EXPECT_EQ(Listing(),
+            (Lines{"0000 wait 0007 window 400 result 0002", "0003 wait 0007 window 800 result 0005",
+                   "0006 ctrl 0013 value 0032", "0008 end"}));
 }
 
 // A hand-made message: the words the tester sends, those it waits for, on either channel.
@@ -342,14 +342,10 @@ TEST_F(MessageSlot, DirectMessageOfGivenWords) {
   // Hand-made command words carry code 26 (no dead time of their own); an expected word of a
   // hand-made message waits with the compile's window.
   const Lines expected = {
-      "0000 word 001A A cmd  gap 0 value 2842",
-      "0002 word 0012 A data gap 0 value AAAA",
-      "0004 word 0012 A data gap 0 value 5555",
-      "0006 wait 0007 window 12000 result 0008",
-      "0009 word 001E B cmd  gap 0 value 2842",
-      "000B word 0016 B data gap 0 value AAAA",
-      "000D wait 0007 window 12000 result 000F",
-      "0010 end",
+      "0000 word 001A A cmd  gap 0 value 2842",  "0002 word 0012 A data gap 0 value AAAA",
+      "0004 word 0012 A data gap 0 value 5555",  "0006 wait 0007 window 12000 result 0008",
+      "0009 word 001E B cmd  gap 0 value 2842",  "000B word 0016 B data gap 0 value AAAA",
+      "000D wait 0007 window 12000 result 000F", "0010 end",
   };
   EXPECT_EQ(Listing(), expected);
 }

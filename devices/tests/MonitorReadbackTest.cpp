@@ -68,14 +68,14 @@ TEST_F(MonitorSlot, TraceWritesEachPairWithItsMeaning) {
 // and so is the repeat of the last skipped word; the list ends at the first (0, 0) pair.
 TEST_F(MonitorSlot, PasteTakesOneChannelsCommandAndStatusWords) {
   CompiledMessage();
-  Monitor({0x0841, 0x0008,    // skipped
-           0x1111, 0x000C,    // channel B
-           0x0800, 0x0008,    // skipped
-           0x0800, 0x0008,    // the repeat of the skipped status
-           0x2222, 0x0002,    // a data word
-           0x0842, 0x2008,    // pasted
-           0x0800, 0x2008,    // pasted
-           0x0000, 0x0000,    // the end
+  Monitor({0x0841, 0x0008,  // skipped
+           0x1111, 0x000C,  // channel B
+           0x0800, 0x0008,  // skipped
+           0x0800, 0x0008,  // the repeat of the skipped status
+           0x2222, 0x0002,  // a data word
+           0x0842, 0x2008,  // pasted
+           0x0800, 0x2008,  // pasted
+           0x0000, 0x0000,  // the end
            0x0843, 0x0008},
           18);
   ASSERT_TRUE(Pull());
@@ -99,9 +99,9 @@ TEST_F(MonitorSlot, PasteTakesOneChannelsCommandAndStatusWords) {
 // A skip given by a variable (word 2 0xFFFF) is the value tagged 1, whatever other tags stand.
 TEST_F(MonitorSlot, AVariableSkipIsTheValueTaggedOne) {
   CompiledMessage();
-  Monitor({0x0841, 0x0008,    // skipped
-           0x0842, 0x0008,    // pasted
-           0x0000, 0x0000},   // the end
+  Monitor({0x0841, 0x0008,   // skipped
+           0x0842, 0x0008,   // pasted
+           0x0000, 0x0000},  // the end
           6);
   ASSERT_TRUE(Pull());
   ASSERT_TRUE(Tag(2, 0));
@@ -153,8 +153,8 @@ TEST_F(MonitorSlot, WordTypeChoosesTheStatusWordWhoseResponseIsPasted) {
 // after a skipped word 0 still ends the list.
 TEST_F(MonitorSlot, TheEndPairIsNoRepeatOfASkippedWordZero) {
   CompiledMessage();
-  Monitor({0x0000, 0x0008,    // skipped
-           0x0000, 0x0000,    // the end
+  Monitor({0x0000, 0x0008,  // skipped
+           0x0000, 0x0000,  // the end
            0x0842, 0x0008},
           6);
   ASSERT_TRUE(Pull());

@@ -20,7 +20,9 @@ std::string Golden(const std::string& name) {
 class ProtocolLog : public TesterSlotTest {
  protected:
   void SetUp() override { OpenOn(TwoTerminals(terminal1_)); }
-  void OpenLogs(const std::string& test) { OpenTestLogs(test, "logs\\protocol.txt", "logs\\errors.txt"); }
+  void OpenLogs(const std::string& test) {
+    OpenTestLogs(test, "logs\\protocol.txt", "logs\\errors.txt");
+  }
   void RunAndTrace() {
     ASSERT_TRUE(Run());
     ASSERT_TRUE(Execute(34));
@@ -61,7 +63,9 @@ TEST_F(ProtocolLog, FrameWithInjectedErrors) {
   ASSERT_TRUE(Queue(60, {0, 1, 10, 0, 0}));  // PARITY_INVERT on CMD1
   ASSERT_TRUE(Add(MessageFields("parity", 0, 1, 2, 1).Data({0x1234}).Status(0xFFFF, 0x0800)));
   ASSERT_TRUE(Queue(60, {0, 4, 2, 0, 250}));  // SYNCHRO_SHIFT_RIGHT on data word 0
-  ASSERT_TRUE(Add(MessageFields("sync", 0, 1, 2, 2).Data({0x5678, 0x9ABC}).Status(0xFFFF, 0x0800)
+  ASSERT_TRUE(Add(MessageFields("sync", 0, 1, 2, 2)
+                      .Data({0x5678, 0x9ABC})
+                      .Status(0xFFFF, 0x0800)
                       .OtherChannel()));
   ASSERT_TRUE(Add(MessageFields("clean", 1, 1, 3, 1).Status(0x0800, 0xFFFF)));
   RunAndTrace();

@@ -62,7 +62,7 @@ class Merging : public ::testing::Test {
 
 TEST_F(Merging, EntriesOfOneNameAndConfigurationAddUp) {
   slot_->keptResults = {Entry("X", 1, 1, 0, 1), Entry("Y", 1, 2, 0, 1, "Игрек"),
-                       Entry("X", 1, 1, 1, 0), Entry("X", 2, 1, 0, 1), Entry("X", 1, 3, 0, 1)};
+                        Entry("X", 1, 1, 1, 0), Entry("X", 2, 1, 0, 1), Entry("X", 1, 3, 0, 1)};
   ASSERT_EQ(Merge(), 3);
   const CommandRecord x1 = Next();
   EXPECT_EQ(x1.name, "X") << "no alias: the name";
@@ -88,7 +88,7 @@ TEST_F(Merging, TheLaterCodeWinsWhileNothingFailed) {
     std::int32_t first, later, merged;
   };
   const Case cases[] = {{-1, 1, 1}, {1, -1, 0xFFFF}, {-1, -1, 0xFFFF}, {1, 1, 1},
-                        {-1, 0, 0},  {0, 1, 0},       {0, -1, 0}};
+                        {-1, 0, 0}, {0, 1, 0},       {0, -1, 0}};
   for (const Case& c : cases) {
     slot_->keptResults = {Entry("L", 3, 600, 0, c.first), Entry("L", 3, 1, 0, c.later)};
     ASSERT_EQ(Merge(), 1);
@@ -103,7 +103,8 @@ TEST_F(Merging, TheLaterCodeWinsWhileNothingFailed) {
 TEST_F(Merging, LongTestsKeepTheirCountsAndEveryResult) {
   slot_->keptResults = {Entry("big", 1, 40000, 0, 1), Entry("big", 1, 40000, 30000, 0)};
   constexpr int kMany = 70000;
-  for (int i = 0; i < kMany; ++i) slot_->keptResults.push_back(Entry(std::to_string(i), 0, 1, 0, 1));
+  for (int i = 0; i < kMany; ++i)
+    slot_->keptResults.push_back(Entry(std::to_string(i), 0, 1, 0, 1));
   EXPECT_EQ(Merge(), 0xFFFF);
   const CommandRecord big = Next();
   EXPECT_EQ(big.buff.Peek(3), 0xFFFF);

@@ -45,8 +45,8 @@ class InProcessSlot : public DeviceLibraryTest {
     r.name = name;
     r.dop_name = name + " text";
     r.buff.At(0) = configuration;
-    r.buff.At(2) = 0x0001;       // to terminal 1
-    r.buff.At(3) = 2 << 8 | 4;   // subaddress 2, four words
+    r.buff.At(2) = 0x0001;      // to terminal 1
+    r.buff.At(3) = 2 << 8 | 4;  // subaddress 2, four words
     r.buff.At(5) = 0xFFFF;
     r.buff.At(6) = 0x0800;
     r.buff.At(7) = 0x4000;

@@ -120,11 +120,10 @@ TEST_F(Templates, MonitorLinesReadTheIdentification) {
 TEST_F(Templates, ValueMatchesOrIsLogged) {
   Monitor({0x0842, kIdCommand, 0x1111, kIdData});
   std::vector<HandedResult> results;
-  const std::string log =
-      Compare({{"same", {{{{kRecCmd, 1, 0x0842, true}}}}},
-               {"other", {{{{kRecCmd, 1, 0x0843, true}}}}},
-               {"data-as-command", {{{{kRecData, 1}, {kRecCmd, 1}}}}}},
-              &results);
+  const std::string log = Compare({{"same", {{{{kRecCmd, 1, 0x0842, true}}}}},
+                                   {"other", {{{{kRecCmd, 1, 0x0843, true}}}}},
+                                   {"data-as-command", {{{{kRecData, 1}, {kRecCmd, 1}}}}}},
+                                  &results);
   EXPECT_EQ(log.substr(log.find("*** ")),
             Mismatch(0, 0x0842, "А: COM/STAT ", 0x0843, 0x29, "А: COM/STAT ", 0x29) +
                 Mismatch(2, 0x1111, "А: DATA ", 0, 0x29, "А: COM/STAT ", 0x23));
@@ -138,17 +137,17 @@ TEST_F(Templates, ValueMatchesOrIsLogged) {
 // counts a mismatch; both groups of a template start at the first word; a record of three words
 // passes over the other channel's words between them.
 TEST_F(Templates, OptionalRecordsGroupsAndRepeats) {
-  Monitor({0x0842, kIdCommand, 0x0001, kIdData | kIdB, 0x0002, kIdData, 0x0003, kIdData,
-           0x0004, kIdData | kIdB, 0x0005, kIdData, 0x0006, kIdData});
+  Monitor({0x0842, kIdCommand, 0x0001, kIdData | kIdB, 0x0002, kIdData, 0x0003, kIdData, 0x0004,
+           kIdData | kIdB, 0x0005, kIdData, 0x0006, kIdData});
   Rec optionalStatus{kRecStat, 1, 0x0800, true, true};
   std::vector<HandedResult> results;
-  const std::string log = Compare(
-      {{"optional", {{{optionalStatus, {kRecCmd, 1, 0x0842, true}}}}},
-       {"two-groups", {{{{kRecCmd, 1, 0x0842, true}}}, {{{kRecCmd, 1, 0x0842, true}}}}},
-       {"repeat", {{{{kRecCmd, 1}, {kRecData, 3}, {kRecData, 1, 0x0006, true}}}}},
-       {"channel-b", {{{{kRecData, 2}}, true}}},
-       {"channel-b-value", {{{{kRecData, 1, 0x0001, true}}, true}}}},
-      &results);
+  const std::string log =
+      Compare({{"optional", {{{optionalStatus, {kRecCmd, 1, 0x0842, true}}}}},
+               {"two-groups", {{{{kRecCmd, 1, 0x0842, true}}}, {{{kRecCmd, 1, 0x0842, true}}}}},
+               {"repeat", {{{{kRecCmd, 1}, {kRecData, 3}, {kRecData, 1, 0x0006, true}}}}},
+               {"channel-b", {{{{kRecData, 2}}, true}}},
+               {"channel-b-value", {{{{kRecData, 1, 0x0001, true}}, true}}}},
+              &results);
   ASSERT_EQ(results.size(), 5u);
   for (const HandedResult& r : results) EXPECT_EQ(r.words[4], 0) << r.name << "\n" << log;
   EXPECT_EQ(log.find("***"), std::string::npos);
@@ -157,9 +156,8 @@ TEST_F(Templates, OptionalRecordsGroupsAndRepeats) {
 TEST_F(Templates, InvertedTemplateAndBusyReplies) {
   Monitor({0x0842, kIdCommand, 0x0808, kIdCommand});
   std::vector<HandedResult> results;
-  const std::string log =
-      Compare({{"busy", {{{{kRecCmd, 1}, {kRecStat, 1}}}}}, {"wrong", {{{{kRecCd, 2}}}}}},
-              &results, true);
+  const std::string log = Compare(
+      {{"busy", {{{{kRecCmd, 1}, {kRecStat, 1}}}}}, {"wrong", {{{{kRecCd, 2}}}}}}, &results, true);
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[0].Line(), "busy | Шаблон |  | 0 1 0 1 0 1") << "the busy bit is counted";
   EXPECT_EQ(results[1].Line(), "wrong | Шаблон |  | 0 1 0 1 0 0") << "inverted: no mismatch";
@@ -224,8 +222,8 @@ TEST_F(Templates, VariablesAndRecordsPastTheMonitoredWords) {
 
 // A count from a variable replaces the record's own: three data words, then the status.
 TEST_F(Templates, CountFromAVariableReplacesTheRecordsCount) {
-  Monitor({0x0842, kIdCommand, 0x1111, kIdData, 0x2222, kIdData, 0x3333, kIdData, 0x0800,
-           kIdCommand});
+  Monitor(
+      {0x0842, kIdCommand, 0x1111, kIdData, 0x2222, kIdData, 0x3333, kIdData, 0x0800, kIdCommand});
   ASSERT_TRUE(Bracket(70, true));
   ASSERT_TRUE(Bracket(71, true, 0, "counted"));
   ASSERT_TRUE(Bracket(72, true));

@@ -96,16 +96,16 @@ std::string TesterSlotTest::ReadFile(const std::string& name) {
 
 std::vector<MessageFields> EveryMessageType() {
   return {
-    MessageFields("bc-rt", 0, 1, 2, 2).Data({0x1111, 0x2222}).Status(0xFFFF, 0x0800),
-    MessageFields("rt-bc", 1, 1, 3, 3).Status(0x0800, 0xFFFF),
-    MessageFields("rt-rt", 2, 1, 4, 1).Transmitter(2, 3).Status(0x1000, 0x0800),
-    MessageFields("bc-rt-broad", 3, 31, 2, 1).Data({0x4444}),
-    MessageFields("rt-rt-broad", 4, 31, 5, 1).Transmitter(2, 3).Status(0x1000, 0xFFFF),
-    MessageFields("synchronize", 5, 1, 0, 1).Status(0x0800, 0xFFFF),
-    MessageFields("vector", 6, 1, 0, 16).Status(0x0800, 0xFFFF),
-    MessageFields("synchronize-data", 7, 1, 31, 17).Data({0x0055}).Status(0xFFFF, 0x0800),
-    MessageFields("broad-mode", 8, 31, 0, 1),
-    MessageFields("broad-mode-data", 9, 31, 0, 17).Data({0x0066}),
+      MessageFields("bc-rt", 0, 1, 2, 2).Data({0x1111, 0x2222}).Status(0xFFFF, 0x0800),
+      MessageFields("rt-bc", 1, 1, 3, 3).Status(0x0800, 0xFFFF),
+      MessageFields("rt-rt", 2, 1, 4, 1).Transmitter(2, 3).Status(0x1000, 0x0800),
+      MessageFields("bc-rt-broad", 3, 31, 2, 1).Data({0x4444}),
+      MessageFields("rt-rt-broad", 4, 31, 5, 1).Transmitter(2, 3).Status(0x1000, 0xFFFF),
+      MessageFields("synchronize", 5, 1, 0, 1).Status(0x0800, 0xFFFF),
+      MessageFields("vector", 6, 1, 0, 16).Status(0x0800, 0xFFFF),
+      MessageFields("synchronize-data", 7, 1, 31, 17).Data({0x0055}).Status(0xFFFF, 0x0800),
+      MessageFields("broad-mode", 8, 31, 0, 1),
+      MessageFields("broad-mode-data", 9, 31, 0, 17).Data({0x0066}),
   };
 }
 

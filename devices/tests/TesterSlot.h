@@ -25,14 +25,23 @@ std::string TwoTerminals(const std::string& terminal1Extra = "");
 struct MessageFields {
   MessageFields(std::string n, std::uint8_t t, std::uint8_t rt, std::uint8_t sa, std::uint8_t c)
       : name(std::move(n)), type(t), address(rt), subaddress(sa), count(c) {}
-  MessageFields& Data(std::vector<std::uint16_t> words) { data = std::move(words); return *this; }
+  MessageFields& Data(std::vector<std::uint16_t> words) {
+    data = std::move(words);
+    return *this;
+  }
   MessageFields& Status(std::uint16_t first, std::uint16_t second) {
     status1 = first;
     status2 = second;
     return *this;
   }
-  MessageFields& Options(std::uint8_t options) { responseOptions = options; return *this; }
-  MessageFields& OtherChannel() { otherChannel = 1; return *this; }
+  MessageFields& Options(std::uint8_t options) {
+    responseOptions = options;
+    return *this;
+  }
+  MessageFields& OtherChannel() {
+    otherChannel = 1;
+    return *this;
+  }
   MessageFields& Transmitter(std::uint8_t rt, std::uint8_t sa) {
     word4 = static_cast<std::uint16_t>(rt << 8 | sa);
     return *this;

@@ -117,7 +117,8 @@ TEST(GuideQuotes, EveryListedExampleIsQuotedAndEveryFileIsListed) {
   for (const char* guide : kGuides)
     for (const Quote& q : QuotesOf(guide)) quoted.insert(q.example);
   const std::vector<std::string> listed = ListedExamples();
-  for (const std::string& name : listed) EXPECT_TRUE(quoted.count(name)) << name << " is quoted nowhere";
+  for (const std::string& name : listed)
+    EXPECT_TRUE(quoted.count(name)) << name << " is quoted nowhere";
   // An example left out of the list would be neither quoted nor run.
   for (const auto& entry : fs::directory_iterator(kDocs / "examples")) {
     const std::string name = entry.path().filename().string();
@@ -199,7 +200,8 @@ ExampleClaims ClaimsOf(const std::string& text) {
 }
 
 // An attribute of the test's UNDERTEST element.
-std::string TestAttribute(const std::string& text, const std::string& test, const std::string& name) {
+std::string TestAttribute(const std::string& text, const std::string& test,
+                          const std::string& name) {
   const std::regex element("<UNDERTEST [^>]*GUID=\"" + test + "\"[^>]*>");
   std::smatch m;
   if (!std::regex_search(text, m, element)) return {};
@@ -265,8 +267,8 @@ ToolResult RunTest(const fs::path& folder, const ExampleClaims& claims, const st
 class ExamplesRun : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("kestrin-guide-" + fs::path(GetParam()).stem().string() + "-" + std::to_string(::getpid()));
+    folder_ = fs::temp_directory_path() / ("kestrin-guide-" + fs::path(GetParam()).stem().string() +
+                                           "-" + std::to_string(::getpid()));
     MakeWorkingFolder(folder_);
   }
   void TearDown() override {
@@ -334,9 +336,9 @@ TEST_P(ExamplesRun, GivesWhatItSaysOnEveryBenchItNames) {
   }
   // Every log line belongs to a run the example names.
   for (const LogLine& l : claims.logs) {
-    const bool run = std::any_of(claims.gives.begin(), claims.gives.end(), [&](const Expectation& e) {
-      return e.test == l.test && e.bench == l.bench;
-    });
+    const bool run =
+        std::any_of(claims.gives.begin(), claims.gives.end(),
+                    [&](const Expectation& e) { return e.test == l.test && e.bench == l.bench; });
     EXPECT_TRUE(run) << "\"" << l.text << "\": no run of " << l.test << " on " << l.bench;
   }
 }

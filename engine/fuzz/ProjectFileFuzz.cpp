@@ -21,8 +21,8 @@ namespace {
 const std::filesystem::path& Folder() {
   static const std::filesystem::path folder = [] {
     std::random_device seed;
-    auto f = std::filesystem::temp_directory_path() /
-             ("kengine-project-fuzz-" + std::to_string(seed()));
+    auto f =
+        std::filesystem::temp_directory_path() / ("kengine-project-fuzz-" + std::to_string(seed()));
     std::filesystem::create_directories(f);
     return f;
   }();

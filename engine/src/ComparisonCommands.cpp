@@ -33,8 +33,12 @@ bool CompareVariables(int code, const Variable* a, const Variable* b) {
     switch (a->type) {
       case VariableType::Int:
       case VariableType::Long: same = Processor::CompareInt(code, a->ints[at], b->ints[at]); break;
-      case VariableType::Float: same = Processor::CompareFloat(code, a->floats[at], b->floats[at]); break;
-      case VariableType::String: same = Processor::CompareText(code, a->strings[at], b->strings[at]); break;
+      case VariableType::Float:
+        same = Processor::CompareFloat(code, a->floats[at], b->floats[at]);
+        break;
+      case VariableType::String:
+        same = Processor::CompareText(code, a->strings[at], b->strings[at]);
+        break;
       default: return false;
     }
     if (!same) return false;
@@ -83,7 +87,9 @@ bool Processor::ExecuteComparisonCommand(CommandRecord& r) {
   switch (r.Word().Number()) {
     case processor::kCompare: {
       const std::string result = variables_.MarkedName(layout::compare::kResultTag);
-      variables_.SetInt(result, CompareVariables(code, variables_.Find(r.name), variables_.Find(r.dop_name)) ? 1 : 0);
+      variables_.SetInt(
+          result,
+          CompareVariables(code, variables_.Find(r.name), variables_.Find(r.dop_name)) ? 1 : 0);
       variables_.ClearMarked();
       return true;
     }
@@ -100,9 +106,7 @@ bool Processor::ExecuteComparisonCommand(CommandRecord& r) {
                                 variables_.MarkedName(layout::compare_const::kTextTag));
           variables_.ClearMarked();
           break;
-        default:
-          ReportError(" Переменная " + r.name + " не найдена", 0, true);
-          return true;
+        default: ReportError(" Переменная " + r.name + " не найдена", 0, true); return true;
       }
       variables_.SetBool(r.dop_name, outcome);
       return true;
@@ -128,7 +132,8 @@ bool Processor::ExecuteComparisonCommand(CommandRecord& r) {
         case item::kAddress: value = c.address; break;
         case item::kWrapTransmitSubaddress: value = c.wrapTransmitSubaddress; break;
         default:
-          if (ReportError("Неверный запрос конфигурации для переменной: " + r.name, 0, false)) return true;
+          if (ReportError("Неверный запрос конфигурации для переменной: " + r.name, 0, false))
+            return true;
           break;
       }
       variables_.SetInt(r.name, value);

@@ -15,7 +15,9 @@ namespace {
 constexpr bool ValidCode(int code) { return code >= 0 && code <= 31; }
 constexpr bool DataSubaddress(int subaddress) { return subaddress >= 1 && subaddress <= 30; }
 constexpr int Form(bool subaddressZero) { return subaddressZero ? 0 : 1; }
-constexpr int Table(bool transmit, bool broadcast) { return (transmit ? 2 : 0) + (broadcast ? 1 : 0); }
+constexpr int Table(bool transmit, bool broadcast) {
+  return (transmit ? 2 : 0) + (broadcast ? 1 : 0);
+}
 
 struct TableChoice {
   bool transmit;
@@ -97,8 +99,14 @@ int Configuration::FindImplementedModeCode(int kind, int* subaddress) const {
     case MessageKind::MODECODE: candidates = kModeCode; break;
     case MessageKind::MODECODE_DATA_TX: candidates = kDataTx; break;
     case MessageKind::MODECODE_DATA_RX: candidates = kDataRx; break;
-    case MessageKind::MODECODE_BROAD: candidates = kBroad; broadcast = true; break;
-    case MessageKind::MODECODE_DATA_BROAD: candidates = kDataRx; broadcast = true; break;
+    case MessageKind::MODECODE_BROAD:
+      candidates = kBroad;
+      broadcast = true;
+      break;
+    case MessageKind::MODECODE_DATA_BROAD:
+      candidates = kDataRx;
+      broadcast = true;
+      break;
     default: return -1;
   }
   for (const int* code = candidates; *code >= 0; ++code) {
@@ -265,15 +273,19 @@ int Configuration::ModeCodeKind(int a, int subaddress, bool transmitBit, int cod
   unsigned c = MODECODE | Own(a) | (broadcast ? BROADCAST : NONBROADCAST);
   int kind = MessageKind::EXTENDED;
   if (code >= mode::kDynamicBusControl && code <= mode::kReset) {
-    if (!transmitBit) kind = MessageKind::EXTENDED;
+    if (!transmitBit)
+      kind = MessageKind::EXTENDED;
     else if (broadcast)
       kind = mode::BroadcastForbidden(code) ? MessageKind::EXTENDED : MessageKind::MODECODE_BROAD;
-    else kind = MessageKind::MODECODE;
+    else
+      kind = MessageKind::MODECODE;
   } else if (mode::TransmitsData(code)) {
     kind = (!transmitBit || broadcast) ? MessageKind::EXTENDED : MessageKind::MODECODE_DATA_TX;
   } else if (mode::ReceivesData(code)) {
-    if (transmitBit) kind = MessageKind::EXTENDED;
-    else kind = broadcast ? MessageKind::MODECODE_DATA_BROAD : MessageKind::MODECODE_DATA_RX;
+    if (transmitBit)
+      kind = MessageKind::EXTENDED;
+    else
+      kind = broadcast ? MessageKind::MODECODE_DATA_BROAD : MessageKind::MODECODE_DATA_RX;
   }
   c &= ~(LEGAL | ILLEGAL | UNDEFINED);
   switch (GetModeCode(code, broadcast, subaddress == 0, transmitBit)) {
@@ -311,15 +323,14 @@ int Configuration::MessageKindOf(int a, int subaddress, bool transmitBit, int wo
   return kind;
 }
 
-unsigned Configuration::ClassifyMessage(int kind, int firstAddress, int secondAddress, int subfirstAddress,
-                                        int subsecondAddress, int wordCountOrCode, int roles) const {
+unsigned Configuration::ClassifyMessage(int kind, int firstAddress, int secondAddress,
+                                        int subfirstAddress, int subsecondAddress,
+                                        int wordCountOrCode, int roles) const {
   using namespace MessageClass;
   const int s1 = subfirstAddress & 0x1F;
   const int s2 = subsecondAddress & 0x1F;
   const int w = wordCountOrCode & 0x1F;
-  auto legal = [&](int a, int s, bool t) {
-    return IsCommandLegal(a, s, t, w) ? LEGAL : ILLEGAL;
-  };
+  auto legal = [&](int a, int s, bool t) { return IsCommandLegal(a, s, t, w) ? LEGAL : ILLEGAL; };
   auto mc = [&](bool broadcast) {
     switch (IsModeCodeAllowed(w, broadcast, s1 == 0)) {
       case kImplemented: return LEGAL;
@@ -330,9 +341,11 @@ unsigned Configuration::ClassifyMessage(int kind, int firstAddress, int secondAd
   unsigned c = 0;
   switch (kind) {
     case MessageKind::BCtoRT:
-      c = Own(firstAddress) | legal(firstAddress, s1, false) | NONBROADCAST | NONMODECODE; break;
+      c = Own(firstAddress) | legal(firstAddress, s1, false) | NONBROADCAST | NONMODECODE;
+      break;
     case MessageKind::RTtoBC:
-      c = Own(firstAddress) | legal(firstAddress, s1, true) | NONBROADCAST | NONMODECODE; break;
+      c = Own(firstAddress) | legal(firstAddress, s1, true) | NONBROADCAST | NONMODECODE;
+      break;
     case MessageKind::RTtoRT:
       if (roles & MessageRole::RT2) {
         c = Own(secondAddress) | legal(secondAddress, s2, true) | NONBROADCAST | NONMODECODE;
@@ -341,7 +354,8 @@ unsigned Configuration::ClassifyMessage(int kind, int firstAddress, int secondAd
       }
       break;
     case MessageKind::BCtoRT_BROAD:
-      c = Own(firstAddress) | legal(31, s1, false) | BROADCAST | NONMODECODE; break;
+      c = Own(firstAddress) | legal(31, s1, false) | BROADCAST | NONMODECODE;
+      break;
     case MessageKind::RTtoRT_BROAD:
       if (roles & MessageRole::RT) {
         c = Own(firstAddress) | legal(firstAddress, s1, false) | BROADCAST | NONMODECODE;
@@ -352,10 +366,12 @@ unsigned Configuration::ClassifyMessage(int kind, int firstAddress, int secondAd
     case MessageKind::MODECODE:
     case MessageKind::MODECODE_DATA_TX:
     case MessageKind::MODECODE_DATA_RX:
-      c = Own(firstAddress) | mc(false) | NONBROADCAST | MODECODE; break;
+      c = Own(firstAddress) | mc(false) | NONBROADCAST | MODECODE;
+      break;
     case MessageKind::MODECODE_BROAD:
     case MessageKind::MODECODE_DATA_BROAD:
-      c = Own(firstAddress) | mc(true) | BROADCAST | MODECODE; break;
+      c = Own(firstAddress) | mc(true) | BROADCAST | MODECODE;
+      break;
     case MessageKind::EXTENDED: return EXTENDED;
     default: return 0;
   }
@@ -367,8 +383,8 @@ bool Configuration::MatchesClass(unsigned mask, unsigned classWord) {
   const unsigned c = classWord & 0xFFFF;
   if ((c & ~mask) == 0) return true;
   auto has = [](unsigned set, unsigned bits) { return (set & bits) == bits; };
-  constexpr unsigned kKnown =
-      VALID | INVALID | LEGAL | ILLEGAL | MODECODE | NONMODECODE | BROADCAST | NONBROADCAST | UNDEFINED;
+  constexpr unsigned kKnown = VALID | INVALID | LEGAL | ILLEGAL | MODECODE | NONMODECODE |
+                              BROADCAST | NONBROADCAST | UNDEFINED;
   // Bits that no rule below speaks for must be in the mask.
   if ((c & ~kKnown & ~mask) != 0) return false;
   if ((c & UNDEFINED) && !(has(mask, VALID | MODECODE) && !(mask & LEGAL))) return false;

@@ -74,9 +74,9 @@ bool ConfigurationManager::CreateTest(int testKind, int unitKind, const std::str
   const std::string path = TestFilePath(project->configuration, reg.GetWorkFolder(), fileName);
   // The detail line names the file and the test, so the operator can tell a missing file from
   // a test the file does not hold; the loader answers the same in both cases.
-  const std::string error = ErrorText(testKind, unitKind) + " : файл " + fileName +
-                            (platform::FileExists(platform::NativePath(path)) ? "" : " (не найден)") +
-                            ", тест " + testId;
+  const std::string error =
+      ErrorText(testKind, unitKind) + " : файл " + fileName +
+      (platform::FileExists(platform::NativePath(path)) ? "" : " (не найден)") + ", тест " + testId;
 
   auto find = connector_.Get<FindCommandsSetFn>("FindCommandsSet");
   if (!find) {

@@ -22,7 +22,8 @@ bool Processor::ExecuteDeviceCommand(kshared::CommandRecord& record) {
       const int instance = devices.OpenDeviceByType(type);
       variables_.SetInt(record.dop_name, instance != -1 ? 1 : 0);
       // A failure gives instance 15, which no open device has.
-      const int code = static_cast<int>((type & ~0xF000u) | ((static_cast<std::uint32_t>(instance) & 0xFu) << 12));
+      const int code = static_cast<int>((type & ~0xF000u) |
+                                        ((static_cast<std::uint32_t>(instance) & 0xFu) << 12));
       // An existing handle variable keeps its earlier code.
       variables_.Create(record.name, VariableType::Int, &code, 1);
       return true;
@@ -31,7 +32,8 @@ bool Processor::ExecuteDeviceCommand(kshared::CommandRecord& record) {
       int code = 0;
       if (!variables_.GetInt(record.name, code)) return true;
       const auto raw = static_cast<std::uint32_t>(code);
-      if (Device* device = devices.GetDevice(TypeDevice(raw), (raw >> 12) & 0xFu)) devices.Close(device);
+      if (Device* device = devices.GetDevice(TypeDevice(raw), (raw >> 12) & 0xFu))
+        devices.Close(device);
       variables_.Delete(record.name);
       return true;
     }
@@ -44,7 +46,8 @@ bool Processor::ExecuteDeviceCommand(kshared::CommandRecord& record) {
       SetSelectedHandle(static_cast<std::uint32_t>(code));
       return true;
     }
-    case processor::kHandleBlockEnd: return true;  // the end of a handle device block: the selection stays in force
+    case processor::kHandleBlockEnd:
+      return true;  // the end of a handle device block: the selection stays in force
     default: return true;
   }
 }

@@ -17,7 +17,8 @@ std::string DeviceManager::RelativeCandidate(const std::string& file) {
   const Project* project = Register::Instance().GetProject();
   if (!project) return file;
   const auto& folders = project->configuration.folders;
-  return folders[Configuration::kTotal] + "\\" + folders[Configuration::kDeviceLibrary] + "\\" + file;
+  return folders[Configuration::kTotal] + "\\" + folders[Configuration::kDeviceLibrary] + "\\" +
+         file;
 }
 
 std::string DeviceManager::CandidatePath(const std::string& file) {

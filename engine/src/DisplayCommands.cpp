@@ -57,7 +57,8 @@ class DisplayCommands {
  private:
   bool RefuseEntry(const CommandRecord& r) {
     p_.ReportError(platform::Format(" Введённое значение %g не подходит для переменной ",
-                                    static_cast<double>(r.VALUE.Float)) + r.dop_name,
+                                    static_cast<double>(r.VALUE.Float)) +
+                       r.dop_name,
                    0, true);
     return false;
   }
@@ -105,9 +106,7 @@ bool DisplayCommands::StoreEntry(const CommandRecord& r) {
       if (!std::isfinite(entered)) return RefuseEntry(r);
       vars_.SetFloat(r.dop_name, entered);
       return true;
-    default:
-      p_.ReportError(NotFound(r.dop_name), 0, true);
-      return false;
+    default: p_.ReportError(NotFound(r.dop_name), 0, true); return false;
   }
 }
 
@@ -125,9 +124,7 @@ void DisplayCommands::MeasurementBegin(const CommandRecord& r) {
       // The text itself: a text measurement has no number to read.
       vars_.GetString(r.name, m_.valueText);
       break;
-    default:
-      p_.ReportError(NotFound(r.name), 0, true);
-      return;
+    default: p_.ReportError(NotFound(r.name), 0, true); return;
   }
   // Both kinds of every number are kept, so a variable of the other kind than the statement
   // names is checked as the statement asks and never with an earlier measurement's value.
@@ -152,8 +149,8 @@ void DisplayCommands::MeasurementCheck(const CommandRecord& r) {
     case VariableType::Int:
       if (m_.minimumGiven) lower = m_.valueInt >= m_.minimumInt;
       if (m_.maximumGiven) upper = m_.valueInt <= m_.maximumInt;
-      texts_[DisplayText::Range] = RangeText(platform::Format("%d", m_.minimumInt),
-                                             platform::Format("%d", m_.maximumInt));
+      texts_[DisplayText::Range] =
+          RangeText(platform::Format("%d", m_.minimumInt), platform::Format("%d", m_.maximumInt));
       texts_[DisplayText::Value] = platform::Format("%d", m_.valueInt);
       m_.inLimits = lower && upper;
       break;
@@ -180,9 +177,7 @@ void DisplayCommands::MeasurementCheck(const CommandRecord& r) {
       text = true;
       break;
     }
-    default:
-      m_.inLimits = true;
-      break;
+    default: m_.inLimits = true; break;
   }
 
   Project* project = Register::Instance().GetProject();

@@ -19,9 +19,10 @@ bool DllConnector::Connect(const std::string& file, const std::string& folder) {
   platform::ModuleHandle module = platform::LoadLibrary(PathOf(file, folder));
   const std::uint32_t error = platform::GetLastError();
   if (!module) {
-    return Journal().Error("DllConnector::Connect()", kJournalLibrary,
-                           platform::Format("Невозможно открыть библиотеку : %s, системная ошибка № %d",
-                                            file.c_str(), static_cast<int>(error)));
+    return Journal().Error(
+        "DllConnector::Connect()", kJournalLibrary,
+        platform::Format("Невозможно открыть библиотеку : %s, системная ошибка № %d", file.c_str(),
+                         static_cast<int>(error)));
   }
   if (!platform::GetProcAddress(module, "GetPassword")) {
     platform::FreeLibrary(module);

@@ -29,9 +29,8 @@ void Logbook::Append(LogEntry entry, const std::string& listenerText) {
 void Logbook::Write(const std::string& text) { Append({"", kJournalNoCode, text}, text); }
 
 bool Logbook::Error(const std::string& where, int code, const std::string& text) {
-  Append({where, code, text},
-         platform::Format("Ошибка в модуле: %s \n   Описание ошибки: %s", where.c_str(),
-                          text.c_str()));
+  Append({where, code, text}, platform::Format("Ошибка в модуле: %s \n   Описание ошибки: %s",
+                                               where.c_str(), text.c_str()));
   return false;
 }
 

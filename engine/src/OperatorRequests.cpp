@@ -43,8 +43,7 @@ std::string DebugValueLine(const kshared::CommandRecord& record) {
       return platform::FormatN(8192, "%s = %f", name, static_cast<double>(record.VALUE.Float));
     case VariableType::String:
       return platform::FormatN(8192, "%s = %s", name, record.text3.c_str());
-    default:
-      return "";
+    default: return "";
   }
 }
 

@@ -41,7 +41,8 @@ bool Processor::Initial() {
   tester_ = reg.devices.GetDevice(TypeDevice(kshared::kTesterCode.Raw()), 0);
   console_ = &reg.GetConsole();
   const Project* project = reg.GetProject();
-  channel_ = (!project || project->configuration.currentChannel) ? kInterpreterChannelA : kInterpreterChannelB;
+  channel_ = (!project || project->configuration.currentChannel) ? kInterpreterChannelA
+                                                                 : kInterpreterChannelB;
   if (tester_ && console_ && project) {
     Journal().Write("Тестер и консоль вывода подключены ... ");
     stopped_ = false;
@@ -126,7 +127,8 @@ bool Processor::ReportError(const std::string& text, int status, bool stop) {
   assert((channel_ == kInterpreterChannelA || channel_ == kInterpreterChannelB) &&
          "the interpreter on a channel of its own");
   const std::string prefix = OnChannelA() ? "канал А: " : "канал Б: ";
-  const std::string detail = status != 0 ? platform::Format("\n\nОшибка - %s   \n", "not released") : "";
+  const std::string detail =
+      status != 0 ? platform::Format("\n\nОшибка - %s   \n", "not released") : "";
   if (console_) console_->Print(std::string(kErrorLinePrefix) + " : " + text);
   bool end = stop;
   if (stop) {
@@ -252,13 +254,20 @@ bool Processor::InsertVariable(kshared::CommandRecord& record) {
   r.buff.At(value::Type) = static_cast<std::uint16_t>(type);
   std::uint32_t bits = 0;
   switch (type) {
-    case VariableType::Int: variables_.GetInt(name, r.VALUE.Int); bits = static_cast<std::uint32_t>(r.VALUE.Int); break;
-    case VariableType::Float: variables_.GetFloat(name, r.VALUE.Float); std::memcpy(&bits, &r.VALUE.Float, sizeof bits); break;
-    case VariableType::Long: variables_.GetLong(name, r.VALUE.Long); bits = static_cast<std::uint32_t>(r.VALUE.Long); break;
+    case VariableType::Int:
+      variables_.GetInt(name, r.VALUE.Int);
+      bits = static_cast<std::uint32_t>(r.VALUE.Int);
+      break;
+    case VariableType::Float:
+      variables_.GetFloat(name, r.VALUE.Float);
+      std::memcpy(&bits, &r.VALUE.Float, sizeof bits);
+      break;
+    case VariableType::Long:
+      variables_.GetLong(name, r.VALUE.Long);
+      bits = static_cast<std::uint32_t>(r.VALUE.Long);
+      break;
     case VariableType::String: variables_.GetString(name, r.dop_name); break;
-    default:
-      ReportError(UndefinedVariableText(record.name), 0, true);
-      return false;
+    default: ReportError(UndefinedVariableText(record.name), 0, true); return false;
   }
   if (type != VariableType::String) {
     r.buff.At(value::BitsLow) = static_cast<std::uint16_t>(bits & 0xFFFFu);

@@ -75,15 +75,13 @@ bool Processor::ExecuteOwn(kshared::CommandRecord& record) {
     case processor::kClearMarked:
     case processor::kPragma:
     case processor::kCast:
-    case processor::kRegister:
-      return ExecuteVariableCommand(record);
+    case processor::kRegister: return ExecuteVariableCommand(record);
     case processor::kRequestFlag:
     case processor::kRequestNumber:
     case processor::kCompare:
     case processor::kCompareConst:
     case processor::kRequestMessageExistence:
-    case processor::kGet:
-      return ExecuteComparisonCommand(record);
+    case processor::kGet: return ExecuteComparisonCommand(record);
     case processor::kExecute: return ExecuteSystemCommand(record);
     case processor::kTimer: return ExecuteTimerCommand(record);
     case processor::kWriteResultNoise: return WriteResultNoise(record);
@@ -102,8 +100,8 @@ bool Processor::TestBegin(kshared::CommandRecord& record) {
   Project* project = Register::Instance().GetProject();
   currentNode_ = project ? project->tree.FindById(testId_) : nullptr;
   if (!currentNode_) return !ReportError("Не найден узел подтеста! ", 0, true);
-  Journal().Write(platform::Format("Канал %s : %s", OnChannelA() ? "А" : "Б",
-                                   currentNode_->name.c_str()));
+  Journal().Write(
+      platform::Format("Канал %s : %s", OnChannelA() ? "А" : "Б", currentNode_->name.c_str()));
   currentNode_->result.ClearChannel(OnChannelA());
   stepLogging_ = true;
   return true;
@@ -111,8 +109,8 @@ bool Processor::TestBegin(kshared::CommandRecord& record) {
 
 bool Processor::TestEnd() {
   if (!currentNode_) return !ReportError("Не найден узел подтеста (конец подтеста)!  ", 0, true);
-  Journal().Write(platform::Format("Результат : %s",
-                                   currentNode_->result.StateText(OnChannelA()).c_str()));
+  Journal().Write(
+      platform::Format("Результат : %s", currentNode_->result.StateText(OnChannelA()).c_str()));
   testId_.clear();
   variables_.Clear();
   testEnded_ = true;

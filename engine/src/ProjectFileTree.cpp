@@ -121,21 +121,36 @@ void ReadItem(const TiXmlElement* e, ResultItem& item) {
   for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) {
     const std::string_view name = a->Name();
     const char* v = a->Value();
-    if (name == "config") IntValue(v, &item.config);
-    else if (name == "name_mess") item.messageName = v;
-    else if (name == "view_mess") item.messageText = v;
-    else if (name == "result") IntValue(v, &item.result);
-    else if (name == "crit") IntValue(v, &item.crit);
-    else if (name == "it_info") item.information = Flag(v);
-    else if (name == "electro") item.electrical = Flag(v);
-    else if (name == "preff_info") item.prefix = v;
-    else if (name == "suff_info") item.suffix = v;
-    else if (name == "pn_total") IntValue(v, &item.total);
-    else if (name == "pn_error") IntValue(v, &item.errors);
-    else if (name == "pn_busy") IntValue(v, &item.busy);
-    else if (name == "el_diap") item.range = v;
-    else if (name == "el_unit") item.unit = v;
-    else if (name == "el_val") item.value = v;
+    if (name == "config")
+      IntValue(v, &item.config);
+    else if (name == "name_mess")
+      item.messageName = v;
+    else if (name == "view_mess")
+      item.messageText = v;
+    else if (name == "result")
+      IntValue(v, &item.result);
+    else if (name == "crit")
+      IntValue(v, &item.crit);
+    else if (name == "it_info")
+      item.information = Flag(v);
+    else if (name == "electro")
+      item.electrical = Flag(v);
+    else if (name == "preff_info")
+      item.prefix = v;
+    else if (name == "suff_info")
+      item.suffix = v;
+    else if (name == "pn_total")
+      IntValue(v, &item.total);
+    else if (name == "pn_error")
+      IntValue(v, &item.errors);
+    else if (name == "pn_busy")
+      IntValue(v, &item.busy);
+    else if (name == "el_diap")
+      item.range = v;
+    else if (name == "el_unit")
+      item.unit = v;
+    else if (name == "el_val")
+      item.value = v;
   }
 }
 
@@ -144,12 +159,14 @@ void ReadItem(const TiXmlElement* e, ResultItem& item) {
 void ReadItems(const TiXmlElement* e, const char* tag, std::vector<ResultItem>& items,
                const ResultItem*& previous) {
   std::size_t count = 0;
-  for (const TiXmlElement* item = e->FirstChildElement(tag); item; item = item->NextSiblingElement(tag)) {
+  for (const TiXmlElement* item = e->FirstChildElement(tag); item;
+       item = item->NextSiblingElement(tag)) {
     ++count;
   }
   // Reserved whole: `previous` points into the list while it fills.
   items.reserve(items.size() + count);
-  for (const TiXmlElement* item = e->FirstChildElement(tag); item; item = item->NextSiblingElement(tag)) {
+  for (const TiXmlElement* item = e->FirstChildElement(tag); item;
+       item = item->NextSiblingElement(tag)) {
     ResultItem& read = items.emplace_back();
     read.config = previous->config;
     read.extraText = previous->extraText;
@@ -174,15 +191,24 @@ void ReadResult(const TiXmlElement* e, Result& result) {
   for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) {
     const std::string_view name = a->Name();
     const char* v = a->Value();
-    if (name == "chA") codes[0] = v;
-    else if (name == "chB") codes[1] = v;
-    else if (name == "begin_chA") codes[2] = v;
-    else if (name == "begin_chB") codes[3] = v;
-    else if (name == "str_A") textA = v;
-    else if (name == "str_B") textB = v;
-    else if (name == "begin_str_A") initialTextA = v;
-    else if (name == "begin_str_B") initialTextB = v;
-    else if (name == kRunExcluded) runExcluded = v;
+    if (name == "chA")
+      codes[0] = v;
+    else if (name == "chB")
+      codes[1] = v;
+    else if (name == "begin_chA")
+      codes[2] = v;
+    else if (name == "begin_chB")
+      codes[3] = v;
+    else if (name == "str_A")
+      textA = v;
+    else if (name == "str_B")
+      textB = v;
+    else if (name == "begin_str_A")
+      initialTextA = v;
+    else if (name == "begin_str_B")
+      initialTextB = v;
+    else if (name == kRunExcluded)
+      runExcluded = v;
   }
   // One working text carries the four state codes; an absent one keeps the previous text,
   // and before the first it stands for "not run".
@@ -223,8 +249,8 @@ namespace {
 // "type_of_tm (NODE "name", строка 12)": which node lacks what, for the journal.
 [[noreturn]] void ThrowMissing(const TiXmlElement* e, const char* what, ExC& error) {
   const std::string name = kxml::AttributeOr(e, "name");
-  const std::string who = name.empty() ? "GUID \"" + kxml::AttributeOr(e, "GUID") + "\""
-                                       : "\"" + name + "\"";
+  const std::string who =
+      name.empty() ? "GUID \"" + kxml::AttributeOr(e, "GUID") + "\"" : "\"" + name + "\"";
   error.Throw(platform::Format("%s (NODE %s, строка %d)", what, who.c_str(), kxml::RowOf(e)),
               kJournalNoCode);
 }
@@ -244,13 +270,20 @@ void ReadNode(const TiXmlElement* e, NodeTree& node, ExC& error) {
   for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) {
     const std::string_view n = a->Name();
     const char* v = a->Value();
-    if (n == "name") name = v;
-    else if (n == "filename") fileName = v;
-    else if (n == "type_of_test") kind = v;
-    else if (n == "type_of_tm") unitKind = v;
-    else if (n == "execution") execution = v;
-    else if (n == "type") level = v;
-    else if (n == "GUID") guid = v;
+    if (n == "name")
+      name = v;
+    else if (n == "filename")
+      fileName = v;
+    else if (n == "type_of_test")
+      kind = v;
+    else if (n == "type_of_tm")
+      unitKind = v;
+    else if (n == "execution")
+      execution = v;
+    else if (n == "type")
+      level = v;
+    else if (n == "GUID")
+      guid = v;
   }
   Take(node.name, name);
   Take(node.fileName, fileName);

@@ -21,9 +21,7 @@ Register::~Register() {
   project_.reset();
 }
 
-LibraryMap* Register::GetLibraryMap() const {
-  return project_ ? &project_->libraryMap : nullptr;
-}
+LibraryMap* Register::GetLibraryMap() const { return project_ ? &project_->libraryMap : nullptr; }
 
 std::unique_ptr<Project> Register::ReplaceProject(std::unique_ptr<Project> project) {
   std::swap(project_, project);

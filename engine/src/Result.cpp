@@ -108,9 +108,7 @@ void Result::SetInitial(const std::string& text, bool channel, int state) {
 
 int Result::InitialState(bool channel) const { return channel ? initialStateA : initialStateB; }
 
-int Result::ItemCount() const {
-  return static_cast<int>(std::max(itemsA.size(), itemsB.size()));
-}
+int Result::ItemCount() const { return static_cast<int>(std::max(itemsA.size(), itemsB.size())); }
 
 void Result::EvaluateChannel(bool channel) {
   // A channel the operator switched off keeps its state, on either channel. The other

@@ -56,11 +56,8 @@ bool Processor::ExecuteTimerCommand(const kshared::CommandRecord& record) {
       variables_.SetInt(record.name, static_cast<int>(elapsed));
       break;
     }
-    case kResolution:
-      timer.unit = value;
-      break;
-    case kStop:
-      break;  // the timer keeps measuring from its start
+    case kResolution: timer.unit = value; break;
+    case kStop: break;  // the timer keeps measuring from its start
     case kWait: {
       // The target in milliseconds since the start: elapsed seconds reach value exactly when
       // value * 1000 milliseconds have passed.
@@ -74,11 +71,8 @@ bool Processor::ExecuteTimerCommand(const kshared::CommandRecord& record) {
       }
       break;
     }
-    case kStart:
-      timer.start = NowMs();
-      break;
-    default:
-      break;
+    case kStart: timer.start = NowMs(); break;
+    default: break;
   }
   return true;
 }

@@ -76,9 +76,9 @@ void TotalManager::JournalStop() {
   // reader could not tell a plan stopped by the operator from one that ran out, nor know which
   // test's missing verdict the stop caused.
   Register::Instance().journal.Write(
-      test.empty() ? std::string("(*) Тестирование остановлено оператором между тестами")
-                   : "(*) Тест прерван оператором : " + test +
-                         (channelA ? " (канал А)" : " (канал Б)"));
+      test.empty()
+          ? std::string("(*) Тестирование остановлено оператором между тестами")
+          : "(*) Тест прерван оператором : " + test + (channelA ? " (канал А)" : " (канал Б)"));
 }
 
 RunState TotalManager::GetStatus() const {

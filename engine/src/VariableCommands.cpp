@@ -78,13 +78,20 @@ class VariableCommands {
 void VariableCommands::Declare(const CommandRecord& r) {
   bool created = false;
   switch (r.buff.Peek(layout::declare::Type)) {
-    case VariableType::Float: created = vars_.Create(r.name, VariableType::Float, &r.VALUE.Float, 1); break;
-    case VariableType::Long: created = vars_.Create(r.name, VariableType::Long, &r.VALUE.Long, 1); break;
-    case VariableType::String: created = vars_.Create(r.name, VariableType::String, &r.dop_name, 1); break;
+    case VariableType::Float:
+      created = vars_.Create(r.name, VariableType::Float, &r.VALUE.Float, 1);
+      break;
+    case VariableType::Long:
+      created = vars_.Create(r.name, VariableType::Long, &r.VALUE.Long, 1);
+      break;
+    case VariableType::String:
+      created = vars_.Create(r.name, VariableType::String, &r.dop_name, 1);
+      break;
     default: created = vars_.Create(r.name, VariableType::Int, &r.VALUE.Int, 1); break;
   }
   if (!created) {
-    p_.ReportError("Переменная \"" + r.name + "\" существует или не может быть создана. ", 0, false);
+    p_.ReportError("Переменная \"" + r.name + "\" существует или не может быть создана. ", 0,
+                   false);
   }
 }
 
@@ -107,9 +114,7 @@ void VariableCommands::Operate(const CommandRecord& r) {
       if (!p_.IsStopped()) v->ints[0] = result;
       return;
     }
-    default:
-      p_.ReportError(NotFound(r.name), 0, true);
-      return;
+    default: p_.ReportError(NotFound(r.name), 0, true); return;
   }
 }
 
@@ -127,16 +132,16 @@ void VariableCommands::OperateWith(const CommandRecord& r) {
       return;
     }
     case VariableType::Float: {
-      const float result = p_.EvalFloatOp(operation, v->floats[0], readable ? other->floats[0] : 0.0f);
+      const float result =
+          p_.EvalFloatOp(operation, v->floats[0], readable ? other->floats[0] : 0.0f);
       if (!p_.IsStopped()) v->floats[0] = result;
       return;
     }
     case VariableType::String:
-      v->strings[0] = Processor::EvalTextOp(v->strings[0], readable ? other->strings[0] : std::string(), operation);
+      v->strings[0] = Processor::EvalTextOp(
+          v->strings[0], readable ? other->strings[0] : std::string(), operation);
       return;
-    default:
-      p_.ReportError(NotFound(r.name), 0, true);
-      return;
+    default: p_.ReportError(NotFound(r.name), 0, true); return;
   }
 }
 
@@ -145,16 +150,20 @@ void VariableCommands::DeclareArray(const CommandRecord& r) {
   int count = r.buff.Peek(decl::Count);
   if (r.buff.Peek(decl::CountFromVariable) != 0 && !vars_.GetInt(r.dop_name, count)) count = 0;
   if (count > kMaxArrayElements) {
-    p_.ReportError(platform::Format(" Массив %s: %d элементов, больше допустимых %d", r.name.c_str(),
-                                    count, kMaxArrayElements),
+    p_.ReportError(platform::Format(" Массив %s: %d элементов, больше допустимых %d",
+                                    r.name.c_str(), count, kMaxArrayElements),
                    0, true);
     return;
   }
   // A refused declaration (no elements, a name taken) is silent.
   switch (r.buff.Peek(decl::Type)) {
-    case VariableType::Float: vars_.Create(r.name, VariableType::Float, &r.VALUE.Float, count); break;
+    case VariableType::Float:
+      vars_.Create(r.name, VariableType::Float, &r.VALUE.Float, count);
+      break;
     case VariableType::Long: vars_.Create(r.name, VariableType::Long, &r.VALUE.Long, count); break;
-    case VariableType::String: vars_.Create(r.name, VariableType::String, &r.dop_name, count); break;
+    case VariableType::String:
+      vars_.Create(r.name, VariableType::String, &r.dop_name, count);
+      break;
     default: vars_.Create(r.name, VariableType::Int, &r.VALUE.Int, count); break;
   }
 }
@@ -244,7 +253,9 @@ void VariableCommands::Format(const CommandRecord& r) {
     switch (s->type) {
       case VariableType::Int:
       case VariableType::Long: value = platform::Format("%d", s->ints[0]); break;
-      case VariableType::Float: value = platform::Format("%.2f", static_cast<double>(s->floats[0])); break;
+      case VariableType::Float:
+        value = platform::Format("%.2f", static_cast<double>(s->floats[0]));
+        break;
       case VariableType::String: value = s->strings[0]; break;
       default: break;
     }
@@ -313,7 +324,8 @@ bool Processor::ExecuteVariableCommand(CommandRecord& record) {
     case processor::kVariableOp2: c.OperateWith(record); break;
     case processor::kRegister16FromVariable: {
       int v = 0;
-      if (variables_.GetInt(NameOf(record), v)) register16_ = static_cast<std::uint16_t>(v & 0xFFFF);
+      if (variables_.GetInt(NameOf(record), v))
+        register16_ = static_cast<std::uint16_t>(v & 0xFFFF);
       break;
     }
     case processor::kVariableFromRegister16: variables_.SetInt(NameOf(record), register16_); break;

@@ -20,7 +20,8 @@ void VariableStore::Report(const std::string& text) const {
 
 bool VariableStore::Create(const std::string& name, int type, const void* initial, int count) {
   if (!initial || name.empty() || count < 1 || (redeclareCheck_ && Find(name))) {
-    Report(platform::Format("Переменная с именем \"%s\" не может быть создана или уже существует! ", name.c_str()));
+    Report(platform::Format("Переменная с именем \"%s\" не может быть создана или уже существует! ",
+                            name.c_str()));
     return false;
   }
   if (Find(name)) return true;  // the existing variable keeps its type, size and values
@@ -191,7 +192,8 @@ bool VariableStore::SetLongMarked(const VarName& name, std::int16_t bit, int val
   return true;
 }
 
-bool VariableStore::SetStringMarked(const VarName& name, std::int16_t bit, const std::string& value) {
+bool VariableStore::SetStringMarked(const VarName& name, std::int16_t bit,
+                                    const std::string& value) {
   if (!SetString(name, value)) return false;
   Mark(name, bit);
   return true;

@@ -52,7 +52,8 @@ class BenchRunTest : public ::testing::Test {
                      "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
                      "<DIZ><TESTGROUP><TESTPARAGRAPH><TESTSUBGROUP><TEST><SUBTEST>\n"
                      "<UNDERTEST name=\"Обмен\" GUID=\"T1\">\n" +
-                         body + "\n</UNDERTEST>\n"
+                         body +
+                         "\n</UNDERTEST>\n"
                          "</SUBTEST></TEST></TESTSUBGROUP></TESTPARAGRAPH></TESTGROUP></DIZ>\n");
     Register& reg = Register::Instance();
     Order scratch;

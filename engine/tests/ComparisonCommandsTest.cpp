@@ -45,10 +45,12 @@ TEST_F(ComparisonCommandsTest, CompareEveryKindOfEveryType) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + c.a + " " + c.b);
     std::string body = std::string(R"(<VARIABLE_DECL type="INT" var="R"/>)") +
-                       R"(<VARIABLE_DECL type=")" + c.type + R"(" var="A" value=")" + c.a + R"("/>)" +
-                       R"(<VARIABLE_DECL type=")" + c.type + R"(" var="B" value=")" + c.b + R"("/>)";
+                       R"(<VARIABLE_DECL type=")" + c.type + R"(" var="A" value=")" + c.a +
+                       R"("/>)" + R"(<VARIABLE_DECL type=")" + c.type + R"(" var="B" value=")" +
+                       c.b + R"("/>)";
     for (const char* code : kCodes) {
-      body += std::string(R"(<COMPARE op1="A" op2="B" result="R" code=")") + code + R"("/><DEBUG var="R"/>)";
+      body += std::string(R"(<COMPARE op1="A" op2="B" result="R" code=")") + code +
+              R"("/><DEBUG var="R"/>)";
     }
     EXPECT_EQ(RunAndShow(body), c.outcome);
   }
@@ -95,7 +97,8 @@ TEST_F(ComparisonCommandsTest, CompareWithAConstant) {
 
   op.requests.clear();
   boxes.Clear();
-  RunDiz(R"(<VARIABLE_DECL type="INT" var="R"/><COMPARE_CONST op1="X" value="1" code="EQU" result="R"/><DEBUG var="R"/>)");
+  RunDiz(
+      R"(<VARIABLE_DECL type="INT" var="R"/><COMPARE_CONST op1="X" value="1" code="EQU" result="R"/><DEBUG var="R"/>)");
   EXPECT_EQ(Boxes(), Lines{" Переменная X не найдена"});
   EXPECT_TRUE(Shown().empty());
 }
@@ -103,12 +106,12 @@ TEST_F(ComparisonCommandsTest, CompareWithAConstant) {
 // Two terminal configurations that differ in every fact a request reads.
 struct Terminal {
   const char* name;
-  bool flags;         // every flag item set (true) or clear
+  bool flags;  // every flag item set (true) or clear
   bool channelA;
   bool bitWordUsable;  // mode code 19; mode code 1 the other way round
   std::uint8_t address, receive, transmit;
   std::uint16_t address2;
-  int subaddress;     // holds the BCtoRT word count 20; none other holds any
+  int subaddress;  // holds the BCtoRT word count 20; none other holds any
 };
 
 // The case's name in test listings, where its bytes (addresses among them) would stand.
@@ -139,22 +142,24 @@ void Configure(Configuration& c, const Terminal& t) {
   c.SetWordCount(false, false, t.subaddress, 20, 1);
 }
 
-class RequestTest : public ComparisonCommandsTest, public ::testing::WithParamInterface<Terminal> {};
+class RequestTest : public ComparisonCommandsTest,
+                    public ::testing::WithParamInterface<Terminal> {};
 
 TEST_P(RequestTest, RequestsAnswerFromTheTerminalConfiguration) {
   const Terminal& t = GetParam();
   Configure(Register::Instance().GetProject()->configuration, t);
   std::string body = R"(<VARIABLE_DECL type="INT" var="R"/><VARIABLE_DECL type="INT" var="E"/>
                         <VARIABLE_DECL type="INT" var="S"/><VARIABLE_DECL type="INT" var="W" value="21"/>)";
-  const char* const flags[] = {"ICDI",    "BROAD",    "DWA",     "COUP_TRANSF", "ISB_ME",
-                               "ISB_SRB", "ISB_BCR",  "ISB_BUSY", "ISB_SF",     "ISB_DBA",
-                               "ISB_TF",  "BROAD_TRM_VALID"};
+  const char* const flags[] = {"ICDI",   "BROAD",   "DWA",     "COUP_TRANSF",
+                               "ISB_ME", "ISB_SRB", "ISB_BCR", "ISB_BUSY",
+                               "ISB_SF", "ISB_DBA", "ISB_TF",  "BROAD_TRM_VALID"};
   Lines expected;
   const std::string set = t.flags ? "R=1" : "R=0";
   const std::string clear = t.flags ? "R=0" : "R=1";
   for (const char* flag : flags) {
     body += std::string(R"(<REQUEST var="R" is="TRUE" config=")") + flag + R"("/><DEBUG var="R"/>)";
-    body += std::string(R"(<REQUEST var="R" is="FALSE" config=")") + flag + R"("/><DEBUG var="R"/>)";
+    body +=
+        std::string(R"(<REQUEST var="R" is="FALSE" config=")") + flag + R"("/><DEBUG var="R"/>)";
     expected.insert(expected.end(), {set, clear});
   }
   body += R"(<REQUEST var="R" config="MODECODE" is="TRANSMIT_BIT_WORD"/><DEBUG var="R"/>
@@ -174,18 +179,20 @@ TEST_P(RequestTest, RequestsAnswerFromTheTerminalConfiguration) {
              <GET var="R" synonym="NOTM"/><DEBUG var="R"/>
              <GET var="R" synonym="NOTM|BROAD"/><DEBUG var="R"/>
              <GET var="R" synonym="5"/><DEBUG var="R"/>)";
-  for (int v : {int{t.address}, int{t.receive}, int{t.transmit}, int{t.address}, int{t.address2}, 191, 5}) {
+  for (int v :
+       {int{t.address}, int{t.receive}, int{t.transmit}, int{t.address}, int{t.address2}, 191, 5}) {
     expected.push_back("R=" + std::to_string(v));
   }
   // The one subaddress with 20 data words: found for at least 20, not for 21 (from a variable or
   // written) or another type.
-  body += R"(<RME type_mess="BCtoRT" wc_min="20" var_enable="E" var_sa="S"/><DEBUG var="E"/><DEBUG var="S"/>
+  body +=
+      R"(<RME type_mess="BCtoRT" wc_min="20" var_enable="E" var_sa="S"/><DEBUG var="E"/><DEBUG var="S"/>
              <RME type_mess="BCtoRT" wc_min="W" var_enable="E" var_sa="S"/><DEBUG var="E"/><DEBUG var="S"/>
              <RME type_mess="BCtoRT" wc_min="21" var_enable="E" var_sa="S"/><DEBUG var="E"/><DEBUG var="S"/>
              <RME type_mess="RTtoBC" wc_min="1" var_enable="E" var_sa="S"/><DEBUG var="E"/><DEBUG var="S"/>
              <RME type_mess="MODECODE_DATA_TX" var_enable="E" var_sa="S"/><DEBUG var="E"/><DEBUG var="S"/>)";
-  expected.insert(expected.end(), {"E=1", "S=" + std::to_string(t.subaddress), "E=0", "S=-1", "E=0", "S=-1",
-                                   "E=0", "S=-1", "E=0", "S=-1"});
+  expected.insert(expected.end(), {"E=1", "S=" + std::to_string(t.subaddress), "E=0", "S=-1", "E=0",
+                                   "S=-1", "E=0", "S=-1", "E=0", "S=-1"});
   EXPECT_EQ(RunAndShow(body), expected);
 }
 

@@ -57,8 +57,9 @@ TEST_F(BuilderTest, UnboundLoaderAndMissingExportsRefuse) {
   EXPECT_FALSE(builder.CreateTest(1, 1, "run.diz", "T1", order));
   const auto entries = Register::Instance().journal.Entries();
   EXPECT_EQ(entries.back().where, "Интерфейс загрузки, отсутствует функция : FindCommandsSet");
-  EXPECT_EQ(entries.back().text,
-            "Ошибка при создании теста электрического теста :  контроллера шины : файл run.diz, тест T1");
+  EXPECT_EQ(
+      entries.back().text,
+      "Ошибка при создании теста электрического теста :  контроллера шины : файл run.diz, тест T1");
 
   project->configuration.files[Configuration::kLoaderFile] = "absent.dll";
   EXPECT_FALSE(builder.Initial());

@@ -31,8 +31,8 @@ TEST(Configuration, DefaultModeCodeTable) {
     int first, last, nonBroadcast, broadcast;
     bool transmit;
   };
-  const Row rows[] = {{0, 0, 0, 2, true},   {2, 2, 0, 2, true},   {1, 1, 0, 0, true},
-                      {3, 8, 0, 0, true},   {9, 15, 2, 2, true},  {16, 16, 0, 2, true},
+  const Row rows[] = {{0, 0, 0, 2, true},   {2, 2, 0, 2, true},    {1, 1, 0, 0, true},
+                      {3, 8, 0, 0, true},   {9, 15, 2, 2, true},   {16, 16, 0, 2, true},
                       {18, 19, 0, 2, true}, {17, 17, 0, 0, false}, {20, 21, 0, 0, false},
                       {22, 31, 2, 2, true}};
   for (const Row& r : rows) {
@@ -59,13 +59,11 @@ TEST(Configuration, SetModeCodeRules) {
     int after;  // IsModeCodeAllowed afterwards
   };
   const Case cases[] = {
-      {4, false, true, false, true, 0},   // always implemented: unchanged
-      {2, true, true, true, true, 2},     // and broadcast 2 stays not applicable
-      {0, true, false, true, false, 2},   // not applicable: refused
-      {1, false, false, false, true, 1},
-      {17, true, true, false, true, 1},
-      {9, false, true, true, false, 2},
-      {32, false, true, true, false, 2},
+      {4, false, true, false, true, 0},  // always implemented: unchanged
+      {2, true, true, true, true, 2},    // and broadcast 2 stays not applicable
+      {0, true, false, true, false, 2},  // not applicable: refused
+      {1, false, false, false, true, 1}, {17, true, true, false, true, 1},
+      {9, false, true, true, false, 2},  {32, false, true, true, false, 2},
       {-3, false, true, true, false, 2},
   };
   for (const Case& t : cases) {
@@ -213,7 +211,8 @@ TEST(Configuration, MatchesClass) {
   const unsigned all = VALID | INVALID | LEGAL | ILLEGAL | MODECODE | NONMODECODE | BROADCAST |
                        NONBROADCAST | UNDEFINED;
   const Case cases[] = {
-      {VALID | LEGAL | NONBROADCAST | NONMODECODE, VALID | LEGAL | NONBROADCAST | NONMODECODE, true},
+      {VALID | LEGAL | NONBROADCAST | NONMODECODE, VALID | LEGAL | NONBROADCAST | NONMODECODE,
+       true},
       {0xFFFF, VALID | LEGAL | NONBROADCAST | NONMODECODE, true},  // subset
       {VALID, 0, true},
       {all, EXTENDED, false},
@@ -225,13 +224,15 @@ TEST(Configuration, MatchesClass) {
       // An undefined mode-code class: rule a.
       {VALID | MODECODE | UNDEFINED, VALID | UNDEFINED | BROADCAST | MODECODE, true},
       {VALID | MODECODE | UNDEFINED | LEGAL, VALID | UNDEFINED | BROADCAST | MODECODE, false},
-      {VALID | MODECODE | ILLEGAL | NONBROADCAST, VALID | UNDEFINED | NONBROADCAST | MODECODE, false},
+      {VALID | MODECODE | ILLEGAL | NONBROADCAST, VALID | UNDEFINED | NONBROADCAST | MODECODE,
+       false},
       // Legality must be shared (rule b) and go with VALID (rules g, h).
       {VALID | ILLEGAL | MODECODE, VALID | LEGAL | BROADCAST | MODECODE, false},
       {ILLEGAL | MODECODE, ILLEGAL | BROADCAST | MODECODE, false},
       {INVALID, INVALID, true},
       {VALID, INVALID, false},
-      {VALID | LEGAL | NONMODECODE | 0x10000, VALID | LEGAL | BROADCAST | NONMODECODE | 0x10000, true},
+      {VALID | LEGAL | NONMODECODE | 0x10000, VALID | LEGAL | BROADCAST | NONMODECODE | 0x10000,
+       true},
   };
   for (const Case& t : cases) {
     EXPECT_EQ(Configuration::MatchesClass(t.mask, t.cls), t.match)
@@ -294,12 +295,12 @@ TEST(Configuration, LargestAndSmallestDataMessages) {
     int subaddress, wordCount;
   };
   const Case cases[] = {
-      {true, K::BCtoRT, 1, 1, 1, 32},       {true, K::BCtoRT, 33, 1, -1, -7},
-      {true, K::RTtoBC, 1, 1, 10, 3},       {true, K::RTtoBC, 4, 1, -1, -7},
-      {true, K::BCtoRT_BROAD, 1, 1, 7, 5},  {true, K::MODECODE, 1, 1, -1, -7},
-      {true, K::RTtoRT, 1, 1, -1, -7},      {true, K::BCtoRT, 0, 1, 1, 32},
-      {false, K::BCtoRT, 32, 1, 1, 1},      {false, K::RTtoBC, 32, 1, 10, 2},
-      {false, K::RTtoBC, 1, 1, -1, -7},     {false, K::BCtoRT, 0, 1, -1, -7},
+      {true, K::BCtoRT, 1, 1, 1, 32},         {true, K::BCtoRT, 33, 1, -1, -7},
+      {true, K::RTtoBC, 1, 1, 10, 3},         {true, K::RTtoBC, 4, 1, -1, -7},
+      {true, K::BCtoRT_BROAD, 1, 1, 7, 5},    {true, K::MODECODE, 1, 1, -1, -7},
+      {true, K::RTtoRT, 1, 1, -1, -7},        {true, K::BCtoRT, 0, 1, 1, 32},
+      {false, K::BCtoRT, 32, 1, 1, 1},        {false, K::RTtoBC, 32, 1, 10, 2},
+      {false, K::RTtoBC, 1, 1, -1, -7},       {false, K::BCtoRT, 0, 1, -1, -7},
       {false, K::BCtoRT_BROAD, 4, 1, -1, -7}, {false, K::RTtoBC, 1, 0, 1, 1},
       {false, K::BCtoRT, 40, 1, 1, 1},
   };
@@ -330,10 +331,10 @@ TEST(Configuration, ImplementedAndUsableModeCodes) {
   struct Case {
     int kind, code, subaddress;
   };
-  const Case defaults[] = {{K::MODECODE, 0, 31},        {K::MODECODE_DATA_TX, 16, 31},
-                           {K::MODECODE_DATA_RX, 17, 31}, {K::MODECODE_BROAD, 1, 31},
-                           {K::MODECODE_DATA_BROAD, 17, 31}, {K::EXTENDED, -1, 99},
-                           {K::BCtoRT, -1, 99}};
+  const Case defaults[] = {
+      {K::MODECODE, 0, 31},       {K::MODECODE_DATA_TX, 16, 31},    {K::MODECODE_DATA_RX, 17, 31},
+      {K::MODECODE_BROAD, 1, 31}, {K::MODECODE_DATA_BROAD, 17, 31}, {K::EXTENDED, -1, 99},
+      {K::BCtoRT, -1, 99}};
   for (const Case& t : defaults) {
     int s = 99;
     EXPECT_EQ(c.FindImplementedModeCode(t.kind, &s), t.code) << t.kind;

@@ -30,7 +30,9 @@ std::vector<std::string> DataDizTest::Shown() const {
     char value[64] = "";
     switch (r.buff.Peek(1)) {
       case VariableType::Int: std::snprintf(value, sizeof value, "%d", r.VALUE.Int); break;
-      case VariableType::Float: std::snprintf(value, sizeof value, "%g", static_cast<double>(r.VALUE.Float)); break;
+      case VariableType::Float:
+        std::snprintf(value, sizeof value, "%g", static_cast<double>(r.VALUE.Float));
+        break;
       case VariableType::Long: std::snprintf(value, sizeof value, "%dL", r.VALUE.Long); break;
       case VariableType::String: shown.push_back(r.name + "=\"" + r.text3 + "\""); continue;
       default: shown.push_back(r.name + "?"); continue;

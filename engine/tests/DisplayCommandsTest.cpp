@@ -25,8 +25,8 @@ struct Operator {
     bool exclude = false;
     bool cancel = false;
   };
-  std::vector<int> buttons;            // answers of the message boxes, in order
-  std::vector<Entry> entries;          // answers of the value entries, in order
+  std::vector<int> buttons;              // answers of the message boxes, in order
+  std::vector<Entry> entries;            // answers of the value entries, in order
   std::function<void()> atFirstRequest;  // a change to the project while the test runs
   std::vector<kshared::CommandRecord> requests;
   int lastAnswer = 0;
@@ -44,7 +44,8 @@ struct Operator {
         if (!entries.empty()) entries.erase(entries.begin());
         if (e.cancel) return 0;
         r->VALUE.Float = e.value;
-        r->VALUE.Int = std::isfinite(e.value) && std::fabs(e.value) < 2e9f ? static_cast<int>(e.value) : 0;
+        r->VALUE.Int =
+            std::isfinite(e.value) && std::fabs(e.value) < 2e9f ? static_cast<int>(e.value) : 0;
         r->buff.At(1) = e.exclude ? 1 : 0;
         return 1;
       }
@@ -82,9 +83,12 @@ kshared::CommandRecord Declaration(const std::string& name, std::uint16_t type, 
 
 // The variables the commands under test use, declared at the start of every test.
 std::vector<kshared::CommandRecord> Declarations() {
-  return {Declaration("I", VariableType::Int),      Declaration("Yes", VariableType::Int),
-          Declaration("Skip", VariableType::Int),   Declaration("L", VariableType::Long),
-          Declaration("U", VariableType::Float),    Declaration("S", VariableType::String, 0, "уровень"),
+  return {Declaration("I", VariableType::Int),
+          Declaration("Yes", VariableType::Int),
+          Declaration("Skip", VariableType::Int),
+          Declaration("L", VariableType::Long),
+          Declaration("U", VariableType::Float),
+          Declaration("S", VariableType::String, 0, "уровень"),
           Declaration("Step", VariableType::Int, 2)};
 }
 
@@ -92,7 +96,8 @@ class DisplayCommandsTest : public EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    Register::Instance().GetConsole().SetOutput([this](kshared::CommandRecord* r) { return desk(r); });
+    Register::Instance().GetConsole().SetOutput(
+        [this](kshared::CommandRecord* r) { return desk(r); });
   }
 
   // The records behind a test-begin record for node T1, the declarations and a first console
@@ -136,7 +141,9 @@ class DisplayCommandsTest : public EngineFixture {
   }
   bool Stopped(const std::string& text) {
     for (const auto& box : boxes.Shown()) {
-      if (box.text.rfind(text, 0) == 0 && box.caption == "канал А: Ошибка. Тестирование остановлено.") return true;
+      if (box.text.rfind(text, 0) == 0 &&
+          box.caption == "канал А: Ошибка. Тестирование остановлено.")
+        return true;
     }
     return false;
   }
@@ -287,7 +294,9 @@ TEST_F(DisplayCommandsTest, EntryFailuresStopTheTest) {
       {"I", {1.0f, false, true}, "Тест прерван пользователем!"},
       {"X", {1.0f}, " Переменная X не найдена"},
       {"S", {1.0f}, " Переменная S не найдена"},
-      {"I", {std::numeric_limits<float>::quiet_NaN()}, " Введённое значение nan не подходит для переменной I"},
+      {"I",
+       {std::numeric_limits<float>::quiet_NaN()},
+       " Введённое значение nan не подходит для переменной I"},
       {"L", {inf}, " Введённое значение inf не подходит для переменной L"},
       {"I", {3e9f}, " Введённое значение 3e+09 не подходит для переменной I"},
       {"I", {-2.2e9f}, " Введённое значение -2.2e+09 не подходит для переменной I"},
@@ -299,7 +308,8 @@ TEST_F(DisplayCommandsTest, EntryFailuresStopTheTest) {
     boxes.Clear();
     RunTest({EntryInto(c.var, "Skip"), Display(20, "after")});
     EXPECT_TRUE(Stopped(c.text)) << c.text;
-    EXPECT_EQ(desk.Numbers(), (std::vector<unsigned>{20, 7, 20})) << c.text << ": the error line, not 'after'";
+    EXPECT_EQ(desk.Numbers(), (std::vector<unsigned>{20, 7, 20}))
+        << c.text << ": the error line, not 'after'";
     EXPECT_EQ(desk.requests.back().name, std::string("(!) Произошла ошибка : ") + c.text);
   }
 }
@@ -323,7 +333,7 @@ TEST_F(DisplayCommandsTest, LargeRealEntryFitsAFloatVariable) {
 TEST_F(DisplayCommandsTest, MeasurementAgainstItsLimits) {
   const struct {
     const char* name;
-    float value;      // entered into U (real) or I (integer)
+    float value;  // entered into U (real) or I (integer)
     std::uint16_t type;
     std::uint16_t flags;
     double min, max;
@@ -334,15 +344,22 @@ TEST_F(DisplayCommandsTest, MeasurementAgainstItsLimits) {
     const char* channelText;
   } cases[] = {
       {"int inside", 5, 1, 3, 1, 10, "1 - 10", "5", ResultMark::Norm, ResultState::Passed, ""},
-      {"int above", 11, 1, 3, 1, 10, "1 - 10", "11", ResultMark::Fault, ResultState::Failed, "11 V"},
-      {"int at both limits", 1, 1, 3, 1, 1, "1 - 1", "1", ResultMark::Norm, ResultState::Passed, ""},
-      {"int below the minimum", 0, 1, 1, 1, -5, "min = 1", "0", ResultMark::Fault, ResultState::Failed, "0 V"},
+      {"int above", 11, 1, 3, 1, 10, "1 - 10", "11", ResultMark::Fault, ResultState::Failed,
+       "11 V"},
+      {"int at both limits", 1, 1, 3, 1, 1, "1 - 1", "1", ResultMark::Norm, ResultState::Passed,
+       ""},
+      {"int below the minimum", 0, 1, 1, 1, -5, "min = 1", "0", ResultMark::Fault,
+       ResultState::Failed, "0 V"},
       {"int without limits", -9, 1, 0, 1, 10, "", "-9", ResultMark::Norm, ResultState::Passed, ""},
-      {"real below max", 2, 2, 2, 0, 3.5, "max = 3.50", "2.00", ResultMark::Norm, ResultState::Passed, ""},
-      {"real above max", 3.6f, 2, 2, 0, 3.5, "max = 3.50", "3.60", ResultMark::Fault, ResultState::Failed, "3.60 V"},
-      {"real below min", 0.4f, 2, 1, 0.5, 0, "min = 0.50", "0.40", ResultMark::Fault, ResultState::Failed, "0.40 V"},
+      {"real below max", 2, 2, 2, 0, 3.5, "max = 3.50", "2.00", ResultMark::Norm,
+       ResultState::Passed, ""},
+      {"real above max", 3.6f, 2, 2, 0, 3.5, "max = 3.50", "3.60", ResultMark::Fault,
+       ResultState::Failed, "3.60 V"},
+      {"real below min", 0.4f, 2, 1, 0.5, 0, "min = 0.50", "0.40", ResultMark::Fault,
+       ResultState::Failed, "0.40 V"},
       // The statement asks for an integer of a real variable: its value, truncated.
-      {"int of a real", 10.7f, 1, 3, 1, 10, "1 - 10", "10", ResultMark::Norm, ResultState::Passed, ""},
+      {"int of a real", 10.7f, 1, 3, 1, 10, "1 - 10", "10", ResultMark::Norm, ResultState::Passed,
+       ""},
   };
   for (const auto& c : cases) {
     desk = Operator{};
@@ -362,7 +379,8 @@ TEST_F(DisplayCommandsTest, MeasurementAgainstItsLimits) {
     EXPECT_FALSE(items[0].information) << c.name;
     EXPECT_EQ(node->result.State(true), c.state) << c.name;
     EXPECT_EQ(node->result.Text(true), c.channelText) << c.name;
-    EXPECT_EQ(desk.Numbers(), (std::vector<unsigned>{20, 7})) << c.name << ": the operator is not asked";
+    EXPECT_EQ(desk.Numbers(), (std::vector<unsigned>{20, 7}))
+        << c.name << ": the operator is not asked";
   }
 }
 
@@ -437,7 +455,8 @@ TEST_F(DisplayCommandsTest, DebugValueOfEachType) {
 TEST_F(DisplayCommandsTest, ButtonMatchesOnlyTheExpectedAnswer) {
   const struct {
     int expected, answer, value;
-  } cases[] = {{6, 6, 6}, {6, 7, 0}, {6, 2, 0}, {7, 6, 0}, {1, 1, 1}, {1, 3, 0}, {2, 2, 2}, {4, 5, 0}};
+  } cases[] = {{6, 6, 6}, {6, 7, 0}, {6, 2, 0}, {7, 6, 0},
+               {1, 1, 1}, {1, 3, 0}, {2, 2, 2}, {4, 5, 0}};
   for (const auto& c : cases) {
     desk = Operator{};
     desk.buttons = {c.answer};

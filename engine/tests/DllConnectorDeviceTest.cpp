@@ -18,7 +18,10 @@ namespace {
 
 class DeviceTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetEngine(); mark = Register::Instance().journal.Size(); }
+  void SetUp() override {
+    ResetEngine();
+    mark = Register::Instance().journal.Size();
+  }
   void TearDown() override { ResetEngine(); }
   Logbook& Journal() { return Register::Instance().journal; }
   std::vector<LogEntry> Errors() const {
@@ -76,12 +79,18 @@ TEST_F(DeviceTest, MissingDescriptionReadsNoInformation) {
 
 TEST(TypeDevice, NamesByKindAndSubKind) {
   const std::pair<std::uint32_t, const char*> cases[] = {
-      {0x101, "Тестер (простой) "},         {0x201, "Тестер (улучшенный) "},
-      {0x301, "Тестер (?]"},                {0x302, "Тестируемый модуль (МТ) "},
-      {0x603, "Источник питания "},         {0x703, "(?]"},
-      {0x104, "Монитор (словный) "},        {0x109, "Хендл "},
-      {0x20A, "Вывод отчета "},             {0x30A, "Консоль "},
-      {0x005, "???"},                       {0x100, "???"},
+      {0x101, "Тестер (простой) "},
+      {0x201, "Тестер (улучшенный) "},
+      {0x301, "Тестер (?]"},
+      {0x302, "Тестируемый модуль (МТ) "},
+      {0x603, "Источник питания "},
+      {0x703, "(?]"},
+      {0x104, "Монитор (словный) "},
+      {0x109, "Хендл "},
+      {0x20A, "Вывод отчета "},
+      {0x30A, "Консоль "},
+      {0x005, "???"},
+      {0x100, "???"},
       {0x10B, "???"},
   };
   for (const auto& [code, text] : cases) EXPECT_EQ(TypeDevice(code).GetName(), text) << code;
@@ -146,7 +155,8 @@ TEST_F(DeviceTest, DeviceTakesItsSlotAsInstanceAndStampsRecords) {
   // A library that binds but cannot open ends the search; the instance stays "not open".
   fake->openResult = -1;
   EXPECT_EQ(devices.OpenDeviceByType(kTester), -1);
-  EXPECT_EQ(Errors().back().text, "Устройство не инициализируется в модуле TOTAL\\DEVLIB\\FakeTester.dll");
+  EXPECT_EQ(Errors().back().text,
+            "Устройство не инициализируется в модуле TOTAL\\DEVLIB\\FakeTester.dll");
 }
 
 // A device finds its library's ExecuteCommand once, when it is bound: binding another library

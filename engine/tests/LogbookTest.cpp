@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <filesystem>
 #include <future>
 #include <regex>
 #include <thread>
-#include <unistd.h>
 
 #include "kplatform/Path.h"
 
@@ -17,7 +17,8 @@ namespace {
 
 // Time stamps vary; everything else of a saved journal is compared byte for byte.
 std::string MaskTimes(const std::string& text) {
-  static const std::regex kAsctime("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}");
+  static const std::regex kAsctime(
+      "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}");
   return std::regex_replace(text, kAsctime, "<time>");
 }
 
@@ -38,7 +39,8 @@ class LogbookTest : public ::testing::Test {
   std::string path_;
 };
 
-const std::string kHead = " - " + std::string(75, '-') + "\n \n - Начало ведения журнала : <time>\n \n";
+const std::string kHead =
+    " - " + std::string(75, '-') + "\n \n - Начало ведения журнала : <time>\n \n";
 
 TEST_F(LogbookTest, SaveWritesPlainAndErrorLinesByteForByte) {
   Logbook log;

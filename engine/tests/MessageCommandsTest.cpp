@@ -76,7 +76,8 @@ class MessageCommandsTest : public DataDizTest {
     c.address2 = 9;
     c.rtrtSubaddress = 3;
     c.rtrtSubaddress2 = 4;
-    for (std::size_t i = 0; i < c.dataWords.size(); ++i) c.dataWords[i] = static_cast<std::uint16_t>(0x100 + i);
+    for (std::size_t i = 0; i < c.dataWords.size(); ++i)
+      c.dataWords[i] = static_cast<std::uint16_t>(0x100 + i);
     for (int wc = 1; wc <= 16; ++wc) c.SetWordCount(false, false, 3, wc, 1);
     for (int wc = 1; wc <= 32; ++wc) c.SetWordCount(true, false, 3, wc, 1);
     for (int wc = 1; wc <= 5; ++wc) c.SetWordCount(false, true, 3, wc, 1);
@@ -95,10 +96,12 @@ TEST_F(MessageCommandsTest, EveryFieldLeftToTheConfigurationIsResolvedPerTermina
   const Case cases[] = {
       {R"(<MESSAGE name_mess="M" type_mess="BCtoRT" adress1="TM" role="BC"/>)",
        {Join({kNonBroadcastLegal, 0, 0x0001, 0x0104, 0x0001, 0x0800, 0x0800, 0x4000}, Data(0, 4)),
-        Join({kNonBroadcastLegal, 0, 0x0007, 0x0310, 0x0004, 0x3800, 0x3800, 0x4000}, Data(0x100, 16))}},
+        Join({kNonBroadcastLegal, 0, 0x0007, 0x0310, 0x0004, 0x3800, 0x3800, 0x4000},
+             Data(0x100, 16))}},
       {R"(<MESSAGE name_mess="M" type_mess="RTtoBC" adress1="TM" role="BC" channel="ANOTHER"/>)",
        {Join({kNonBroadcastLegal, 0, 0x0101, 0x0108, 0x0001, 0x0800, 0x0000, 0x4001}, Data(0, 8)),
-        Join({kNonBroadcastLegal, 0, 0x0107, 0x0320, 0x0004, 0x3800, 0x0000, 0x4001}, Data(0x100, 32))}},
+        Join({kNonBroadcastLegal, 0, 0x0107, 0x0320, 0x0004, 0x3800, 0x0000, 0x4001},
+             Data(0x100, 32))}},
       // The first implemented mode code, found at subaddress 31; the record carries as many
       // data words as the code's value.
       {R"(<MESSAGE name_mess="M" type_mess="MODECODE" adress1="TM" role="BC" code="RESOLVED"/>)",
@@ -110,7 +113,8 @@ TEST_F(MessageCommandsTest, EveryFieldLeftToTheConfigurationIsResolvedPerTermina
       // The transmitting second terminal answers first.
       {R"(<MESSAGE name_mess="M" type_mess="RTtoRT" adress1="TM" adress2="NOTM" role="BC"/>)",
        {Join({kNonBroadcastLegal, 0, 0x0201, 0x0102, 0x0201, 0x1000, 0x0800, 0x4000}, Data(0, 2)),
-        Join({kNonBroadcastLegal, 0, 0x0207, 0x0305, 0x0904, 0x4800, 0x3800, 0x4000}, Data(0x100, 5))}},
+        Join({kNonBroadcastLegal, 0, 0x0207, 0x0305, 0x0904, 0x4800, 0x3800, 0x4000},
+             Data(0x100, 5))}},
   };
   for (int terminal = 0; terminal < 2; ++terminal) {
     for (const Case& c : cases) {
@@ -137,8 +141,8 @@ TEST_F(MessageCommandsTest, SecondTerminalOfATerminalToTerminalMessageIsNeverThe
     Config().address = static_cast<std::uint8_t>(c.own);
     fake->records.clear();
     const std::string a = std::to_string(c.address);
-    RunDiz(R"(<MESSAGE name_mess="M" type_mess="RTtoRT" role="BC" config="ALL|INVALID" adress1=")" + a +
-           R"(" adress2=")" + a + R"("/>)");
+    RunDiz(R"(<MESSAGE name_mess="M" type_mess="RTtoRT" role="BC" config="ALL|INVALID" adress1=")" +
+           a + R"(" adress2=")" + a + R"("/>)");
     const auto sent = Received(5);
     ASSERT_EQ(sent.size(), 1u) << c.address << " own " << c.own;
     EXPECT_EQ(sent[0].buff.Peek(4) >> 8, c.second) << c.address << " own " << c.own;
@@ -174,14 +178,17 @@ TEST_F(MessageCommandsTest, MaskWithInvalidSendsMessagesToAnotherTerminal) {
   const struct {
     const char* mask;
     std::size_t sent;
-  } cases[] = {{"INVALID", 1}, {"VALID|INVALID|LEGAL|NONBROADCAST|NONMODECODE", 1},
+  } cases[] = {{"INVALID", 1},
+               {"VALID|INVALID|LEGAL|NONBROADCAST|NONMODECODE", 1},
                {"VALID|LEGAL|ILLEGAL|NONBROADCAST|NONMODECODE", 0}};
   std::vector<kshared::CommandRecord> first;
   for (const auto& c : cases) {
     fake->records.clear();
     boxes.Clear();
-    RunDiz(std::string(R"(<MESSAGE name_mess="M" type_mess="BCtoRT" adress1="9" sa1="1" data_count="2" role="BC" config=")") +
-           c.mask + R"("/>)");
+    RunDiz(
+        std::string(
+            R"(<MESSAGE name_mess="M" type_mess="BCtoRT" adress1="9" sa1="1" data_count="2" role="BC" config=")") +
+        c.mask + R"("/>)");
     EXPECT_EQ(Received(5).size(), c.sent) << c.mask;
     EXPECT_EQ(boxes.Count(), 1 - c.sent) << c.mask;
     if (first.empty()) first = Received(5);
@@ -224,12 +231,14 @@ TEST_F(MessageCommandsTest, DataWordsFromEverySource) {
   const auto& reg = Register::Instance().processor.DataRegister();
   EXPECT_EQ(sent[0].buff.Peek(8), reg[0]);
   EXPECT_EQ(sent[0].buff.Peek(9), reg[1]);
-  EXPECT_NE(Words({sent[0].buff.Peek(8), sent[0].buff.Peek(9)}), Words({0, 1})) << "not the configuration's";
+  EXPECT_NE(Words({sent[0].buff.Peek(8), sent[0].buff.Peek(9)}), Words({0, 1}))
+      << "not the configuration's";
 }
 
 TEST_F(MessageCommandsTest, FieldsFromVariablesAndTheChannelFlag) {
   UseTerminal(1);
-  RunDiz(R"(<VARIABLE_DECL type="INT" var="A" value="9"/><VARIABLE_DECL type="INT" var="N" value="2"/>
+  RunDiz(
+      R"(<VARIABLE_DECL type="INT" var="A" value="9"/><VARIABLE_DECL type="INT" var="N" value="2"/>
       <VARIABLE_DECL type="INT" var="C" value="1"/><VARIABLE_DECL type="INT" var="S" value="0x4801"/>
       <MESSAGE name_mess="M" type_mess="BCtoRT" adress1="A" sa1="3" data_count="N" channel="C" stat1="S" role="BC" config="ALL|INVALID"/>
       <MESSAGE_REQUEST param="CHANNEL" var="C"/><MESSAGE_REQUEST param="DATA_COUNT" var="N"/>
@@ -237,7 +246,8 @@ TEST_F(MessageCommandsTest, FieldsFromVariablesAndTheChannelFlag) {
   const auto sent = Received(5);
   ASSERT_EQ(sent.size(), 1u);
   // A channel flag of 1 in a variable is the current channel; status 1 as the variable gave it.
-  EXPECT_EQ(WordsOf(sent[0]), Join({2, 0, 0x0009, 0x0302, 0x0004, 0x4801, 0x4800, 0x4000}, Data(0x100, 2)));
+  EXPECT_EQ(WordsOf(sent[0]),
+            Join({2, 0, 0x0009, 0x0302, 0x0004, 0x4801, 0x4800, 0x4000}, Data(0x100, 2)));
   EXPECT_EQ(Shown(), (Lines{"C=1", "N=2"}));
 }
 
@@ -248,7 +258,8 @@ TEST_F(MessageCommandsTest, AutomaticMessageTakesItsKindAndClassFromTheCommandWo
   const auto sent = Received(5);
   ASSERT_EQ(sent.size(), 1u);
   // RT to BC with 32 words, not implemented at subaddress 1: its own class word is the mask.
-  EXPECT_EQ(WordsOf(sent[0]), Join({0xA9, 0, 0x0101, 0x0120, 0x0000, 0x0800, 0x0000, 0x4001}, Data(0, 32)));
+  EXPECT_EQ(WordsOf(sent[0]),
+            Join({0xA9, 0, 0x0101, 0x0120, 0x0000, 0x0800, 0x0000, 0x4001}, Data(0, 32)));
 }
 
 TEST_F(MessageCommandsTest, DirectMessageGoesAsStatedWithItsMaps) {
@@ -268,8 +279,10 @@ TEST_F(MessageCommandsTest, DirectMessageGoesAsStatedWithItsMaps) {
   Words data = Data(0xA, 6);
   for (unsigned w : {0x10u, 0x11u, 0x12u}) data.push_back(w);
   const Words rest = Data(0x100 + 9, 32 - 9);
-  EXPECT_EQ(WordsOf(sent[0]),
-            Join(Join({5, 9, 4, 0x0901, (7u << 11) | (1u << 10) | (2u << 5) | 3u, 0, (9u << 11) | 0x10u, 0}, data), rest));
+  EXPECT_EQ(WordsOf(sent[0]), Join(Join({5, 9, 4, 0x0901, (7u << 11) | (1u << 10) | (2u << 5) | 3u,
+                                         0, (9u << 11) | 0x10u, 0},
+                                        data),
+                                   rest));
   EXPECT_EQ(sent[0].name, "D");
   EXPECT_EQ(sent[0].command, 0x3E140101u);
   // No data words: nothing beyond the eight; the maps of the earlier message are gone, and a
@@ -318,13 +331,20 @@ TEST(ComposedMessageTest, TransmitBitOfAModeCodeComesFromTheCodeBelowSixteen) {
     bool given;
     bool transmit;
   } cases[] = {
-      {K::MODECODE, 0, false, true},         {K::MODECODE, 15, false, true},
-      {K::MODECODE, 16, false, false},       {K::MODECODE, 16, true, true},
-      {K::MODECODE, 31, false, false},       {K::MODECODE, 17, true, true},
-      {K::MODECODE_BROAD, 15, false, true},  {K::MODECODE_BROAD, 16, false, false},
-      {K::MODECODE_BROAD, 16, true, true},   {K::MODECODE_DATA_RX, 2, true, false},
-      {K::MODECODE_DATA_TX, 17, false, true}, {K::RTtoBC, 3, false, true},
-      {K::BCtoRT, 3, true, false},           {K::EXTENDED, 3, true, false},
+      {K::MODECODE, 0, false, true},
+      {K::MODECODE, 15, false, true},
+      {K::MODECODE, 16, false, false},
+      {K::MODECODE, 16, true, true},
+      {K::MODECODE, 31, false, false},
+      {K::MODECODE, 17, true, true},
+      {K::MODECODE_BROAD, 15, false, true},
+      {K::MODECODE_BROAD, 16, false, false},
+      {K::MODECODE_BROAD, 16, true, true},
+      {K::MODECODE_DATA_RX, 2, true, false},
+      {K::MODECODE_DATA_TX, 17, false, true},
+      {K::RTtoBC, 3, false, true},
+      {K::BCtoRT, 3, true, false},
+      {K::EXTENDED, 3, true, false},
   };
   for (const auto& c : cases) {
     ComposedMessage m;
@@ -354,7 +374,8 @@ TEST_F(MessageCommandsTest, UnresolvableWordCountIsReported) {
     c.SetModeCode(code, true, false, false);
     c.SetModeCode(code, true, true, false);
   }
-  RunDiz(R"(<MESSAGE name_mess="M" type_mess="MODECODE_DATA_BROAD" adress1="BROAD" role="BC" code="RESOLVED" config="ALL"/>
+  RunDiz(
+      R"(<MESSAGE name_mess="M" type_mess="MODECODE_DATA_BROAD" adress1="BROAD" role="BC" code="RESOLVED" config="ALL"/>
       <MESSAGE name_mess="N" type_mess="BCtoRT" adress1="TM" role="BC" config="ALL"/>)");
   const Lines shown = Boxes();
   ASSERT_FALSE(shown.empty());
@@ -364,7 +385,8 @@ TEST_F(MessageCommandsTest, UnresolvableWordCountIsReported) {
 
   // A word count that no code resolves and that no message can carry.
   boxes.Clear();
-  RunDiz(R"(<MESSAGE name_mess="W" type_mess="BCtoRT" adress1="TM" role="BC" data_count="40" config="ALL"/>)");
+  RunDiz(
+      R"(<MESSAGE name_mess="W" type_mess="BCtoRT" adress1="TM" role="BC" data_count="40" config="ALL"/>)");
   ASSERT_FALSE(Boxes().empty());
   EXPECT_EQ(Boxes()[0], "Процессор (ком.27): Неверное поле wc/code!");
 }
@@ -380,12 +402,14 @@ TEST_F(MessageCommandsTest, LineConfigurationAndDataCountLimits) {
       <MESS_MAX_DATA enable="E" type_mess="BCtoRT" wc_max="W" sa="S"/><DEBUG var="E"/><DEBUG var="W"/><DEBUG var="S"/>
       <MESS_MIN_DATA enable="E" type_mess="RTtoBC" legalize="ILLEGAL" wc_min="W" sa="S"/><DEBUG var="E"/><DEBUG var="W"/><DEBUG var="S"/>
       <MESS_MAX_DATA enable="E" type_mess="BCtoRT_BROAD" legalize="ILLEGAL" wc_max="W" sa="S"/><DEBUG var="W"/>)");
-  EXPECT_EQ(Shown(), (Lines{"OK=1", "OK=0", "F=1", "E=1", "W=16", "S=3", "E=1", "W=1", "S=1", "W=32"}));
+  EXPECT_EQ(Shown(),
+            (Lines{"OK=1", "OK=0", "F=1", "E=1", "W=16", "S=3", "E=1", "W=1", "S=1", "W=32"}));
 
   // Nothing with the mark: not found, no count, no subaddress.
   op.requests.clear();
   FreshTerminal();
-  RunDiz(R"(<VARIABLE_DECL type="INT" var="W" value="5"/><VARIABLE_DECL type="INT" var="S"/><VARIABLE_DECL type="BOOL" var="E" value="TRUE"/>
+  RunDiz(
+      R"(<VARIABLE_DECL type="INT" var="W" value="5"/><VARIABLE_DECL type="INT" var="S"/><VARIABLE_DECL type="BOOL" var="E" value="TRUE"/>
       <MESS_MAX_DATA enable="E" type_mess="RTtoBC" legalize="LEGAL" wc_max="W" sa="S"/><DEBUG var="E"/>
       <DEBUG var="W"/><DEBUG var="S"/>)");
   EXPECT_EQ(Shown(), (Lines{"E=0", "W=0", "S=-1"}));

@@ -43,7 +43,8 @@ R Cycle(const std::string& var, int begin, int end, int step, bool down) {
 }
 
 void SetInt(const std::string& name, int value) {
-  if (!P().Variables().SetInt(name, value)) P().Variables().Create(name, VariableType::Int, &value, 1);
+  if (!P().Variables().SetInt(name, value))
+    P().Variables().Create(name, VariableType::Int, &value, 1);
 }
 
 std::vector<unsigned> AfterSelect(const FakeDeviceState& f) {
@@ -53,13 +54,17 @@ std::vector<unsigned> AfterSelect(const FakeDeviceState& f) {
 }
 
 TEST_F(BlockTest, IfTakesTheBlockOrTheElseByItsCondition) {
-  struct Case { int v; std::uint16_t code; int constant; std::vector<unsigned> seen; };
+  struct Case {
+    int v;
+    std::uint16_t code;
+    int constant;
+    std::vector<unsigned> seen;
+  };
   const Case cases[] = {
-      {-1, 0, 0, {101, 103}},  // no comparison: v != 0
-      {0, 0, 0, {102, 103}},
-      {5, 21, 5, {102, 103}},  // GR 5 > 5 is false
-      {5, 23, 5, {101, 103}},  // GREQ
-      {5, 99, 5, {102, 103}},  // an unknown code is false
+      {-1, 0, 0, {101, 103}},                          // no comparison: v != 0
+      {0, 0, 0, {102, 103}},  {5, 21, 5, {102, 103}},  // GR 5 > 5 is false
+      {5, 23, 5, {101, 103}},                          // GREQ
+      {5, 99, 5, {102, 103}},                          // an unknown code is false
   };
   for (const auto& c : cases) {
     fake->records.clear();
@@ -81,10 +86,14 @@ TEST_F(BlockTest, IfWithoutElseSkipsItsBlockAndComparesWithAVariable) {
 }
 
 TEST_F(BlockTest, CycleUnderRunsItsBodyForEveryValueUpToTheEnd) {
-  struct Case { int begin, end, step; bool down; std::vector<int> values; };
+  struct Case {
+    int begin, end, step;
+    bool down;
+    std::vector<int> values;
+  };
   const Case cases[] = {
       {0, 3, 1, false, {0, 1, 2, 3}},
-      {5, 3, 1, false, {5}},          // the body runs at least once
+      {5, 3, 1, false, {5}},  // the body runs at least once
       {3, 0, 2, true, {3, 1}},
       {2147483646, 2147483647, 5, false, {2147483646}},  // no wrap past the int range
   };
@@ -198,7 +207,9 @@ TEST_F(BlockTest, UnknownNodeAndIllegalBlockStartEndTheTest) {
   EXPECT_EQ(boxes.Shown()[0].text.rfind("Не найден узел подтеста! ", 0), 0u);
   Run({Record(18, kshared::PROCESSOR), Mark(101)});
   ASSERT_EQ(boxes.Count(), 2u);
-  EXPECT_EQ(boxes.Shown()[1].text.rfind("Ошибка - начала блока операторов\nИнструкция незаконна!", 0), 0u);
+  EXPECT_EQ(
+      boxes.Shown()[1].text.rfind("Ошибка - начала блока операторов\nИнструкция незаконна!", 0),
+      0u);
   EXPECT_EQ(AfterSelect(*fake), (std::vector<unsigned>{18}));  // second program's channel select
 }
 
@@ -224,7 +235,8 @@ TEST_F(BlockTest, LaterCommandSetsAreJournalledAndTheTestGoesOn) {
   // Every processor command set is built in: none is journalled as not implemented.
   Run({Record(56, kshared::PROCESSOR, "VAR"), Record(69, kshared::PROCESSOR), Mark(101)});
   EXPECT_EQ(AfterSelect(*fake), (std::vector<unsigned>{101}));
-  for (const auto& line : JournalSince(mark)) EXPECT_EQ(line.find("не реализована"), std::string::npos) << line;
+  for (const auto& line : JournalSince(mark))
+    EXPECT_EQ(line.find("не реализована"), std::string::npos) << line;
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ TEST_F(ProcessorTest, RefusedTesterRecordAsksTheOperatorWhoMayGoOn) {
 TEST_F(ProcessorTest, AnsweringYesEndsTheTestAndNoLaterRecordReachesTheDevice) {
   fake->failCommand = 77;
   boxes.Answer(platform::IDYES);
-  Run({Record(1, kshared::PROCESSOR, "T1"), Record(77, kshared::Tester), Record(78, kshared::Tester)});
+  Run({Record(1, kshared::PROCESSOR, "T1"), Record(77, kshared::Tester),
+       Record(78, kshared::Tester)});
   EXPECT_EQ(fake->Numbers(), (std::vector<unsigned>{18, 77}));
   EXPECT_TRUE(ended);
 }
@@ -96,7 +97,9 @@ TEST_F(ProcessorTest, ReportErrorOnChannelBWithStatusShowsTheDetailLine) {
 }
 
 TEST_F(ProcessorTest, IntegerOperationsWrapAndNeverTrap) {
-  struct Case { int op, a, b, expected; };
+  struct Case {
+    int op, a, b, expected;
+  };
   const Case cases[] = {
       {Operation::Init, 1, 2, 2},
       {Operation::Plus, INT_MAX, 1, INT_MIN},
@@ -139,7 +142,8 @@ TEST_F(ProcessorTest, CompareConstTakesTheValueOfTheVariablesType) {
   for (const char* name : {"I", "L", "F"}) {
     SCOPED_TRACE(name);
     kshared::CommandRecord r;
-    r.SetCommand(kshared::CommandWord::Make(kshared::processor::kCompareConst, kshared::PROCESSOR).Raw());
+    r.SetCommand(
+        kshared::CommandWord::Make(kshared::processor::kCompareConst, kshared::PROCESSOR).Raw());
     r.name = name;
     r.dop_name = "R";
     r.buff.At(0) = Comparison::Equ;

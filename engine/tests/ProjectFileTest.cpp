@@ -179,7 +179,8 @@ TEST_F(ProjectFile, FixtureLoadsEveryPartOfTheModel) {
   EXPECT_FALSE(c.broadcastValid);
   EXPECT_TRUE(c.wrapAround);
   EXPECT_EQ(c.wrapReceiveSubaddress, 30);
-  EXPECT_TRUE(c.statusME && !c.statusSRB && c.statusBCR && c.statusBUSY && c.selfTest && !c.statusDBA);
+  EXPECT_TRUE(c.statusME && !c.statusSRB && c.statusBCR && c.statusBUSY && c.selfTest &&
+              !c.statusDBA);
   EXPECT_EQ(c.IsModeCodeAllowed(0, false, true), 0);
   EXPECT_EQ(c.IsModeCodeAllowed(0, false, false), 1);
   EXPECT_EQ(c.IsModeCodeAllowed(1, true, true), 0);
@@ -264,12 +265,13 @@ TEST_F(ProjectFile, SavedFileHasTheElementOrderAndValueFormats) {
             0u)
       << text.substr(0, 120);
   std::size_t at = 0;
-  for (const char* tag : {"<DESCRIPTION>", "<FOLDERS>", "<TOTAL>", "<WORK_OUT>", "<FILENAMES>",
-                          "<LOADER_TESTS>", "<CONFIGURATION>", "<COMMON ", "<DWA ", "<ISB ", "<IMC>",
-                          "<NON_BROAD_0>", "<BROAD_31>", "<LC>", "<REC_NON_BROAD>", "<REC_BROAD>",
-                          "<TRM_NON_BROAD>", "<DEVICES>", "<OBLIGATORY>", "<OPTIONAL>",
-                          "<TREE_TESTS>", "<SETUPS>", "<DATA>", "<PARAMETERS ", "<DETECTION>",
-                          "<NAME_DEVICE>", "<TRD>", "<PERSONAL "}) {
+  for (const char* tag :
+       {"<DESCRIPTION>",  "<FOLDERS>",       "<TOTAL>",    "<WORK_OUT>",   "<FILENAMES>",
+        "<LOADER_TESTS>", "<CONFIGURATION>", "<COMMON ",   "<DWA ",        "<ISB ",
+        "<IMC>",          "<NON_BROAD_0>",   "<BROAD_31>", "<LC>",         "<REC_NON_BROAD>",
+        "<REC_BROAD>",    "<TRM_NON_BROAD>", "<DEVICES>",  "<OBLIGATORY>", "<OPTIONAL>",
+        "<TREE_TESTS>",   "<SETUPS>",        "<DATA>",     "<PARAMETERS ", "<DETECTION>",
+        "<NAME_DEVICE>",  "<TRD>",           "<PERSONAL "}) {
     const auto next = text.find(tag, at);
     ASSERT_NE(next, std::string::npos) << tag << " missing or out of order";
     at = next;
@@ -280,15 +282,14 @@ TEST_F(ProjectFile, SavedFileHasTheElementOrderAndValueFormats) {
         "<DWA enable=\"yes\" SA_REC=\"30\" SA_TRM=\"30\" />",
         "<ISB ME=\"yes\" SRB=\"no\" BCR=\"yes\" BUSY=\"yes\" SELFCONTROL=\"yes\" DBA=\"no\" />",
         "<NON_BROAD_0>00,01,02,03,04,05,08,16,17,18</NON_BROAD_0>",
-        "<NON_BROAD_31>02,04,05,08,16,17</NON_BROAD_31>",
-        "<BROAD_31>04,05,08</BROAD_31>",
+        "<NON_BROAD_31>02,04,05,08,16,17</NON_BROAD_31>", "<BROAD_31>04,05,08</BROAD_31>",
         "<SA num=\"26\">++++----------------------------</SA>",
-        "<DEVICE signature=\"0x00140101\">\n                <LIBRARY_ACTIVE>veskdevices.dll</LIBRARY_ACTIVE>\n"
+        "<DEVICE signature=\"0x00140101\">\n                "
+        "<LIBRARY_ACTIVE>veskdevices.dll</LIBRARY_ACTIVE>\n"
         "                <LIBRARY>veskdevices_old.dll</LIBRARY>",
         "<DATA>00,01,02,03,04,05,06,07,08,09,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,"
         "26,27,28,29,30,31</DATA>",
-        "<PARAMETERS address2=\"2\" sa=\"1\" sa2=\"1\" />",
-        "<PERSONAL number=\"2\">",
+        "<PARAMETERS address2=\"2\" sa=\"1\" sa2=\"1\" />", "<PERSONAL number=\"2\">",
         "<NODE type=\"undertest\" GUID=\"P-5.3\" name=\"Недопустимые команды\" "
         "filename=\"protocol//illegal.diz\" type_of_test=\"PROTOCOL\" type_of_tm=\"RT\" "
         "execution=\"yes\">",
@@ -374,7 +375,9 @@ TEST_F(ProjectFile, FailedSaveAnswersFalseJournalsAndLeavesTheOldFile) {
   const auto entries = Register::Instance().journal.Entries();
   ASSERT_EQ(entries.size(), before + 1);
   EXPECT_EQ(entries.back().where, "Проект (Project)");
-  EXPECT_EQ(entries.back().text.rfind("Ошибка при сохранении в файл - " + Path("no/such/folder/p.xprj"), 0), 0u);
+  EXPECT_EQ(entries.back().text.rfind(
+                "Ошибка при сохранении в файл - " + Path("no/such/folder/p.xprj"), 0),
+            0u);
 
   // A folder in the file's place cannot be replaced: the save fails and the folder stays.
   const std::string blocked = Path("blocked.xprj");
@@ -388,25 +391,38 @@ TEST_F(ProjectFile, FailedSaveAnswersFalseJournalsAndLeavesTheOldFile) {
 }
 
 struct MissingCase {
-  const char* tag;       // element removed from the fixture
-  const char* detail;    // what the error names
+  const char* tag;     // element removed from the fixture
+  const char* detail;  // what the error names
 };
 
 TEST_F(ProjectFile, MissingRequiredElementsAreNamedInTheError) {
   const MissingCase cases[] = {
-      {"FOLDERS", "FOLDERS"},       {"TOTAL", "TOTAL"},
-      {"REPORTS", "REPORTS"},       {"FILENAMES", "FILENAMES"},
-      {"LOADER_TESTS", "LOADER_TESTS"}, {"CONFIGURATION", "CONFIGURATION"},
-      {"COMMON", "COMMON"},         {"DWA", "DWA"},
-      {"ISB", "ISB"},               {"IMC", "IMC"},
-      {"NON_BROAD_0", "NON_BROAD_0"}, {"BROAD_31", "BROAD_31"},
-      {"LC", "LC"},                 {"REC_NON_BROAD", "REC_NON_BROAD"},
-      {"REC_BROAD", "REC_BROAD"},   {"TRM_NON_BROAD", "TRM_NON_BROAD"},
-      {"DEVICES", "DEVICES"},       {"OBLIGATORY", "OBLIGATORY"},
-      {"OPTIONAL", "OPTIONAL"},     {"LIBRARY_ACTIVE", "LIBRARY_ACTIVE"},
-      {"TREE_TESTS", "TREE_TESTS"}, {"SETUPS", "SETUPS"},
-      {"DETECTION", "DETECTION"},   {"NAME_DEVICE", "NAME_DEVICE"},
-      {"TRD", "TRD"},               {"PERSONAL", "PERSONAL"},
+      {"FOLDERS", "FOLDERS"},
+      {"TOTAL", "TOTAL"},
+      {"REPORTS", "REPORTS"},
+      {"FILENAMES", "FILENAMES"},
+      {"LOADER_TESTS", "LOADER_TESTS"},
+      {"CONFIGURATION", "CONFIGURATION"},
+      {"COMMON", "COMMON"},
+      {"DWA", "DWA"},
+      {"ISB", "ISB"},
+      {"IMC", "IMC"},
+      {"NON_BROAD_0", "NON_BROAD_0"},
+      {"BROAD_31", "BROAD_31"},
+      {"LC", "LC"},
+      {"REC_NON_BROAD", "REC_NON_BROAD"},
+      {"REC_BROAD", "REC_BROAD"},
+      {"TRM_NON_BROAD", "TRM_NON_BROAD"},
+      {"DEVICES", "DEVICES"},
+      {"OBLIGATORY", "OBLIGATORY"},
+      {"OPTIONAL", "OPTIONAL"},
+      {"LIBRARY_ACTIVE", "LIBRARY_ACTIVE"},
+      {"TREE_TESTS", "TREE_TESTS"},
+      {"SETUPS", "SETUPS"},
+      {"DETECTION", "DETECTION"},
+      {"NAME_DEVICE", "NAME_DEVICE"},
+      {"TRD", "TRD"},
+      {"PERSONAL", "PERSONAL"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(LoadError(FixtureWithout(c.tag)), kParsePrefix + c.detail) << c.tag;
@@ -422,9 +438,9 @@ TEST_F(ProjectFile, MissingRequiredElementsAreNamedInTheError) {
 TEST_F(ProjectFile, ANodeWithoutItsUnitKindIsALoadErrorNamingIt) {
   // The root loses type_of_tm: before, the load went on with the root alone and the next save
   // made the loss of the four nodes below it permanent.
-  EXPECT_EQ(LoadError(FixtureWith("type_of_test=\"TOTAL\" type_of_tm=\"RT\"",
-                                  "type_of_test=\"TOTAL\"")),
-            kParsePrefix + "type_of_tm (NODE \"Испытания ОУ\", строка 148)");
+  EXPECT_EQ(
+      LoadError(FixtureWith("type_of_test=\"TOTAL\" type_of_tm=\"RT\"", "type_of_test=\"TOTAL\"")),
+      kParsePrefix + "type_of_tm (NODE \"Испытания ОУ\", строка 148)");
   EXPECT_EQ(LoadError(FixtureWith("type_of_test=\"PROTOCOL\" type_of_tm=\"RT\"",
                                   "type_of_test=\"PROTOCOL\"")),
             kParsePrefix + "type_of_tm (NODE \"Протокольные испытания\", строка 159)");
@@ -511,7 +527,9 @@ TEST_F(ProjectFile, Utf8FilesAreConvertedOnReadingAndOtherEncodingsRefused) {
   ASSERT_TRUE(reference.Save(Path("reference.xprj")));
   ASSERT_TRUE(converted.Save(Path("converted.xprj")));
   EXPECT_EQ(Slurp(Path("converted.xprj")), Slurp(Path("reference.xprj")));
-  EXPECT_EQ(Slurp(Path("converted.xprj")).rfind("<?xml version=\"1.0\" encoding=\"Windows-1251\"", 0), 0u);
+  EXPECT_EQ(
+      Slurp(Path("converted.xprj")).rfind("<?xml version=\"1.0\" encoding=\"Windows-1251\"", 0),
+      0u);
 
   std::string koi = original;
   koi.replace(koi.find("encoding=\"Windows-1251\""), 24, "encoding=\"KOI8-R\"");
@@ -525,7 +543,8 @@ TEST_F(ProjectFile, UnreadableFilesAreReportedAndNeverCrash) {
     p.Load(missing);
     FAIL() << "a missing file loads";
   } catch (const ExC& e) {
-    EXPECT_EQ(e.Message(), "Файл документа: " + missing + " не загружен! (нет такого файла или папки)");
+    EXPECT_EQ(e.Message(),
+              "Файл документа: " + missing + " не загружен! (нет такого файла или папки)");
   }
   EXPECT_EQ(p.filePath, missing);
   // A folder in the file's place is told as a folder, not as an empty document.
@@ -534,7 +553,8 @@ TEST_F(ProjectFile, UnreadableFilesAreReportedAndNeverCrash) {
     q.Load(Path(""));
     FAIL() << "a folder loads";
   } catch (const ExC& e) {
-    EXPECT_EQ(e.Message(), "Файл документа: " + Path("") + " не загружен! (указана папка, а не файл)");
+    EXPECT_EQ(e.Message(),
+              "Файл документа: " + Path("") + " не загружен! (указана папка, а не файл)");
   }
 
   // Every cut of the file inside FILE_PROJECT is an error; none may crash or throw anything
@@ -669,7 +689,8 @@ TEST_F(ProjectFile, ModeCodeListsWordCountsAndSignatures) {
   ASSERT_NO_THROW(p.Load(path));
   const Configuration& c = p.configuration;
   for (int code : {1, 3, 2, 4, 5, 8}) EXPECT_EQ(c.IsModeCodeAllowed(code, false, true), 0) << code;
-  for (int code : {0, 6, 7, 16, 17, 18, 19, 20, 21}) EXPECT_EQ(c.IsModeCodeAllowed(code, false, true), 1) << code;
+  for (int code : {0, 6, 7, 16, 17, 18, 19, 20, 21})
+    EXPECT_EQ(c.IsModeCodeAllowed(code, false, true), 1) << code;
   EXPECT_EQ(c.IsModeCodeAllowed(9, false, true), 2);
   EXPECT_EQ(c.IsModeCodeAllowed(1, true, false), 1) << "an empty list implements none";
   EXPECT_EQ(c.IsModeCodeAllowed(4, true, false), 0) << "but 4, 5 and 8 stay";
@@ -785,8 +806,10 @@ TEST_F(ProjectFile, AWordCountIsImplementedExactlyWhereItsCharacterIsPlus) {
 
 TEST_F(ProjectFile, RepeatedDeviceListsItsLibrariesOnceAndStaysStable) {
   std::string text = FixtureWith(
-      "<DEVICE signature=\"0x00140103\">\n                <LIBRARY_ACTIVE>scope.dll</LIBRARY_ACTIVE>",
-      "<DEVICE signature=\"0x00140101\">\n                <LIBRARY_ACTIVE>veskdevices.dll</LIBRARY_ACTIVE>"
+      "<DEVICE signature=\"0x00140103\">\n                "
+      "<LIBRARY_ACTIVE>scope.dll</LIBRARY_ACTIVE>",
+      "<DEVICE signature=\"0x00140101\">\n                "
+      "<LIBRARY_ACTIVE>veskdevices.dll</LIBRARY_ACTIVE>"
       "<LIBRARY>extra.dll</LIBRARY><LIBRARY></LIBRARY>");
   const std::string path = Path("twice.xprj");
   Spit(path, text);

@@ -62,12 +62,14 @@ TEST(ProjectFileTree, NodesMissingWhatTheirSubtreeNeedsAreErrorsNamingTheNode) {
   };
   const Case cases[] = {
       // Without type_of_tm everything after the kind, children included, would be lost.
-      {"<NODE type=\"hierarchy\" GUID=\"G\" name=\"Группа\" type_of_test=\"NOISE\" execution=\"yes\">"
+      {"<NODE type=\"hierarchy\" GUID=\"G\" name=\"Группа\" type_of_test=\"NOISE\" "
+       "execution=\"yes\">"
        "<RESULT chA=\"OK\"/></NODE>",
        "type_of_tm (NODE \"Группа\", строка 1)"},
       {"<NODE GUID=\"G7\"/>", "type_of_tm (NODE GUID \"G7\", строка 1)"},
       // Deeper down, on a later line: the node that lacks it is named.
-      {"<NODE name=\"root\" type_of_tm=\"RT\"><RESULT/>\n<NODE name=\"a\" type_of_tm=\"RT\"><RESULT/>"
+      {"<NODE name=\"root\" type_of_tm=\"RT\"><RESULT/>\n<NODE name=\"a\" "
+       "type_of_tm=\"RT\"><RESULT/>"
        "</NODE>\n\n<NODE name=\"b\"><RESULT/></NODE></NODE>",
        "type_of_tm (NODE \"b\", строка 4)"},
       // Without RESULT the children would be lost.
@@ -90,7 +92,8 @@ TEST(ProjectFileTree, NodesMissingWhatTheirSubtreeNeedsAreErrorsNamingTheNode) {
   EXPECT_TRUE(b.children.empty());
 
   // A disabled test is excluded whatever its kind says; an unknown level is -1.
-  NodeTree c = Read("<NODE type=\"undertest\" type_of_test=\"PROTOCOL\" type_of_tm=\"x\" execution=\"no\"/>");
+  NodeTree c = Read(
+      "<NODE type=\"undertest\" type_of_test=\"PROTOCOL\" type_of_tm=\"x\" execution=\"no\"/>");
   EXPECT_EQ(c.kind, NodeTree::kExclude);
   EXPECT_EQ(c.unitKind, -1);
   NodeTree d = Read("<NODE type=\"leaf\" type_of_test=\"PROTOCOL\" type_of_tm=\"RT\"/>");
@@ -104,20 +107,25 @@ TEST(ProjectFileTree, StatesReadThroughOneWorkingText) {
     int a, b, initialA, initialB;
   };
   const Case cases[] = {
-      {"chA=\"OK\" chB=\"ERROR\" begin_chA=\"EXCLUDE\" begin_chB=\"?\" begin_str_A=\"x\" begin_str_B=\"y\"", 1, 2, 3, 0},
+      {"chA=\"OK\" chB=\"ERROR\" begin_chA=\"EXCLUDE\" begin_chB=\"?\" begin_str_A=\"x\" "
+       "begin_str_B=\"y\"",
+       1, 2, 3, 0},
       // Without begin_chA and begin_chB both initial states come from the chB text.
       {"chA=\"OK\" chB=\"EXCLUDE\" begin_str_A=\"x\" begin_str_B=\"y\"", 1, 3, 3, 3},
       // Without begin_chB the initial B state reuses what begin_chA left.
       {"chA=\"OK\" chB=\"ERROR\" begin_chA=\"?\" begin_str_A=\"x\" begin_str_B=\"y\"", 1, 2, 0, 0},
-      {"chA=\"FAIL\" chB=\"rubbish\" begin_chA=\"OK\" begin_chB=\"OK\" begin_str_A=\"x\" begin_str_B=\"y\"", 5, 5, 1, 1},
+      {"chA=\"FAIL\" chB=\"rubbish\" begin_chA=\"OK\" begin_chB=\"OK\" begin_str_A=\"x\" "
+       "begin_str_B=\"y\"",
+       5, 5, 1, 1},
       // Absent state codes read as not run.
       {"begin_str_A=\"x\" begin_str_B=\"y\"", 0, 0, 0, 0},
       // An empty initial text takes the current state and text.
       {"chA=\"ERROR\" chB=\"OK\" begin_chA=\"?\" begin_chB=\"?\"", 2, 1, 2, 1},
   };
   for (const Case& t : cases) {
-    const NodeTree n = Read(std::string("<NODE type=\"undertest\" type_of_tm=\"RT\" execution=\"yes\"><RESULT ") +
-                            t.attributes + " str_A=\"tA\" str_B=\"tB\"/></NODE>");
+    const NodeTree n =
+        Read(std::string("<NODE type=\"undertest\" type_of_tm=\"RT\" execution=\"yes\"><RESULT ") +
+             t.attributes + " str_A=\"tA\" str_B=\"tB\"/></NODE>");
     EXPECT_EQ(n.result.stateA, t.a) << t.attributes;
     EXPECT_EQ(n.result.stateB, t.b) << t.attributes;
     EXPECT_EQ(n.result.initialStateA, t.initialA) << t.attributes;
@@ -133,7 +141,8 @@ TEST(ProjectFileTree, SwitchedOffChannelStaysExcludedAfterReloadAndClear) {
   n.SetChannelOff(false);
   n.result.stateA = ResultState::PassedWithExcluded;
   const std::string text = Written(n);
-  EXPECT_NE(text.find("chA=\"EXCLUDE\" chB=\"EXCLUDE\" str_A=\"\" str_B=\"Откл.\""), std::string::npos)
+  EXPECT_NE(text.find("chA=\"EXCLUDE\" chB=\"EXCLUDE\" str_A=\"\" str_B=\"Откл.\""),
+            std::string::npos)
       << text;
   TiXmlDocument doc;
   ASSERT_TRUE(kxml::Parse(doc, text, nullptr));
@@ -185,11 +194,14 @@ TEST(ProjectFileTree, ARunsExclusionStillLetsTheNodeRunAfterReopening) {
        },
        "<RESULT chA=\"EXCLUDE\" chB=\"EXCLUDE\" str_A=\"Откл.\" str_B=\"\" begin_chA=\"?\" "
        "begin_chB=\"?\" begin_str_A=\"\" begin_str_B=\"\" run_excluded=\"B\" />",
-       {kX, true, kX}, {kX, false, 0}},
-      {"run on A", [](NodeTree& n) { n.result.ExcludeByRun(true); },
+       {kX, true, kX},
+       {kX, false, 0}},
+      {"run on A",
+       [](NodeTree& n) { n.result.ExcludeByRun(true); },
        "<RESULT chA=\"EXCLUDE\" chB=\"?\" str_A=\"\" str_B=\"\" begin_chA=\"?\" "
        "begin_chB=\"?\" begin_str_A=\"\" begin_str_B=\"\" run_excluded=\"A\" />",
-       {kX, false, 0}, {0, false, 0}},
+       {kX, false, 0},
+       {0, false, 0}},
       {"run on both",
        [](NodeTree& n) {
          n.result.ExcludeByRun(true);
@@ -197,7 +209,8 @@ TEST(ProjectFileTree, ARunsExclusionStillLetsTheNodeRunAfterReopening) {
        },
        "<RESULT chA=\"EXCLUDE\" chB=\"EXCLUDE\" str_A=\"\" str_B=\"\" begin_chA=\"?\" "
        "begin_chB=\"?\" begin_str_A=\"\" begin_str_B=\"\" run_excluded=\"AB\" />",
-       {kX, false, 0}, {kX, false, 0}},
+       {kX, false, 0},
+       {kX, false, 0}},
       // Excluded by a run, then by the operator: the switch is what counts.
       {"operator over a run's exclusion",
        [](NodeTree& n) {
@@ -208,7 +221,8 @@ TEST(ProjectFileTree, ARunsExclusionStillLetsTheNodeRunAfterReopening) {
        },
        "<RESULT chA=\"EXCLUDE\" chB=\"EXCLUDE\" str_A=\"Откл.\" str_B=\"Откл.\" "
        "begin_chA=\"?\" begin_chB=\"?\" begin_str_A=\"\" begin_str_B=\"\" />",
-       {kX, true, kX}, {kX, true, kX}},
+       {kX, true, kX},
+       {kX, true, kX}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -245,8 +259,9 @@ TEST(ProjectFileTree, TheRunsMarkIsReadOnlyWhereItApplies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.attributes);
-    const NodeTree n = Read(std::string("<NODE type=\"undertest\" type_of_tm=\"RT\" execution=\"yes\"><RESULT ") +
-                            c.attributes + " str_A=\"\" str_B=\"\"/></NODE>");
+    const NodeTree n =
+        Read(std::string("<NODE type=\"undertest\" type_of_tm=\"RT\" execution=\"yes\"><RESULT ") +
+             c.attributes + " str_A=\"\" str_B=\"\"/></NODE>");
     EXPECT_EQ(n.result.SwitchedOff(true), c.offA);
     EXPECT_EQ(n.result.SwitchedOff(false), c.offB);
     const std::string text = Written(n);
@@ -261,7 +276,8 @@ TEST(ProjectFileTree, ItemsPerChannelAndMissingItemAttributes) {
   const NodeTree n = Read(
       "<NODE type=\"undertest\" type_of_tm=\"RT\" execution=\"yes\"><RESULT chA=\"OK\" chB=\"OK\">"
       "<RES_B config=\"7\" name_mess=\"b\" result=\"1\"/>"
-      "<RES_A config=\"165\" crit=\"3\" pn_total=\"4\" pn_error=\"1\" pn_busy=\"2\" result=\"0\" it_info=\"1\" "
+      "<RES_A config=\"165\" crit=\"3\" pn_total=\"4\" pn_error=\"1\" pn_busy=\"2\" result=\"0\" "
+      "it_info=\"1\" "
       "name_mess=\"first\" el_val=\"1,2\"/>"
       "<RES_A name_mess=\"second\" it_info=\"0\" electro=\"5\"/>"
       "</RESULT></NODE>");

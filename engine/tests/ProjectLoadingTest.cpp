@@ -68,7 +68,8 @@ TEST_F(ProjectLoadingTest, RunsANodeOnChannelAThenBAndKeepsTheVerdictsInTheFile)
   std::string text;
   ASSERT_TRUE(platform::ReadFile(platform::NativePath(logger), &text));
   EXPECT_NE(text.find(" - Канал Б : Проверка обмена \n"), std::string::npos);
-  EXPECT_NE(text.find(" - ... Найдена библиотека : TOTAL\\DEVLIB\\FakeTester.dll \n"), std::string::npos);
+  EXPECT_NE(text.find(" - ... Найдена библиотека : TOTAL\\DEVLIB\\FakeTester.dll \n"),
+            std::string::npos);
 }
 
 TEST_F(ProjectLoadingTest, MissingProjectFileAnswersOneAndDropsTheLoadedProject) {

@@ -41,8 +41,8 @@ TEST(Result, CombinedState) {
   struct Case {
     int a, b, combined;
   };
-  const Case cases[] = {{0, 0, 0}, {3, 0, 0}, {3, 4, 3}, {1, 5, 1}, {1, 2, 2}, {2, 0, 2},
-                        {0, 1, 1}, {5, 5, 3}, {4, 1, 1}, {2, 2, 2}};
+  const Case cases[] = {{0, 0, 0}, {3, 0, 0}, {3, 4, 3}, {1, 5, 1}, {1, 2, 2},
+                        {2, 0, 2}, {0, 1, 1}, {5, 5, 3}, {4, 1, 1}, {2, 2, 2}};
   for (const Case& c : cases) {
     Result r;
     r.stateA = c.a;
@@ -62,8 +62,8 @@ TEST(Result, EvaluateChannelFromItems) {
     std::vector<int> marks;
     int state;
   };
-  const Case cases[] = {{{}, 0},        {{0}, 1},       {{2, 2}, 0},   {{2, 0, 2}, 1},
-                        {{0, 1, 0}, 2}, {{1, 7}, 2},    {{7, 0}, 1}};
+  const Case cases[] = {{{}, 0},        {{0}, 1},    {{2, 2}, 0}, {{2, 0, 2}, 1},
+                        {{0, 1, 0}, 2}, {{1, 7}, 2}, {{7, 0}, 1}};
   for (const Case& c : cases) {
     Result r;
     r.stateB = 4;

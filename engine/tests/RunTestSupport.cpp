@@ -16,8 +16,8 @@ namespace runtest {
 
 WorkFolder::WorkFolder() {
   static std::atomic<int> serial{0};
-  const fs::path base = fs::temp_directory_path() /
-                        ("kengine-run-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+  const fs::path base = fs::temp_directory_path() / ("kengine-run-" + std::to_string(::getpid()) +
+                                                     "-" + std::to_string(serial++));
   fs::remove_all(base);
   for (const char* sub : {"TOTAL/DEVLIB", "TOTAL/LOADER", "TOTAL/TESTPLANS"}) {
     fs::create_directories(base / sub);

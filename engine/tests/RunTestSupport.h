@@ -96,7 +96,7 @@ class EngineFixture : public ::testing::Test {
   ScriptedOperator op;
   platform::ScriptedPresenter boxes;
   std::size_t mark = 0;
-  bool ended = false;  // the last Run's program stopped by itself
+  bool ended = false;        // the last Run's program stopped by itself
   NodeTree* node = nullptr;  // the project's test node "T1"
 };
 

@@ -102,7 +102,7 @@ TEST_F(StepDebuggerTest, StepsOneRecordAtATimeOnTheSharedDevicesAndAsksThroughIt
   ASSERT_FALSE(positions.empty());
   EXPECT_EQ(positions.front(), 1u);
   EXPECT_EQ(positions.back(), count - 1);  // the stop record ended the test
-  EXPECT_GT(testerRecords, 4u);  // the steps reached the registry's tester
+  EXPECT_GT(testerRecords, 4u);            // the steps reached the registry's tester
 
   // The DEBUG request went to the debugger's callback only, with the variable's value.
   std::vector<kshared::CommandRecord> shown;

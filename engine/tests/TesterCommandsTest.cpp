@@ -21,8 +21,8 @@ using kshared::Tester;
 using Numbers = std::vector<unsigned>;
 
 // One result the fake device reports after FINAL_REPORT.
-CommandRecord DeviceResult(int classWord, int check, int checks, int failed, const std::string& name,
-                           const std::string& text) {
+CommandRecord DeviceResult(int classWord, int check, int checks, int failed,
+                           const std::string& name, const std::string& text) {
   CommandRecord r;
   r.buff.At(0) = static_cast<std::uint16_t>(classWord);
   r.buff.At(1) = static_cast<std::uint16_t>(check);
@@ -65,7 +65,8 @@ class TesterCommandsTest : public EngineFixture {
   }
   std::vector<std::string> BoxLines() const {
     std::vector<std::string> texts;
-    for (const auto& box : boxes.Shown()) texts.push_back(box.text.substr(0, box.text.find("\n\n")));
+    for (const auto& box : boxes.Shown())
+      texts.push_back(box.text.substr(0, box.text.find("\n\n")));
     return texts;
   }
 };
@@ -141,7 +142,8 @@ TEST_F(TesterCommandsTest, FinalReportWithoutResultsExcludesThisRunOnly) {
 }
 
 TEST_F(TesterCommandsTest, ResultTextsAreSavedInTheProjectFile) {
-  fake->results = {DeviceResult(0xA5, 1, 4, 0, "Приём", "все слова"), DeviceResult(0xA9, 0, 2, 1, "Передача", "нет ответа")};
+  fake->results = {DeviceResult(0xA5, 1, 4, 0, "Приём", "все слова"),
+                   DeviceResult(0xA9, 0, 2, 1, "Передача", "нет ответа")};
   RunTest({FinalReport(), Record(66, Tester, "Строка")});
   const std::string path = folder.Path() + "/saved.xprj";
   ASSERT_TRUE(Register::Instance().GetProject()->Save(path));
@@ -333,8 +335,9 @@ TEST_F(TesterCommandsTest, OtherTesterRecordsGoToTheDeviceUnchanged) {
   fake->failCommand = 30;
   boxes.Answer(platform::IDNO);
   RunTest({report, Record(101, Tester)});
-  EXPECT_EQ(BoxLines(), (std::vector<std::string>{
-                            "Ошибка возврата из тестера: \n-Тег : ADD_REPORT\n - Команда : Отчёт\n-Ошибка: критерии"}));
+  EXPECT_EQ(BoxLines(),
+            (std::vector<std::string>{"Ошибка возврата из тестера: \n-Тег : ADD_REPORT\n - Команда "
+                                      ": Отчёт\n-Ошибка: критерии"}));
   EXPECT_EQ(Seen({101}), (Numbers{101})) << "went on after the refusal";
 }
 
@@ -344,7 +347,8 @@ class ResultStatementsRunTest : public DataDizTest {};
 TEST_F(ResultStatementsRunTest, TranslatedResultLinesAndFinalReport) {
   node->kind = NodeTree::kElectric;
   fake->results = {DeviceResult(0xA5, 1, 4, 0, "М1", "норма")};
-  RunDiz(R"(<VARIABLE_DECL type="INT" var="U" value="27"/><VARIABLE_DECL type="STRING" var="T" value="12"/>
+  RunDiz(
+      R"(<VARIABLE_DECL type="INT" var="U" value="27"/><VARIABLE_DECL type="STRING" var="T" value="12"/>
       <WRITE_RESULT ok="TRUE" description="Напряжение" result="U" units="В"/>
       <WRITE description="Строка" var="T"/>
       <FINAL_REPORT type="Tester" hollow_description="Сообщений нет"/>)");

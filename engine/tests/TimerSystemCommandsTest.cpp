@@ -55,21 +55,28 @@ TEST_F(TimerSystemTest, TimersMeasureInMillisecondsAndSeconds) {
     Lines shown;
   } cases[] = {
       {R"(<TIMER name="TIMER0" command="INIT" value="MS"/><TIMER name="TIMER0" command="WAIT" value="1500"/>)" +
-           std::string(kGet), {"T=1500"}},
+           std::string(kGet),
+       {"T=1500"}},
       {R"(<TIMER name="TIMER0" command="INIT" value="SEC"/><TIMER name="TIMER0" command="WAIT" value="2"/>)" +
-           std::string(kGet), {"T=2"}},
+           std::string(kGet),
+       {"T=2"}},
       // A new unit leaves the start where it was: 2.5 s are 2 whole seconds.
       {R"(<TIMER name="TIMER0" command="INIT" value="MS"/><TIMER name="TIMER0" command="WAIT" value="2500"/>
-          <TIMER name="TIMER0" command="RESOLUTION" value="SEC"/>)" + std::string(kGet), {"T=2"}},
+          <TIMER name="TIMER0" command="RESOLUTION" value="SEC"/>)" +
+           std::string(kGet),
+       {"T=2"}},
       // STOP does not stop the measuring; START restarts it in the unit it had.
       {R"(<TIMER name="TIMER0" command="INIT" value="MS"/><TIMER name="TIMER0" command="STOP"/>
-          <TIMER name="TIMER0" command="WAIT" value="40"/>)" + std::string(kGet) +
-           R"(<TIMER name="TIMER0" command="START"/><TIMER name="TIMER0" command="WAIT" value="7"/>)" + kGet,
+          <TIMER name="TIMER0" command="WAIT" value="40"/>)" +
+           std::string(kGet) +
+           R"(<TIMER name="TIMER0" command="START"/><TIMER name="TIMER0" command="WAIT" value="7"/>)" +
+           kGet,
        {"T=40", "T=7"}},
       // Each timer has its own start.
       {R"(<TIMER name="TIMER10" command="INIT" value="MS"/><TIMER name="TIMER10" command="WAIT" value="30"/>
           <TIMER name="TIMER0" command="INIT" value="MS"/><TIMER name="TIMER10" command="WAIT" value="50"/>
-          <TIMER name="TIMER10" command="GET" value="T"/><DEBUG var="T"/>)" + std::string(kGet),
+          <TIMER name="TIMER10" command="GET" value="T"/><DEBUG var="T"/>)" +
+           std::string(kGet),
        {"T=50", "T=20"}},
   };
   for (const auto& c : cases) {
@@ -103,9 +110,10 @@ TEST_F(TimerSystemTest, LongTimesNeitherWrapNorWaitForever) {
   // Started when the program has run for 35 days (beyond a 32-bit count of milliseconds).
   clock.now = 35LL * 24 * 3600 * 1000;
   clock.sleeps.clear();
-  EXPECT_EQ(Run(R"(<TIMER name="TIMER5" command="INIT" value="MS"/><TIMER name="TIMER5" command="WAIT" value="9"/>
+  EXPECT_EQ(
+      Run(R"(<TIMER name="TIMER5" command="INIT" value="MS"/><TIMER name="TIMER5" command="WAIT" value="9"/>
                    <TIMER name="TIMER5" command="GET" value="T"/><DEBUG var="T"/>)"),
-            (Lines{"T=9"}));
+      (Lines{"T=9"}));
   EXPECT_EQ(clock.sleeps, (std::vector<std::uint32_t>{5, 4}));
 }
 
@@ -115,7 +123,8 @@ TEST_F(TimerSystemTest, TimerBeyondTheTenthDoesNothing) {
   kshared::CommandRecord wait = init;
   wait.buff.At(1) = 4;
   wait.buff.At(2) = 1000;
-  EngineFixture::Run({Record(1, kshared::PROCESSOR, "T1"), init, wait, Record(33, kshared::PROCESSOR)});
+  EngineFixture::Run(
+      {Record(1, kshared::PROCESSOR, "T1"), init, wait, Record(33, kshared::PROCESSOR)});
   EXPECT_TRUE(ended);
   EXPECT_TRUE(clock.sleeps.empty());
 }
@@ -171,7 +180,8 @@ TEST_F(TimerSystemTest, NoiseLinesGoIntoTheNodeAndItsFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ok);
     Run(std::string(R"(<VARIABLE_DECL type="INT" var="N" value="70000"/>
-        <WRITE_RESULT_NOISE ok=")") + c.ok + R"(" description="Помехи" mess="N" errors="3"/>)");
+        <WRITE_RESULT_NOISE ok=")") +
+        c.ok + R"(" description="Помехи" mess="N" errors="3"/>)");
     ASSERT_EQ(node->result.Items(true).size(), 1u);
     const ResultItem& item = node->result.Items(true)[0];
     EXPECT_EQ(item.result, c.mark);
@@ -250,9 +260,10 @@ TEST_F(TimerSystemTest, HandleOfNoIntVariableStopsTheTest) {
         handle + R"("/><ADD_REPORT type="Tester"/>)");
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Shown()[0].text.rfind(std::string("Ошибочный хендл : ") + handle, 0), 0u);
-    EXPECT_EQ(std::count_if(fake->records.begin(), fake->records.end(),
-                            [](const kshared::CommandRecord& r) { return (r.command >> 24) == 30; }),
-              0);
+    EXPECT_EQ(
+        std::count_if(fake->records.begin(), fake->records.end(),
+                      [](const kshared::CommandRecord& r) { return (r.command >> 24) == 30; }),
+        0);
   }
 }
 
@@ -265,12 +276,15 @@ TEST_F(LongWaitStopTest, StopEndsALongTimerWaitOrCommandWithinASecond) {
     const char* guid;
     const char* body;
   } cases[] = {
-      {"WAIT", R"(<TIMER name="TIMER8" command="INIT" value="SEC"/><TIMER name="TIMER8" command="WAIT" value="60"/>)"},
-      {"EXEC", R"(<VARIABLE_DECL type="INT" var="R"/><EXECUTE name="sleep" param="30" result="R"/>)"},
+      {"WAIT",
+       R"(<TIMER name="TIMER8" command="INIT" value="SEC"/><TIMER name="TIMER8" command="WAIT" value="60"/>)"},
+      {"EXEC",
+       R"(<VARIABLE_DECL type="INT" var="R"/><EXECUTE name="sleep" param="30" result="R"/>)"},
   };
   ASSERT_EQ(Load(), LoadCode::kLoaded);
-  std::string plan = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
-                     "<DIZ><TESTGROUP><TESTPARAGRAPH><TESTSUBGROUP><TEST><SUBTEST>\n";
+  std::string plan =
+      "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+      "<DIZ><TESTGROUP><TESTPARAGRAPH><TESTSUBGROUP><TEST><SUBTEST>\n";
   for (const auto& c : cases) {
     plan += std::string("<UNDERTEST name=\"") + c.guid + "\" GUID=\"" + c.guid + "\">" + c.body +
             "<STEP GUID=\"AFTER\" name=\"after\"/></UNDERTEST>\n";
@@ -289,7 +303,8 @@ TEST_F(LongWaitStopTest, StopEndsALongTimerWaitOrCommandWithinASecond) {
     SCOPED_TRACE(c.guid);
     const std::size_t before = Register::Instance().journal.Size();
     manager->BeginRun();
-    auto run = std::async(std::launch::async, [this, &c] { return manager->RunNode(Node(c.guid)); });
+    auto run =
+        std::async(std::launch::async, [this, &c] { return manager->RunNode(Node(c.guid)); });
     // The test has begun; give it a moment to be inside its wait.
     for (int i = 0; i < 2000 && !JournalHas(before, std::string("Канал А : ") + c.guid); ++i) {
       platform::Sleep(1);

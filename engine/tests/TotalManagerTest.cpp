@@ -56,9 +56,10 @@ TEST_F(RunControlTest, RefusesDisabledNodesAndTestsTheLoaderDoesNotKnow) {
   ASSERT_GT(entries.size(), mark);
   EXPECT_EQ(entries.back().where, "Интерфейс загрузки : тест отсутствует в файле");
   EXPECT_EQ(entries.back().code, 11);
-  EXPECT_EQ(entries.back().text,
-            "Ошибка при создании теста протокольного теста :  оконечного устройства : файл run.diz, "
-            "тест GHOST");
+  EXPECT_EQ(
+      entries.back().text,
+      "Ошибка при создании теста протокольного теста :  оконечного устройства : файл run.diz, "
+      "тест GHOST");
   EXPECT_TRUE(fake->records.empty());
 }
 
@@ -79,7 +80,8 @@ TEST_F(RunControlTest, BuildFailuresNameTheFileAndTheTestAndGroupsAreNotBuilt) {
   const std::string head = "Ошибка при создании теста протокольного теста :  оконечного устройства";
   const Case cases[] = {
       {"GHOST", "run.diz", RunAnswer::kNotBuilt, head + " : файл run.diz, тест GHOST"},
-      {"GHOST", "absent.diz", RunAnswer::kNotBuilt, head + " : файл absent.diz (не найден), тест GHOST"},
+      {"GHOST", "absent.diz", RunAnswer::kNotBuilt,
+       head + " : файл absent.diz (не найден), тест GHOST"},
       {"GHOST", "deep.diz", RunAnswer::kNotBuilt,
        head + " : файл deep.diz, тест GHOST (файл " + folder.Path() +
            "/TOTAL/TESTPLANS/deep.diz не разобран: элементы вложены глубже 1000 уровней)",
@@ -273,9 +275,9 @@ TEST_F(RunControlTest, AStopKeepsTheVerdictOfATestThatRanToItsEnd) {
     for (const std::string& line : JournalSince(before)) {
       if (line.rfind("Результат : ", 0) == 0) verdicts.push_back(line);
     }
-    EXPECT_EQ(verdicts, c.journaled ? std::vector<std::string>{"Результат : " +
-                                                               node->result.StateText(true)}
-                                    : std::vector<std::string>{});
+    EXPECT_EQ(verdicts,
+              c.journaled ? std::vector<std::string>{"Результат : " + node->result.StateText(true)}
+                          : std::vector<std::string>{});
     manager->JournalStop();
     EXPECT_EQ(JournalSince(before).back(), c.stopLine);
     EXPECT_EQ(manager->GetStatus(), RunState::kIdle);

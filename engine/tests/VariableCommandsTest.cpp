@@ -136,18 +136,23 @@ TEST_F(VariableCommandsTest, IndexOutsideTheArrayStopsTheTest) {
     const char* body;
     const char* report;
   } cases[] = {
-      {R"(<ARRAY_SET type="INT" name="A" index="3" value="1"/>)", " Индекс 3 вне массива A (элементов: 3)"},
-      {R"(<ARRAY_GET type="INT" name="A" index="3" var="N"/>)", " Индекс 3 вне массива A (элементов: 3)"},
+      {R"(<ARRAY_SET type="INT" name="A" index="3" value="1"/>)",
+       " Индекс 3 вне массива A (элементов: 3)"},
+      {R"(<ARRAY_GET type="INT" name="A" index="3" var="N"/>)",
+       " Индекс 3 вне массива A (элементов: 3)"},
       {R"(<VARIABLE_OP op1="N" code="MINUS" value="1"/><ARRAY_SET type="INT" name="A" index="N" value="1"/>)",
        " Индекс -1 вне массива A (элементов: 3)"},
-      {R"(<ARRAY_GET type="INT" name="A" index="65535" var="N"/>)", " Индекс 65535 вне массива A (элементов: 3)"},
+      {R"(<ARRAY_GET type="INT" name="A" index="65535" var="N"/>)",
+       " Индекс 65535 вне массива A (элементов: 3)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     op.requests.clear();
     boxes.Clear();
-    RunDiz(std::string(R"(<ARRAY_DECL type="INT" name="A" count="3"/><VARIABLE_DECL type="INT" var="N"/>)") +
-           c.body + R"(<DEBUG var="N"/>)");
+    RunDiz(
+        std::string(
+            R"(<ARRAY_DECL type="INT" name="A" count="3"/><VARIABLE_DECL type="INT" var="N"/>)") +
+        c.body + R"(<DEBUG var="N"/>)");
     EXPECT_EQ(Boxes(), Lines{c.report});
     EXPECT_TRUE(Shown().empty()) << "the test ended at the faulty statement";
   }
@@ -161,17 +166,23 @@ TEST_F(VariableCommandsTest, ReportsOfMissingVariables) {
   } cases[] = {
       {R"(<VARIABLE_OP op1="X" code="PLUS" value="1"/>)", " Переменная X не найдена", {}},
       {R"(<VARIABLE_DECL type="STRING" var="S" value="1"/><VARIABLE_OP op1="S" code="PLUS" value="1"/>)",
-       " Переменная S не найдена", {}},
+       " Переменная S не найдена",
+       {}},
       {R"(<ARRAY_DECL type="LONG" name="L" count="1"/><VARIABLE_OP2 op1="L" code="PLUS" op2="L"/>)",
-       " Переменная L не найдена", {}},
+       " Переменная L не найдена",
+       {}},
       {R"(<ARRAY_DECL type="INT" name="A" count="2"/><ARRAY_SET type="INT" name="A" index="0" value="X"/>)",
-       "Переменная X не определена. ", {}},
+       "Переменная X не определена. ",
+       {}},
       {R"(<VARIABLE_DECL type="INT" var="N" value="7"/><VARIABLE_DECL type="INT" var="N" value="8"/>)",
-       "Переменная \"N\" существует или не может быть создана. ", {"N=7"}},
+       "Переменная \"N\" существует или не может быть создана. ",
+       {"N=7"}},
       {R"(<VARIABLE_DECL type="INT" var="N" value="7"/><FORMAT_CONST new="N" var="N"/>)",
-       "FORMAT_CONST: не найдена переменная!  ", {"N=7"}},
+       "FORMAT_CONST: не найдена переменная!  ",
+       {"N=7"}},
       {R"(<VARIABLE_DECL type="INT" var="N" value="7"/><LOG var="N"/>)",
-       "LOG: не найдена переменная типа STRING для записи в журнал!  ", {"N=7"}},
+       "LOG: не найдена переменная типа STRING для записи в журнал!  ",
+       {"N=7"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
@@ -185,11 +196,12 @@ TEST_F(VariableCommandsTest, ReportsOfMissingVariables) {
 }
 
 TEST_F(VariableCommandsTest, RedeclarationAllowedAfterThePragma) {
-  Expect({{"pragma",
-           R"(<VARIABLE_DECL type="INT" var="N" value="7"/><PRAGMA param="ERROR_REDECLARE" value="OFF"/>
+  Expect(
+      {{"pragma",
+        R"(<VARIABLE_DECL type="INT" var="N" value="7"/><PRAGMA param="ERROR_REDECLARE" value="OFF"/>
               <VARIABLE_DECL type="INT" var="N" value="8"/><DEBUG var="N"/>
               <PRAGMA param="ERROR_REDECLARE" value="ON"/>)",
-           {"N=7"}}});
+        {"N=7"}}});
 }
 
 // The scratch registers have no statement: records move values through them. The 16-bit one
@@ -232,8 +244,8 @@ TEST_F(VariableCommandsTest, NamesResolvedAtTheBuildFollowTheirVariablesThroughT
   Run({Record(1, kshared::PROCESSOR, "T1"), declare("M", VariableType::Int, 3),
        declare("N", VariableType::Int, 4), operate("N", "M"), debugN, operate("M", "N"), debugM,
        Record(2, kshared::PROCESSOR), Record(1, kshared::PROCESSOR, "T1"),
-       declare("N", VariableType::Float, 2), declare("M", VariableType::Float, 1), operate("N", "M"),
-       debugN, operate("M", "N"), debugM});
+       declare("N", VariableType::Float, 2), declare("M", VariableType::Float, 1),
+       operate("N", "M"), debugN, operate("M", "N"), debugM});
   EXPECT_EQ(Shown(), (Lines{"N=7", "M=10", "N=4", "M=5.5"}));
 }
 
@@ -251,7 +263,8 @@ TEST_F(VariableCommandsTest, RandomDataRegisterIsTheSameEverywhere) {
   for (std::uint16_t word : data) EXPECT_LE(word, 32767);
   const auto first = data;
   p.SeedRandom(1);
-  RunDiz(R"(<REGISTER name="REG_DATA" option="FILL_RANDOM"/><REGISTER name="REG_DATA" option="FILL_RANDOM"/>)");
+  RunDiz(
+      R"(<REGISTER name="REG_DATA" option="FILL_RANDOM"/><REGISTER name="REG_DATA" option="FILL_RANDOM"/>)");
   EXPECT_NE(p.DataRegister(), first) << "a second fill goes on with the sequence";
 }
 

@@ -75,10 +75,10 @@ TEST(VariableStore, FailuresReachTheSinkWithTheirTexts) {
   s.SetInt("Q", 1);
   s.Delete("Q");
   s.GetType("Q");
-  EXPECT_EQ(g_sink, (std::vector<std::string>{"Переменная с именем \"Q\" не найдена! ",
-                                              "Переменная с именем Q не найдена! ",
-                                              "Переменная \"Q\" не удалена! ",
-                                              "Переменная \"Q\" не объявлена или удалена! "}));
+  EXPECT_EQ(g_sink,
+            (std::vector<std::string>{
+                "Переменная с именем \"Q\" не найдена! ", "Переменная с именем Q не найдена! ",
+                "Переменная \"Q\" не удалена! ", "Переменная \"Q\" не объявлена или удалена! "}));
 }
 
 TEST(VariableStore, MarkedListGivesTheEarliestEntryOfABit) {

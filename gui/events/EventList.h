@@ -39,8 +39,8 @@ class EventList : public QAbstractScrollArea {
 
   std::vector<QString> rows_;
   std::vector<qreal> advances_;  // by character code below kTableChars; < 0 not yet measured
-  int widest_ = 0;     // pixels, the widest row so far
-  int rowHeight_ = 0;  // pixels, every row
+  int widest_ = 0;               // pixels, the widest row so far
+  int rowHeight_ = 0;            // pixels, every row
 };
 
 }  // namespace kgui

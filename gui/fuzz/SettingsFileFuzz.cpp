@@ -21,8 +21,8 @@ namespace {
 const std::filesystem::path& Folder() {
   static const std::filesystem::path folder = [] {
     std::random_device seed;
-    auto f = std::filesystem::temp_directory_path() /
-             ("kgui-settings-fuzz-" + std::to_string(seed()));
+    auto f =
+        std::filesystem::temp_directory_path() / ("kgui-settings-fuzz-" + std::to_string(seed()));
     std::filesystem::create_directories(f);
     return f;
   }();
@@ -32,9 +32,8 @@ const std::filesystem::path& Folder() {
 bool Same(const AppSettings& a, const AppSettings& b) {
   return a.LoadCurrent == b.LoadCurrent && a.Caption == b.Caption && a.GOST_name == b.GOST_name &&
          a.GOST_reader == b.GOST_reader && a.Default == b.Default && a.Current == b.Current &&
-         a.Demo == b.Demo && a.Name == b.Name && a.Action == b.Action &&
-         a.Programm == b.Programm && a.Param == b.Param && a.VersionMain == b.VersionMain &&
-         a.VersionLow == b.VersionLow;
+         a.Demo == b.Demo && a.Name == b.Name && a.Action == b.Action && a.Programm == b.Programm &&
+         a.Param == b.Param && a.VersionMain == b.VersionMain && a.VersionLow == b.VersionLow;
 }
 
 }  // namespace

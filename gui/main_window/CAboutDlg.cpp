@@ -11,9 +11,9 @@
 #include "Controls.h"
 #include "Cp1251.h"
 #include "Icons.h"
+#include "WidgetNames.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
-#include "WidgetNames.h"
 
 using kgui::NamedButton;
 using kgui::ToQt;
@@ -21,7 +21,9 @@ using kgui::ToQt;
 namespace {
 
 CAboutDlg::UrlOpener& Opener() {
-  static CAboutDlg::UrlOpener opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  static CAboutDlg::UrlOpener opener = [](const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+  };
   return opener;
 }
 
@@ -74,7 +76,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), buildLine(BuildLine()) 
   big.setBold(true);
   title->setFont(big);
   layout->addWidget(title, 0, 1);
-  auto* subtitle = new QLabel(ToQt("Стенд проверки оконечных устройств мультиплексного канала"), this);
+  auto* subtitle =
+      new QLabel(ToQt("Стенд проверки оконечных устройств мультиплексного канала"), this);
   subtitle->setWordWrap(true);
   layout->addWidget(subtitle, 1, 1);
   auto* description = new QLabel(
@@ -96,13 +99,13 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), buildLine(BuildLine()) 
 }
 
 std::string CAboutDlg::BuildLine() {
-  return std::string("Сборка : ") + (*kConfiguration ? kConfiguration : "без типа") + " | Дата : " +
-         RussianDate(__DATE__) + "  | Время : " + __TIME__;
+  return std::string("Сборка : ") + (*kConfiguration ? kConfiguration : "без типа") +
+         " | Дата : " + RussianDate(__DATE__) + "  | Время : " + __TIME__;
 }
 
 void CAboutDlg::SetUrlOpener(UrlOpener opener) {
-  Opener() = opener ? std::move(opener)
-                    : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  Opener() =
+      opener ? std::move(opener) : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 }
 
 void CAboutDlg::OnGoToSite() {

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "AppContext.h"
 #include "CKestrinDlg.h"
 #include "GuiBridge.h"
 #include "QtMessagePresenter.h"
 #include "QtTranslation.h"
-#include "AppContext.h"
 
 int CKestrinApp::Run(int argc, char** argv) {
   const char* platformName = std::getenv("QT_QPA_PLATFORM");

@@ -29,20 +29,21 @@
 #include "DProgrammSetup.h"
 #include "DRTSetup.h"
 #include "DevicesControl.h"
+#include "DialDebug.h"
 #include "DialParamRT.h"
+#include "DialResults.h"
 #include "EventFeed.h"
-#include "FailureProject.h"
-#include "Input.h"
 #include "EventList.h"
 #include "EventText.h"
-#include "FailureTexts.h"
 #include "ExeTests.h"
+#include "FailureProject.h"
+#include "FailureTexts.h"
 #include "GuiBridge.h"
 #include "Icons.h"
+#include "Input.h"
 #include "ModalHook.h"
 #include "PrintReport.h"
-#include "DialResults.h"
-#include "DialDebug.h"
+#include "WidgetNames.h"
 #include "kengine/Operator.h"
 #include "kengine/Project.h"
 #include "kplatform/DeviceIo.h"
@@ -51,14 +52,13 @@
 #include "kplatform/Text.h"
 #include "kplatform/WorkFolder.h"
 #include "kshared/RecordCommandWord.h"
-#include "WidgetNames.h"
 
 using kgui::BenchProblemsText;
-using kgui::LoadFailureText;
-using kgui::SettingsFailure;
-using kgui::GuiBridge;
 using kgui::ControlName;
+using kgui::GuiBridge;
+using kgui::LoadFailureText;
 using kgui::NamedButton;
+using kgui::SettingsFailure;
 using kgui::ToQt;
 using namespace platform;
 namespace names = kgui::names;
@@ -642,8 +642,10 @@ bool CKestrinDlg::RefuseRunOnFaultyBench() {
 
 void CKestrinDlg::OnCancel() {
   if (RunActive()) {
-    MessageBox("Выполняется операция тестирования!\nДля выхода из программы, сначала остановите исполнение тестов!",
-               "Внимание!", MB_OK | MB_ICONWARNING);
+    MessageBox(
+        "Выполняется операция тестирования!\nДля выхода из программы, сначала остановите "
+        "исполнение тестов!",
+        "Внимание!", MB_OK | MB_ICONWARNING);
     return;
   }
   if (modified_ && theContext.runControl->GetProject() && !OfferSave("Выйти без сохранения?"))

@@ -15,11 +15,11 @@
 #include "Cp1251.h"
 #include "ModalHook.h"
 #include "RunControl.h"
+#include "WidgetNames.h"
 #include "kengine/DeviceManager.h"
 #include "kengine/LibraryMap.h"
 #include "kengine/Project.h"
 #include "kplatform/Text.h"
-#include "WidgetNames.h"
 
 using kgui::NamedButton;
 using kgui::ToQt;
@@ -133,8 +133,8 @@ void DevicesControl::FillList() {
     item->setIcon(0, QIcon(Lamp(e.active)));
     item->setData(0, Qt::UserRole, e.active ? 1 : 0);
     item->setText(1, ToQt(Format("0x%8.8X", e.code)));
-    item->setText(2, ToQt(Format("#%d ", e.instance) + (e.busy ? "ЗАНЯТО!" : "") + " " +
-                          e.description));
+    item->setText(
+        2, ToQt(Format("#%d ", e.instance) + (e.busy ? "ЗАНЯТО!" : "") + " " + e.description));
     item->setText(3, ToQt(e.library));
   }
 }
@@ -181,7 +181,8 @@ int DevicesControlProperties::exec() {
     text_->setText(ToQt(Format("#%d ", entry->instance) + DeviceTypeText(entry->code) + " \n" +
                         (entry->active ? " - Активно" : " - Неактивно") + " "));
     kengine::LibraryMap* map = runControl_.GetLibraryMap();
-    const std::string first = map ? map->FirstLibrary(static_cast<int>(entry->code)) : std::string();
+    const std::string first =
+        map ? map->FirstLibrary(static_cast<int>(entry->code)) : std::string();
     if (!first.empty()) {
       libraries_->addItem(ToQt(first));
       const int further = map->LibraryCount(static_cast<int>(entry->code)) - 1;

@@ -2,8 +2,8 @@
 // before main() and destroyed in the reverse order after it.
 #include "AppContext.h"
 #include "AppSettings.h"
-#include "EngineRunControl.h"
 #include "CKestrinApp.h"
+#include "EngineRunControl.h"
 
 CKestrinApp theApp;
 AppSettings theSettings;

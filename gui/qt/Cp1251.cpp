@@ -18,7 +18,8 @@ namespace {
 // the decoder does, without opening a converter for every text (the event window converts
 // thousands of rows a second). Null when no decoder knows the code page.
 const std::array<char16_t, 256>* DecodingTable() {
-  static const std::optional<std::array<char16_t, 256>> table = []() -> std::optional<std::array<char16_t, 256>> {
+  static const std::optional<std::array<char16_t, 256>> table =
+      []() -> std::optional<std::array<char16_t, 256>> {
     QStringDecoder decoder("windows-1251");
     if (!decoder.isValid()) return std::nullopt;
     std::array<char16_t, 256> codes{};
@@ -57,7 +58,8 @@ std::string FromQt(const QString& text) {
   QStringEncoder encoder("windows-1251", QStringConverter::Flag::Default);
   if (!encoder.isValid()) {
     const QByteArray utf8 = text.toUtf8();
-    return platform::Utf8ToCp1251(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    return platform::Utf8ToCp1251(
+        std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
   }
   const QByteArray bytes = encoder(text);
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));

@@ -37,8 +37,7 @@ class RussianFileList : public QIdentityProxyModel {
       return QIdentityProxyModel::data(index, role);
     const QModelIndex source = mapToSource(index);
     switch (index.column()) {
-      case kSize:
-        return files->isDir(source) ? QString() : SizeText(files->size(source));
+      case kSize: return files->isDir(source) ? QString() : SizeText(files->size(source));
       case kType:
         if (files->isDir(source)) return QStringLiteral(u"Папка");
         break;
@@ -57,7 +56,8 @@ void MakeRussian(QFileDialog& dialog) {
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setProxyModel(new RussianFileList(&dialog));
   // Room for the Russian names of the places ("Компьютер") beside the list.
-  if (auto* places = dialog.findChild<QWidget*>(QStringLiteral("sidebar"))) places->setMinimumWidth(140);
+  if (auto* places = dialog.findChild<QWidget*>(QStringLiteral("sidebar")))
+    places->setMinimumWidth(140);
 }
 
 }  // namespace kgui

@@ -36,17 +36,15 @@ QAbstractButton* AddButton(QMessageBox& box, int code) {
     case platform::IDIGNORE: return box.addButton(QMessageBox::Ignore);
     case platform::IDYES: return box.addButton(QMessageBox::Yes);
     case platform::IDNO: return box.addButton(QMessageBox::No);
-    case platform::IDTRYAGAIN:
-      return box.addButton(ToQt("Повторить"), QMessageBox::AcceptRole);
-    case platform::IDCONTINUE:
-      return box.addButton(ToQt("Продолжить"), QMessageBox::AcceptRole);
+    case platform::IDTRYAGAIN: return box.addButton(ToQt("Повторить"), QMessageBox::AcceptRole);
+    case platform::IDCONTINUE: return box.addButton(ToQt("Продолжить"), QMessageBox::AcceptRole);
     default: return box.addButton(QMessageBox::Ok);
   }
 }
 
 int ShowOnGuiThread(const platform::MessageBoxRequest& request) {
-  QMessageBox box(QtIcon(platform::IconOf(request.type)), ToQt(request.caption),
-                  ToQt(request.text), QMessageBox::NoButton, QApplication::activeWindow());
+  QMessageBox box(QtIcon(platform::IconOf(request.type)), ToQt(request.caption), ToQt(request.text),
+                  QMessageBox::NoButton, QApplication::activeWindow());
   box.setObjectName(QStringLiteral("messageBox"));
   box.setTextFormat(Qt::PlainText);
 

@@ -10,11 +10,11 @@ inline constexpr int kOk = 1;
 inline constexpr int kCancel = 2;
 
 namespace main_window {
-inline constexpr int kProject = 1003;       // the loaded project's name and description
+inline constexpr int kProject = 1003;  // the loaded project's name and description
 inline constexpr int kLoad = 1029;
 inline constexpr int kSave = 1030;
-inline constexpr int kProjectFile = 1028;   // the program's settings
-inline constexpr int kDut = 1005;           // the terminal's configuration
+inline constexpr int kProjectFile = 1028;  // the program's settings
+inline constexpr int kDut = 1005;          // the terminal's configuration
 inline constexpr int kDevices = 1006;
 inline constexpr int kStart = kOk;
 inline constexpr int kPause = 1056;
@@ -34,7 +34,7 @@ inline constexpr int kPreview = 1158;
 inline constexpr int kHelp = 57670;
 inline constexpr int kExit = kCancel;
 inline constexpr int kEvents = 1047;
-inline constexpr int kAbout = 16;           // the action of the window's own menu
+inline constexpr int kAbout = 16;  // the action of the window's own menu
 inline constexpr int kTree = 112;
 inline constexpr int kTreeMenu = 185;
 }  // namespace main_window
@@ -55,8 +55,8 @@ inline constexpr int kLibraries = 1065;
 
 namespace program_setup {
 inline constexpr int kFolder = 1070;
-inline constexpr int kChosen = 1142;     // load the chosen project
-inline constexpr int kSelected = 1045;   // its file
+inline constexpr int kChosen = 1142;    // load the chosen project
+inline constexpr int kSelected = 1045;  // its file
 inline constexpr int kBrowse = 1112;
 inline constexpr int kByDefault = 1009;  // load the default project
 inline constexpr int kDefault = 1143;    // its file

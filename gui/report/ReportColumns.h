@@ -36,9 +36,7 @@ struct Across {
   int percent = 0;
   int more = 0;
   int insets = 0;
-  int At(const PageLayout& p) const {
-    return p.Col(percent) + p.TW * more / 100 + insets * p.u;
-  }
+  int At(const PageLayout& p) const { return p.Col(percent) + p.TW * more / 100 + insets * p.u; }
 };
 
 // A distance below the text area's top edge: whole lines and vertical insets.

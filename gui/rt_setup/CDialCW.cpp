@@ -7,14 +7,14 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "kengine/Configuration.h"
-#include "kshared/ModeCodes.h"
 #include "Controls.h"
 #include "Cp1251.h"
 #include "Icons.h"
+#include "WidgetNames.h"
+#include "kengine/Configuration.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
-#include "WidgetNames.h"
+#include "kshared/ModeCodes.h"
 
 using kgui::Named;
 using kgui::ToQt;
@@ -76,8 +76,10 @@ CDialCW::CDialCW(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("CDialCW"));
   auto* layout = new QVBoxLayout(this);
   auto* kinds = new QHBoxLayout;
-  nonBroadcast_ = Named(new QRadioButton(ToQt("Негрупповые :"), this), kgui::names::mode_codes::kNonBroadcast);
-  broadcast_ = Named(new QRadioButton(ToQt("Групповые :"), this), kgui::names::mode_codes::kBroadcast);
+  nonBroadcast_ =
+      Named(new QRadioButton(ToQt("Негрупповые :"), this), kgui::names::mode_codes::kNonBroadcast);
+  broadcast_ =
+      Named(new QRadioButton(ToQt("Групповые :"), this), kgui::names::mode_codes::kBroadcast);
   nonBroadcast_->setChecked(true);
   kinds->addWidget(nonBroadcast_);
   kinds->addWidget(broadcast_);
@@ -139,7 +141,8 @@ void CDialCW::Apply() {
       for (const bool zero : {true, false}) {
         const int flag = FlagOf(broadcast, zero, code);
         // The configuration keeps a not-applicable entry as it is whatever it is told.
-        if (flag != kNotApplicable) configuration_->SetModeCode(code, broadcast, zero, flag == kPermitted);
+        if (flag != kNotApplicable)
+          configuration_->SetModeCode(code, broadcast, zero, flag == kPermitted);
       }
 }
 
@@ -182,7 +185,8 @@ void CDialCW::FillList() {
       list_->setItem(row, zero ? kZero : kOnes, item);
     }
   }
-  setWindowTitle(ToQt(broadcast ? "Групповые команды управления" : "Негрупповые команды управления"));
+  setWindowTitle(
+      ToQt(broadcast ? "Групповые команды управления" : "Негрупповые команды управления"));
 }
 
 void CDialCW::Toggle(bool broadcast, bool subaddressZero, int code) {

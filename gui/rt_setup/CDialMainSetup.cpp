@@ -11,13 +11,13 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "kengine/Configuration.h"
 #include "Controls.h"
 #include "Cp1251.h"
 #include "DataSet.h"
 #include "DialParamRT.h"
 #include "ModalHook.h"
 #include "WidgetNames.h"
+#include "kengine/Configuration.h"
 
 using kgui::Named;
 using kgui::ToQt;
@@ -73,8 +73,10 @@ QHBoxLayout* CDialMainSetup::BuildAddressRow() {
 QGroupBox* CDialMainSetup::BuildCouplingGroup() {
   auto* group = new QGroupBox(ToQt("Тип подключения к МКПД"), this);
   auto* layout = new QVBoxLayout(group);
-  transformer_ = Named(new QRadioButton(ToQt("Трансформаторный"), group), kgui::names::main_page::kTransformer);
-  direct_ = Named(new QRadioButton(ToQt("Непосредственный"), group), kgui::names::main_page::kDirect);
+  transformer_ = Named(new QRadioButton(ToQt("Трансформаторный"), group),
+                       kgui::names::main_page::kTransformer);
+  direct_ =
+      Named(new QRadioButton(ToQt("Непосредственный"), group), kgui::names::main_page::kDirect);
   layout->addWidget(transformer_);
   layout->addWidget(direct_);
   return group;
@@ -83,10 +85,12 @@ QGroupBox* CDialMainSetup::BuildCouplingGroup() {
 QGroupBox* CDialMainSetup::BuildCommandsGroup() {
   auto* group = new QGroupBox(ToQt("Параметры обработки КС"), this);
   auto* layout = new QVBoxLayout(group);
-  illegal_ = Check(group, kgui::names::main_page::kIllegalCheck, "Реализована проверка КС на недопустимость");
+  illegal_ = Check(group, kgui::names::main_page::kIllegalCheck,
+                   "Реализована проверка КС на недопустимость");
   broadcast_ = Check(group, kgui::names::main_page::kBroadcast, "Поддержка групповых КС");
   broadcast_->setEnabled(false);
-  broadcastValid_ = Check(group, kgui::names::main_page::kBroadcastValid, "Групповые КС на передачу обрабатываются как достоверные");
+  broadcastValid_ = Check(group, kgui::names::main_page::kBroadcastValid,
+                          "Групповые КС на передачу обрабатываются как достоверные");
   broadcastValid_->setEnabled(false);
   broadcastValid_->hide();
   layout->addWidget(illegal_);
@@ -115,20 +119,25 @@ QGroupBox* CDialMainSetup::BuildWrapGroup() {
 QGroupBox* CDialMainSetup::BuildStatusGroup() {
   auto* group = new QGroupBox(ToQt("Реализованные признаки ОС"), this);
   auto* layout = new QVBoxLayout(group);
-  messageError_ = Check(group, kgui::names::main_page::kMessageError, "Ошибка в сообщении (9 р.) - обязательный");
+  messageError_ = Check(group, kgui::names::main_page::kMessageError,
+                        "Ошибка в сообщении (9 р.) - обязательный");
   messageError_->setEnabled(false);
-  serviceRequest_ = Check(group, kgui::names::main_page::kServiceRequest, "Запрос на обслуживание (11 р.)");
-  broadcastReceived_ = Check(group, kgui::names::main_page::kBroadcastReceived, "Принята групповая команда (15 р.)");
+  serviceRequest_ =
+      Check(group, kgui::names::main_page::kServiceRequest, "Запрос на обслуживание (11 р.)");
+  broadcastReceived_ =
+      Check(group, kgui::names::main_page::kBroadcastReceived, "Принята групповая команда (15 р.)");
   broadcastReceived_->setEnabled(false);
   busy_ = Check(group, kgui::names::main_page::kBusy, "Абонент занят (16 р)");
-  subsystemFault_ = Check(group, kgui::names::main_page::kSubsystemFault, "Неисправность абонента (17 р.)");
-  busControl_ = Check(group, kgui::names::main_page::kBusControl, "Принято управление интерфейсом (18 р.)");
+  subsystemFault_ =
+      Check(group, kgui::names::main_page::kSubsystemFault, "Неисправность абонента (17 р.)");
+  busControl_ =
+      Check(group, kgui::names::main_page::kBusControl, "Принято управление интерфейсом (18 р.)");
   terminalFault_ = Check(group, kgui::names::main_page::kTerminalFault, "Неисправность ОУ (19 р.)");
   selfTest_ = Check(group, kgui::names::main_page::kSelfTest, "Реализована функция самоконтроля");
   selfTest_->setEnabled(false);
   selfTest_->hide();
-  for (QCheckBox* box : {messageError_, serviceRequest_, broadcastReceived_, busy_,
-                         subsystemFault_, busControl_, terminalFault_, selfTest_})
+  for (QCheckBox* box : {messageError_, serviceRequest_, broadcastReceived_, busy_, subsystemFault_,
+                         busControl_, terminalFault_, selfTest_})
     layout->addWidget(box);
   // The subsystem-fault and terminal-fault bits both stand for the one self-test flag, so the
   // two checks and the flag's own check move together and none of them is lost at OK.
@@ -140,8 +149,8 @@ QGroupBox* CDialMainSetup::BuildStatusGroup() {
 QGroupBox* CDialMainSetup::BuildMessagesGroup() {
   auto* group = new QGroupBox(ToQt("Текущие параметры сообщений"), this);
   auto* layout = new QGridLayout(group);
-  layout->addWidget(
-      new QLabel(ToQt("Адрес принимающего ОУ\nв сообщениях \"ОУ-ОУ\" :"), group), 0, 0);
+  layout->addWidget(new QLabel(ToQt("Адрес принимающего ОУ\nв сообщениях \"ОУ-ОУ\" :"), group), 0,
+                    0);
   rtrtAddress_ = List(group, kgui::names::main_page::kRtRtAddress, 0, 31);
   layout->addWidget(rtrtAddress_, 0, 1);
   layout->addWidget(new QLabel(ToQt("Подадрес передающего ОУ:"), group), 1, 0);
@@ -150,7 +159,8 @@ QGroupBox* CDialMainSetup::BuildMessagesGroup() {
   layout->addWidget(new QLabel(ToQt("Подадрес принимающего ОУ:"), group), 2, 0);
   rtrtReceive_ = List(group, kgui::names::main_page::kRtRtReceive, 1, 30);
   layout->addWidget(rtrtReceive_, 2, 1);
-  auto* dataWords = kgui::NamedButton(group, kgui::names::main_page::kDataWords, "Значения передаваемых данных");
+  auto* dataWords =
+      kgui::NamedButton(group, kgui::names::main_page::kDataWords, "Значения передаваемых данных");
   layout->addWidget(dataWords, 3, 0, 1, 2);
   connect(dataWords, &QPushButton::clicked, this, &CDialMainSetup::OnBnClickedDataWords);
   return group;
@@ -213,7 +223,8 @@ void CDialMainSetup::Load() {
 void CDialMainSetup::Apply() {
   if (!configuration_) return;
   kengine::Configuration& c = *configuration_;
-  if (address_->currentIndex() >= 0) c.address = static_cast<std::uint8_t>(address_->currentIndex());
+  if (address_->currentIndex() >= 0)
+    c.address = static_cast<std::uint8_t>(address_->currentIndex());
   c.coupling = transformer_->isChecked();
   c.illegalCommandDetection = illegal_->isChecked();
   c.broadcastReception = broadcast_->isChecked();

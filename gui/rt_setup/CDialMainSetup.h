@@ -53,25 +53,25 @@ class CDialMainSetup : public QWidget {
   void Load();
 
   kengine::Configuration* configuration_ = nullptr;
-  QComboBox* wrapTransmit_;   // 1032
-  QComboBox* wrapReceive_;    // 1015
-  QComboBox* address_;        // 1013
-  QComboBox* rtrtAddress_;    // 1016
-  QComboBox* rtrtTransmit_;   // 1033
-  QComboBox* rtrtReceive_;    // 1034
-  QRadioButton* transformer_; // 1008
-  QRadioButton* direct_;      // 1009
-  QCheckBox* illegal_;        // 1072
-  QCheckBox* broadcast_;      // 1007
-  QCheckBox* broadcastValid_; // 1154
-  QCheckBox* wrapAround_;     // 1014
-  QCheckBox* messageError_;   // 1017
-  QCheckBox* serviceRequest_; // 1019
+  QComboBox* wrapTransmit_;       // 1032
+  QComboBox* wrapReceive_;        // 1015
+  QComboBox* address_;            // 1013
+  QComboBox* rtrtAddress_;        // 1016
+  QComboBox* rtrtTransmit_;       // 1033
+  QComboBox* rtrtReceive_;        // 1034
+  QRadioButton* transformer_;     // 1008
+  QRadioButton* direct_;          // 1009
+  QCheckBox* illegal_;            // 1072
+  QCheckBox* broadcast_;          // 1007
+  QCheckBox* broadcastValid_;     // 1154
+  QCheckBox* wrapAround_;         // 1014
+  QCheckBox* messageError_;       // 1017
+  QCheckBox* serviceRequest_;     // 1019
   QCheckBox* broadcastReceived_;  // 1020
-  QCheckBox* busy_;           // 1021
-  QCheckBox* subsystemFault_; // 1022
-  QCheckBox* busControl_;     // 1023
-  QCheckBox* terminalFault_;  // 1024
-  QCheckBox* selfTest_;       // 1199
-  QListWidget* description_;  // 1012
+  QCheckBox* busy_;               // 1021
+  QCheckBox* subsystemFault_;     // 1022
+  QCheckBox* busControl_;         // 1023
+  QCheckBox* terminalFault_;      // 1024
+  QCheckBox* selfTest_;           // 1199
+  QListWidget* description_;      // 1012
 };

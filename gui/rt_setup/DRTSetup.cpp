@@ -9,9 +9,9 @@
 #include "Controls.h"
 #include "Cp1251.h"
 #include "PageVL.h"
+#include "WidgetNames.h"
 #include "kengine/Project.h"
 #include "kplatform/MessageBox.h"
-#include "WidgetNames.h"
 
 using kgui::Named;
 using kgui::ToQt;
@@ -28,7 +28,9 @@ constexpr GridTable kGridTables[3] = {{false, false}, {true, false}, {false, tru
 }  // namespace
 
 DRTSetup::DRTSetup(kengine::Project& project, DutParams& description, QWidget* parent)
-    : QDialog(parent), project_(project), description_(description),
+    : QDialog(parent),
+      project_(project),
+      description_(description),
       working_(project.configuration) {
   setObjectName(QStringLiteral("DRTSetup"));
   setWindowTitle(ToQt("Установки ОУ (оконечного устройства)"));
@@ -46,7 +48,8 @@ DRTSetup::DRTSetup(kengine::Project& project, DutParams& description, QWidget* p
     for (int sa = 1; sa <= 30; ++sa)
       for (int wc = 1; wc <= 32; ++wc)
         grids_[index]->SetPermitted(
-            sa, wc, working_.GetWordCount(kGridTables[i].transmit, kGridTables[i].broadcast, sa, wc) != 0);
+            sa, wc,
+            working_.GetWordCount(kGridTables[i].transmit, kGridTables[i].broadcast, sa, wc) != 0);
     tabs_->addTab(grids_[index], ToQt(captions[i]));
   }
   modeCodes_ = new CDialCW(tabs_);
@@ -76,7 +79,8 @@ void DRTSetup::OnOK() {
     for (int sa = 1; sa <= 30; ++sa)
       for (int wc = 1; wc <= 32; ++wc) {
         const bool on = grids_[static_cast<std::size_t>(i)]->GetPermitted(sa, wc);
-        working_.SetWordCount(kGridTables[i].transmit, kGridTables[i].broadcast, sa, wc, on ? 1 : 0);
+        working_.SetWordCount(kGridTables[i].transmit, kGridTables[i].broadcast, sa, wc,
+                              on ? 1 : 0);
         permitted[i] += on ? 1 : 0;
       }
   modeCodes_->Apply();

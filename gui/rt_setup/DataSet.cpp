@@ -10,9 +10,9 @@
 
 #include "Controls.h"
 #include "Cp1251.h"
+#include "WidgetNames.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
-#include "WidgetNames.h"
 
 using kgui::AddConfirmRow;
 using kgui::FromQt;
@@ -70,7 +70,8 @@ DataSet::DataSet(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("DataSet"));
   setWindowTitle(ToQt("Установка данных в сообщении"));
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(ToQt("Данные представляются в шестнадцатиричном формате (HEX)."), this));
+  layout->addWidget(
+      new QLabel(ToQt("Данные представляются в шестнадцатиричном формате (HEX)."), this));
 
   auto* grid = new QGridLayout;
   for (int cell = 1; cell <= 32; ++cell) {

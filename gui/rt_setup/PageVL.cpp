@@ -1,6 +1,6 @@
+#include "PageVL.h"
 #include "GlobalSA.h"
 #include "SelectSA.h"
-#include "PageVL.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -44,9 +44,9 @@ PageVL::PageVL(QWidget* parent) : QWidget(parent) {
   list_->setColumnWidth(0, 30);
   for (int column = 1; column <= 32; ++column) list_->setColumnWidth(column, 24);
   // The whole grid in view: every word count and every subaddress without scrolling.
-  list_->setMinimumSize(30 + 32 * 24 + 2 * list_->frameWidth() + 20,
-                        30 * 18 + list_->horizontalHeader()->sizeHint().height() +
-                            2 * list_->frameWidth() + 4);
+  list_->setMinimumSize(
+      30 + 32 * 24 + 2 * list_->frameWidth() + 20,
+      30 * 18 + list_->horizontalHeader()->sizeHint().height() + 2 * list_->frameWidth() + 4);
   for (int row = 0; row < 30; ++row) {
     for (int column = 0; column <= 32; ++column) {
       auto* item = new QTableWidgetItem;
@@ -61,8 +61,7 @@ PageVL::PageVL(QWidget* parent) : QWidget(parent) {
   auto* bottom = new QHBoxLayout;
   auto* all = kgui::NamedButton(this, kgui::names::subaddresses::kAllSubaddresses, "Все подадреса");
   bottom->addWidget(all);
-  bottom->addWidget(new QLabel(
-      ToQt("\"Д\" - допустимое КС, \"-\" - недопустимое КС."), this));
+  bottom->addWidget(new QLabel(ToQt("\"Д\" - допустимое КС, \"-\" - недопустимое КС."), this));
   bottom->addStretch(1);
   layout->addLayout(bottom);
 
@@ -106,8 +105,9 @@ void PageVL::OnAllSubaddresses() {
   for (int row = 0; row < 30; ++row) {
     int sum = 0;
     for (int wc = 0; wc < 32; ++wc) sum += flags_[row][wc];
-    dialog.states[static_cast<std::size_t>(row)] =
-        sum == 0 ? GlobalSA::kClearAll : sum == 32 ? GlobalSA::kSetAll : GlobalSA::kLeave;
+    dialog.states[static_cast<std::size_t>(row)] = sum == 0    ? GlobalSA::kClearAll
+                                                   : sum == 32 ? GlobalSA::kSetAll
+                                                               : GlobalSA::kLeave;
   }
   if (kgui::ExecModal(dialog) != QDialog::Accepted) return;
   for (int row = 0; row < 30; ++row) {

@@ -10,8 +10,8 @@
 
 #include "Controls.h"
 #include "Cp1251.h"
-#include "kplatform/Text.h"
 #include "WidgetNames.h"
+#include "kplatform/Text.h"
 
 using kgui::Named;
 using kgui::NamedButton;
@@ -72,8 +72,8 @@ int SelectSA::exec() {
   for (int wc = 1; wc <= 32; ++wc)
     boxes_[static_cast<std::size_t>(wc)]->setChecked(flags_[static_cast<std::size_t>(wc)]);
   setWindowTitle(ToQt(title.empty() ? platform::Format("Подадрес %d :", subaddress) : title));
-  label_->setPlainText(
-      ToQt(label.empty() ? std::string("Поле кол-во слов данных/код команды управления :") : label));
+  label_->setPlainText(ToQt(
+      label.empty() ? std::string("Поле кол-во слов данных/код команды управления :") : label));
   label_->selectAll();
   label_->setAlignment(Qt::AlignCenter);
   label_->setTextCursor(QTextCursor(label_->document()));

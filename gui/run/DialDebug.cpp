@@ -18,11 +18,12 @@
 
 #include "Controls.h"
 #include "Cp1251.h"
-#include "Input.h"
-#include "Icons.h"
-#include "ModalHook.h"
 #include "DialResults.h"
+#include "Icons.h"
+#include "Input.h"
+#include "ModalHook.h"
 #include "RunControl.h"
+#include "WidgetNames.h"
 #include "kengine/NodeTree.h"
 #include "kengine/Project.h"
 #include "kengine/StepDebugger.h"
@@ -32,7 +33,6 @@
 #include "kshared/DisplayCommandNumbers.h"
 #include "kshared/DisplayRecords.h"
 #include "kshared/Truncation.h"
-#include "WidgetNames.h"
 
 using kgui::NamedButton;
 using kgui::ToQt;
@@ -76,7 +76,8 @@ QPixmap VariableMark(bool marked) {
 // Every column at least as wide as its heading and the texts it shows (up to a bound), so
 // nothing is cut.
 void WidenToFit(QTreeWidget* list) {
-  const int margin = 2 * list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, list->header()) + 8;
+  const int margin =
+      2 * list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, list->header()) + 8;
   const QFontMetrics headerFont = list->header()->fontMetrics();
   const QFontMetrics cellFont = list->fontMetrics();
   for (int column = 0; column < list->columnCount(); ++column) {
@@ -91,7 +92,8 @@ void WidenToFit(QTreeWidget* list) {
   }
 }
 
-QTreeWidget* ReportList(QWidget* parent, int id, const std::vector<std::pair<const char*, int>>& columns) {
+QTreeWidget* ReportList(QWidget* parent, int id,
+                        const std::vector<std::pair<const char*, int>>& columns) {
   auto* list = kgui::Named(new QTreeWidget(parent), id);
   list->setRootIsDecorated(false);
   list->setAllColumnsShowFocus(true);
@@ -102,11 +104,13 @@ QTreeWidget* ReportList(QWidget* parent, int id, const std::vector<std::pair<con
   QStringList headings;
   for (const auto& column : columns) headings << ToQt(column.first);
   list->setHeaderLabels(headings);
-  for (int i = 0; i < static_cast<int>(columns.size()); ++i) list->setColumnWidth(i, columns[i].second);
+  for (int i = 0; i < static_cast<int>(columns.size()); ++i)
+    list->setColumnWidth(i, columns[i].second);
   WidenToFit(list);
   // Grid lines; a selection that stays visible while a box of the test has the focus.
-  list->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; }"
-                                     "QTreeView::item:selected { background: #3070c0; color: white; }"));
+  list->setStyleSheet(
+      QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; }"
+                     "QTreeView::item:selected { background: #3070c0; color: white; }"));
   return list;
 }
 
@@ -133,8 +137,13 @@ void DialDebug::BuildControls() {
 
   layout->addWidget(Label(this, "Набор команд теста : "), 1, 0);
   commands_ = ReportList(this, kgui::names::debug::kCommands,
-                         {{"", 20}, {"#", 40}, {"Тэг", 90}, {"Имя", 200}, {"Устройство", 70},
-                          {"№ команды", 40}, {"Дополнительно", 350}});
+                         {{"", 20},
+                          {"#", 40},
+                          {"Тэг", 90},
+                          {"Имя", 200},
+                          {"Устройство", 70},
+                          {"№ команды", 40},
+                          {"Дополнительно", 350}});
   commands_->setMinimumSize(620, 300);
   commands_->installEventFilter(this);
   layout->addWidget(commands_, 2, 0);
@@ -156,8 +165,9 @@ void DialDebug::BuildControls() {
   stoppedIcon_ = kgui::RunStateIcon(kgui::RunIcon::Idle);
   stateIcon_->setPixmap(stoppedIcon_);
 
-  connect(commands_, &QTreeWidget::itemClicked, this,
-          [this](QTreeWidgetItem* item, int) { ShowCommand(commands_->indexOfTopLevelItem(item)); });
+  connect(commands_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
+    ShowCommand(commands_->indexOfTopLevelItem(item));
+  });
   connect(commands_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
     const int row = commands_->indexOfTopLevelItem(item);
     if (row < 0) return;
@@ -172,10 +182,10 @@ QHBoxLayout* DialDebug::BuildHeading() {
   testName_ = kgui::Named(new QLabel(this), kgui::names::debug::kTestName);
   heading->addWidget(testName_, 1);
   heading->addWidget(Label(this, "ОТЛАДКА:"));
-  channelA_ = kgui::Named(new QRadioButton(ToQt("канал А"), this),
-                          kgui::names::debug::kChannelARadio);
-  channelB_ = kgui::Named(new QRadioButton(ToQt("канал Б"), this),
-                          kgui::names::debug::kChannelBRadio);
+  channelA_ =
+      kgui::Named(new QRadioButton(ToQt("канал А"), this), kgui::names::debug::kChannelARadio);
+  channelB_ =
+      kgui::Named(new QRadioButton(ToQt("канал Б"), this), kgui::names::debug::kChannelBRadio);
   // They show the channel the test runs on; choosing one changes nothing.
   channelA_->setEnabled(false);
   channelB_->setEnabled(false);
@@ -193,7 +203,8 @@ QHBoxLayout* DialDebug::BuildVariablesAndConsole() {
   auto* lower = new QHBoxLayout;
   auto* variablesBox = new QVBoxLayout;
   variablesBox->addWidget(Label(this, "Переменные :"));
-  variables_ = ReportList(this, kgui::names::debug::kVariables, {{"Кэш", 20}, {"Тип", 50}, {"Имя", 150}, {"Значение", 65}});
+  variables_ = ReportList(this, kgui::names::debug::kVariables,
+                          {{"Кэш", 20}, {"Тип", 50}, {"Имя", 150}, {"Значение", 65}});
   variables_->setMinimumHeight(140);
   variablesBox->addWidget(variables_);
   lower->addLayout(variablesBox, 2);

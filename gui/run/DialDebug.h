@@ -42,8 +42,8 @@ class DialDebug : public QDialog {
 
   void OnBnClickedRun();
   void OnBnClickedStep();
-  void OnBnClickedBreakpoint();       // on the command list's selection
-  void ToggleBreakpoint(int row);     // -1: none
+  void OnBnClickedBreakpoint();    // on the command list's selection
+  void ToggleBreakpoint(int row);  // -1: none
   void OnBnClickedStop();
   void OnBnClickedResults();
   void OnBnClickedHex();

@@ -11,11 +11,11 @@
 #include "FileDialogs.h"
 #include "ModalHook.h"
 #include "RunControl.h"
+#include "WidgetNames.h"
 #include "kengine/NodeTree.h"
 #include "kengine/Result.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Path.h"
-#include "WidgetNames.h"
 
 using kgui::FromQt;
 using kgui::NamedButton;
@@ -45,10 +45,10 @@ DialResults::DialResults(const kgui::RunControl& runControl, QWidget* parent)
   list_->setMinimumSize(640, 360);
   layout->addWidget(list_, 0, 0, 1, 4);
   auto* save = NamedButton(this, kgui::names::results::kSave, "Сохранить");
-  channelA_ = kgui::Named(new QRadioButton(ToQt("Канал А"), this),
-                          kgui::names::results::kChannelARadio);
-  channelB_ = kgui::Named(new QRadioButton(ToQt("Канал Б"), this),
-                          kgui::names::results::kChannelBRadio);
+  channelA_ =
+      kgui::Named(new QRadioButton(ToQt("Канал А"), this), kgui::names::results::kChannelARadio);
+  channelB_ =
+      kgui::Named(new QRadioButton(ToQt("Канал Б"), this), kgui::names::results::kChannelBRadio);
   channelA_->setChecked(true);
   auto* close = NamedButton(this, kgui::names::results::kClose, "Закрыть");
   close->setDefault(true);
@@ -90,9 +90,19 @@ std::string DialResults::ResultStateText(int state) {
 }
 
 std::string DialResults::MessageFlagsText(std::uint32_t flags) {
-  static const char* const kTexts[] = {
-      " ПГК", " АЗ", " НС", " ПУИ", " ЗО", " ОшС", " ОО", " -RIF-", " НА", " НОУ", " -",
-      " (без контроля времени между сообщениями)", " ОС без битов состояния"};
+  static const char* const kTexts[] = {" ПГК",
+                                       " АЗ",
+                                       " НС",
+                                       " ПУИ",
+                                       " ЗО",
+                                       " ОшС",
+                                       " ОО",
+                                       " -RIF-",
+                                       " НА",
+                                       " НОУ",
+                                       " -",
+                                       " (без контроля времени между сообщениями)",
+                                       " ОС без битов состояния"};
   // The "no answer" flag only stands alone: beside any other it says nothing more.
   if ((flags & ~4u) != 0) flags &= ~4u;
   std::string text;
@@ -153,8 +163,9 @@ void DialResults::ShowNode(const kengine::NodeTree& shown) {
   channel_ = channelB_->isChecked() ? 1 : 0;
   const bool channelA = channel_ == 0;
   AddLine(" ТЕСТ:  " + shown.name);
-  AddLine(std::string(channelA ? "Результат - канал А :      = " : "Результат - канал Б :      = ") +
-          ResultStateText(shown.result.State(channelA)) + " =");
+  AddLine(
+      std::string(channelA ? "Результат - канал А :      = " : "Результат - канал Б :      = ") +
+      ResultStateText(shown.result.State(channelA)) + " =");
   counter_ = 1;
   AddLine(channelA ? "************** канал А *******************"
                    : "************** канал Б *******************");

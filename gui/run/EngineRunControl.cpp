@@ -41,8 +41,7 @@ void EngineRunControl::BeginRun() { manager_.BeginRun(); }
 
 RunAnswer EngineRunControl::RunNode(kengine::NodeTree* node) { return manager_.RunNode(node); }
 
-bool EngineRunControl::FindOpenedDevice(std::uint32_t code, int instance,
-                                        std::string* name) const {
+bool EngineRunControl::FindOpenedDevice(std::uint32_t code, int instance, std::string* name) const {
   if (instance < 0) return false;
   const kengine::Device* device = kengine::Register::Instance().devices.GetDevice(
       kengine::TypeDevice(code), static_cast<std::uint32_t>(instance));

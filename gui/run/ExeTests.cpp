@@ -56,7 +56,7 @@ void ExeTests::InitInstance() {
     } catch (int code) {
       stopped = code == kAbortStopped;
       listener_.OnPassesEnded();
-      const char* text = code == kAbortError     ? "Произошла ошибка при исполнении теста. "
+      const char* text = code == kAbortError ? "Произошла ошибка при исполнении теста. "
                          : code == kAbortStopped ? "Остановлено пользователем! "
                                                  : "";
       platform::MessageBox(text, "Внимание!", platform::MB_OK | platform::MB_ICONWARNING);

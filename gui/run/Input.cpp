@@ -9,10 +9,10 @@
 
 #include "Controls.h"
 #include "Cp1251.h"
-#include "kplatform/MessageBox.h"
-#include "kplatform/Text.h"
 #include "WidgetNames.h"
 #include "kengine/OperatorRequests.h"
+#include "kplatform/MessageBox.h"
+#include "kplatform/Text.h"
 
 using kgui::FromQt;
 using kgui::NamedButton;

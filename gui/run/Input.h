@@ -14,13 +14,12 @@ class Input : public QDialog {
   // channelCaption and testName are Windows-1251.
   Input(const std::string& channelCaption, const std::string& testName, QWidget* parent = nullptr);
 
-  std::string prompt;        // Windows-1251
+  std::string prompt;  // Windows-1251
   float value = 0.0f;
-  bool exclude = false;      // the operator chose "Исключить измерение"
+  bool exclude = false;  // the operator chose "Исключить измерение"
   bool allowExclude = false;
 
-  int exec() override;       // fills the controls from the members first
-
+  int exec() override;  // fills the controls from the members first
 
  private:
   void OnOK();

@@ -44,7 +44,8 @@ bool RunControl::ReadsAsProject(const std::string& path) const {
   try {
     return probe.Load(path);
   } catch (const kengine::ExC& failure) {
-    kengine::Register::Instance().journal.Error(failure.Origin(), failure.Code(), failure.Message());
+    kengine::Register::Instance().journal.Error(failure.Origin(), failure.Code(),
+                                                failure.Message());
     return false;
   }
 }

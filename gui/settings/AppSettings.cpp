@@ -23,7 +23,7 @@ std::int32_t DecimalOr(std::string_view text, std::int32_t fallback) {
   std::int32_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc() && end == text.data() + text.size() && !text.empty() ? value
-                                                                                  : fallback;
+                                                                                   : fallback;
 }
 
 }  // namespace
@@ -130,17 +130,21 @@ bool SettingsService::SaveSettingsFile(const std::string& path, const AppSetting
                                        std::string* why) const {
   platform::MarkOwnFile(path);
   // One line per key: a line break in a value would end it and start keys of its own.
-  const std::pair<const char*, const std::string*> values[] = {
-      {"Caption", &from.Caption}, {"GOST_name", &from.GOST_name},
-      {"GOST_reader", &from.GOST_reader}, {"Default", &from.Default},
-      {"Current", &from.Current}, {"Demo", &from.Demo},
-      {"Name", &from.Name}, {"Programm", &from.Programm},
-      {"Action", &from.Action}, {"Param", &from.Param}};
+  const std::pair<const char*, const std::string*> values[] = {{"Caption", &from.Caption},
+                                                               {"GOST_name", &from.GOST_name},
+                                                               {"GOST_reader", &from.GOST_reader},
+                                                               {"Default", &from.Default},
+                                                               {"Current", &from.Current},
+                                                               {"Demo", &from.Demo},
+                                                               {"Name", &from.Name},
+                                                               {"Programm", &from.Programm},
+                                                               {"Action", &from.Action},
+                                                               {"Param", &from.Param}};
   for (const auto& [key, value] : values) {
     if (value->find('\n') != std::string::npos) {
       if (why) {
-        *why = std::string("Значение ") + key +
-               " содержит перевод строки: файл настроек не записан.";
+        *why =
+            std::string("Значение ") + key + " содержит перевод строки: файл настроек не записан.";
       }
       return false;
     }
@@ -157,9 +161,12 @@ bool SettingsService::FileExists(const std::string& path) {
 std::string DeviceTypeText(std::uint32_t code) {
   static const char* const kTester[] = {"(резерв)", "(протокольный)", "(универсальный)"};
   static const char* const kUnit[] = {"(резерв)", "(КШ)", "(МТ)", "(ОУ)", "(универсальный)"};
-  static const char* const kMeter[] = {"(резерв)",          "(осциллограф)",
-                                       "(генератор шума)",  "(генератор синусоиды)",
-                                       "(измеритель импеданса)", "(вольтметр)",
+  static const char* const kMeter[] = {"(резерв)",
+                                       "(осциллограф)",
+                                       "(генератор шума)",
+                                       "(генератор синусоиды)",
+                                       "(измеритель импеданса)",
+                                       "(вольтметр)",
                                        "(источник питания)"};
   static const char* const kSoftware[] = {"(резерв)", "(processor)", "(reporter)", "(display)"};
 

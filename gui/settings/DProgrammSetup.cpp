@@ -13,9 +13,9 @@
 #include "Cp1251.h"
 #include "FileDialogs.h"
 #include "ModalHook.h"
+#include "WidgetNames.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Path.h"
-#include "WidgetNames.h"
 
 using kgui::AddConfirmRow;
 using kgui::FromQt;
@@ -35,10 +35,12 @@ DProgrammSetup::DProgrammSetup(QWidget* parent) : QDialog(parent) {
 
   auto* group = new QGroupBox(ToQt("Автозагрузка проекта"), this);
   auto* grid = new QGridLayout(group);
-  chosen_ = kgui::Named(new QRadioButton(ToQt("Выбранный проект :"), group), kgui::names::program_setup::kChosen);
+  chosen_ = kgui::Named(new QRadioButton(ToQt("Выбранный проект :"), group),
+                        kgui::names::program_setup::kChosen);
   selected_ = kgui::Named(new QLineEdit(group), kgui::names::program_setup::kSelected);
   auto* browse = NamedButton(group, kgui::names::program_setup::kBrowse, "...");
-  byDefault_ = kgui::Named(new QRadioButton(ToQt("Проект по умолчанию : "), group), kgui::names::program_setup::kByDefault);
+  byDefault_ = kgui::Named(new QRadioButton(ToQt("Проект по умолчанию : "), group),
+                           kgui::names::program_setup::kByDefault);
   default_ = kgui::Named(new QLineEdit(group), kgui::names::program_setup::kDefault);
   default_->setReadOnly(true);
   grid->addWidget(chosen_, 0, 0, 1, 2);
@@ -115,14 +117,16 @@ bool DProgrammSetup::SaveSettings() {
   StoreSettings();
   const SettingsService service;
   // Written through a temporary file and renamed: a failed write keeps the old settings.
-  if (service.SaveSettingsFile(platform::JoinBackslash({currentFolder, kSettingsFileName}))) return true;
-  QFileDialog dialog(this, ToQt("Выберите файл для сохранения"), QString(),
-                     ToQt("Файл начальной инициализации (*.ini)") +
-                         QStringLiteral(";;All files (*.*)"));
+  if (service.SaveSettingsFile(platform::JoinBackslash({currentFolder, kSettingsFileName})))
+    return true;
+  QFileDialog dialog(
+      this, ToQt("Выберите файл для сохранения"), QString(),
+      ToQt("Файл начальной инициализации (*.ini)") + QStringLiteral(";;All files (*.*)"));
   kgui::MakeRussian(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("ini"));
-  if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return false;
   return service.SaveSettingsFile(FromQt(dialog.selectedFiles().front()));
 }
 

@@ -16,15 +16,17 @@ FailureProject::FailureProject(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FailureProject"));
   setWindowTitle(ToQt("Сбой при загрузке активного проекта."));
   auto* layout = new QGridLayout(this);
-  layout->addWidget(StaticText(this, 0, "Активный проект не может быть загружен по следующей причине : "),
-                    0, 0, 1, 2);
+  layout->addWidget(
+      StaticText(this, 0, "Активный проект не может быть загружен по следующей причине : "), 0, 0,
+      1, 2);
   reason_ = StaticText(this, kgui::names::failure_project::kReason, "");
   layout->addWidget(reason_, 1, 0, 1, 2);
-  layout->addWidget(StaticText(this, 0,
-                           "  Для вывода на печать отчёта активного проекта нажмите кнопку "
-                           "\"Печать\" (печать возможна при условии отсутствия сбоев при загрузке "
-                           "результатов проекта)."),
-                    2, 0);
+  layout->addWidget(
+      StaticText(this, 0,
+                 "  Для вывода на печать отчёта активного проекта нажмите кнопку "
+                 "\"Печать\" (печать возможна при условии отсутствия сбоев при загрузке "
+                 "результатов проекта)."),
+      2, 0);
   auto* print = NamedButton(this, kgui::names::failure_project::kPrint, "Печать");
   layout->addWidget(print, 2, 1);
   layout->addWidget(

@@ -31,7 +31,8 @@ std::string LoadStatusText(kengine::LoadCode code) {
   switch (code) {
     case LoadCode::kLoaded: return "Проект успешно загружен!";
     case LoadCode::kProjectFailed:
-      return "Файл отсутствует, поврежден или произошла неустранимая ошибка при разборе файла проекта!";
+      return "Файл отсутствует, поврежден или произошла неустранимая ошибка при разборе файла "
+             "проекта!";
     case LoadCode::kProcessorFailed: return "Ошибка инициализации модуля процессора!";
     case LoadCode::kDevicesFailed:
       return "Обязательные устройства не найдены или заняты (одно или несколько).";
@@ -68,7 +69,8 @@ std::string SettingsFailure(const std::string& path) {
   std::string text;
   if (!platform::ReadFile(path, &text)) return "Файл " + full + " не найден или не читается.";
   const std::string main = SettingsService::ReadSettingsValue(text, "VERSION", "Main");
-  return "Файл " + full + " : версия " + (main.empty() ? std::string("не указана") : "\"" + main + "\"") +
+  return "Файл " + full + " : версия " +
+         (main.empty() ? std::string("не указана") : "\"" + main + "\"") +
          ", программа читает версию 4.";
 }
 

@@ -10,8 +10,8 @@
 
 #include "Controls.h"
 #include "Cp1251.h"
-#include "kplatform/Text.h"
 #include "WidgetNames.h"
+#include "kplatform/Text.h"
 
 using kgui::FromQt;
 using kgui::NamedButton;

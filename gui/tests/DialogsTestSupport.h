@@ -32,13 +32,13 @@
 #include "Cp1251.h"
 #include "DProgrammSetup.h"
 #include "DevicesControl.h"
+#include "DialDebug.h"
+#include "DialResults.h"
 #include "EngineRunControl.h"
 #include "GuiBridge.h"
 #include "GuiTestSupport.h"
 #include "ModalHook.h"
 #include "QtMessagePresenter.h"
-#include "DialResults.h"
-#include "DialDebug.h"
 #include "kengine/Project.h"
 #include "kengine/StepDebugger.h"
 
@@ -85,12 +85,14 @@ class DialogsTest : public ::testing::Test {
   void StartWindow() {
     window_ = std::make_unique<CKestrinDlg>();
     window_->OnInitDialog();
-    ASSERT_NE(theContext.runControl->GetProject(), nullptr) << boxes_.join(QStringLiteral("\n")).toStdString();
+    ASSERT_NE(theContext.runControl->GetProject(), nullptr)
+        << boxes_.join(QStringLiteral("\n")).toStdString();
   }
 
   // The window's own start button (its dialogs have buttons of id 1 too).
   QPushButton* StartButton() const {
-    for (QPushButton* b : window_->findChildren<QPushButton*>(ControlName(names::main_window::kStart)))
+    for (QPushButton* b :
+         window_->findChildren<QPushButton*>(ControlName(names::main_window::kStart)))
       if (b->window() == window_.get()) return b;
     ADD_FAILURE() << "no start button";
     return nullptr;

@@ -1,43 +1,43 @@
 // Helpers the main-window tests share: waiting on the event loop and reading the event window.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <unistd.h>
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QHeaderView>
-#include <QMessageBox>
 #include <QImage>
 #include <QLineEdit>
-#include <QPushButton>
-#include "EventList.h"
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QStringList>
 #include <QStyle>
 #include <QTreeWidgetItem>
 #include <QWidget>
-#include <gtest/gtest.h>
-#include <unistd.h>
+#include "EventList.h"
 
 #include <chrono>
 #include <filesystem>
-#include <string>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "AppContext.h"
 #include "AppSettings.h"
 #include "CKestrinDlg.h"
 #include "CTreeListCtrl.h"
+#include "Controls.h"
 #include "Cp1251.h"
 #include "GuiBridge.h"
+#include "ModalHook.h"
+#include "QtMessagePresenter.h"
+#include "RunControl.h"
+#include "WidgetNames.h"
 #include "kengine/NodeTree.h"
 #include "kplatform/DeviceIo.h"
 #include "kplatform/Path.h"
-#include "ModalHook.h"
-#include "Controls.h"
-#include "WidgetNames.h"
-#include "QtMessagePresenter.h"
-#include "RunControl.h"
 
 namespace kgui::testing {
 
@@ -49,7 +49,6 @@ inline std::filesystem::path FreshFolder(const std::string& prefix) {
   std::filesystem::remove_all(folder);
   return folder;
 }
-
 
 // The widget of this type and object name among the parent's children. A missing one fails the
 // test with the name looked for and answers a hidden stand-in of the parent's own, so the test
@@ -74,15 +73,17 @@ T* Find(const QWidget& parent, int id) {
 // The demo working folder copied afresh into a folder of the test's own, which becomes current.
 inline std::filesystem::path EnterDemoCopy(const std::string& prefix) {
   std::filesystem::path folder = FreshFolder(prefix);
-  std::filesystem::copy(KGUI_DEMO_DIR, folder,
-                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+  std::filesystem::copy(
+      KGUI_DEMO_DIR, folder,
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
   std::filesystem::current_path(folder);
   return folder;
 }
 
 // Undoes EnterDemoCopy: the folder that was current before becomes current again, and the copy
 // goes.
-inline void LeaveDemoCopy(const std::filesystem::path& previous, const std::filesystem::path& folder) {
+inline void LeaveDemoCopy(const std::filesystem::path& previous,
+                          const std::filesystem::path& folder) {
   std::filesystem::current_path(previous);
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
@@ -202,10 +203,12 @@ inline void ExpectWholeTexts(CTreeListCtrl& tree) {
   for (int column = 0; column < 4; ++column) total += tree.columnWidth(column);
   EXPECT_LE(total, tree.viewport()->width());
   const QHeaderView& header = *tree.header();
-  const int headerMargin = 2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+  const int headerMargin =
+      2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
   for (int column = 1; column < 4; ++column) {
     const QString heading = tree.headerItem()->text(column);
-    EXPECT_LE(header.fontMetrics().horizontalAdvance(heading) + headerMargin, tree.columnWidth(column))
+    EXPECT_LE(header.fontMetrics().horizontalAdvance(heading) + headerMargin,
+              tree.columnWidth(column))
         << heading.toStdString();
     // As the header sizes a section itself (in bold, with its style's room), and as it shortens
     // a heading with "..." when it paints one into less than its width between the margins.

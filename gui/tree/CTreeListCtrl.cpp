@@ -10,13 +10,13 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "Controls.h"
 #include "Cp1251.h"
 #include "Icons.h"
+#include "WidgetNames.h"
 #include "kengine/NodeTree.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
-#include "Controls.h"
-#include "WidgetNames.h"
 
 using kgui::ToQt;
 
@@ -53,8 +53,8 @@ std::string ChannelText(const kengine::NodeTree& node, bool channel) {
 CTreeListCtrl::CTreeListCtrl(QWidget* parent) : QTreeWidget(parent) {
   setObjectName(kgui::ControlName(kgui::names::main_window::kTree));
   setColumnCount(4);
-  setHeaderLabels({ToQt("Наименование теста"), ToQt("Канал А"), ToQt("Канал Б"),
-                   ToQt("Результат")});
+  setHeaderLabels(
+      {ToQt("Наименование теста"), ToQt("Канал А"), ToQt("Канал Б"), ToQt("Результат")});
   setRootIsDecorated(false);
   setIndentation(0);
   setUniformRowHeights(true);
@@ -135,10 +135,12 @@ int CTreeListCtrl::MinimumColumnWidth(int column) const {
       std::max(header()->fontMetrics().horizontalAdvance(headerItem()->text(column)) + headerMargin,
                header()->sectionSizeHint(column));
   // A cell: the result icon, and in the channel columns the longest verdict text a node shows.
-  const int cellMargin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 8;
+  const int cellMargin =
+      2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 8;
   int text = 0;
   if (column != 3)
-    for (const char* verdict : {"НОРМА", "СБОЙ", "ИСКЛ.", "ЧАСТ.", "PR_ERR", "Норма", "Сбой", "Искл.", "???"})
+    for (const char* verdict :
+         {"НОРМА", "СБОЙ", "ИСКЛ.", "ЧАСТ.", "PR_ERR", "Норма", "Сбой", "Искл.", "???"})
       text = std::max(text, fontMetrics().horizontalAdvance(ToQt(verdict)));
   const int icon = iconSize().width() > 0 ? iconSize().width() : 16;
   return std::max(least, icon + text + cellMargin);
@@ -288,11 +290,14 @@ void CTreeListCtrl::OnProperties(int item) {
         node.traceFileA.c_str(), node.traceFileB.c_str(), node.errorFileA.c_str(),
         node.errorFileB.c_str());
   } else {
-    text = platform::FormatN(
-        8192, "- Тип пункта : %s \n- Тип теста: %s \n- Файл: %s\n- Результат:\n \tканал А: %s\n\tканал Б: %s\n",
-        "неисполняемый", kind.c_str(), node.fileName.c_str(), stateA.c_str(), stateB.c_str());
+    text = platform::FormatN(8192,
+                             "- Тип пункта : %s \n- Тип теста: %s \n- Файл: %s\n- Результат:\n "
+                             "\tканал А: %s\n\tканал Б: %s\n",
+                             "неисполняемый", kind.c_str(), node.fileName.c_str(), stateA.c_str(),
+                             stateB.c_str());
   }
-  platform::MessageBox(text, platform::FormatN(8192, "Наименование пункта : %s ", node.name.c_str()),
+  platform::MessageBox(text,
+                       platform::FormatN(8192, "Наименование пункта : %s ", node.name.c_str()),
                        platform::MB_OK);
 }
 

@@ -14,8 +14,8 @@ namespace kgui {
 
 struct TreeRow {
   int depth = 0;
-  int icon = 0;          // index into the tree's small images
-  bool collapsed = true;  // plus glyph when set, minus when clear
+  int icon = 0;                       // index into the tree's small images
+  bool collapsed = true;              // plus glyph when set, minus when clear
   kengine::NodeTree* node = nullptr;  // owned by the project
 };
 

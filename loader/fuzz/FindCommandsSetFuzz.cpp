@@ -18,8 +18,8 @@ namespace {
 const std::string& InputPath() {
   static const std::string path = [] {
     std::random_device seed;
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("quillor-fuzz-" + std::to_string(seed()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("quillor-fuzz-" + std::to_string(seed()));
     std::filesystem::create_directories(folder);
     return (folder / "input.diz").string();
   }();

@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "core/AnaliserRT.h"
 #include "LoaderTestSupport.h"
+#include "core/AnaliserRT.h"
 #include "core/StatementTable.h"
 
 namespace quillor {
@@ -106,8 +106,9 @@ TEST(AnaliserTest, DeviceClosingForAHandleType) {
   const struct {
     const char* type;
     bool closes;
-  } cases[] = {{"HANDLE", true}, {"HANDLE|Tester", true}, {"HANDLE|XX", true},
-               {"Tester", false}, {"Tester|HANDLE", false}, {"", false}, {"HANDLEX", false}};
+  } cases[] = {{"HANDLE", true},  {"HANDLE|Tester", true},  {"HANDLE|XX", true},
+               {"Tester", false}, {"Tester|HANDLE", false}, {"", false},
+               {"HANDLEX", false}};
   for (const auto& c : cases) {
     // The element's own type sets the context its end reads.
     const RecordList list = WalkXml(std::string("<DEVICE type=\"") + c.type + "\"/>");
@@ -124,8 +125,9 @@ TEST(AnaliserTest, DeviceCodeAndLabel) {
   const struct {
     const char* type;
     unsigned code;
-  } cases[] = {{"Display", 778}, {"Tester", 257}, {"PROCESSOR", 266}, {"Monitor", 260},
-               {"HANDLE", 0},    {"Tester|Monitor", 0}, {"", 0}};
+  } cases[] = {{"Display", 778}, {"Tester", 257}, {"PROCESSOR", 266},
+               {"Monitor", 260}, {"HANDLE", 0},   {"Tester|Monitor", 0},
+               {"", 0}};
   for (const auto& c : cases) {
     analyser.deviceType = c.type;
     EXPECT_EQ(analyser.GetDeviceCode(), c.code) << c.type;

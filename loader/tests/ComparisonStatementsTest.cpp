@@ -1,8 +1,8 @@
 // The comparison statements: their records, insert variables and attribute errors.
 #include <gtest/gtest.h>
 
-#include "core/AnaliserRT.h"
 #include "LoaderTestSupport.h"
+#include "core/AnaliserRT.h"
 
 namespace quillor {
 namespace {
@@ -17,13 +17,16 @@ TEST(ComparisonStatementsTest, RecordsAndErrors) {
     const char* xml;
     Lines records;
   } cases[] = {
-      {R"(<COMPARE op1="a" op2="b" code="GREQ" result="r"/>)", {"V r 1", "35@P name=a dop=b w=23 v=0/0/0"}},
+      {R"(<COMPARE op1="a" op2="b" code="GREQ" result="r"/>)",
+       {"V r 1", "35@P name=a dop=b w=23 v=0/0/0"}},
       {R"(<COMPARE code="EQU" result="r"/>)", {Err("COMPARE", "op1", "")}},
       {R"(<COMPARE op1="a" code="EQU" result="r"/>)", {Err("COMPARE", "op2", "")}},
       {R"(<COMPARE op1="a" op2="b" code="EQU"/>)", {Err("COMPARE", "result", "")}},
-      {R"(<COMPARE op1="a" op2="b" code="EQU|NEQ" result="r"/>)", {Err("COMPARE", "code", "EQU|NEQ")}},
+      {R"(<COMPARE op1="a" op2="b" code="EQU|NEQ" result="r"/>)",
+       {Err("COMPARE", "code", "EQU|NEQ")}},
       // Without a type keyword the constant is an integer, its real read from the same text.
-      {R"(<COMPARE_CONST op1="a" value="7" code="LS" result="r"/>)", {"37@P name=a dop=r w=22,0,0,1 v=7/7/7"}},
+      {R"(<COMPARE_CONST op1="a" value="7" code="LS" result="r"/>)",
+       {"37@P name=a dop=r w=22,0,0,1 v=7/7/7"}},
       {R"(<COMPARE_CONST op1="a" value="7.5" code="LS" result="r"/>)",
        {"37@P name=a dop=r w=22,0,0,1 v=7/7.5/7"}},
       // A type written is one type keyword: a misspelt one would compare an integer unseen.
@@ -33,7 +36,8 @@ TEST(ComparisonStatementsTest, RecordsAndErrors) {
        {Err("COMPARE_CONST", "type", "2")}},
       {R"(<COMPARE_CONST op1="a" value="7.5" type="INT|FLOAT" code="LS" result="r"/>)",
        {Err("COMPARE_CONST", "type", "INT|FLOAT")}},
-      {R"(<COMPARE_CONST op1="a" value="12abc" code="EQU" result="r"/>)", {"37@P name=a dop=r w=20,0,0,1 v=12/12/12"}},
+      {R"(<COMPARE_CONST op1="a" value="12abc" code="EQU" result="r"/>)",
+       {"37@P name=a dop=r w=20,0,0,1 v=12/12/12"}},
       {R"(<COMPARE_CONST op1="a" value="-2.5" type="FLOAT" code="GR" result="r"/>)",
        {"37@P name=a dop=r w=21,0,0,2 v=-2/-2.5/-2"}},
       {R"(<COMPARE_CONST op1="a" value="1e40" type="FLOAT" code="GR" result="r"/>)",
@@ -52,7 +56,8 @@ TEST(ComparisonStatementsTest, RecordsAndErrors) {
       {R"(<COMPARE_CONST op1="a" code="EQU"/>)", {Err("COMPARE_CONST", "value", "")}},
       // A number compare with a text that holds no number would compare with a value nobody
       // wrote.
-      {R"(<COMPARE_CONST op1="a" value="abc" code="EQU" result="r"/>)", {Err("COMPARE_CONST", "value", "abc")}},
+      {R"(<COMPARE_CONST op1="a" value="abc" code="EQU" result="r"/>)",
+       {Err("COMPARE_CONST", "value", "abc")}},
       {R"(<COMPARE_CONST op1="a" value="TRUE" type="BOOL" code="EQU" result="r"/>)",
        {Err("COMPARE_CONST", "value", "TRUE")}},
   };
@@ -63,7 +68,8 @@ TEST(ComparisonStatementsTest, RecordsAndErrors) {
     unsigned word;
   } codes[] = {{"EQU", 20}, {"GR", 21}, {"LS", 22}, {"GREQ", 23}, {"LSEQ", 24}, {"NEQ", 25}};
   for (const auto& c : codes) {
-    const RecordList list = WalkXml(std::string(R"(<COMPARE op1="a" op2="b" result="r" code=")") + c.code + "\"/>");
+    const RecordList list =
+        WalkXml(std::string(R"(<COMPARE op1="a" op2="b" result="r" code=")") + c.code + "\"/>");
     ASSERT_EQ(list.size(), 2u) << c.code;
     EXPECT_EQ(list[1].buff.Peek(0), c.word) << c.code;
     EXPECT_EQ(list[1].tag, "COMPARE");

@@ -2,8 +2,8 @@
 // debug values, event lines, button checks and the progress bar, and DEVICE's context.
 #include <gtest/gtest.h>
 
-#include "core/AnaliserRT.h"
 #include "LoaderTestSupport.h"
+#include "core/AnaliserRT.h"
 
 namespace quillor {
 namespace {
@@ -19,14 +19,16 @@ std::string AttrError(const char* element, const char* attribute, const char* va
 constexpr unsigned kError = 0x6414010A;  // command 100 to PROCESSOR
 
 TEST(ConsoleStatementsTest, DisplayMessageAndItsReturnRecord) {
-  RecordList list = WalkXml(R"(<DEVICE type="Display" direction="OUT" type_mess="YES_NO" description="Ready?"/>)");
+  RecordList list = WalkXml(
+      R"(<DEVICE type="Display" direction="OUT" type_mess="YES_NO" description="Ready?"/>)");
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].command, 0x0114030Au);
   EXPECT_EQ(list[0].name, "Ready?");
   EXPECT_EQ(Words(list[0]), W{4});
   EXPECT_EQ(list[0].tag, "DEVICE");
 
-  list = WalkXml(R"(<DEVICE type="Display" direction="OUT" type_mess="YES_NO" description="Ready?" var_return="R"/>)");
+  list = WalkXml(
+      R"(<DEVICE type="Display" direction="OUT" type_mess="YES_NO" description="Ready?" var_return="R"/>)");
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[1].command, 0x0A14030Au);
   EXPECT_EQ(list[1].name, "R");
@@ -35,10 +37,14 @@ TEST(ConsoleStatementsTest, DisplayMessageAndItsReturnRecord) {
   const struct {
     const char* type;
     unsigned code;
-  } boxes[] = {{"OK", 0}, {"OK_CANCEL", 1}, {"ABORT_RETRY_IGNORE", 2}, {"YES_NO_CANCEL", 3},
+  } boxes[] = {{"OK", 0},
+               {"OK_CANCEL", 1},
+               {"ABORT_RETRY_IGNORE", 2},
+               {"YES_NO_CANCEL", 3},
                {"RETRY_CANCEL", 5}};
   for (const auto& b : boxes) {
-    list = WalkXml(std::string(R"(<DEVICE type="Display" direction="OUT" type_mess=")") + b.type + "\"/>");
+    list = WalkXml(std::string(R"(<DEVICE type="Display" direction="OUT" type_mess=")") + b.type +
+                   "\"/>");
     ASSERT_EQ(list.size(), 1u) << b.type;
     EXPECT_EQ(Words(list[0]), W{b.code}) << b.type;
   }
@@ -48,11 +54,13 @@ TEST(ConsoleStatementsTest, DisplayEntryAsksForARealOnlyForFloatExactly) {
   const struct {
     const char* typeVar;
     unsigned word;
-  } cases[] = {{R"(type_var="FLOAT")", 2}, {R"(type_var="INT")", 1}, {R"(type_var="LONG")", 1},
-               {"", 1}};
+  } cases[] = {
+      {R"(type_var="FLOAT")", 2}, {R"(type_var="INT")", 1}, {R"(type_var="LONG")", 1}, {"", 1}};
   for (const auto& c : cases) {
-    const RecordList list = WalkXml(std::string(R"(<DEVICE type="Display" direction="IN" description="U?" var="U" cancel="Skip" )") +
-                                    c.typeVar + "/>");
+    const RecordList list = WalkXml(
+        std::string(
+            R"(<DEVICE type="Display" direction="IN" description="U?" var="U" cancel="Skip" )") +
+        c.typeVar + "/>");
     ASSERT_EQ(list.size(), 1u) << c.typeVar;
     EXPECT_EQ(list[0].command, 0x0714030Au);
     EXPECT_EQ(list[0].name, "U?");
@@ -64,7 +72,8 @@ TEST(ConsoleStatementsTest, DisplayEntryAsksForARealOnlyForFloatExactly) {
 
 TEST(ConsoleStatementsTest, DeviceContextOutlivesTheElement) {
   AnaliserRT analyser;
-  RecordList list = WalkXml(R"(<DEVICE type="HANDLE" handle="H1"><STEP GUID="S" name="N"/></DEVICE>)", &analyser);
+  RecordList list =
+      WalkXml(R"(<DEVICE type="HANDLE" handle="H1"><STEP GUID="S" name="N"/></DEVICE>)", &analyser);
   ASSERT_EQ(list.size(), 6u) << "nothing at the opening, the step, its end through H1, 69";
   EXPECT_EQ(list[3].command, 0x4414010Au);
   EXPECT_EQ(list[3].name, "H1");
@@ -77,10 +86,13 @@ TEST(ConsoleStatementsTest, DeviceContextOutlivesTheElement) {
   // Other devices, numbers and names only set the context; a refused type sets it too.
   for (const char* type : {"Tester", "PROCESSOR", "Monitor", "12", "", "Tester|Display"}) {
     AnaliserRT other;
-    list = WalkXml(std::string("<DEVICE type=\"") + type + "\" handle=\"H\" direction=\"OUT\" type_mess=\"OK\"/>", &other);
+    list = WalkXml(std::string("<DEVICE type=\"") + type +
+                       "\" handle=\"H\" direction=\"OUT\" type_mess=\"OK\"/>",
+                   &other);
     EXPECT_EQ(other.deviceType, type);
     EXPECT_EQ(other.handleName, "H");
-    const bool refused = std::string(type).empty() || std::string(type).find('|') != std::string::npos;
+    const bool refused =
+        std::string(type).empty() || std::string(type).find('|') != std::string::npos;
     ASSERT_EQ(list.size(), refused ? 1u : 0u) << type;
     if (refused) {
       EXPECT_EQ(list[0].name, AttrError("DEVICE", "type", type));
@@ -89,7 +101,8 @@ TEST(ConsoleStatementsTest, DeviceContextOutlivesTheElement) {
 }
 
 TEST(ConsoleStatementsTest, HandleRecordsCarryTheLimitsOfTheirNumberKind) {
-  RecordList list = WalkXml(R"(<HANDLE result="N" unit="pcs" min="1" max="-5" type_var="INT" description="Count"/>)");
+  RecordList list = WalkXml(
+      R"(<HANDLE result="N" unit="pcs" min="1" max="-5" type_var="INT" description="Count"/>)");
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].command, 0x0814030Au);
   EXPECT_EQ(list[0].name, "N");
@@ -141,14 +154,16 @@ TEST(ConsoleStatementsTest, DebugDescriptionAndButton) {
   list = WalkXml(R"(<DESCRIPTION on_display="YES"/>)");
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].name, "Описание: ");
-  for (const char* hidden : {R"(<DESCRIPTION>x</DESCRIPTION>)", R"(<DESCRIPTION on_display="NO">x</DESCRIPTION>)"}) {
+  for (const char* hidden :
+       {R"(<DESCRIPTION>x</DESCRIPTION>)", R"(<DESCRIPTION on_display="NO">x</DESCRIPTION>)"}) {
     EXPECT_TRUE(WalkXml(hidden).empty()) << hidden;
   }
 
   const struct {
     const char* button;
     unsigned code;
-  } buttons[] = {{"OK", 1}, {"CANCEL", 2}, {"ABORT", 3}, {"RETRY", 4}, {"IGNORE", 5}, {"YES", 6}, {"NO", 7}};
+  } buttons[] = {{"OK", 1},     {"CANCEL", 2}, {"ABORT", 3}, {"RETRY", 4},
+                 {"IGNORE", 5}, {"YES", 6},    {"NO", 7}};
   for (const auto& b : buttons) {
     list = WalkXml(std::string(R"(<CHECK_BUTTON_PUSH var="B" value=")") + b.button + "\"/>");
     ASSERT_EQ(list.size(), 1u) << b.button;
@@ -191,9 +206,11 @@ TEST(ConsoleStatementsTest, AttributeErrorsEndTheElement) {
       {R"(<DEVICE type="Display|Tester"/>)", "DEVICE", "type", "Display|Tester"},
       {R"(<DEVICE type="Display|XX"/>)", "DEVICE", "type", "Display|XX"},
       {R"(<DEVICE type="Display" direction="UP"/>)", "DEVICE", "direction", "UP"},
-      {R"(<DEVICE type="Display" direction="IN|OUT" var_return="R"/>)", "DEVICE", "direction", "IN|OUT"},
+      {R"(<DEVICE type="Display" direction="IN|OUT" var_return="R"/>)", "DEVICE", "direction",
+       "IN|OUT"},
       {R"(<DEVICE type="Display" direction="OUT" var_return="R"/>)", "DEVICE", "type_mess", ""},
-      {R"(<DEVICE type="Display" direction="OUT" type_mess="YES_NO|OK"/>)", "DEVICE", "type_mess", "YES_NO|OK"},
+      {R"(<DEVICE type="Display" direction="OUT" type_mess="YES_NO|OK"/>)", "DEVICE", "type_mess",
+       "YES_NO|OK"},
       {R"(<HANDLE type_var="INT" min="1"/>)", "HANDLE", "result", ""},
       {R"(<HANDLE result="V" type_var="DOUBLE"/>)", "HANDLE", "type_var", "DOUBLE"},
       {R"(<HANDLE result="V" type_var="INT|FLOAT"/>)", "HANDLE", "type_var", "INT|FLOAT"},

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/CommandsSet.h"
 #include "LoaderTestSupport.h"
+#include "core/CommandsSet.h"
 #include "kplatform/MessageBox.h"
 
 namespace quillor {
@@ -18,8 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Plan(const std::string& id, const std::string& body) {
-  return "<D><TESTGROUP><TESTPARAGRAPH><TESTSUBGROUP><TEST><SUBTEST><UNDERTEST a=\"x\" id=\"" +
-         id + "\">" + body +
+  return "<D><TESTGROUP><TESTPARAGRAPH><TESTSUBGROUP><TEST><SUBTEST><UNDERTEST a=\"x\" id=\"" + id +
+         "\">" + body +
          "</UNDERTEST></SUBTEST></TEST></TESTSUBGROUP></TESTPARAGRAPH></TESTGROUP></D>";
 }
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "core/CommandsSet.h"
 #include "LoaderTestSupport.h"
+#include "core/CommandsSet.h"
 #include "kplatform/DynamicLibrary.h"
 #include "kplatform/MessageBox.h"
 #include "quillor/Exports.h"
@@ -35,7 +35,8 @@ class ExportsTest : public ::testing::Test {
 };
 
 TEST_F(ExportsTest, DescriptionAndIdentity) {
-  const auto describe = platform::GetProc<GetLibraryDescriptionFn>(module_, "GetLibraryDescription");
+  const auto describe =
+      platform::GetProc<GetLibraryDescriptionFn>(module_, "GetLibraryDescription");
   ASSERT_NE(describe, nullptr);
   EXPECT_STREQ(describe(), "Библиотека загрузчика (парсера) DIZ файлов.");
   EXPECT_NE(platform::GetProcAddress(module_, "GetPassword"), nullptr);
@@ -48,10 +49,11 @@ TEST_F(ExportsTest, CursorWalksTheSetAndStopsAtItsEnd) {
   EXPECT_TRUE(release_());
   EXPECT_EQ(next_(), nullptr);
   test::TempFolder folder;
-  const std::string path = folder.Write(
-      "t.diz", "<D><TESTGROUP><TESTPARAGRAPH><TESTSUBGROUP><TEST><SUBTEST>"
-               "<UNDERTEST a=\"x\" id=\"ID\"/><UNDERTEST a=\"x\" id=\"ID\"><BREAK/></UNDERTEST>"
-               "</SUBTEST></TEST></TESTSUBGROUP></TESTPARAGRAPH></TESTGROUP></D>");
+  const std::string path =
+      folder.Write("t.diz",
+                   "<D><TESTGROUP><TESTPARAGRAPH><TESTSUBGROUP><TEST><SUBTEST>"
+                   "<UNDERTEST a=\"x\" id=\"ID\"/><UNDERTEST a=\"x\" id=\"ID\"><BREAK/></UNDERTEST>"
+                   "</SUBTEST></TEST></TESTSUBGROUP></TESTPARAGRAPH></TESTGROUP></D>");
   ASSERT_TRUE(find_("ID", path));
   std::vector<std::uint32_t> commands;
   for (const kshared::CommandRecord* r = next_(); r; r = next_()) commands.push_back(r->command);
@@ -103,9 +105,10 @@ namespace {
 class CommandsSetFailureTest : public ::testing::Test {
  protected:
   test::TempFolder folder_;
-  std::string path_ = folder_.Write(
-      "t.diz", "<D><TESTGROUP><TESTPARAGRAPH><TESTSUBGROUP><TEST><SUBTEST><UNDERTEST a=\"x\" "
-               "id=\"ID\"/></SUBTEST></TEST></TESTSUBGROUP></TESTPARAGRAPH></TESTGROUP></D>");
+  std::string path_ =
+      folder_.Write("t.diz",
+                    "<D><TESTGROUP><TESTPARAGRAPH><TESTSUBGROUP><TEST><SUBTEST><UNDERTEST a=\"x\" "
+                    "id=\"ID\"/></SUBTEST></TEST></TESTSUBGROUP></TESTPARAGRAPH></TESTGROUP></D>");
   platform::ScriptedPresenter boxes_;
   CommandsSet set_;
 };

@@ -9,8 +9,8 @@
 #include <set>
 #include <sstream>
 
-#include "core/CommandsSet.h"
 #include "RecordDump.h"
+#include "core/CommandsSet.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Path.h"
 
@@ -111,10 +111,12 @@ TEST(GoldenTest, EveryTesterStatementTranslatesCleanly) {
     EXPECT_NE(r.command >> 24, kshared::kLoaderErrorNumber) << r.name;
     tags.insert(r.tag);
   }
-  for (const char* name : {"GET_MESSAGE", "COPY", "WORD_INJ_ERROR", "WORD_CHANGE", "FLAGS",
-                           "CONFIG", "SEND", "LOAD_FRAME", "START", "WAIT", "RESET",
-                           "MESSAGE_TERM", "CRIT", "CRIT_TEMPL", "CONFIG_CRIT", "TEMPLATE_WM",
-                           "RECORDS", "ALTER", "ALTER_CC", "AUTHO", "REC"}) {
+  for (const char* name :
+       {"GET_MESSAGE", "COPY",         "WORD_INJ_ERROR", "WORD_CHANGE", "FLAGS",
+        "CONFIG",      "SEND",         "LOAD_FRAME",     "START",       "WAIT",
+        "RESET",       "MESSAGE_TERM", "CRIT",           "CRIT_TEMPL",  "CONFIG_CRIT",
+        "TEMPLATE_WM", "RECORDS",      "ALTER",          "ALTER_CC",    "AUTHO",
+        "REC"}) {
     EXPECT_TRUE(tags.count(name)) << name;
   }
   EXPECT_TRUE(boxes.Shown().empty());

@@ -56,8 +56,8 @@ std::vector<std::string> Brief(const RecordList& list) {
     char value[96];
     std::snprintf(value, sizeof value, "%d/%g/%d", r.VALUE.Int, static_cast<double>(r.VALUE.Float),
                   r.VALUE.Long);
-    lines.push_back(std::to_string(number) + "@" + (where ? where : std::to_string(destination)) + " name=" + r.name + " dop=" + r.dop_name +
-                    " w=" + words + " v=" + value);
+    lines.push_back(std::to_string(number) + "@" + (where ? where : std::to_string(destination)) +
+                    " name=" + r.name + " dop=" + r.dop_name + " w=" + words + " v=" + value);
   }
   return lines;
 }

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "LoaderTestSupport.h"
 #include "core/AnaliserRT.h"
 #include "core/CommandsSet.h"
-#include "LoaderTestSupport.h"
 
 namespace quillor {
 namespace {
@@ -15,8 +15,8 @@ using test::TempFolder;
 
 std::string WrapTest(const std::string& body) {
   return "<DIZ><TESTGROUP><TESTPARAGRAPH><TESTSUBGROUP><TEST><SUBTEST>"
-         "<UNDERTEST name=\"T\" GUID=\"G\">" + body +
-         "</UNDERTEST></SUBTEST></TEST></TESTSUBGROUP></TESTPARAGRAPH></TESTGROUP></DIZ>";
+         "<UNDERTEST name=\"T\" GUID=\"G\">" +
+         body + "</UNDERTEST></SUBTEST></TEST></TESTSUBGROUP></TESTPARAGRAPH></TESTGROUP></DIZ>";
 }
 
 // The records between the test's four opening and five closing records.
@@ -37,9 +37,11 @@ class MacroTest : public ::testing::Test {
 };
 
 TEST_F(MacroTest, MacroBodyStandsInPlaceOfTheStatement) {
-  folder_.Write("plan/m.xml",
-                R"(<LIB><MACRO name="A"><EXIT name="a"/></MACRO><MACRO name="B"><BREAK/></MACRO></LIB>)");
-  const RecordList list = Translate(R"(<LOAD_MACRO file="m.xml" name="B"><EXIT name="child"/></LOAD_MACRO>)");
+  folder_.Write(
+      "plan/m.xml",
+      R"(<LIB><MACRO name="A"><EXIT name="a"/></MACRO><MACRO name="B"><BREAK/></MACRO></LIB>)");
+  const RecordList list =
+      Translate(R"(<LOAD_MACRO file="m.xml" name="B"><EXIT name="child"/></LOAD_MACRO>)");
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].name, "BREAK");
   EXPECT_EQ(list[1].name, "child") << "the statement's own children follow the macro";
@@ -70,8 +72,8 @@ TEST_F(MacroTest, MacroFilesStayInsideTheTestPlanTree) {
     return Body(set.Records());
   };
   EXPECT_EQ(translate(R"(<LOAD_MACRO file="../m.xml" name="A"/>)")[0].name, "BREAK");
-  for (const std::string file : {"../../outside.xml", "/etc/passwd", "..\\..\\outside.xml",
-                                 "C:\\m.xml"}) {
+  for (const std::string file :
+       {"../../outside.xml", "/etc/passwd", "..\\..\\outside.xml", "C:\\m.xml"}) {
     const RecordList list = translate(R"(<LOAD_MACRO file=")" + file + R"(" name="A"/>)");
     ASSERT_EQ(list.size(), 1u) << file;
     EXPECT_EQ(list[0].command, 0x6414010Au) << file;
@@ -81,7 +83,8 @@ TEST_F(MacroTest, MacroFilesStayInsideTheTestPlanTree) {
 }
 
 TEST_F(MacroTest, NestedMacrosAreLookedUpBesideTheTest) {
-  folder_.Write("plan/a.xml", R"(<LIB><MACRO name="A"><LOAD_MACRO file="b.xml" name="B"/></MACRO></LIB>)");
+  folder_.Write("plan/a.xml",
+                R"(<LIB><MACRO name="A"><LOAD_MACRO file="b.xml" name="B"/></MACRO></LIB>)");
   folder_.Write("plan/b.xml", R"(<LIB><MACRO name="B"><EXIT name="b"/></MACRO></LIB>)");
   const RecordList list = Translate(R"(<LOAD_MACRO file="a.xml" name="A"/>)");
   ASSERT_EQ(list.size(), 1u);
@@ -89,10 +92,11 @@ TEST_F(MacroTest, NestedMacrosAreLookedUpBesideTheTest) {
 }
 
 TEST_F(MacroTest, MacroThatLoadsItselfIsRefused) {
-  folder_.Write("plan/r.xml",
-                R"(<LIB><MACRO name="Self"><BREAK/><LOAD_MACRO file="./r.xml" name="Self"/></MACRO>)"
-                R"(<MACRO name="P"><LOAD_MACRO file="r.xml" name="Q"/></MACRO>)"
-                R"(<MACRO name="Q"><LOAD_MACRO file="sub/../r.xml" name="P"/></MACRO></LIB>)");
+  folder_.Write(
+      "plan/r.xml",
+      R"(<LIB><MACRO name="Self"><BREAK/><LOAD_MACRO file="./r.xml" name="Self"/></MACRO>)"
+      R"(<MACRO name="P"><LOAD_MACRO file="r.xml" name="Q"/></MACRO>)"
+      R"(<MACRO name="Q"><LOAD_MACRO file="sub/../r.xml" name="P"/></MACRO></LIB>)");
   RecordList list = Translate(R"(<LOAD_MACRO file="r.xml" name="Self"/>)");
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].name, "BREAK");
@@ -121,8 +125,7 @@ TEST_F(MacroTest, EachMacroFileIsReadOncePerTranslation) {
   // missing file asked for twice.
   std::string lib = "<LIB>";
   for (int i = 0; i < 6; ++i) {
-    const std::string next =
-        "<LOAD_MACRO file=\"f.xml\" name=\"F" + std::to_string(i + 1) + "\"/>";
+    const std::string next = "<LOAD_MACRO file=\"f.xml\" name=\"F" + std::to_string(i + 1) + "\"/>";
     lib += "<MACRO name=\"F" + std::to_string(i) + "\">" + next + next + "</MACRO>";
   }
   folder_.Write("plan/f.xml", lib + "<MACRO name=\"F6\"><BREAK/></MACRO></LIB>");
@@ -132,11 +135,11 @@ TEST_F(MacroTest, EachMacroFileIsReadOncePerTranslation) {
                R"(<LOAD_MACRO file="none.xml" name="A"/><LOAD_MACRO file="none.xml" name="A"/>)"));
   std::size_t filesRead = 0;
   CommandsSet set;
-  ASSERT_TRUE(set.Find("G", path,
-                       [&](AnaliserRT& analyser, RecordList& list, const TiXmlElement& test) {
-                         analyser.Walk(list, test);
-                         filesRead = analyser.Scope().filesRead;
-                       }));
+  ASSERT_TRUE(
+      set.Find("G", path, [&](AnaliserRT& analyser, RecordList& list, const TiXmlElement& test) {
+        analyser.Walk(list, test);
+        filesRead = analyser.Scope().filesRead;
+      }));
   const RecordList list = Body(set.Records());
   ASSERT_EQ(list.size(), 64u + 1u + 2u);
   for (std::size_t i = 0; i < 65; ++i) EXPECT_EQ(list[i].name, "BREAK") << i;

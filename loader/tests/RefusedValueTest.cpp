@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/AnaliserRT.h"
 #include "LoaderTestSupport.h"
+#include "core/AnaliserRT.h"
 
 namespace quillor {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/AnaliserRT.h"
 #include "LoaderTestSupport.h"
+#include "core/AnaliserRT.h"
 
 namespace quillor {
 namespace {
@@ -15,8 +15,8 @@ std::string AttrError(const char* element, const char* attribute, const char* va
 }
 
 TEST(StructureTest, UndertestFrameIsFourRecordsAndFive) {
-  for (const char* xml : {R"(<UNDERTEST/>)",
-                          R"(<UNDERTEST name="T" GUID="G" fileout="f" errors="e" x="1"/>)"}) {
+  for (const char* xml :
+       {R"(<UNDERTEST/>)", R"(<UNDERTEST name="T" GUID="G" fileout="f" errors="e" x="1"/>)"}) {
     const RecordList list = WalkXml(xml);
     ASSERT_EQ(list.size(), 9u) << xml;
     const unsigned commands[] = {0x0114010A, 0x0D140101, 0x0F140101, 0x43140101, 0x0E140101,
@@ -199,8 +199,8 @@ TEST(StructureTest, TimerWords) {
 }
 
 TEST(StructureTest, BuiltinInstructionThroughAHandle) {
-  RecordList list =
-      WalkXml(R"(<BUILTINSTRUCTION type="HANDLE" handle="H1" name="I" code="7" word1="STAT2" word2="V"/>)");
+  RecordList list = WalkXml(
+      R"(<BUILTINSTRUCTION type="HANDLE" handle="H1" name="I" code="7" word1="STAT2" word2="V"/>)");
   ASSERT_EQ(list.size(), 4u);
   EXPECT_EQ(list[0].command, 0x4414010Au);
   EXPECT_EQ(list[1].command, 0x2814010Au);

@@ -2,8 +2,8 @@
 // with their own type and handle attributes deciding where each record goes.
 #include <gtest/gtest.h>
 
-#include "core/AnaliserRT.h"
 #include "LoaderTestSupport.h"
+#include "core/AnaliserRT.h"
 
 namespace quillor {
 namespace {
@@ -19,7 +19,8 @@ const std::string kSelectH = "68@P name=h dop= w= v=0/0/0";
 TEST(TesterControlStatementsTest, Config) {
   ExpectRecords({
       {R"(<CONFIG type="Tester" param_config="WM"/>)", {"2@T name= dop= w= v=0/0/0"}},
-      {R"(<CONFIG type="Tester" param_config="ONLY_WM" handle="h"/>)", {"4@T name= dop= w= v=0/0/0"}},
+      {R"(<CONFIG type="Tester" param_config="ONLY_WM" handle="h"/>)",
+       {"4@T name= dop= w= v=0/0/0"}},
       {R"(<CONFIG type="HANDLE" handle="h" command="RESET_FRAME" param_config="GSW"/>)",
        {kSelectH, "20@H name= dop= w= v=0/0/0", kSelectH, "3@H name= dop= w= v=0/0/0"}},
       {R"(<CONFIG type="HANDLE" param_config="WM"/>)", {"2@T name= dop= w= v=0/0/0"}},
@@ -27,14 +28,17 @@ TEST(TesterControlStatementsTest, Config) {
       // tester, so the type check takes the keyword only as written.
       {R"(<CONFIG type="HANDLE " handle="h" param_config="WM"/>)",
        {Err("CONFIG", "type", "HANDLE ")}},
-      {R"(<CONFIG type="Tester" command="RESET_FRAME"/>)", {"20@T name= dop= w= v=0/0/0", Err("CONFIG", "param_config", "")}},
+      {R"(<CONFIG type="Tester" command="RESET_FRAME"/>)",
+       {"20@T name= dop= w= v=0/0/0", Err("CONFIG", "param_config", "")}},
       {R"(<CONFIG type="Tester" param_config="wm"/>)", {Err("CONFIG", "param_config", "wm")}},
       {R"(<CONFIG type="Tester" param_config="WM " />)", {Err("CONFIG", "param_config", "WM ")}},
-      {R"(<CONFIG type="Tester" command="RESET" param_config="WM"/>)", {Err("CONFIG", "command", "RESET")}},
+      {R"(<CONFIG type="Tester" command="RESET" param_config="WM"/>)",
+       {Err("CONFIG", "command", "RESET")}},
       {R"(<CONFIG type="Monitor" param_config="WM"/>)", {Err("CONFIG", "type", "Monitor")}},
       {R"(<CONFIG param_config="WM"/>)", {Err("CONFIG", "type", "")}},
       {R"(<SEND type="Tester" command="ON_ERR_INVALID"/>)", {"35@T name= dop= w= v=0/0/0"}},
-      {R"(<SEND type="Tester" command="OFF_ERR_INVALID" handle="h"/>)", {"36@T name= dop= w= v=0/0/0"}},
+      {R"(<SEND type="Tester" command="OFF_ERR_INVALID" handle="h"/>)",
+       {"36@T name= dop= w= v=0/0/0"}},
       {R"(<SEND type="HANDLE" command="ON_ERR_INVALID"/>)", {Err("SEND", "type", "HANDLE")}},
       {R"(<SEND type="Tester" command="35"/>)", {Err("SEND", "command", "35")}},
       {R"(<SEND type="Tester"/>)", {Err("SEND", "command", "")}},
@@ -79,10 +83,21 @@ TEST(TesterControlStatementsTest, WaitTimes) {
     const char* wait;
     const char* word;  // null: refused
   } cases[] = {
-      {"EOW", "65535"},         {"250", "250"},           {"", "0"},        {"0", "0"},
-      {"65534", "65534"},       {" 12", "12"},            {"40ms", "40"},   {"x", nullptr},
-      {"eow", nullptr},         {"70000", nullptr},       {"-1", "65535"},  {" -1", "65535"},
-      {"-2", nullptr},          {"65535", nullptr},       {"99999999999", nullptr},
+      {"EOW", "65535"},
+      {"250", "250"},
+      {"", "0"},
+      {"0", "0"},
+      {"65534", "65534"},
+      {" 12", "12"},
+      {"40ms", "40"},
+      {"x", nullptr},
+      {"eow", nullptr},
+      {"70000", nullptr},
+      {"-1", "65535"},
+      {" -1", "65535"},
+      {"-2", nullptr},
+      {"65535", nullptr},
+      {"99999999999", nullptr},
       {"-99999999999", nullptr},
   };
   for (const auto& c : cases) {
@@ -115,10 +130,12 @@ TEST(TesterControlStatementsTest, ResetCommandAndTables) {
     EXPECT_EQ(Brief(WalkXml(xml)), Lines{c.record}) << c.what;
   }
   ExpectRecords({
-      {R"(<RESET type="HANDLE" handle="h" type_reset="HOT"/>)", {kSelectH, "12@H name= dop= w=7 v=0/0/0"}},
+      {R"(<RESET type="HANDLE" handle="h" type_reset="HOT"/>)",
+       {kSelectH, "12@H name= dop= w=7 v=0/0/0"}},
       {R"(<RESET type="Tester"/>)", {Err("RESET", "type_reset", "")}},
       {R"(<RESET type="Tester" type_reset="1"/>)", {Err("RESET", "type_reset", "1")}},
-      {R"(<RESET type="Tester" type_reset="COLD|WARM"/>)", {Err("RESET", "type_reset", "COLD|WARM")}},
+      {R"(<RESET type="Tester" type_reset="COLD|WARM"/>)",
+       {Err("RESET", "type_reset", "COLD|WARM")}},
   });
 }
 
@@ -128,10 +145,12 @@ TEST(TesterControlStatementsTest, MessageTerm) {
       {R"(<MESSAGE_TERM type="LOOP"/>)", {"6@T name= dop= w=0,32 v=0/0/0"}},
       {R"(<MESSAGE_TERM type="WM" time="0x10"/>)", {"6@T name= dop= w=0,1 v=16/0/0"}},
       {R"(<MESSAGE_TERM type="WAIT_IN_WM" time="|"/>)", {"6@T name= dop= w=0,7 v=0/0/0"}},
-      {R"(<MESSAGE_TERM type="PAUSE" time="t" handle="h"/>)", {"V t 1", "6@T name= dop= w=1,7 v=0/0/0"}},
+      {R"(<MESSAGE_TERM type="PAUSE" time="t" handle="h"/>)",
+       {"V t 1", "6@T name= dop= w=1,7 v=0/0/0"}},
       {R"(<MESSAGE_TERM type="PAUSE|WM"/>)", {Err("MESSAGE_TERM", "type", "PAUSE|WM")}},
       {R"(<MESSAGE_TERM time="t"/>)", {"V t 1", Err("MESSAGE_TERM", "type", "")}},
-      {R"(<MESSAGE_TERM type="HANDLE" handle="h"/>)", {kSelectH, Err("MESSAGE_TERM", "type", "HANDLE")}},
+      {R"(<MESSAGE_TERM type="HANDLE" handle="h"/>)",
+       {kSelectH, Err("MESSAGE_TERM", "type", "HANDLE")}},
   });
   const RecordList list = WalkXml(R"(<MESSAGE_TERM type="LOOP" time="t"/>)");
   ASSERT_EQ(list.size(), 2u);

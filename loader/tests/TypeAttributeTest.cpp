@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/AnaliserRT.h"
 #include "LoaderTestSupport.h"
+#include "core/AnaliserRT.h"
 
 namespace quillor {
 namespace {
@@ -137,8 +137,9 @@ TEST(TypeAttributeTest, ACriteriaSetIsForTheTesterOrTheHandle) {
     ExpectAccepted(t, {"HANDLE", "Tester", ""});
     std::vector<std::string> spellings = Padded("HANDLE");
     spellings.insert(spellings.end(), {"handle", "tester", "Tester ", "Foo"});
-    ExpectRefused(t, spellings, {std::string(t.element) == "CRIT" ? "56@T name= dop= w= v=0/0/0"
-                                                                   : "70@T name= dop= w=1 v=0/0/0"});
+    ExpectRefused(t, spellings,
+                  {std::string(t.element) == "CRIT" ? "56@T name= dop= w= v=0/0/0"
+                                                    : "70@T name= dop= w=1 v=0/0/0"});
   }
 }
 

@@ -95,8 +95,8 @@ TEST(ValueParserTest, ALoadedSetAndTheNamesAddedBehindItLookUpInOrder) {
     std::int32_t orOfNames;
   };
   const Case cases[] = {
-      {"A", ValueClass::Keyword, 1, 5},      // the set's A before the added A
-      {"C", ValueClass::Keyword, 8, 8},      // an added name behind the set
+      {"A", ValueClass::Keyword, 1, 5},  // the set's A before the added A
+      {"C", ValueClass::Keyword, 8, 8},  // an added name behind the set
       {"AB|C", ValueClass::KeywordList, 8, 10},
       {"ABC", ValueClass::VariableName, 7, 0},
       {"B", ValueClass::VariableName, 7, 0},
@@ -171,7 +171,8 @@ TEST(ValueParserTest, NumbersClampToThirtyTwoBits) {
   EXPECT_EQ(ValueParser::ParseInt("-2147483648", 0), std::numeric_limits<std::int32_t>::min());
   EXPECT_EQ(ValueParser::ParseInt("-2147483647", 0), -2147483647);
   EXPECT_EQ(ValueParser::ParseInt("-2147483649", 0), std::numeric_limits<std::int32_t>::min());
-  EXPECT_EQ(ValueParser::ParseInt(std::string(40, '1'), 2), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(ValueParser::ParseInt(std::string(40, '1'), 2),
+            std::numeric_limits<std::int32_t>::max());
 }
 
 TEST(ValueParserTest, ParseIntByRadixKind) {
@@ -180,9 +181,9 @@ TEST(ValueParserTest, ParseIntByRadixKind) {
     int kind;
     std::int32_t value;
   } const cases[] = {
-      {"1A", 1, 26},   {"0x1A", 1, 26}, {" -0X1a", 1, -26}, {"0xg", 1, 0}, {"101", 2, 5},
-      {"102", 2, 2},   {"12,", 0, 12},  {"  -42z", 0, -42}, {"abc", 0, 0}, {"12", 3, 0},
-      {"12", -1, 0},
+      {"1A", 1, 26}, {"0x1A", 1, 26}, {" -0X1a", 1, -26}, {"0xg", 1, 0},
+      {"101", 2, 5}, {"102", 2, 2},   {"12,", 0, 12},     {"  -42z", 0, -42},
+      {"abc", 0, 0}, {"12", 3, 0},    {"12", -1, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(ValueParser::ParseInt(c.text, c.kind), c.value) << c.text;
 }

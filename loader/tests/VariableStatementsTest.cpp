@@ -1,8 +1,8 @@
 // The variable and array statements: their records, insert variables and attribute errors.
 #include <gtest/gtest.h>
 
-#include "core/AnaliserRT.h"
 #include "LoaderTestSupport.h"
+#include "core/AnaliserRT.h"
 
 namespace quillor {
 namespace {
@@ -70,18 +70,21 @@ TEST(VariableStatementsTest, OperationWithAConstant) {
       {R"(<VARIABLE_OP op1="n" code="PLUS" value="abc"/>)", {Err("VARIABLE_OP", "value", "abc")}},
       {R"(<VARIABLE_OP op1="n" code="PLUS" value="-1"/>)", {Err("VARIABLE_OP", "value", "-1")}},
       {R"(<VARIABLE_OP op1="n" code="ADD" value="1"/>)", {Err("VARIABLE_OP", "code", "ADD")}},
-      {R"(<VARIABLE_OP op1="n" code="PLUS|MINUS" value="1"/>)", {Err("VARIABLE_OP", "code", "PLUS|MINUS")}},
+      {R"(<VARIABLE_OP op1="n" code="PLUS|MINUS" value="1"/>)",
+       {Err("VARIABLE_OP", "code", "PLUS|MINUS")}},
   });
   const struct {
     const char* code;
     unsigned word;
-  } operations[] = {{"INIT", 3},        {"PLUS", 4},         {"MINUS", 5}, {"DIV", 6},
-                    {"AND", 7},         {"OR", 8},           {"XOR", 9},   {"LOG_10", 10},
-                    {"LOG", 11},        {"MULT", 12},        {"SHIFT_LEFT", 13},
-                    {"SHIFT_RIGHT", 14}, {"MIN", 15},        {"MAX", 16},  {"MOD", 17}};
+  } operations[] = {{"INIT", 3}, {"PLUS", 4},  {"MINUS", 5},       {"DIV", 6},
+                    {"AND", 7},  {"OR", 8},    {"XOR", 9},         {"LOG_10", 10},
+                    {"LOG", 11}, {"MULT", 12}, {"SHIFT_LEFT", 13}, {"SHIFT_RIGHT", 14},
+                    {"MIN", 15}, {"MAX", 16},  {"MOD", 17}};
   for (const auto& o : operations) {
-    const RecordList one = WalkXml(std::string(R"(<VARIABLE_OP op1="n" value="1" code=")") + o.code + "\"/>");
-    const RecordList two = WalkXml(std::string(R"(<VARIABLE_OP2 op1="a" op2="b" code=")") + o.code + "\"/>");
+    const RecordList one =
+        WalkXml(std::string(R"(<VARIABLE_OP op1="n" value="1" code=")") + o.code + "\"/>");
+    const RecordList two =
+        WalkXml(std::string(R"(<VARIABLE_OP2 op1="a" op2="b" code=")") + o.code + "\"/>");
     ASSERT_EQ(one.size(), 1u) << o.code;
     ASSERT_EQ(two.size(), 1u) << o.code;
     EXPECT_EQ(one[0].buff.Peek(0), o.word) << o.code;
@@ -95,15 +98,17 @@ TEST(VariableStatementsTest, NoRealIsLeftOverFromAnEarlierStatement) {
   for (const char* value : {"TRUE", "0x2"}) {
     AnaliserRT analyser;
     WalkXml(R"(<VARIABLE_OP op1="f" code="PLUS" value="7.5"/>)", &analyser);
-    const RecordList list = WalkXml(std::string(R"(<VARIABLE_OP op1="f" code="PLUS" value=")") + value + "\"/>", &analyser);
+    const RecordList list = WalkXml(
+        std::string(R"(<VARIABLE_OP op1="f" code="PLUS" value=")") + value + "\"/>", &analyser);
     ASSERT_EQ(list.size(), 1u) << value;
     EXPECT_EQ(list[0].VALUE.Float, static_cast<float>(list[0].VALUE.Int)) << value;
   }
   AnaliserRT analyser;
   WalkXml(R"(<VARIABLE_OP op1="f" code="PLUS" value="7.5"/>)", &analyser);
   // A blank ahead of the number makes it no number to the parser, which reads no real then.
-  EXPECT_EQ(Brief(WalkXml(R"(<COMPARE_CONST op1="f" value=" 7" code="EQU" result="r"/>)", &analyser)),
-            Lines{"37@P name=f dop=r w=20,0,0,1 v=7/7/7"});
+  EXPECT_EQ(
+      Brief(WalkXml(R"(<COMPARE_CONST op1="f" value=" 7" code="EQU" result="r"/>)", &analyser)),
+      Lines{"37@P name=f dop=r w=20,0,0,1 v=7/7/7"});
 }
 
 TEST(VariableStatementsTest, OperationBetweenVariablesNeedsOnlyItsCode) {
@@ -144,10 +149,12 @@ TEST(VariableStatementsTest, FormatLogAndRegister) {
 
 TEST(VariableStatementsTest, ArrayDeclarations) {
   ExpectCases({
-      {R"(<ARRAY_DECL type="FLOAT" name="a" count="10"/>)", {"50@P name=a dop= w=0,2,10,1 v=0/0/0"}},
+      {R"(<ARRAY_DECL type="FLOAT" name="a" count="10"/>)",
+       {"50@P name=a dop= w=0,2,10,1 v=0/0/0"}},
       {R"(<ARRAY_DECL type="FLOAT" name="a" count="n"/>)", {"50@P name=a dop=n w=1,2,0,1 v=0/0/0"}},
       {R"(<ARRAY_DECL type="LONG" name="a" count="3"/>)", {"50@P name=a dop= w=0,3,3,1 v=0/0/0"}},
-      {R"(<ARRAY_DECL type="BOOL" name="a" count="70000"/>)", {"50@P name=a dop= w=0,1,4464,1 v=0/0/0"}},
+      {R"(<ARRAY_DECL type="BOOL" name="a" count="70000"/>)",
+       {"50@P name=a dop= w=0,1,4464,1 v=0/0/0"}},
       {R"(<ARRAY_DECL type="STRING" count="3"/>)", {Err("ARRAY_DECL", "name", "")}},
       {R"(<ARRAY_DECL type="STRING" name="a" count="3"/>)", {Err("ARRAY_DECL", "type", "STRING")}},
       {R"(<ARRAY_DECL type="INT" name="a"/>)", {Err("ARRAY_DECL", "count", "")}},
@@ -156,17 +163,23 @@ TEST(VariableStatementsTest, ArrayDeclarations) {
 
 TEST(VariableStatementsTest, ArrayElementsByConstantOrVariable) {
   ExpectCases({
-      {R"(<ARRAY_GET type="LONG" name="a" index="3" var="v"/>)", {"53@P name=a dop=v w=0,3,3 v=0/0/0"}},
+      {R"(<ARRAY_GET type="LONG" name="a" index="3" var="v"/>)",
+       {"53@P name=a dop=v w=0,3,3 v=0/0/0"}},
       {R"(<ARRAY_GET type="t" name="a" index="k" var="v"/>)",
        {"V t 1", "V k 2", "53@P name=a dop=v w=3,0,0 v=0/0/0"}},
-      {R"(<ARRAY_GET type="2" name="a" index="-1" var="v"/>)", {"V -1 2", "53@P name=a dop=v w=2,2,0 v=0/0/0"}},
+      {R"(<ARRAY_GET type="2" name="a" index="-1" var="v"/>)",
+       {"V -1 2", "53@P name=a dop=v w=2,2,0 v=0/0/0"}},
       {R"(<ARRAY_GET type="t" index="1" var="v"/>)", {"V t 1", Err("ARRAY_GET", "name", "")}},
-      {R"(<ARRAY_GET type="t" name="a" index="k" var="5"/>)", {"V t 1", "V k 2", Err("ARRAY_GET", "var", "5")}},
+      {R"(<ARRAY_GET type="t" name="a" index="k" var="5"/>)",
+       {"V t 1", "V k 2", Err("ARRAY_GET", "var", "5")}},
       {R"(<ARRAY_GET name="a" index="1" var="v"/>)", {Err("ARRAY_GET", "type", "")}},
-      {R"(<ARRAY_GET type="INT|LONG" name="a" index="1" var="v"/>)", {Err("ARRAY_GET", "type", "INT|LONG")}},
+      {R"(<ARRAY_GET type="INT|LONG" name="a" index="1" var="v"/>)",
+       {Err("ARRAY_GET", "type", "INT|LONG")}},
       {R"(<ARRAY_GET type="INT" name="a" var="v"/>)", {Err("ARRAY_GET", "index", "")}},
-      {R"(<ARRAY_SET type="INT" name="a" index="2" value="2.5"/>)", {"52@P name=a dop= w=0,1,2 v=2/2/2"}},
-      {R"(<ARRAY_SET type="2" name="a" index="0" value="0x10"/>)", {"52@P name=a dop= w=0,2,0 v=16/16/16"}},
+      {R"(<ARRAY_SET type="INT" name="a" index="2" value="2.5"/>)",
+       {"52@P name=a dop= w=0,1,2 v=2/2/2"}},
+      {R"(<ARRAY_SET type="2" name="a" index="0" value="0x10"/>)",
+       {"52@P name=a dop= w=0,2,0 v=16/16/16"}},
       {R"(<ARRAY_SET type="t" name="a" index="k" value="x"/>)",
        {"V t 1", "V k 2", "V x 4", "52@P name=a dop= w=7,0,0 v=0/0/0"}},
       {R"(<ARRAY_SET type="INT" name="a" index="1"/>)", {Err("ARRAY_SET", "value", "")}},

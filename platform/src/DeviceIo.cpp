@@ -169,8 +169,7 @@ HANDLE CreateFileA(const char* name, std::uint32_t access, std::uint32_t /*share
 }
 
 bool DeviceIoControl(HANDLE device, std::uint32_t code, const void* in, std::uint32_t inSize,
-                     void* out, std::uint32_t outSize, std::uint32_t* returned,
-                     void* overlapped) {
+                     void* out, std::uint32_t outSize, std::uint32_t* returned, void* overlapped) {
   if (returned) *returned = 0;
   auto file = detail::FindHandleAs<DeviceFile>(device);
   if (!file) {

@@ -78,8 +78,7 @@ void WindowTarget::WriteBlock16(std::uint32_t offset, const std::uint16_t* words
   for (std::uint32_t k = 0; k < count; ++k) Write16(offset + 2u * k, words[k]);
 }
 
-void WindowTarget::ReadRepeated16(std::uint32_t offset, std::uint16_t* words,
-                                  std::uint32_t count) {
+void WindowTarget::ReadRepeated16(std::uint32_t offset, std::uint16_t* words, std::uint32_t count) {
   for (std::uint32_t k = 0; k < count; ++k) words[k] = Read16(offset);
 }
 

@@ -114,8 +114,10 @@ bool SetEvent(HANDLE event) {
     std::lock_guard lock(s.mutex);
     s.set = true;
   }
-  if (s.manual) s.cv.notify_all();
-  else s.cv.notify_one();
+  if (s.manual)
+    s.cv.notify_all();
+  else
+    s.cv.notify_one();
   return true;
 }
 
@@ -134,8 +136,7 @@ std::uint32_t WaitForSingleObject(HANDLE event, std::uint32_t milliseconds) {
   return Wait(event, milliseconds, nullptr);
 }
 
-std::uint32_t WaitForSingleObject(HANDLE event, std::uint32_t milliseconds,
-                                  std::stop_token stop) {
+std::uint32_t WaitForSingleObject(HANDLE event, std::uint32_t milliseconds, std::stop_token stop) {
   return Wait(event, milliseconds, &stop);
 }
 

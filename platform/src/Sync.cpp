@@ -16,8 +16,10 @@ void Event::Set() {
     std::lock_guard lock(mutex_);
     set_ = true;
   }
-  if (manual_) cv_.notify_all();
-  else cv_.notify_one();
+  if (manual_)
+    cv_.notify_all();
+  else
+    cv_.notify_one();
 }
 
 void Event::Reset() {

@@ -56,8 +56,9 @@ void TellUnwrittenFile(const std::string& line) {
   // Outside the lock: the journal's listener and the box wait for the operator's window.
   if (listener) listener("(!) " + line);
   if (show) {
-    MessageBox(line + "\n\nФайлы этого запуска, которые не удалось записать, перечисляются в "
-                      "окне событий.",
+    MessageBox(line +
+                   "\n\nФайлы этого запуска, которые не удалось записать, перечисляются в "
+                   "окне событий.",
                "Внимание!", MB_OK | MB_ICONWARNING);
   }
 }

@@ -13,7 +13,8 @@ const std::string kDir = TEST_PLUGIN_DIR;
 TEST(DynamicLibraryTest, LoadsByBackslashPathAndByDllName) {
   // The program joins library paths with "\" and projects name ".dll" files.
   std::string windowsStyle = kDir;
-  for (auto& c : windowsStyle) if (c == '/') c = '\\';
+  for (auto& c : windowsStyle)
+    if (c == '/') c = '\\';
   for (const std::string& path : {kDir + "/testplugin.so", windowsStyle + "\\testplugin.dll"}) {
     platform::ModuleHandle h = platform::LoadLibrary(path);
     ASSERT_NE(h, nullptr) << path << ": " << platform::LastLoadMessage();

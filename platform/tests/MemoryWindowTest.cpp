@@ -16,7 +16,8 @@ namespace {
 class Memory : public platform::WindowTarget {
  public:
   explicit Memory(std::uint32_t bytes) : words_(bytes / 2) {
-    for (std::size_t i = 0; i < words_.size(); ++i) words_[i] = static_cast<std::uint16_t>(0x1000 + i);
+    for (std::size_t i = 0; i < words_.size(); ++i)
+      words_[i] = static_cast<std::uint16_t>(0x1000 + i);
   }
   std::uint16_t Read16(std::uint32_t offset) override { return words_[offset / 2]; }
   void Write16(std::uint32_t offset, std::uint16_t value) override { words_[offset / 2] = value; }
@@ -56,8 +57,8 @@ class MemoryWindowTest : public ::testing::Test {
 TEST_F(MemoryWindowTest, HeldAccessesAnswerWhatTheAccessorAnswers) {
   // Offsets inside, at the last word, straddling the end, past it, and in an unmapped slot.
   const std::uint32_t unmapped = 0xFE000000u;
-  const std::uint32_t addresses[] = {token_, token_ + 2, token_ + 62, token_ + 63, token_ + 64,
-                                     token_ + 0x1000, unmapped, 0};
+  const std::uint32_t addresses[] = {token_,      token_ + 2,      token_ + 62, token_ + 63,
+                                     token_ + 64, token_ + 0x1000, unmapped,    0};
   for (const std::uint32_t a : addresses) {
     SCOPED_TRACE(a);
     EXPECT_EQ(hold_.Read16(a), platform::WindowRead16(a));
@@ -123,7 +124,7 @@ TEST_F(MemoryWindowTest, AHeldWindowOutlivesItsUnmappingUntilTheHoldIsCleared) {
   memory_.reset();
   platform::UnmapWindow(token_);
   EXPECT_EQ(platform::WindowRead16(token_ + 2), 0);  // the accessor no longer reaches it
-  EXPECT_EQ(hold_.Read16(token_ + 2), 0x1001);      // the open handle still does
+  EXPECT_EQ(hold_.Read16(token_ + 2), 0x1001);       // the open handle still does
   EXPECT_FALSE(watch.expired());
   hold_.Clear();
   EXPECT_TRUE(watch.expired());
@@ -166,7 +167,7 @@ TEST(WindowHold, ServesEachAddressFromTheWindowOfItsSlot) {
     EXPECT_EQ(hold.Read16(a + 4), 0x1002);
     EXPECT_EQ(hold.Read16(b + 4), 0xB002);
     EXPECT_EQ(hold.Read16(b + 30), 0x100F);
-    EXPECT_EQ(hold.Read16(a + 30), 0);  // past the smaller window's end
+    EXPECT_EQ(hold.Read16(a + 30), 0);      // past the smaller window's end
     EXPECT_EQ(hold.Read16(c + 4), 0xC002);  // through the accessor
     hold.Clear();
     EXPECT_EQ(hold.Count(), 0u);

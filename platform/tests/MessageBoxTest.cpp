@@ -7,14 +7,22 @@ using namespace platform;
 namespace {
 
 TEST(MessageBoxTest, TypeWordGivesButtonsIconAndDefault) {
-  struct Case { unsigned type; std::vector<int> buttons; BoxIcon icon; int answer; };
+  struct Case {
+    unsigned type;
+    std::vector<int> buttons;
+    BoxIcon icon;
+    int answer;
+  };
   const Case cases[] = {
       {MB_OK, {IDOK}, BoxIcon::None, IDOK},
       {MB_OK | MB_ICONERROR, {IDOK}, BoxIcon::Error, IDOK},
       {MB_OKCANCEL | MB_DEFBUTTON2, {IDOK, IDCANCEL}, BoxIcon::None, IDCANCEL},
       {MB_YESNO | MB_ICONQUESTION, {IDYES, IDNO}, BoxIcon::Question, IDYES},
       {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, {IDYES, IDNO}, BoxIcon::Question, IDNO},
-      {MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3, {IDYES, IDNO, IDCANCEL}, BoxIcon::Warning, IDCANCEL},
+      {MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3,
+       {IDYES, IDNO, IDCANCEL},
+       BoxIcon::Warning,
+       IDCANCEL},
       {MB_ABORTRETRYIGNORE, {IDABORT, IDRETRY, IDIGNORE}, BoxIcon::None, IDABORT},
       {MB_RETRYCANCEL | MB_ICONINFORMATION, {IDRETRY, IDCANCEL}, BoxIcon::Information, IDRETRY},
       {MB_CANCELTRYCONTINUE, {IDCANCEL, IDTRYAGAIN, IDCONTINUE}, BoxIcon::None, IDCANCEL},

@@ -35,15 +35,15 @@ TEST(ProcessTest, ExitStatusIsDecoded) {
 }
 
 TEST(ProcessTest, StopEndsTheCommandAndWhatItStarted) {
-  const std::string pidFile = (std::filesystem::temp_directory_path() /
-                               ("kplatform-child-" + std::to_string(::getpid()))).string();
+  const std::string pidFile =
+      (std::filesystem::temp_directory_path() / ("kplatform-child-" + std::to_string(::getpid())))
+          .string();
   std::atomic<int> looks{0};
   const auto begin = std::chrono::steady_clock::now();
   // The interpreter waits for a child of its own: both must go. The stop comes once the child
   // has said who it is.
-  const CommandOutcome outcome = RunCommandLine(
-      "sleep 30 & echo $! > " + pidFile + "; wait",
-      [&looks, &pidFile] {
+  const CommandOutcome outcome =
+      RunCommandLine("sleep 30 & echo $! > " + pidFile + "; wait", [&looks, &pidFile] {
         std::error_code error;
         return std::filesystem::file_size(pidFile, error) > 0 && !error && ++looks > 3;
       });

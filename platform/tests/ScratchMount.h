@@ -17,7 +17,8 @@ inline bool MountScratch(const std::string& folder, bool readOnly, unsigned long
                           ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
   if (!own) return false;
   const std::string options = "size=" + std::to_string(size);
-  return ::mount("tmpfs", folder.c_str(), "tmpfs", readOnly ? static_cast<unsigned long>(MS_RDONLY) : 0UL, options.c_str()) == 0;
+  return ::mount("tmpfs", folder.c_str(), "tmpfs",
+                 readOnly ? static_cast<unsigned long>(MS_RDONLY) : 0UL, options.c_str()) == 0;
 }
 
 inline void UnmountScratch(const std::string& folder) { ::umount2(folder.c_str(), MNT_DETACH); }

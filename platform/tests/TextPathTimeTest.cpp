@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <unistd.h>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,15 +18,18 @@ TEST(TextTest, Cp1251RoundTripOfEveryByte) {
   std::string all;
   for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
   EXPECT_EQ(Utf8ToCp1251(Cp1251ToUtf8(all)), all);
-  EXPECT_EQ(Cp1251ToUtf8("\xCE\xF8\xE8\xE1\xEA\xE0"), "\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0");
+  EXPECT_EQ(Cp1251ToUtf8("\xCE\xF8\xE8\xE1\xEA\xE0"),
+            "\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0");
   EXPECT_EQ(Cp1251ToUtf8("\xB9"), "\xE2\x84\x96");  // №
 }
 
 TEST(TextTest, Utf8WithoutCp1251FormOrBrokenBecomesQuestionMarks) {
-  EXPECT_EQ(Utf8ToCp1251("\xE4\xB8\xAD"), "?");      // a CJK character
-  EXPECT_EQ(Utf8ToCp1251("a\xFF" "b"), "a?b");       // not UTF-8
-  EXPECT_EQ(Utf8ToCp1251("a\xD0"), "a?");            // truncated sequence
-  EXPECT_EQ(Utf8ToCp1251("\xC0\xBC"), "??");         // "<" spelled overlong is no "<"
+  EXPECT_EQ(Utf8ToCp1251("\xE4\xB8\xAD"), "?");  // a CJK character
+  EXPECT_EQ(Utf8ToCp1251("a\xFF"
+                         "b"),
+            "a?b");                           // not UTF-8
+  EXPECT_EQ(Utf8ToCp1251("a\xD0"), "a?");     // truncated sequence
+  EXPECT_EQ(Utf8ToCp1251("\xC0\xBC"), "??");  // "<" spelled overlong is no "<"
 }
 
 // A text that must be UTF-8 is refused at its first bad byte, whatever makes it bad.
@@ -74,7 +77,8 @@ TEST(TextTest, FormatIsBoundedTo511Characters) {
 }
 
 TEST(PathTest, JoinsAsTheProgramDoesAndConvertsAtTheBoundary) {
-  EXPECT_EQ(JoinBackslash({"/w", "TOTAL", "DEVICE_LIBRARY", "lib.dll"}), "/w\\TOTAL\\DEVICE_LIBRARY\\lib.dll");
+  EXPECT_EQ(JoinBackslash({"/w", "TOTAL", "DEVICE_LIBRARY", "lib.dll"}),
+            "/w\\TOTAL\\DEVICE_LIBRARY\\lib.dll");
   EXPECT_EQ(JoinDoubleSlash({"/w", "TOTAL", "plan.diz"}), "/w//TOTAL//plan.diz");
   EXPECT_EQ(NativePath("/w\\TOTAL//TESTPLANS\\a.diz"), "/w/TOTAL/TESTPLANS/a.diz");
   EXPECT_EQ(FolderOf("/w//TOTAL//plan.diz"), "/w//TOTAL/");
@@ -84,7 +88,11 @@ TEST(PathTest, JoinsAsTheProgramDoesAndConvertsAtTheBoundary) {
 }
 
 TEST(PathTest, ConfinedJoinRefusesNamesThatLeaveTheFolder) {
-  struct Case { const char* name; bool ok; const char* joined; };
+  struct Case {
+    const char* name;
+    bool ok;
+    const char* joined;
+  };
   const Case cases[] = {
       {"macro.diz", true, "/plan/macro.diz"},
       {"sub\\macro.diz", true, "/plan/sub/macro.diz"},
@@ -100,8 +108,10 @@ TEST(PathTest, ConfinedJoinRefusesNamesThatLeaveTheFolder) {
   for (const auto& c : cases) {
     std::string joined, why;
     EXPECT_EQ(ConfinedJoin("/plan", c.name, &joined, &why), c.ok) << c.name;
-    if (c.ok) EXPECT_EQ(joined, c.joined);
-    else EXPECT_FALSE(why.empty()) << c.name;
+    if (c.ok)
+      EXPECT_EQ(joined, c.joined);
+    else
+      EXPECT_FALSE(why.empty()) << c.name;
   }
 }
 
@@ -124,9 +134,7 @@ TEST_F(FileTest, EnsureFolderAndAtomicWrite) {
   EXPECT_TRUE(EnsureFolder(folder)) << "there already";
   EXPECT_TRUE(EnsureFolder(folder + "/c/d")) << "below one that is there";
   EXPECT_TRUE(std::filesystem::is_directory(folder + "/c/d"));
-  {
-    std::ofstream plain(folder + "/plain");
-  }
+  { std::ofstream plain(folder + "/plain"); }
   EXPECT_FALSE(EnsureFolder(folder + "/plain")) << "a file stands there";
   EXPECT_FALSE(EnsureFolder(folder + "/plain/below"));
   std::filesystem::remove_all(folder + "/c");
@@ -139,7 +147,8 @@ TEST_F(FileTest, EnsureFolderAndAtomicWrite) {
   EXPECT_EQ(back, "second");
   // No temporary file stays behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
-                          std::filesystem::directory_iterator()), 1);
+                          std::filesystem::directory_iterator()),
+            1);
   EXPECT_FALSE(WriteFileAtomic((dir_ / "missing" / "x").string(), "x", &why));
   EXPECT_FALSE(why.empty());
 }
@@ -209,8 +218,13 @@ TEST(TimeTest, ClockAdvancesAndAscTimeHasItsLayout) {
   Sleep(15);
   EXPECT_GE(Clock() - before, 10);
   std::tm t{};
-  t.tm_year = 126; t.tm_mon = 11; t.tm_mday = 9; t.tm_wday = 3;
-  t.tm_hour = 3; t.tm_min = 7; t.tm_sec = 5;
+  t.tm_year = 126;
+  t.tm_mon = 11;
+  t.tm_mday = 9;
+  t.tm_wday = 3;
+  t.tm_hour = 3;
+  t.tm_min = 7;
+  t.tm_sec = 5;
   EXPECT_EQ(AscTime(t), "Wed Dec  9 03:07:05 2026\n");
   EXPECT_EQ(AscTimeNow().back(), '\n');
 }

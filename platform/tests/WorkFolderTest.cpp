@@ -11,7 +11,11 @@ TEST(WorkFolderTest, RelativeNamesStayBelowTheFolder) {
   const std::string work = platform::WorkFolderPath();
   ASSERT_FALSE(work.empty());
   ASSERT_EQ(work.front(), '/');
-  struct Case { std::string name; bool ok; const char* relative; };
+  struct Case {
+    std::string name;
+    bool ok;
+    const char* relative;
+  };
   const Case cases[] = {
       {"log.txt", true, "log.txt"},
       {"LOGS\\a.log", true, "LOGS/a.log"},

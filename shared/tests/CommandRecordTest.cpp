@@ -12,7 +12,11 @@ using namespace kshared;
 namespace {
 
 TEST(WordBufferTest, AtRaisesCountUpToTheLastWordAndSpareLeavesItAlone) {
-  struct Case { int index; std::uint16_t countAfter; bool spare; };
+  struct Case {
+    int index;
+    std::uint16_t countAfter;
+    bool spare;
+  };
   const Case cases[] = {
       {0, 1, false}, {5, 6, false}, {44, 45, false}, {45, 0, true}, {-1, 0, true}, {1000, 0, true},
   };
@@ -54,7 +58,10 @@ TEST(WordBufferTest, AssignmentCopiesWordsAndCountButNotTheSpare) {
 
 TEST(WordBufferTest, PutSetsWhatAtSetsWordByWord) {
   // Inside, up to the last word, across it onto the spare word, from the spare on, negative.
-  struct Case { int first; int n; };
+  struct Case {
+    int first;
+    int n;
+  };
   const Case cases[] = {{8, 32}, {0, 45}, {40, 5}, {40, 8}, {44, 2}, {45, 3}, {-1, 2}, {3, 0}};
   std::uint16_t words[45];
   for (int k = 0; k < 45; ++k) words[k] = static_cast<std::uint16_t>(0x100 + k);
@@ -70,7 +77,10 @@ TEST(WordBufferTest, PutSetsWhatAtSetsWordByWord) {
 }
 
 TEST(WordBufferTest, SetCountStopsAtTheLastWord) {
-  struct Case { std::uint16_t set; std::uint16_t count; };
+  struct Case {
+    std::uint16_t set;
+    std::uint16_t count;
+  };
   const Case cases[] = {{0, 0}, {3, 3}, {44, 44}, {45, 45}, {46, 45}, {0xFFFF, 45}};
   for (const Case& c : cases) {
     WordBuffer b;
@@ -191,7 +201,11 @@ TEST(CommandWordTest, DecodesFieldsAndBuildsEngineWords) {
 }
 
 TEST(CommandWordTest, EveryDestinationHasItsNameAndItsKind) {
-  struct Case { std::uint32_t destination; const char* name; std::uint32_t kind, subKind; };
+  struct Case {
+    std::uint32_t destination;
+    const char* name;
+    std::uint32_t kind, subKind;
+  };
   const Case cases[] = {
       {PROCESSOR, "PROCESSOR", 10, 1}, {Tester, "Tester", 1, 1}, {Display, "Display", 10, 3},
       {Monitor, "Monitor", 4, 1},      {HANDLE, "HANDLE", 9, 1},

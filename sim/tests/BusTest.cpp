@@ -29,7 +29,7 @@ struct TwoWords {
   int secondChannel;
   Tick secondStart;
   std::uint16_t secondInjection;
-  WordError first;   // as delivered
+  WordError first;  // as delivered
   WordError second;
   Tick secondEnd;
 };
@@ -55,17 +55,17 @@ TEST_P(BusTwoWords, SecondWordMeetsTheFirst) {
   EXPECT_EQ(heard[1].start, c.secondStart);
   EXPECT_EQ(heard[1].error, c.second);
   EXPECT_EQ(bus.WordCount(), 2u);
-  EXPECT_EQ(bus.BusyUntil(c.secondChannel), std::max(c.secondEnd, c.secondChannel == 0 ? kWord : 0));
+  EXPECT_EQ(bus.BusyUntil(c.secondChannel),
+            std::max(c.secondEnd, c.secondChannel == 0 ? kWord : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BusTwoWords,
     ::testing::Values(
         // Nothing is in flight any more, but the channel is still busy: the second word collides.
-        TwoWords{"delivered_overlap", true, 0, kWord - 1, 0, WordError::None,
-                 WordError::Collision, 2 * kWord - 1},
-        TwoWords{"delivered_after", true, 0, kWord, 0, WordError::None, WordError::None,
-                 2 * kWord},
+        TwoWords{"delivered_overlap", true, 0, kWord - 1, 0, WordError::None, WordError::Collision,
+                 2 * kWord - 1},
+        TwoWords{"delivered_after", true, 0, kWord, 0, WordError::None, WordError::None, 2 * kWord},
         TwoWords{"delivered_other_channel", true, 1, 10, 0, WordError::None, WordError::None,
                  10 + kWord},
         // Both words in flight: each spoils the other.

@@ -68,8 +68,8 @@ TEST_F(TesterFixture, MonitorDeadTimeIsNoneForAnOverlapAndStopsAt255HalfMicrosec
   Run({0x218, 0x2841, 0x1C, 0x2841, 7, 600, 0, 0x18, 0x2841, kEnd});  // commands to no one
   ASSERT_EQ(Monitored(), 6);
   EXPECT_EQ(Ram(1), 0x8 | 0x21 | 4 << 8);
-  EXPECT_EQ(Ram(3), 0x8 | 0x4 | 0x21);           // on B from 4.5 us, A's word ends at 22 us
-  EXPECT_EQ(Ram(5), 0x8 | 0x21 | 255 << 8);     // 150 us after the word before
+  EXPECT_EQ(Ram(3), 0x8 | 0x4 | 0x21);       // on B from 4.5 us, A's word ends at 22 us
+  EXPECT_EQ(Ram(5), 0x8 | 0x21 | 255 << 8);  // 150 us after the word before
 }
 
 TEST_F(TesterFixture, TransmitMessageOnChannelBAnswersStatusAndDataThere) {
@@ -136,7 +136,7 @@ TEST_F(TesterFixture, ResponseTimesPassFromFourToTwelveMicroseconds) {
     double us;
     std::uint16_t reported;  // 0: out of limits
   } cases[] = {
-      {3.9, 0},  {3.96, 0},  {4.0, 4},   {4.02, 4}, {8.0, 8},
+      {3.9, 0},   {3.96, 0},  {4.0, 4},   {4.02, 4}, {8.0, 8},
       {11.5, 12}, {12.0, 12}, {12.05, 0}, {12.1, 0},
   };
   for (const Case& c : cases) {
@@ -217,7 +217,7 @@ TEST_F(TesterFixture, AnswersThatFindNoRoomAreCutShort) {
   EXPECT_EQ(List(14).size(), 26u);  // what fitted
   EXPECT_EQ(List(19).size(), 0u);   // nothing fitted: the last pair of RAM, kept (0, 0)
   EXPECT_EQ(board_->ReadTester(19), 0xFE);
-  EXPECT_EQ(Monitored(), 0x40);     // the monitor stops when full
+  EXPECT_EQ(Monitored(), 0x40);  // the monitor stops when full
 }
 
 TEST_F(TesterFixture, PausesTakeTheirTimeAndAProgramWithoutEndStaysBusy) {

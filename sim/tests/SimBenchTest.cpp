@@ -68,8 +68,8 @@ TEST(BenchFile, KeepsEverySectionAndReadsBoards) {
 }
 
 TEST(BenchFile, RefusesValuesOutOfRange) {
-  const BenchConfig config =
-      BenchConfigFromFile(ParseBenchText("[board]\nkind = 9\nids = 1, 2, 3\nram_words = 0x7FFFFFFF\n"));
+  const BenchConfig config = BenchConfigFromFile(
+      ParseBenchText("[board]\nkind = 9\nids = 1, 2, 3\nram_words = 0x7FFFFFFF\n"));
   ASSERT_EQ(config.boards.size(), 1u);
   EXPECT_EQ(config.boards[0].identity.kind, 3);  // the default stays
   EXPECT_EQ(config.problems.size(), 3u);
@@ -93,12 +93,12 @@ TEST(BenchFile, BoardsPastTheLimitAreNotBuiltAndTheProblemNamesTheLimit) {
 }
 
 TEST(BenchFile, UsbAdaptersStandBesideTheBoardsWithWhatFollowsThem) {
-  const BenchConfig config = BenchConfigFromFile(ParseBenchText(
-      "[board]\nkind = 3\n"
-      "[usb]\nserial = A1\nlink_percent = 250\n[terminal]\naddress = 4\n"
-      "[usb 2]\nlink_percent = lots\n"
-      "[usb 3]\nserial = 0123456789ABCDEFGH\n"
-      "[terminal]\naddress = 6\n"));
+  const BenchConfig config = BenchConfigFromFile(
+      ParseBenchText("[board]\nkind = 3\n"
+                     "[usb]\nserial = A1\nlink_percent = 250\n[terminal]\naddress = 4\n"
+                     "[usb 2]\nlink_percent = lots\n"
+                     "[usb 3]\nserial = 0123456789ABCDEFGH\n"
+                     "[terminal]\naddress = 6\n"));
   ASSERT_EQ(config.boards.size(), 1u);
   EXPECT_TRUE(config.boards[0].attached.empty());
   ASSERT_EQ(config.usbAdapters.size(), 3u);
@@ -165,21 +165,21 @@ TEST(BoardModel, BlockAccessMatchesSingleAccesses) {
     std::uint32_t count;
   };
   const Case cases[] = {
-      {Window::Main, 0x40000, 8},      // RAM
-      {Window::Main, 0x5FFFC, 6},      // RAM end into tester memory
-      {Window::Main, 0x7FFF8, 8},      // tester memory past the window's end
-      {Window::Main, 0x40001, 4},      // odd offset
-      {Window::Main, 0, 6},            // registers, the command register among them
-      {Window::Main, 0x3FFFC, 4},      // the gap before RAM
-      {Window::Main, 0xFFFFFC, 4},     // beyond the window, on into the next token's window
-      {Window::Extra, 0, 70},          // extra registers past the window's end
-      {Window::Bank, 2, 6},            // bank registers, halves
-      {Window::Unused, 0, 4},          // no window
-      {Window::Main, 0x40000, 0},      // nothing
+      {Window::Main, 0x40000, 8},   // RAM
+      {Window::Main, 0x5FFFC, 6},   // RAM end into tester memory
+      {Window::Main, 0x7FFF8, 8},   // tester memory past the window's end
+      {Window::Main, 0x40001, 4},   // odd offset
+      {Window::Main, 0, 6},         // registers, the command register among them
+      {Window::Main, 0x3FFFC, 4},   // the gap before RAM
+      {Window::Main, 0xFFFFFC, 4},  // beyond the window, on into the next token's window
+      {Window::Extra, 0, 70},       // extra registers past the window's end
+      {Window::Bank, 2, 6},         // bank registers, halves
+      {Window::Unused, 0, 4},       // no window
+      {Window::Main, 0x40000, 0},   // nothing
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.window) << " " << c.offset << " "
-                                      << c.count);
+    SCOPED_TRACE(::testing::Message()
+                 << static_cast<int>(c.window) << " " << c.offset << " " << c.count);
     BoardModel block(21, BoardIdentity{}, BoardGeometry{});
     BoardModel single(22, BoardIdentity{}, BoardGeometry{});
     std::vector<std::uint16_t> seenBlock, seenSingle;
@@ -224,14 +224,14 @@ TEST(BoardModel, RepeatedReadsMatchSingleReads) {
     std::uint32_t offset;
   };
   const Case cases[] = {
-      {Window::Main, 2},        // the configuration register
+      {Window::Main, 2},                // the configuration register
       {Window::Main, 0x40000 + 2 * 7},  // RAM
       {Window::Main, 0x60000 + 2 * 9},  // tester memory
-      {Window::Main, 0x7FFFE},  // the window's last word
-      {Window::Main, 0x3FFFC},  // the gap before RAM
-      {Window::Extra, 2},       // board kind
-      {Window::Bank, 6},        // a bank register's upper half
-      {Window::AltRam, 0x20},   // alternate RAM
+      {Window::Main, 0x7FFFE},          // the window's last word
+      {Window::Main, 0x3FFFC},          // the gap before RAM
+      {Window::Extra, 2},               // board kind
+      {Window::Bank, 6},                // a bank register's upper half
+      {Window::AltRam, 0x20},           // alternate RAM
   };
   BoardModel board(23, BoardIdentity{}, BoardGeometry{});
   board.SetRegister(1, 0x0009);
@@ -264,9 +264,8 @@ class SimDriverTest : public ::testing::Test {
     ResetSimulatedDriver();
   }
   static platform::HANDLE Open(const char* name) {
-    return platform::CreateFileA(name, platform::GENERIC_READ | platform::GENERIC_WRITE, 0,
-                                 nullptr, platform::OPEN_EXISTING,
-                                 platform::FILE_ATTRIBUTE_NORMAL, nullptr);
+    return platform::CreateFileA(name, platform::GENERIC_READ | platform::GENERIC_WRITE, 0, nullptr,
+                                 platform::OPEN_EXISTING, platform::FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   static bool Ioctl(platform::HANDLE h, std::uint32_t code, std::uint32_t in, void* out,
                     std::uint32_t outSize) {
@@ -389,12 +388,15 @@ TEST(NamedEvent, OpensByNameAndWakesAWaiter) {
 // What the bench did not understand reaches whoever asks, each problem after the file's path
 // and with its line: values, unknown keys of what stands on the bus, lines without "=".
 TEST(BenchProblems, NameTheFileTheLineAndTheProblem) {
-  const std::string path = ::testing::TempDir() + "problems-bench-" + std::to_string(::getpid()) + ".ini";
+  const std::string path =
+      ::testing::TempDir() + "problems-bench-" + std::to_string(::getpid()) + ".ini";
   {
     std::FILE* f = std::fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr);
-    std::fputs("[board]\nkind = banana\nram_words = -5\n[terminal]\naddress = 1\ncolour = red\n"
-               "a line without equals\n", f);
+    std::fputs(
+        "[board]\nkind = banana\nram_words = -5\n[terminal]\naddress = 1\ncolour = red\n"
+        "a line without equals\n",
+        f);
     std::fclose(f);
   }
   ASSERT_GE(KestrinBenchReload(path.c_str()), 1);
@@ -424,8 +426,9 @@ TEST(BenchProblems, NameTheFileTheLineAndTheProblem) {
   // A bench file named but missing says so, with its name.
   ::setenv("KESTRIN_BENCH", (path + ".absent").c_str(), 1);
   EXPECT_EQ(KestrinBenchReload(nullptr), 0);
-  EXPECT_EQ(Bench::Instance().Problems(),
-            std::vector<std::string>{"Файл стенда " + path + ".absent не открыт: нет такого файла"});
+  EXPECT_EQ(
+      Bench::Instance().Problems(),
+      std::vector<std::string>{"Файл стенда " + path + ".absent не открыт: нет такого файла"});
   // One that is no file to read (a FIFO would block the start, /dev/zero never end) says why.
   const std::string fifo = path + ".fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -452,14 +455,16 @@ TEST(BenchProblems, NameTheFileTheLineAndTheProblem) {
 // The line that tells the operator which bench the tests run on: its file, or the built-in
 // bench, and the addresses that answer on each board's bus.
 TEST(BenchDescription, NamesTheFileAndTheTerminalsOfEachBoard) {
-  const std::string path = ::testing::TempDir() + "described-bench-" + std::to_string(::getpid()) + ".ini";
+  const std::string path =
+      ::testing::TempDir() + "described-bench-" + std::to_string(::getpid()) + ".ini";
   struct Case {
     const char* label;
     const char* text;  // the bench file; null: none (the built-in bench)
     std::string described;
   } const cases[] = {
       {"built-in", nullptr, "Стенд: стенд по умолчанию; оконечное устройство по адресу 1"},
-      {"one board", "[board]\nkind = 3\n[terminal]\naddress = 1\nno_bcr = 1\n[terminal 2]\naddress = 5\n",
+      {"one board",
+       "[board]\nkind = 3\n[terminal]\naddress = 1\nno_bcr = 1\n[terminal 2]\naddress = 5\n",
        "Стенд: файл стенда " + path + "; оконечные устройства по адресам 1, 5"},
       {"two boards", "[board]\n[terminal]\naddress = 3\n[board 2]\n[terminal]\npresent = 0\n",
        "Стенд: файл стенда " + path +
@@ -503,9 +508,11 @@ TEST(BenchProblems, EachProblemIsOneWholeText) {
       {"[board]\nkind = 3x\n", f + "2, ключ kind: значение \"3x\" не число"},
       {"[board]\nkind = 9\n", f + "2, ключ kind: значение \"9\" больше 4"},
       {"[board]\n\nram_words = -5\n", f + "3, ключ ram_words: значение \"-5\" меньше 0"},
-      {"[board]\nram_words = 0x40001\n", f + "2, ключ ram_words: значение \"0x40001\" больше 0x40000"},
+      {"[board]\nram_words = 0x40001\n",
+       f + "2, ключ ram_words: значение \"0x40001\" больше 0x40000"},
       {"[board]\nopeners = 1001\n", f + "2, ключ openers: значение \"1001\" больше 1000"},
-      {"[board]\nids = 1, 2, 3\n", f + "2, ключ ids: значение \"1, 2, 3\" не четыре числа до 0xFFFF"},
+      {"[board]\nids = 1, 2, 3\n",
+       f + "2, ключ ids: значение \"1, 2, 3\" не четыре числа до 0xFFFF"},
       {"[board]\nknd = 3\n", f + "2, ключ knd: неизвестный ключ"},
       {"[board]\nrt_address = 31\n", f + "2, ключ rt_address: значение \"31\" больше 30"},
       {"[board]\nkind = " + std::string(50, 'x') + "\n",
@@ -518,22 +525,29 @@ TEST(BenchProblems, EachProblemIsOneWholeText) {
       {"[board]\nno equals\n", f + "2: нет знака \"=\" в \"no equals\""},
       {"[board]\n= 3\n", f + "2: нет ключа перед знаком \"=\""},
       {"kind = 3\n[board]\n", f + "1: ключи до первого раздела не учтены"},
-      {"[board]\n[termnal]\naddress = 2\n", f + "2: неизвестный раздел [termnal], его ключи не учтены"},
-      {"[terminal]\naddress = 2\n[board]\n", f + "1: раздел [terminal] стоит до первой платы и не учтён"},
+      {"[board]\n[termnal]\naddress = 2\n",
+       f + "2: неизвестный раздел [termnal], его ключи не учтены"},
+      {"[terminal]\naddress = 2\n[board]\n",
+       f + "1: раздел [terminal] стоит до первой платы и не учтён"},
       {t + "respnse_us = 8\n", f + "4, ключ respnse_us: неизвестный ключ"},
       {t + "response_us = fast\n",
        f + "4, ключ response_us: значение \"fast\" не время в микросекундах от 0 до 1000"},
       {t + "present = 2\n", f + "4, ключ present: значение \"2\" не 0 и не 1"},
-      {t + "rx = 1-40\n", f + "4, ключ rx: значение \"1-40\" не список чисел и диапазонов от 0 до 31"},
-      {t + "rx_counts = 1-33\n", f + "4, ключ rx_counts: значение \"1-33\" не список чисел слов от 1 до 32"},
-      {t + "rx_counts.40 = 1\n", f + "4, ключ rx_counts.40: номер подадреса после точки не от 0 до 31"},
+      {t + "rx = 1-40\n",
+       f + "4, ключ rx: значение \"1-40\" не список чисел и диапазонов от 0 до 31"},
+      {t + "rx_counts = 1-33\n",
+       f + "4, ключ rx_counts: значение \"1-33\" не список чисел слов от 1 до 32"},
+      {t + "rx_counts.40 = 1\n",
+       f + "4, ключ rx_counts.40: номер подадреса после точки не от 0 до 31"},
       {t + "busy.3 = 1\n", f + "4, ключ busy.3: у ключа busy не бывает номера подадреса"},
       {t + "data = 1\n", f + "4, ключ data: нужен номер подадреса: data.N"},
-      {t + "data.2 = 1, x\n", f + "4, ключ data.2: значение \"1, x\" не до 32 слов данных через запятую"},
-      {t + "word_count_delta = -40\n", f + "4, ключ word_count_delta: значение \"-40\" не число от -32 до 32"},
+      {t + "data.2 = 1, x\n",
+       f + "4, ключ data.2: значение \"1, x\" не до 32 слов данных через запятую"},
+      {t + "word_count_delta = -40\n",
+       f + "4, ключ word_count_delta: значение \"-40\" не число от -32 до 32"},
       {t + "status_flags = 0x800\n", f + "4, ключ status_flags: значение \"0x800\" больше 0x7FF"},
-      {t + "mode_faults = 4, 9\n",
-       f + "4, ключ mode_faults: значение \"4, 9\" не список из кодов режима 3, 4, 5, 8, 16, 17, 18, 20, 21"},
+      {t + "mode_faults = 4, 9\n", f + "4, ключ mode_faults: значение \"4, 9\" не список из кодов "
+                                       "режима 3, 4, 5, 8, 16, 17, 18, 20, 21"},
       {t + "fault_subaddress = 31\n", f + "4, ключ fault_subaddress: значение \"31\" больше 30"},
       {t + "fault_channel = 2\n", f + "4, ключ fault_channel: значение \"2\" больше 1"},
       // Limits beside a knob that cannot take them: the knob's line, the limit's line.
@@ -546,12 +560,15 @@ TEST(BenchProblems, EachProblemIsOneWholeText) {
       {t + "mode_faults = 4\nfault_subaddress = 2\n",
        f + "4, ключ mode_faults: коды режима считаются подадресом 0, ограничение "
            "fault_subaddress (строка 5) выключило бы этот ключ"},
-      {"[board]\nkind = 3\n[terminal 0]\n" + [] {
-         std::string more;
-         for (std::size_t i = 1; i <= kMaxTerminals; ++i) more += "[terminal " + std::to_string(i) + "]\n";
-         return more;
-       }(),
-       f + std::to_string(3 + kMaxTerminals) + ": раздел [terminal " + std::to_string(kMaxTerminals) +
+      {"[board]\nkind = 3\n[terminal 0]\n" +
+           [] {
+             std::string more;
+             for (std::size_t i = 1; i <= kMaxTerminals; ++i)
+               more += "[terminal " + std::to_string(i) + "]\n";
+             return more;
+           }(),
+       f + std::to_string(3 + kMaxTerminals) + ": раздел [terminal " +
+           std::to_string(kMaxTerminals) +
            "] и терминалы после него не учтены: на шине не более 32 терминалов"},
   };
   for (const Case& c : cases) {
@@ -567,10 +584,11 @@ TEST(BenchProblems, EachProblemIsOneWholeText) {
   EXPECT_EQ(BenchProblemText("", {2, "kind", "неизвестный ключ"}),
             "Описание стенда, строка 2, ключ kind: неизвестный ключ");
   // The compliant terminal's own keys and the limits that every knob here takes: no problem.
-  Bench::Instance().Build(BenchConfigFromFile(ParseBenchText(
-      t + "address = 1\nrx = 1-30\nresponse_us = 12\nbusy = 1\nword_count_delta = -1\n"
-          "other_channel = 1\nmode_faults = 4\nfault_subaddress = 0\nfault_channel = 1\n"
-          "[board 2]\nbus = cable\nrt_address = 30\n")));
+  Bench::Instance().Build(BenchConfigFromFile(
+      ParseBenchText(t +
+                     "address = 1\nrx = 1-30\nresponse_us = 12\nbusy = 1\nword_count_delta = -1\n"
+                     "other_channel = 1\nmode_faults = 4\nfault_subaddress = 0\nfault_channel = 1\n"
+                     "[board 2]\nbus = cable\nrt_address = 30\n")));
   EXPECT_EQ(Bench::Instance().Problems(), std::vector<std::string>{});
   Bench::Instance().Build(DefaultBenchConfig());
 }

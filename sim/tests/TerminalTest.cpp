@@ -83,7 +83,7 @@ TEST_F(TerminalFixture, BroadcastIsNotAnsweredAndShowsAsBcrUntilTheNextCommand) 
   EXPECT_EQ(rt_->Data(2)[0], 0x1234);
   EXPECT_EQ(StatusNow(), 0x0800 | RemoteTerminal::kBCR);
   EXPECT_EQ(StatusNow(), 0x0800 | RemoteTerminal::kBCR);  // transmit status keeps it
-  Cmd(0x0C41);                                             // an ordinary command clears it
+  Cmd(0x0C41);                                            // an ordinary command clears it
   EXPECT_EQ(StatusNow(), 0x0800);
   // A broadcast cannot be answered, so a transmit command to every terminal is illegal.
   EXPECT_TRUE(Cmd(0xFC42).empty());
@@ -107,7 +107,7 @@ TEST_F(TerminalFixture, TheTerminalFlagIsInhibitedUntilTheOverrideOrAReset) {
 
 TEST_F(TerminalFixture, IllegalCommandsAnswerWithMessageErrorAndNoData) {
   TerminalConfig c;
-  c.rxSubaddresses = 0x7FE;  // 1-10
+  c.rxSubaddresses = 0x7FE;   // 1-10
   c.txCounts[4] = 1ull << 2;  // subaddress 4 transmits two words only
   Make(c);
   Cmd(0x0981);  // receive at subaddress 12, one word
@@ -199,7 +199,7 @@ TEST_F(TerminalFixture, TheOtherBusInterruptsOnlyWithACommandToThisTerminal) {
   Data(1);
   EXPECT_TRUE(Put(0x1041, Sync::Command, 0, 1).empty());  // to terminal 2, on channel B
   EXPECT_TRUE(Put(0x9, Sync::Data, 0, 1, wire::WordError::Parity).empty());
-  t_ -= wire::kTicksPerWord * 2;                            // channel A goes on meanwhile
+  t_ -= wire::kTicksPerWord * 2;  // channel A goes on meanwhile
   auto out = Data(2);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].value, 0x0800);
@@ -278,13 +278,13 @@ TEST_F(TerminalFixture, EachFaultKnobKeepsToItsLimits) {
     bool faulty;
   } limits[] = {
       {2, -1, true}, {3, -1, false}, {0, -1, false},  // mode codes count as subaddress 0
-      {-1, 0, true}, {-1, 1, false}, {2, 0, true},  {2, 1, false}, {3, 0, false},
+      {-1, 0, true}, {-1, 1, false}, {2, 0, true},   {2, 1, false}, {3, 0, false},
   };
   const KnobCase compliant{"compliant", nullptr, 3, 0x0800, 0, 0};
   for (const KnobCase& k : kKnobs) {
     for (const Limit& l : limits) {
-      SCOPED_TRACE(testing::Message() << k.name << ", subaddress " << l.subaddress << ", channel "
-                                      << l.channel);
+      SCOPED_TRACE(testing::Message()
+                   << k.name << ", subaddress " << l.subaddress << ", channel " << l.channel);
       TerminalConfig c;
       k.set(c);
       c.faultSubaddress = l.subaddress;
@@ -333,141 +333,193 @@ std::vector<std::uint16_t> Values(const std::vector<Outgoing>& out) {
 }
 
 const ProtocolKnobCase kProtocolKnobs[] = {
-    {"illegal command without ME", [](TerminalConfig& c) { c.illegalNoMe = true; },
+    {"illegal command without ME",
+     [](TerminalConfig& c) { c.illegalNoMe = true; },
      [](ProtocolKnobs& k) { return k.Cmd(0x0C00 | 9); },
-     {0x0800 | RemoteTerminal::kME}, {0x0800}, 0},
-    {"no BCR after a broadcast", [](TerminalConfig& c) { c.noBcr = true; },
+     {0x0800 | RemoteTerminal::kME},
+     {0x0800},
+     0},
+    {"no BCR after a broadcast",
+     [](TerminalConfig& c) { c.noBcr = true; },
      [](ProtocolKnobs& k) {
        k.Cmd(0xF841);
        k.Data(0x1234);
        return k.Cmd(0x0C02);
      },
-     {0x0800 | RemoteTerminal::kBCR}, {0x0800}},
-    {"answers a broadcast", [](TerminalConfig& c) { c.answerBroadcast = true; },
+     {0x0800 | RemoteTerminal::kBCR},
+     {0x0800}},
+    {"answers a broadcast",
+     [](TerminalConfig& c) { c.answerBroadcast = true; },
      [](ProtocolKnobs& k) {
        k.Cmd(0xF841);
        return k.Data(0x1234);
      },
-     {}, {0x0800 | RemoteTerminal::kBCR}},
-    {"superseding command ignored", [](TerminalConfig& c) { c.ignoreSupersede = true; },
+     {},
+     {0x0800 | RemoteTerminal::kBCR}},
+    {"superseding command ignored",
+     [](TerminalConfig& c) { c.ignoreSupersede = true; },
      [](ProtocolKnobs& k) {
        k.Cmd(0x0844);
        k.Data(1);
        return k.Cmd(0x0C41);
      },
-     {0x0800, 0x0200}, {}},
+     {0x0800, 0x0200},
+     {}},
     {"answers a command with a parity error",
      [](TerminalConfig& c) { c.answerInvalidCommand = true; },
-     [](ProtocolKnobs& k) {
-       return k.Put(0x0C41, Sync::Command, 200, 0, wire::WordError::Parity);
-     },
-     {}, {0x0800, 0x0200}},
+     [](ProtocolKnobs& k) { return k.Put(0x0C41, Sync::Command, 200, 0, wire::WordError::Parity); },
+     {},
+     {0x0800, 0x0200}},
     {"answers a command with a Manchester error",
      [](TerminalConfig& c) { c.answerInvalidCommand = true; },
      [](ProtocolKnobs& k) {
        return k.Put(0x0C41, Sync::Command, 200, 0, wire::WordError::Manchester);
      },
-     {}, {0x0800, 0x0200}},
-    {"keeps the data of a message in error", [](TerminalConfig& c) { c.keepErrorData = true; },
+     {},
+     {0x0800, 0x0200}},
+    {"keeps the data of a message in error",
+     [](TerminalConfig& c) { c.keepErrorData = true; },
      [](ProtocolKnobs& k) {
        k.Cmd(0x0842);  // two words to subaddress 2, the second one spoilt
        k.Data(0x1111);
        k.Put(0x2222, Sync::Data, 0, 0, wire::WordError::Parity);
        return k.Cmd(0x0C41);
      },
-     {0x0800, 0x0200}, {0x0800, 0x1111}},
-    {"transmitter shutdown not carried out", [](TerminalConfig& c) { c.modeFaults = 1u << 4; },
+     {0x0800, 0x0200},
+     {0x0800, 0x1111}},
+    {"transmitter shutdown not carried out",
+     [](TerminalConfig& c) { c.modeFaults = 1u << 4; },
      [](ProtocolKnobs& k) {
        k.Cmd(0x0C04, 0);
        return k.Cmd(0x0C02, 1);
      },
-     {}, {0x0800}, 0},
-    {"override of shutdown not carried out", [](TerminalConfig& c) { c.modeFaults = 1u << 5; },
+     {},
+     {0x0800},
+     0},
+    {"override of shutdown not carried out",
+     [](TerminalConfig& c) { c.modeFaults = 1u << 5; },
      [](ProtocolKnobs& k) {
        k.Cmd(0x0C04, 0);
        k.Cmd(0x0C05, 0);
        return k.Cmd(0x0C02, 1);
      },
-     {0x0800}, {}, 0},
-    {"reset leaves the transmitter shut down", [](TerminalConfig& c) { c.modeFaults = 1u << 8; },
+     {0x0800},
+     {},
+     0},
+    {"reset leaves the transmitter shut down",
+     [](TerminalConfig& c) { c.modeFaults = 1u << 8; },
      [](ProtocolKnobs& k) {
        k.Cmd(0x0C04, 0);
        k.Cmd(0x0C08, 0);
        return k.Cmd(0x0C02, 1);
      },
-     {0x0800}, {}, 0},
-    {"wrong vector word", [](TerminalConfig& c) { c.modeFaults = 1u << 16; },
+     {0x0800},
+     {},
+     0},
+    {"wrong vector word",
+     [](TerminalConfig& c) { c.modeFaults = 1u << 16; },
      [](ProtocolKnobs& k) { return k.Cmd(0x0C10); },
-     {0x0800, 0x00F0}, {0x0800, 0xFF0F}, 0},
-    {"synchronize with data rejected", [](TerminalConfig& c) { c.modeFaults = 1u << 17; },
+     {0x0800, 0x00F0},
+     {0x0800, 0xFF0F},
+     0},
+    {"synchronize with data rejected",
+     [](TerminalConfig& c) { c.modeFaults = 1u << 17; },
      [](ProtocolKnobs& k) {
        k.Cmd(0x0811);
        return k.Data(0x0042);
      },
-     {0x0800}, {0x0800 | RemoteTerminal::kME}, 0},
-    {"initiate self-test rejected", [](TerminalConfig& c) { c.modeFaults = 1u << 3; },
+     {0x0800},
+     {0x0800 | RemoteTerminal::kME},
+     0},
+    {"initiate self-test rejected",
+     [](TerminalConfig& c) { c.modeFaults = 1u << 3; },
      [](ProtocolKnobs& k) { return k.Cmd(0x0C03); },
-     {0x0800}, {0x0800 | RemoteTerminal::kME}, 0},
-    {"selected transmitter shutdown rejected", [](TerminalConfig& c) { c.modeFaults = 1u << 20; },
+     {0x0800},
+     {0x0800 | RemoteTerminal::kME},
+     0},
+    {"selected transmitter shutdown rejected",
+     [](TerminalConfig& c) { c.modeFaults = 1u << 20; },
      [](ProtocolKnobs& k) {
        k.Cmd(0x0814);
        return k.Data(0x0001);
      },
-     {0x0800}, {0x0800 | RemoteTerminal::kME}, 0},
-    {"selected transmitter override rejected", [](TerminalConfig& c) { c.modeFaults = 1u << 21; },
+     {0x0800},
+     {0x0800 | RemoteTerminal::kME},
+     0},
+    {"selected transmitter override rejected",
+     [](TerminalConfig& c) { c.modeFaults = 1u << 21; },
      [](ProtocolKnobs& k) {
        k.Cmd(0x0815);
        return k.Data(0x0001);
      },
-     {0x0800}, {0x0800 | RemoteTerminal::kME}, 0},
-    {"extra data word accepted: no ME", [](TerminalConfig& c) { c.acceptExtraWords = true; },
+     {0x0800},
+     {0x0800 | RemoteTerminal::kME},
+     0},
+    {"extra data word accepted: no ME",
+     [](TerminalConfig& c) { c.acceptExtraWords = true; },
      [](ProtocolKnobs& k) {
        k.Cmd(0x0841);  // one word to subaddress 2, two sent
        k.Data(0x1111);
        k.Data(0x2222);
        return k.Cmd(0x0C02);
      },
-     {0x0800 | RemoteTerminal::kME}, {0x0800}},
-    {"extra data word accepted: data taken", [](TerminalConfig& c) { c.acceptExtraWords = true; },
+     {0x0800 | RemoteTerminal::kME},
+     {0x0800}},
+    {"extra data word accepted: data taken",
+     [](TerminalConfig& c) { c.acceptExtraWords = true; },
      [](ProtocolKnobs& k) {
        k.Cmd(0x0841);
        k.Data(0x1111);
        k.Data(0x2222);
        return k.Cmd(0x0C41);
      },
-     {0x0800, 0x0200}, {0x0800, 0x1111}},
-    {"a command 4 us after its answer missed", [](TerminalConfig& c) { c.minGapUs = 8; },
+     {0x0800, 0x0200},
+     {0x0800, 0x1111}},
+    {"a command 4 us after its answer missed",
+     [](TerminalConfig& c) { c.minGapUs = 8; },
      [](ProtocolKnobs& k) {
        k.Cmd(0x0C41);  // answered 6 us after, with its status and one data word
        return k.Put(0x0C02, Sync::Command, (6 + 40 + 2) * wire::kTicksPerMicrosecond);
      },
-     {0x0800}, {}, 0},
-    {"a command 8 us after its answer taken", [](TerminalConfig& c) { c.minGapUs = 8; },
+     {0x0800},
+     {},
+     0},
+    {"a command 8 us after its answer taken",
+     [](TerminalConfig& c) { c.minGapUs = 8; },
      [](ProtocolKnobs& k) {
        k.Cmd(0x0C41);
        return k.Put(0x0C02, Sync::Command, (6 + 40 + 6) * wire::kTicksPerMicrosecond);
      },
-     {0x0800}, {0x0800}, 0},
-    {"a command 4 us after a broadcast missed", [](TerminalConfig& c) { c.minGapUs = 8; },
+     {0x0800},
+     {0x0800},
+     0},
+    {"a command 4 us after a broadcast missed",
+     [](TerminalConfig& c) { c.minGapUs = 8; },
      [](ProtocolKnobs& k) {
        k.Cmd(0xF841);
        k.Data(0x1234);
        return k.Put(0x0C02, Sync::Command, 2 * wire::kTicksPerMicrosecond);
      },
-     {0x0800 | RemoteTerminal::kBCR}, {}, 0},
+     {0x0800 | RemoteTerminal::kBCR},
+     {},
+     0},
     {"the second command word of a transfer is no new message",
      [](TerminalConfig& c) { c.minGapUs = 8; },
      [](ProtocolKnobs& k) {
        k.Cmd(0x1041);  // terminal 2 to receive one word, then this one to transmit it
        return k.Put(0x0C41, Sync::Command, 0);
      },
-     {0x0800, 0x0200}, {0x0800, 0x0200}},
-    {"transmit last command gives the current one", [](TerminalConfig& c) { c.modeFaults = 1u << 18; },
+     {0x0800, 0x0200},
+     {0x0800, 0x0200}},
+    {"transmit last command gives the current one",
+     [](TerminalConfig& c) { c.modeFaults = 1u << 18; },
      [](ProtocolKnobs& k) {
        k.Cmd(0x0C41);
        return k.Cmd(0x0C12);
      },
-     {0x0800, 0x0C41}, {0x0800, 0x0C12}, 0},
+     {0x0800, 0x0C41},
+     {0x0800, 0x0C12},
+     0},
 };
 
 // The exchange's status and first data word with the knob set (or not), under the limits.
@@ -518,7 +570,7 @@ TEST(TerminalProtocolKnobs, LimitedToOneSubaddressOrChannel) {
       {5, -1, 0x0CA9, 0, false},  // illegal count at the limited subaddress
       {5, -1, 0x0C09, 0, true},   // mode codes count as subaddress 0
       {0, -1, 0x0C09, 0, false},
-      {-1, 1, 0x0C09, 0, true},   // limited to channel B, the command on A
+      {-1, 1, 0x0C09, 0, true},  // limited to channel B, the command on A
       {-1, 1, 0x0C09, 1, false},
   };
   for (const Case& c : cases) {
@@ -611,11 +663,10 @@ TEST(TerminalConfigFile, TerminalsPastTheLimitAreLeftOutWithAProblem) {
   EXPECT_EQ(terminals.back().address, 31);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0], (BenchProblem{static_cast<int>(3 + 2 * kMaxTerminals), "",
-                                      "раздел [terminal " + std::to_string(kMaxTerminals) +
-                                          "] и терминалы после него не учтены: на шине не более "
-                                          "32 терминалов"}));
+                                       "раздел [terminal " + std::to_string(kMaxTerminals) +
+                                           "] и терминалы после него не учтены: на шине не более "
+                                           "32 терминалов"}));
 }
-
 
 // A [terminal] section of the given lines, numbered from 2 as under a header on line 1.
 BenchSection TerminalSection(const std::vector<std::string>& lines) {
@@ -624,8 +675,8 @@ BenchSection TerminalSection(const std::vector<std::string>& lines) {
   section.line = 1;
   for (const std::string& line : lines) {
     const std::size_t eq = line.find(" = ");
-    section.entries.push_back({line.substr(0, eq), line.substr(eq + 3),
-                               static_cast<int>(section.entries.size()) + 2});
+    section.entries.push_back(
+        {line.substr(0, eq), line.substr(eq + 3), static_cast<int>(section.entries.size()) + 2});
   }
   return section;
 }

@@ -1,6 +1,5 @@
 #include "Answers.h"
 
-
 #include "kengine/OperatorRequests.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Path.h"

@@ -39,7 +39,8 @@ std::vector<std::string> DisassembleTester(const std::vector<std::uint16_t>& wor
     } else if (code == 0x13 || code == 0x30 || code == 0xFFD0) {
       size = 2;
       if (!have(size)) break;
-      line += std::string(code == 0xFFD0 ? "stop " : "ctrl ") + Hex4(code) + " value " + Hex4(words[i + 1]);
+      line += std::string(code == 0xFFD0 ? "stop " : "ctrl ") + Hex4(code) + " value " +
+              Hex4(words[i + 1]);
     } else {
       const bool parameter = (code & 0x10) == 0;
       size = parameter ? 3 : 2;

@@ -22,7 +22,8 @@ std::string Lower(std::string_view text) {
 
 // Where the value of the declaration's encoding stands (start and length), when the text
 // begins (after blanks) with "<?xml ... ?>" naming one.
-bool FindEncoding(std::string_view text, std::size_t from, std::size_t* start, std::size_t* length) {
+bool FindEncoding(std::string_view text, std::size_t from, std::size_t* start,
+                  std::size_t* length) {
   while (from < text.size() && std::isspace(static_cast<unsigned char>(text[from]))) ++from;
   if (text.compare(from, 5, "<?xml") != 0) return false;
   const std::size_t end = text.find("?>", from);
@@ -44,7 +45,8 @@ bool FindEncoding(std::string_view text, std::size_t from, std::size_t* start, s
   const std::string_view value = declaration.substr(at + 1, close - at - 1);
   if (value.empty() || !std::isalpha(static_cast<unsigned char>(value.front()))) return false;
   for (const char c : value)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') return false;
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-')
+      return false;
   *start = from + at + 1;
   *length = close - at - 1;
   return true;
@@ -61,7 +63,9 @@ bool ToWindows1251(std::string& text, std::string* why) {
   const bool utf8 = name == "utf-8" || name == "utf8" || (!declared && marked);
   if (!utf8) {
     if (declared && name != "windows-1251" && name != "cp1251" && name != "x-cp1251") {
-      if (why) *why = "кодировка \"" + text.substr(start, length) + "\" не поддерживается (только windows-1251 и UTF-8)";
+      if (why)
+        *why = "кодировка \"" + text.substr(start, length) +
+               "\" не поддерживается (только windows-1251 и UTF-8)";
       return false;
     }
     // The mark is no text of the document: the parser would stop at its first byte.

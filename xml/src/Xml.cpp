@@ -241,9 +241,8 @@ bool ParseWithRoomForEveryLevel(ParseJob& job) {
   pthread_attr_t attributes;
   if (::pthread_attr_init(&attributes) != 0) return false;
   const std::size_t most = std::numeric_limits<std::size_t>::max();
-  const std::size_t stack = levels > (most - kStackBase) / kStackPerLevel
-                                ? most
-                                : kStackBase + levels * kStackPerLevel;
+  const std::size_t stack =
+      levels > (most - kStackBase) / kStackPerLevel ? most : kStackBase + levels * kStackPerLevel;
   pthread_t thread;
   const bool started = ::pthread_attr_setstacksize(&attributes, stack) == 0 &&
                        ::pthread_create(&thread, &attributes, ParseOnItsStack, &job) == 0;
@@ -347,7 +346,8 @@ int RowOf(const TiXmlNode* node) {
   std::vector<std::size_t> place;
   for (const TiXmlNode* n = node; n != doc && n->Parent(); n = n->Parent()) {
     std::size_t index = 0;
-    for (const TiXmlNode* before = n->PreviousSibling(); before; before = before->PreviousSibling()) {
+    for (const TiXmlNode* before = n->PreviousSibling(); before;
+         before = before->PreviousSibling()) {
       ++index;
     }
     place.push_back(index);
@@ -505,7 +505,8 @@ bool PrintAroundRoot(const TiXmlDocument& doc, std::string* before, std::string*
   const TiXmlElement* root = doc.RootElement();
   if (!root) return false;
   ExactPrinter head;
-  for (const TiXmlNode* n = doc.FirstChild(); n && n != root; n = n->NextSibling()) n->Accept(&head);
+  for (const TiXmlNode* n = doc.FirstChild(); n && n != root; n = n->NextSibling())
+    n->Accept(&head);
   *before = head.Take();
   *before += '<';
   *before += root->Value();

@@ -18,9 +18,9 @@ TEST(DeclaredEncodingTest, ReadsWindows1251AndUtf8AndRefusesOthers) {
     const char* label;
     std::string text;
     bool parses;
-    std::string name;        // the root's attribute as read
-    std::string declared;    // the declaration's encoding afterwards ("" none)
-    std::string why;         // a part of the reason when refused
+    std::string name;      // the root's attribute as read
+    std::string declared;  // the declaration's encoding afterwards ("" none)
+    std::string why;       // a part of the reason when refused
   };
   const Case cases[] = {
       {"declared windows-1251",
@@ -59,7 +59,8 @@ TEST(DeclaredEncodingTest, ReadsWindows1251AndUtf8AndRefusesOthers) {
       continue;
     }
     EXPECT_EQ(kxml::AttributeOr(doc.RootElement(), "n"), c.name);
-    const TiXmlDeclaration* declaration = doc.FirstChild() ? doc.FirstChild()->ToDeclaration() : nullptr;
+    const TiXmlDeclaration* declaration =
+        doc.FirstChild() ? doc.FirstChild()->ToDeclaration() : nullptr;
     EXPECT_EQ(declaration ? std::string(declaration->Encoding()) : std::string(), c.declared);
     // What a save writes states what it holds.
     const bool states = kxml::Print(doc).find("encoding=\"Windows-1251\"") != std::string::npos;
@@ -69,15 +70,18 @@ TEST(DeclaredEncodingTest, ReadsWindows1251AndUtf8AndRefusesOthers) {
 
 // The other names of the two encodings read as the names they stand for.
 TEST(DeclaredEncodingTest, OtherNamesOfTheTwoEncodingsAreHonoured) {
-  struct Case { const char* encoding; const std::string* value; };
+  struct Case {
+    const char* encoding;
+    const std::string* value;
+  };
   const Case cases[] = {{"utf8", &kUtf8},     {"UTF8", &kUtf8},       {"cp1251", &kCp1251},
                         {"CP1251", &kCp1251}, {"x-cp1251", &kCp1251}, {"X-CP1251", &kCp1251}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.encoding);
     TiXmlDocument doc;
     std::string why;
-    const std::string text =
-        std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding + "\"?><R n=\"" + *c.value + "\"/>";
+    const std::string text = std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding +
+                             "\"?><R n=\"" + *c.value + "\"/>";
     ASSERT_TRUE(kxml::Parse(doc, text, &why)) << why;
     EXPECT_EQ(kxml::AttributeOr(doc.RootElement(), "n"), kCp1251);
   }

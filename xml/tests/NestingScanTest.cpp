@@ -44,7 +44,11 @@ TEST(NestingScanTest, SeesTheNestingTinyXmlBuilds) {
 }
 
 TEST(NestingScanTest, CountsExactlyOnPlainDocumentsAndStopsPastTheLimit) {
-  struct Case { const char* text; int limit; int depth; };
+  struct Case {
+    const char* text;
+    int limit;
+    int depth;
+  };
   const Case cases[] = {
       {"<a/>", 10, 1},
       {"<a><b/><b><c><d/></c></b></a>", 10, 4},

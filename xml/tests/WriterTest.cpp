@@ -15,7 +15,8 @@ struct Both {
   kxml::Writer writer{1};
 
   Both() {
-    kxml::Parse(doc, "<?xml version=\"1.0\" encoding=\"Windows-1251\"?><!-- c --><ROOT a=\"1\" />", nullptr);
+    kxml::Parse(doc, "<?xml version=\"1.0\" encoding=\"Windows-1251\"?><!-- c --><ROOT a=\"1\" />",
+                nullptr);
     root = doc.RootElement();
   }
   std::string Printed() const { return kxml::Print(doc); }
@@ -34,8 +35,9 @@ TiXmlElement* Add(TiXmlElement* parent, const char* tag) {
 
 TEST(WriterTest, TextsAndAttributesAreSpelledAsThePrinterSpellsThem) {
   // Escapes, quotes, cp1251 bytes and the spaces a condensing reader would lose.
-  const std::string values[] = {"", " ", "plain", "a & b < c > d", "say \"hi\"", "it's",
-                                "  lead", "trail  ", "in  between", "Проверка ОУ", "\t"};
+  const std::string values[] = {"",     " ",      "plain",   "a & b < c > d", "say \"hi\"",
+                                "it's", "  lead", "trail  ", "in  between",   "Проверка ОУ",
+                                "\t"};
   Both both;
   for (const std::string& v : values) {
     TiXmlElement* e = Add(both.root, "ITEM");

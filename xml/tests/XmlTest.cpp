@@ -61,8 +61,9 @@ TEST(XmlTest, Cp1251BytesCommentsCdataAndDeclarationSurviveARoundTrip) {
 }
 
 TEST(XmlTest, PrintedTextsReadBackByteForByteThroughCondensing) {
-  const char* const texts[] = {" ", "   ", " lead", "trail ", "a  b", " a b  c ", "a\tb\n c\r\n",
-                               "\t\r\n ", "&#x41;", "&amp; &#x20;", "&", "<x> \"'", "Ёлка  ё", "a b"};
+  const char* const texts[] = {" ",        "   ",          " lead",   "trail ", "a  b",
+                               " a b  c ", "a\tb\n c\r\n", "\t\r\n ", "&#x41;", "&amp; &#x20;",
+                               "&",        "<x> \"'",      "Ёлка  ё", "a b"};
   for (const char* text : texts) {
     TiXmlDocument doc;
     auto* root = new TiXmlElement("ROOT");
@@ -78,17 +79,21 @@ TEST(XmlTest, PrintedTextsReadBackByteForByteThroughCondensing) {
     TiXmlDocument back;
     std::string why;
     ASSERT_TRUE(kxml::Parse(back, kxml::Print(doc), &why)) << why;
-    EXPECT_EQ(kxml::TextOf(back.RootElement()->FirstChildElement("ALONE")), text) << kxml::Print(doc);
-    EXPECT_EQ(kxml::TextOf(back.RootElement()->FirstChildElement("MIXED")), text) << kxml::Print(doc);
+    EXPECT_EQ(kxml::TextOf(back.RootElement()->FirstChildElement("ALONE")), text)
+        << kxml::Print(doc);
+    EXPECT_EQ(kxml::TextOf(back.RootElement()->FirstChildElement("MIXED")), text)
+        << kxml::Print(doc);
   }
 }
 
 TEST(XmlTest, PrintLaysOutAsTinyXmlDoesWhereTextsNeedNoCare) {
   TiXmlDocument doc;
   std::string why;
-  ASSERT_TRUE(kxml::Parse(doc, "<?xml version=\"1.0\" ?><!DOCTYPE x><A k=\"v &amp; &lt;\"><E/>"
-                               "<T>a b &amp; &lt;c&gt;</T><M>t<B/></M><![CDATA[ c ]]><!-- n --></A>",
-                          &why)) << why;
+  ASSERT_TRUE(kxml::Parse(doc,
+                          "<?xml version=\"1.0\" ?><!DOCTYPE x><A k=\"v &amp; &lt;\"><E/>"
+                          "<T>a b &amp; &lt;c&gt;</T><M>t<B/></M><![CDATA[ c ]]><!-- n --></A>",
+                          &why))
+      << why;
   TiXmlPrinter tiny;
   tiny.SetIndent("    ");
   tiny.SetLineBreak("\n");
@@ -226,7 +231,8 @@ TEST(XmlTest, ParseAndReadHandsTheDocumentToTheReaderAndItsExceptionsToTheCaller
                                   [&](const TiXmlDocument&) { called = true; }));
   EXPECT_FALSE(called);
   EXPECT_FALSE(why.empty());
-  EXPECT_FALSE(kxml::ParseAndRead("<!-- no root -->", &why, [&](const TiXmlDocument&) { called = true; }));
+  EXPECT_FALSE(
+      kxml::ParseAndRead("<!-- no root -->", &why, [&](const TiXmlDocument&) { called = true; }));
   EXPECT_FALSE(called);
   EXPECT_EQ(why, "в документе нет корневого элемента");
 }
@@ -380,7 +386,8 @@ TEST(XmlTest, ParseErrorsAreToldInRussianWithRowAndColumn) {
     const std::string text = kxml::ErrorText(id);
     EXPECT_TRUE(texts.insert(text).second) << id;
     // TinyXML's own texts are English words; ours hold no small Latin letter.
-    EXPECT_TRUE(std::none_of(text.begin(), text.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; }))
+    EXPECT_TRUE(
+        std::none_of(text.begin(), text.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; }))
         << id << ": " << text;
   }
   EXPECT_FALSE(std::string(kxml::ErrorText(TiXmlBase::TIXML_ERROR_STRING_COUNT)).empty());

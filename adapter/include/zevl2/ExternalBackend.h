@@ -17,10 +17,9 @@ inline constexpr std::uint32_t kExternalTester = 2;     // 32-bit word address
 struct ExternalDriverTable {
   std::int32_t (*driverOpen)(std::uint32_t localIndex, std::uint32_t flags);
   std::int32_t (*driverClose)(std::uint32_t localIndex);
-  std::uint16_t (*driverRead)(std::uint32_t localIndex, std::uint32_t space,
-                              std::uint32_t address);
-  std::int32_t (*driverWrite)(std::uint32_t localIndex, std::uint32_t space,
-                              std::uint32_t address, std::uint32_t value);
+  std::uint16_t (*driverRead)(std::uint32_t localIndex, std::uint32_t space, std::uint32_t address);
+  std::int32_t (*driverWrite)(std::uint32_t localIndex, std::uint32_t space, std::uint32_t address,
+                              std::uint32_t value);
   std::int32_t (*driverCount)();
   // Either describe function may be null; describeByCode is used when both are given. The
   // driver answers a pointer to its own record, which the library copies.

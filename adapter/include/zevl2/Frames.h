@@ -231,8 +231,8 @@ inline constexpr std::int32_t kResultUnexpectedBusy = 86;
 // The code GetMessageResult gives each judged word in the status record's word fields.
 inline constexpr std::uint16_t kCodeAsExpected = 0;
 inline constexpr std::uint16_t kCodeWrongValue = 1;
-inline constexpr std::uint16_t kCodeBadForm = 2;      // an error, or the wrong sync
-inline constexpr std::uint16_t kCodeBrokenGap = 3;    // a status word out of its response time
+inline constexpr std::uint16_t kCodeBadForm = 2;    // an error, or the wrong sync
+inline constexpr std::uint16_t kCodeBrokenGap = 3;  // a status word out of its response time
 inline constexpr std::uint16_t kCodeOtherChannel = 4;
 inline constexpr std::uint16_t kCodeMissing = 5;
 inline constexpr std::uint16_t kCodeUnexpectedBusy = 6;  // busy in a status word not expecting it
@@ -261,7 +261,6 @@ std::int32_t GetFrameResults(FrameList* frame, MessageDescription* statusRecords
 std::uint16_t GetWordGap(FrameList* frame, std::int32_t i, std::uint8_t wordId);
 // The gap code before an overlaid item: (remainder - offset) x 4, clamped by the kinds of the
 // items on each side and the variant.
-std::uint16_t ComputeGap(float remainder, std::uint16_t codeB, std::uint16_t codeA,
-                         int variant);
+std::uint16_t ComputeGap(float remainder, std::uint16_t codeB, std::uint16_t codeA, int variant);
 
 }  // namespace zevl2

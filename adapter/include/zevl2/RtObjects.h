@@ -166,8 +166,9 @@ RamBlock* FindRtDataBlock(AdapterHandle* h, std::uint8_t sa, std::uint8_t sectio
 RamBlock* GetOrCreateRtDataBlock(AdapterHandle* h, const RtSectionSpec* layout, RamBlock** slot);
 // Creates or reuses and binds the three section blocks of sa (all 32 for the plural): kOk;
 // CheckRtTableArea's and CheckRtBlockType's errors; kErrWrongMode; kErrInUse; the first error.
-std::int32_t ConfigureRtSubaddress(AdapterHandle* h, std::uint8_t sa, const RtSubaddressSpec* layout,
-                                   RamBlock** blocks, std::uint32_t mapFlags);
+std::int32_t ConfigureRtSubaddress(AdapterHandle* h, std::uint8_t sa,
+                                   const RtSubaddressSpec* layout, RamBlock** blocks,
+                                   std::uint32_t mapFlags);
 std::int32_t ConfigureRtSubaddresses(AdapterHandle* h, const RtSubaddressSpec* layouts,
                                      RamBlock* (*blocks)[3], std::uint32_t mapFlags);
 // Sets or clears a block flag (8, 16, 32, 64, 128) and, when bound, its control-word bit: kOk;

@@ -41,7 +41,7 @@ struct DeviceInfo {
   std::uint16_t ids[4];  // vendor, device, subsystem vendor, subsystem
   std::uint32_t driverWord;
   std::uint32_t openers;
-  std::uint32_t boardKind;  // 0..4; 4 is a multi-channel board
+  std::uint32_t boardKind;    // 0..4; 4 is a multi-channel board
   std::uint32_t busClass;     // kBusPci, kBusUsb or kBusExternal
   std::uint32_t backendType;  // the backend's type: kBackendPci9x ... kBackendExternal
   std::uint16_t inUse;
@@ -77,8 +77,8 @@ struct DeviceOps {
   std::int32_t (*ReadRamBlock)(AdapterHandle*, std::uint16_t address, std::uint16_t* buffer,
                                std::uint16_t count);
   // Writes count words of buffer from address: kOk or the backend's error.
-  std::int32_t (*WriteRamBlock)(AdapterHandle*, std::uint16_t address,
-                                const std::uint16_t* buffer, std::uint16_t count);
+  std::int32_t (*WriteRamBlock)(AdapterHandle*, std::uint16_t address, const std::uint16_t* buffer,
+                                std::uint16_t count);
   // Writes value into count words from address: kOk or the backend's error.
   std::int32_t (*FillRam)(AdapterHandle*, std::uint16_t address, std::uint16_t value,
                           std::uint16_t count);
@@ -94,8 +94,8 @@ struct DeviceOps {
   std::int32_t (*WriteTesterRam)(AdapterHandle*, std::uint32_t address, std::uint16_t value);
   std::uint32_t (*ReadTesterRam32)(AdapterHandle*, std::uint32_t address);
   std::int32_t (*WriteTesterRam32)(AdapterHandle*, std::uint32_t address, std::uint32_t value);
-  std::int32_t (*ReadTesterRamBlock)(AdapterHandle*, std::uint32_t address,
-                                     std::uint16_t* buffer, std::uint32_t count);
+  std::int32_t (*ReadTesterRamBlock)(AdapterHandle*, std::uint32_t address, std::uint16_t* buffer,
+                                     std::uint32_t count);
   std::int32_t (*WriteTesterRamBlock)(AdapterHandle*, std::uint32_t address,
                                       const std::uint16_t* buffer, std::uint32_t count);
   std::int32_t (*FillTesterRam)(AdapterHandle*, std::uint32_t address, std::uint16_t value,
@@ -145,8 +145,8 @@ struct BackendDescriptor {
 struct ModelPart {
   std::uint32_t code;
   const char* name;
-  std::uint32_t capabilities;          // low byte used
-  const std::uint16_t* allowedModes;   // zero-ended
+  std::uint32_t capabilities;         // low byte used
+  const std::uint16_t* allowedModes;  // zero-ended
   std::uint32_t ramSizeWords;
   std::uint32_t altRamSizeWords;
   std::uint32_t testerSizeWords;
@@ -168,7 +168,7 @@ struct DeviceDescription {
   std::uint32_t backendType;
   std::uint16_t inUse;
   const char16_t* serialText;  // a USB adapter's serial number in 16-bit characters, else null
-  std::uint32_t code;  // -1 when no model
+  std::uint32_t code;          // -1 when no model
   const char* name;
   std::uint8_t capabilities;  // 255 when no model
   const std::uint16_t* allowedModes;

@@ -53,10 +53,10 @@ using UsbUpdateCallback = void (*)(AdapterHandle* h, const std::uint8_t* packet,
 
 // What the link saw that it could not use, since the adapter was set up.
 struct UsbLinkCounters {
-  std::uint32_t skippedBytes;     // bytes before a sync byte
-  std::uint32_t unmatchedReplies; // replies that answered no request in flight
-  std::uint32_t lateReplies;      // replies to requests that had already timed out
-  std::uint32_t droppedUpdates;   // update packets with no callback installed
+  std::uint32_t skippedBytes;      // bytes before a sync byte
+  std::uint32_t unmatchedReplies;  // replies that answered no request in flight
+  std::uint32_t lateReplies;       // replies to requests that had already timed out
+  std::uint32_t droppedUpdates;    // update packets with no callback installed
   std::uint32_t deliveredUpdates;
 };
 

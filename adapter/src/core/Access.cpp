@@ -1,7 +1,7 @@
 // Register, RAM, bank-register and tester-memory entry points with their checks.
+#include "zevl2/Access.h"
 #include "core/Internal.h"
 #include "kplatform/Sync.h"
-#include "zevl2/Access.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
 #include "zevl2/Models.h"
@@ -121,8 +121,8 @@ std::uint16_t ReadRegister(AdapterHandle* h, std::uint8_t reg) {
   return RawRead(h, reg);
 }
 
-std::uint32_t detail::ReadRegisterRepeated(AdapterHandle* h, std::uint8_t reg,
-                                           std::uint16_t* words, std::uint32_t count) {
+std::uint32_t detail::ReadRegisterRepeated(AdapterHandle* h, std::uint8_t reg, std::uint16_t* words,
+                                           std::uint32_t count) {
   if (count == 0 || !IsHandle(h)) return 0;
   // The cases in which ReadRegister and RawRead read anything but the register's own word.
   if (reg >= 32 || (MappingOn(h) && (reg == 1 || reg == 9 || reg == 13 || reg == 14))) return 0;
@@ -141,8 +141,8 @@ std::int32_t WriteRegister(AdapterHandle* h, std::uint8_t reg, std::uint16_t val
       MappingOff off(h);
       if (const std::int32_t e = RawWrite(h, 17, value & 0x0FFF); e != kOk) return e;
       const std::uint16_t own = RawRead(h, 1);
-      const std::int32_t e = RawWrite(
-          h, 1, static_cast<std::uint16_t>((own & 0x0FFF) | (value & 0xF000)));
+      const std::int32_t e =
+          RawWrite(h, 1, static_cast<std::uint16_t>((own & 0x0FFF) | (value & 0xF000)));
       if (e != kOk) return e;
       return kOk;
     }
@@ -348,32 +348,73 @@ std::int32_t SelectMemoryWindow(AdapterHandle* h, std::int32_t n) {
       h->ramWindow = w1 + 0x60000;
       h->ramSize = 0x10000;
       break;
-    default:
-      return SetErrorCode(kErrBadArgument);
+    default: return SetErrorCode(kErrBadArgument);
   }
   ClearLastError();
   return kOk;
 }
 
 namespace {
-std::uint16_t NsRead16(AdapterHandle*, std::uint16_t) { SetErrorCode(kErrNotSupported); return 0; }
-std::uint16_t NsReadReg(AdapterHandle*, std::uint8_t) { SetErrorCode(kErrNotSupported); return 0; }
-std::int32_t NsWriteReg(AdapterHandle*, std::uint8_t, std::uint16_t) { return SetErrorCode(kErrNotSupported); }
-std::int32_t NsWrite16(AdapterHandle*, std::uint16_t, std::uint16_t) { return SetErrorCode(kErrNotSupported); }
-std::uint32_t NsRead32(AdapterHandle*, std::uint16_t) { SetErrorCode(kErrNotSupported); return 0; }
-std::int32_t NsWrite32(AdapterHandle*, std::uint16_t, std::uint32_t) { return SetErrorCode(kErrNotSupported); }
-std::int32_t NsReadBlock(AdapterHandle*, std::uint16_t, std::uint16_t*, std::uint16_t) { return SetErrorCode(kErrNotSupported); }
-std::int32_t NsWriteBlock(AdapterHandle*, std::uint16_t, const std::uint16_t*, std::uint16_t) { return SetErrorCode(kErrNotSupported); }
-std::int32_t NsFill(AdapterHandle*, std::uint16_t, std::uint16_t, std::uint16_t) { return SetErrorCode(kErrNotSupported); }
-std::uint32_t NsReadBank(AdapterHandle*, std::int32_t, std::uint8_t) { SetErrorCode(kErrNotSupported); return 0; }
-std::int32_t NsWriteBank(AdapterHandle*, std::int32_t, std::uint8_t, std::uint32_t) { return SetErrorCode(kErrNotSupported); }
-std::uint16_t NsTRead(AdapterHandle*, std::uint32_t) { SetErrorCode(kErrNotSupported); return 0; }
-std::int32_t NsTWrite(AdapterHandle*, std::uint32_t, std::uint16_t) { return SetErrorCode(kErrNotSupported); }
-std::uint32_t NsTRead32(AdapterHandle*, std::uint32_t) { SetErrorCode(kErrNotSupported); return 0; }
-std::int32_t NsTWrite32(AdapterHandle*, std::uint32_t, std::uint32_t) { return SetErrorCode(kErrNotSupported); }
-std::int32_t NsTReadBlock(AdapterHandle*, std::uint32_t, std::uint16_t*, std::uint32_t) { return SetErrorCode(kErrNotSupported); }
-std::int32_t NsTWriteBlock(AdapterHandle*, std::uint32_t, const std::uint16_t*, std::uint32_t) { return SetErrorCode(kErrNotSupported); }
-std::int32_t NsTFill(AdapterHandle*, std::uint32_t, std::uint16_t, std::uint32_t) { return SetErrorCode(kErrNotSupported); }
+std::uint16_t NsRead16(AdapterHandle*, std::uint16_t) {
+  SetErrorCode(kErrNotSupported);
+  return 0;
+}
+std::uint16_t NsReadReg(AdapterHandle*, std::uint8_t) {
+  SetErrorCode(kErrNotSupported);
+  return 0;
+}
+std::int32_t NsWriteReg(AdapterHandle*, std::uint8_t, std::uint16_t) {
+  return SetErrorCode(kErrNotSupported);
+}
+std::int32_t NsWrite16(AdapterHandle*, std::uint16_t, std::uint16_t) {
+  return SetErrorCode(kErrNotSupported);
+}
+std::uint32_t NsRead32(AdapterHandle*, std::uint16_t) {
+  SetErrorCode(kErrNotSupported);
+  return 0;
+}
+std::int32_t NsWrite32(AdapterHandle*, std::uint16_t, std::uint32_t) {
+  return SetErrorCode(kErrNotSupported);
+}
+std::int32_t NsReadBlock(AdapterHandle*, std::uint16_t, std::uint16_t*, std::uint16_t) {
+  return SetErrorCode(kErrNotSupported);
+}
+std::int32_t NsWriteBlock(AdapterHandle*, std::uint16_t, const std::uint16_t*, std::uint16_t) {
+  return SetErrorCode(kErrNotSupported);
+}
+std::int32_t NsFill(AdapterHandle*, std::uint16_t, std::uint16_t, std::uint16_t) {
+  return SetErrorCode(kErrNotSupported);
+}
+std::uint32_t NsReadBank(AdapterHandle*, std::int32_t, std::uint8_t) {
+  SetErrorCode(kErrNotSupported);
+  return 0;
+}
+std::int32_t NsWriteBank(AdapterHandle*, std::int32_t, std::uint8_t, std::uint32_t) {
+  return SetErrorCode(kErrNotSupported);
+}
+std::uint16_t NsTRead(AdapterHandle*, std::uint32_t) {
+  SetErrorCode(kErrNotSupported);
+  return 0;
+}
+std::int32_t NsTWrite(AdapterHandle*, std::uint32_t, std::uint16_t) {
+  return SetErrorCode(kErrNotSupported);
+}
+std::uint32_t NsTRead32(AdapterHandle*, std::uint32_t) {
+  SetErrorCode(kErrNotSupported);
+  return 0;
+}
+std::int32_t NsTWrite32(AdapterHandle*, std::uint32_t, std::uint32_t) {
+  return SetErrorCode(kErrNotSupported);
+}
+std::int32_t NsTReadBlock(AdapterHandle*, std::uint32_t, std::uint16_t*, std::uint32_t) {
+  return SetErrorCode(kErrNotSupported);
+}
+std::int32_t NsTWriteBlock(AdapterHandle*, std::uint32_t, const std::uint16_t*, std::uint32_t) {
+  return SetErrorCode(kErrNotSupported);
+}
+std::int32_t NsTFill(AdapterHandle*, std::uint32_t, std::uint16_t, std::uint32_t) {
+  return SetErrorCode(kErrNotSupported);
+}
 
 const DeviceOps kNotSupported = {
     .ReadRegister = NsReadReg,

@@ -6,8 +6,8 @@
 #include "kplatform/Sync.h"
 #include "zevl2/Access.h"
 #include "zevl2/Core.h"
-#include "zevl2/ExternalBackend.h"
 #include "zevl2/Errors.h"
+#include "zevl2/ExternalBackend.h"
 #include "zevl2/HostObjects.h"
 #include "zevl2/Models.h"
 #include "zevl2/PciBackend.h"
@@ -68,9 +68,7 @@ void FreeSubChannelBlock(AdapterHandle* h) {
 
 void SetMirrorDetachRoutine(void (*detach)(AdapterHandle*)) { mirrorDetach = detach; }
 
-bool IsHandle(const AdapterHandle* handle) {
-  return handle && detail::TagOf(handle) == kHandleTag;
-}
+bool IsHandle(const AdapterHandle* handle) { return handle && detail::TagOf(handle) == kHandleTag; }
 
 bool IsSubChannel(const AdapterHandle* handle) { return handle && handle->parentLink; }
 
@@ -130,15 +128,12 @@ std::int32_t BindPciBoard(AdapterHandle* h, const DeviceInfo& info, const ModelP
   std::uint32_t testerOffset = 0;
   switch (h->boardKind) {
     case 2:
-    case 3:
-      testerOffset = 0x60000;
-      break;
+    case 3: testerOffset = 0x60000; break;
     case 4:
       if (const std::int32_t e = CreateSubChannelBlock(h); e != kOk) return SetErrorCode(e);
       ramOffset = 0x100000;
       break;
-    default:
-      break;
+    default: break;
   }
   h->registerWindow = w[1];
   h->ramWindow = w[1] + ramOffset;
@@ -193,17 +188,10 @@ std::int32_t BindModelOnOpen(AdapterHandle* h, DeviceInfo* info, std::uint32_t f
   const std::uint16_t modes = ModeMask(model);
   std::int32_t e = kOk;
   switch (h->backend->busClass) {
-    case kBusPci:
-      e = BindPciBoard(h, *info, model, modes, flags);
-      break;
-    case kBusUsb:
-      BindUsbAdapter(h, model);
-      break;
-    case kBusExternal:
-      e = BindExternalBoard(h, model, modes, flags);
-      break;
-    default:
-      return SetErrorCode(kErrBusClass);
+    case kBusPci: e = BindPciBoard(h, *info, model, modes, flags); break;
+    case kBusUsb: BindUsbAdapter(h, model); break;
+    case kBusExternal: e = BindExternalBoard(h, model, modes, flags); break;
+    default: return SetErrorCode(kErrBusClass);
   }
   if (e != kOk) return e;
   if ((flags & kOpenSmallRam) && h->ramSize > 4096) h->ramSize = 4096;
@@ -258,7 +246,8 @@ AdapterHandle* OpenDeviceHandle(std::int32_t g, std::uint32_t flags) {
   h->sharedOpen = (flags & kOpenShared) ? 1 : 0;
   ClearLastError();
 
-  const std::uint32_t openFlags = backend->type == kBackendExternal ? flags : ((flags & kOpenShared) ? 1 : 0);
+  const std::uint32_t openFlags =
+      backend->type == kBackendExternal ? flags : ((flags & kOpenShared) ? 1 : 0);
   if (backend->open(local, openFlags, h) != kOk) {
     if (detail::OpenHandleSlot(g) == h) detail::OpenHandleSlot(g) = nullptr;
     FreeHandle(h);
@@ -318,8 +307,10 @@ std::int32_t CloseDeviceHandle(AdapterHandle* h) {
     }
   }
   FreeHandle(h);
-  if (result == kOk) ClearLastError();
-  else SetErrorCode(result);
+  if (result == kOk)
+    ClearLastError();
+  else
+    SetErrorCode(result);
   return result;
 }
 

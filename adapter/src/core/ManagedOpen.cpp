@@ -24,7 +24,7 @@ AdapterHandle* OpenAdapterEx(std::int32_t g, std::uint32_t flags) {
   h->serviceFeatures = 255;
   h->serviceAreasInUseRef = &h->serviceAreasInUse;
   const int pools = h->boardKind == 4 ? 4 : 1;
-  h->ramPools = new (std::nothrow) RamPool*[pools]{};
+  h->ramPools = new (std::nothrow) RamPool* [pools] {};
   bool ok = h->ramPools != nullptr;
   if (ok) {
     h->ramPoolCount = static_cast<std::uint8_t>(pools);
@@ -73,7 +73,7 @@ AdapterHandle* OpenAdapterSubChannel(AdapterHandle* board, std::int32_t n) {
   }
   AdapterHandle* h = OpenSubChannel(board, n);
   if (!h) return nullptr;
-  h->ramPools = new (std::nothrow) RamPool*[1]{};
+  h->ramPools = new (std::nothrow) RamPool* [1] {};
   if (!h->ramPools || !board->ramPools || board->ramPoolCount <= n / 8) {
     CloseDeviceHandle(h);
     SetErrorCode(kErrNoMemory);

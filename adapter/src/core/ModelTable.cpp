@@ -16,19 +16,55 @@ constexpr std::uint16_t kModesTester[] = {1, 2, 4, 8, 6, 32, 0};
 constexpr std::uint16_t kModesTesterOnly[] = {32, 0};
 
 const ModelRecord kModelTable[] = {
-    {kBusPci, 0, {0x5A17, 0x0151, 0x5A17, kAny}, {0x0A10, "QA-210", 1, kModesBasic, 0x1000, 0x10000, 0}},
-    {kBusPci, 1, {0x5A17, 0x0152, 0x5A17, kAny}, {0x0A40, "QA-240", 3, kModesBasic, 0x10000, 0x10000, 0}},
-    {kBusPci, 1, {0x5A17, 0x0155, 0x5A17, 8}, {0x0C10, "QC-410", 3, kModesBasic, 0x10000, 0x10000, 0}},
-    {kBusPci, 1, {0x5A17, 0x0155, 0x3B07, 8}, {0x0C20, "QC-420", 3, kModesBasic, 0x1000, 0x10000, 0}},
-    {kBusPci, 3, {0x5A17, 0x0152, 0x5A17, 0x10}, {0x0C30, "QC-430", 7, kModesTester, 0x10000, 0x10000, 0x10000}},
-    {kBusPci, 3, {0x5A17, 0x0152, 0x0C30, 0x10}, {0x0C30, "QC-430", 7, kModesTester, 0x10000, 0x10000, 0x10000}},
-    {kBusPci, 4, {0x5A17, 0x0155, 0x5A17, 8}, {0x0C40, "QC-440", 3, kModesMulti, 0x10000, 0x10000, 0x80000}},
-    {kBusPci, 2, {0x5A17, 0x0152, 0x0C50, 0x10}, {0x0C50, "QC-450", 4, kModesTesterOnly, 0x10000, 0x10000, 0x10000}},
+    {kBusPci,
+     0,
+     {0x5A17, 0x0151, 0x5A17, kAny},
+     {0x0A10, "QA-210", 1, kModesBasic, 0x1000, 0x10000, 0}},
+    {kBusPci,
+     1,
+     {0x5A17, 0x0152, 0x5A17, kAny},
+     {0x0A40, "QA-240", 3, kModesBasic, 0x10000, 0x10000, 0}},
+    {kBusPci,
+     1,
+     {0x5A17, 0x0155, 0x5A17, 8},
+     {0x0C10, "QC-410", 3, kModesBasic, 0x10000, 0x10000, 0}},
+    {kBusPci,
+     1,
+     {0x5A17, 0x0155, 0x3B07, 8},
+     {0x0C20, "QC-420", 3, kModesBasic, 0x1000, 0x10000, 0}},
+    {kBusPci,
+     3,
+     {0x5A17, 0x0152, 0x5A17, 0x10},
+     {0x0C30, "QC-430", 7, kModesTester, 0x10000, 0x10000, 0x10000}},
+    {kBusPci,
+     3,
+     {0x5A17, 0x0152, 0x0C30, 0x10},
+     {0x0C30, "QC-430", 7, kModesTester, 0x10000, 0x10000, 0x10000}},
+    {kBusPci,
+     4,
+     {0x5A17, 0x0155, 0x5A17, 8},
+     {0x0C40, "QC-440", 3, kModesMulti, 0x10000, 0x10000, 0x80000}},
+    {kBusPci,
+     2,
+     {0x5A17, 0x0152, 0x0C50, 0x10},
+     {0x0C50, "QC-450", 4, kModesTesterOnly, 0x10000, 0x10000, 0x10000}},
     {kBusUsb, 1, {0x0403, 0x6001, 0, 0}, {0x0E10, "QU-110", 1, kModesBasic, 0x1000, 0, 0}},
-    {kBusPci, 1, {0x5A17, 0x0155, 0x0C60, 8}, {0x0C60, "QC-460", 3, kModesBasic, 0x1000, 0x10000, 0}},
-    {kBusPci, 3, {0x5A17, 0x0152, 0x0C70, 0x10}, {0x0C70, "QC-470", 7, kModesTester, 0x10000, 0x10000, 0x10000}},
-    {kBusPaged, 3, {kAny, kAny, kAny, kAny}, {0x0D10, "QN-510", 2, kModesTester, 0x10000, 0x10000, 0x10000}},
-    {kBusExternal, 3, {0x5A17, 0, 0x5A17, 0}, {0xDEAD, "NULL DEVICE", 7, kModesTester, 0x10000, 0x10000, 0x10000}},
+    {kBusPci,
+     1,
+     {0x5A17, 0x0155, 0x0C60, 8},
+     {0x0C60, "QC-460", 3, kModesBasic, 0x1000, 0x10000, 0}},
+    {kBusPci,
+     3,
+     {0x5A17, 0x0152, 0x0C70, 0x10},
+     {0x0C70, "QC-470", 7, kModesTester, 0x10000, 0x10000, 0x10000}},
+    {kBusPaged,
+     3,
+     {kAny, kAny, kAny, kAny},
+     {0x0D10, "QN-510", 2, kModesTester, 0x10000, 0x10000, 0x10000}},
+    {kBusExternal,
+     3,
+     {0x5A17, 0, 0x5A17, 0},
+     {0xDEAD, "NULL DEVICE", 7, kModesTester, 0x10000, 0x10000, 0x10000}},
     {-1, -1, {kAny, kAny, kAny, kAny}, {0, "QZ-000", 1, kModesBasic, 0x1000, 0, 0}},
     {0, 0, {0, 0, 0, 0}, {0, nullptr, 0, nullptr, 0, 0, 0}},
 };
@@ -85,7 +121,8 @@ std::uint16_t ModeMaskOf(const std::uint16_t* modes) {
 const ModelRecord* MatchModel(const DeviceInfo& info) {
   for (const ModelRecord* row = kModelTable; row->model.name; ++row) {
     if (row->busClass != -1 && static_cast<std::uint32_t>(row->busClass) != info.busClass) continue;
-    if (row->boardKind != -1 && row->boardKind != static_cast<std::int32_t>(info.boardKind & 0xFF)) {
+    if (row->boardKind != -1 &&
+        row->boardKind != static_cast<std::int32_t>(info.boardKind & 0xFF)) {
       continue;
     }
     bool ids = true;

@@ -20,18 +20,12 @@ bool KindAllows(std::uint8_t kind, std::uint16_t m) {
   };
   switch (kind) {
     case 0:
-    case 1:
-      return in({1, 2, 4, 6, 8, 16});
-    case 2:
-      return in({8, 16, 40});
-    case 3:
-      return in({1, 2, 4, 6, 8, 16, 32});
-    case 4:
-      return in({1, 2, 4, 6, 8, 16, 64});
-    case kSubChannelKind:
-      return m == 2;
-    default:
-      return true;
+    case 1: return in({1, 2, 4, 6, 8, 16});
+    case 2: return in({8, 16, 40});
+    case 3: return in({1, 2, 4, 6, 8, 16, 32});
+    case 4: return in({1, 2, 4, 6, 8, 16, 64});
+    case kSubChannelKind: return m == 2;
+    default: return true;
   }
 }
 
@@ -43,7 +37,9 @@ bool ModelAllows(const ModelPart* model, std::uint16_t m) {
   return false;
 }
 
-bool IsClass4Model(const AdapterHandle* h) { return h->model && h->model->code == kClass4ModelCode; }
+bool IsClass4Model(const AdapterHandle* h) {
+  return h->model && h->model->code == kClass4ModelCode;
+}
 
 }  // namespace
 
@@ -58,9 +54,7 @@ std::int32_t SetConfigurationMode(AdapterHandle* h, std::uint32_t flags) {
   const auto clear = [&v](std::uint16_t bits) { v = static_cast<std::uint16_t>(v & ~bits); };
   const auto set = [&v](std::uint16_t bits) { v |= bits; };
   switch (flags & 0x7F) {
-    case 1:
-      clear(0xC000);
-      break;
+    case 1: clear(0xC000); break;
     case 2:
       clear(0x5000);
       set(0x8000);
@@ -77,17 +71,14 @@ std::int32_t SetConfigurationMode(AdapterHandle* h, std::uint32_t flags) {
       clear(0x9000);
       set(0x4000);
       break;
-    case 16:
-      set(0xC000);
-      break;
+    case 16: set(0xC000); break;
     case 32:
     case 40:
       clear(0x9030);
       set(0x4000);
       set((flags & 0x4000) ? 0x0020 : 0x0010);
       break;
-    default:
-      return SetErrorCode(kErrMode);
+    default: return SetErrorCode(kErrMode);
   }
   return WriteRegister(h, 1, v);
 }
@@ -111,8 +102,10 @@ std::int32_t SetMode(AdapterHandle* h, std::uint32_t flags) {
   }
   if (!IsClass4Model(h)) {
     if (h->boardKind == 3) {
-      if (flags & 0x20) WriteRegister(h, 34, 2);
-      else if (ReadRegister(h, 34) == 2) WriteRegister(h, 34, 0);
+      if (flags & 0x20)
+        WriteRegister(h, 34, 2);
+      else if (ReadRegister(h, 34) == 2)
+        WriteRegister(h, 34, 0);
     }
     const std::uint16_t r34 = ReadRegister(h, 34);
     if (const std::int32_t e = SetRegisterBits(h, BitCode(9, 0x8000), r34 == 1 || r34 == 2);

@@ -71,8 +71,10 @@ std::int32_t SetRegisterBits(AdapterHandle* h, RegisterBitCode code, std::int32_
   bool inverted = false;
   SplitBitCode(code, &mask, &reg, &inverted);
   std::uint16_t v = ReadRegister(h, reg);
-  if ((on != 0) != inverted) v |= mask;
-  else v = static_cast<std::uint16_t>(v & ~mask);
+  if ((on != 0) != inverted)
+    v |= mask;
+  else
+    v = static_cast<std::uint16_t>(v & ~mask);
   if (const std::int32_t e = WriteRegister(h, reg, v); e != kOk) return e;
   if (!(h->setupPhase & 4) && TouchesServiceAreas(reg, mask)) return UpdateServiceAreas(h);
   return kOk;

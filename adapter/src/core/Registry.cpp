@@ -71,10 +71,8 @@ std::int32_t RegisterBackendByType(std::uint32_t type) {
     case 4:
       // The USB backend is asked for by 4, not by its type kBackendUsb: callers rely on it.
       return RegisterBackend(&GetUsbBackend);
-    case kBackendExternal:
-      return RegisterBackend(&GetExternalBackend);
-    default:
-      return SetErrorCode(kErrBackendType);
+    case kBackendExternal: return RegisterBackend(&GetExternalBackend);
+    default: return SetErrorCode(kErrBackendType);
   }
 }
 

@@ -4,9 +4,9 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "zevl2/Mirror.h"
 #include "zevl2/Errors.h"
 #include "zevl2/ExternalBackend.h"
+#include "zevl2/Mirror.h"
 #include "zevl2/Models.h"
 
 namespace zevl2 {
@@ -39,7 +39,9 @@ std::int32_t Describe(std::int32_t i, const DeviceInfo** info, const ModelPart**
 
 std::int32_t ExtInit() { return kOk; }
 std::int32_t ExtShutdown() { return kOk; }
-std::int32_t ExtCount() { return installed && installed->driverCount ? installed->driverCount() : 0; }
+std::int32_t ExtCount() {
+  return installed && installed->driverCount ? installed->driverCount() : 0;
+}
 
 std::int32_t ExtInfo(std::int32_t i, DeviceInfo* d) {
   const DeviceInfo* given = nullptr;
@@ -106,7 +108,9 @@ std::int32_t Answer(std::int32_t e) {
   return SetErrorCode(e);
 }
 
-std::uint16_t OpReadRegister(AdapterHandle* h, std::uint8_t r) { return Read(h, kExternalRegisters, r); }
+std::uint16_t OpReadRegister(AdapterHandle* h, std::uint8_t r) {
+  return Read(h, kExternalRegisters, r);
+}
 std::int32_t OpWriteRegister(AdapterHandle* h, std::uint8_t r, std::uint16_t v) {
   return Answer(Write(h, kExternalRegisters, r, v));
 }
@@ -148,7 +152,9 @@ std::uint32_t OpReadBank(AdapterHandle*, std::int32_t, std::uint8_t) {
 std::int32_t OpWriteBank(AdapterHandle*, std::int32_t, std::uint8_t, std::uint32_t) {
   return SetErrorCode(kErrNoSubChannels);
 }
-std::uint16_t OpReadTester(AdapterHandle* h, std::uint32_t a) { return Read(h, kExternalTester, a); }
+std::uint16_t OpReadTester(AdapterHandle* h, std::uint32_t a) {
+  return Read(h, kExternalTester, a);
+}
 std::int32_t OpWriteTester(AdapterHandle* h, std::uint32_t a, std::uint16_t v) {
   if (Missing()) return SetErrorCode(kErrRequest);
   Write(h, kExternalTester, a, v);

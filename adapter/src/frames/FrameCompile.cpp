@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "kplatform/Time.h"
 #include "core/Internal.h"
+#include "kplatform/Time.h"
 #include "zevl2/Access.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
@@ -78,9 +78,9 @@ class Program {
     for (std::size_t k = 0; k <= results_.size(); ++k) {
       const std::size_t j = k < results_.size() ? results_[k] : words_.size();
       if (j > i) {
-        const std::int32_t e = WriteTesterRamBlock(h, start_ + static_cast<std::uint32_t>(i),
-                                                   words_.data() + i,
-                                                   static_cast<std::uint32_t>(j - i));
+        const std::int32_t e =
+            WriteTesterRamBlock(h, start_ + static_cast<std::uint32_t>(i), words_.data() + i,
+                                static_cast<std::uint32_t>(j - i));
         if (e != kOk) return e;
       }
       i = j + 1;
@@ -99,7 +99,8 @@ std::vector<Item> BuildWordList(FrameMessage* e, std::uint16_t waitUnits) {
   std::vector<Item> items;
   if (e->tag == kFrameTableTag) {
     for (std::uint32_t k = 0; k < e->tableCount && items.size() < 100; ++k)
-      items.push_back({e->tableItems[3 * k], e->tableItems[3 * k + 1], e->tableItems[3 * k + 2], nullptr});
+      items.push_back(
+          {e->tableItems[3 * k], e->tableItems[3 * k + 1], e->tableItems[3 * k + 2], nullptr});
     return items;
   }
   const MessageDescription& r = e->reference;
@@ -113,7 +114,8 @@ std::vector<Item> BuildWordList(FrameMessage* e, std::uint16_t waitUnits) {
         items.push_back({w.control, w.parameter, w.value, nullptr});
       }
     } else if (r.expectedWords & b) {
-      items.push_back({static_cast<std::uint16_t>(waitUnits ? 7 : 0x11), waitUnits, 0, &e->slots[s]});
+      items.push_back(
+          {static_cast<std::uint16_t>(waitUnits ? 7 : 0x11), waitUnits, 0, &e->slots[s]});
       break;
     }
   }
@@ -157,8 +159,8 @@ void CompileOverlay(Program& p, FrameMessage* before, FrameMessage* a, FrameMess
         Item item = lb[ib];
         if (ib == 0) {
           const std::uint16_t nextA = ia < lenA ? la[ia].code : kFill;
-          item.code = static_cast<std::uint16_t>((item.code & 0x3F) |
-                                                 ComputeGap(remainder, item.code, nextA, variant) << 6);
+          item.code = static_cast<std::uint16_t>(
+              (item.code & 0x3F) | ComputeGap(remainder, item.code, nextA, variant) << 6);
         }
         p.PutEntry(item);
         ++ib;
@@ -269,7 +271,8 @@ FrameList* CompileFrame(FrameList* frame, std::uint16_t waitTime) {
     }
     if (e->overlaid && CanOverlayMessage(frame, i) != 1) e->overlaid = 0;
     FrameMessage* next = i + 1 < count ? e->next : nullptr;
-    if (next != nullptr && next->overlaid && CanOverlayMessage(frame, i + 1) != 1) next->overlaid = 0;
+    if (next != nullptr && next->overlaid && CanOverlayMessage(frame, i + 1) != 1)
+      next->overlaid = 0;
     if (next != nullptr && next->overlaid) {
       CompileOverlay(p, before, e, next, waitUnits);
       before = next;
@@ -278,7 +281,8 @@ FrameList* CompileFrame(FrameList* frame, std::uint16_t waitTime) {
     }
     if (e->tag == kFrameTableTag) {
       for (std::uint32_t k = 0; k < e->tableCount; ++k)
-        p.PutEntry({e->tableItems[3 * k], e->tableItems[3 * k + 1], e->tableItems[3 * k + 2], nullptr});
+        p.PutEntry(
+            {e->tableItems[3 * k], e->tableItems[3 * k + 1], e->tableItems[3 * k + 2], nullptr});
     } else {
       CompileMessage(p, e, waitUnits);
     }

@@ -21,7 +21,9 @@ using namespace kshared::word_id;
 
 constexpr std::uint8_t kWordOrder[5] = {kWordCw1, kWordCw2, kWordSw1, kWordData, kWordSw2};
 
-bool FrameUsable(FrameList* f) { return f != nullptr && f->tag == kFrameListTag && f->adapter != nullptr; }
+bool FrameUsable(FrameList* f) {
+  return f != nullptr && f->tag == kFrameListTag && f->adapter != nullptr;
+}
 
 void CopyShape(MessageDescription* to, const MessageDescription& from) {
   to->format = from.format;
@@ -332,7 +334,8 @@ class AnswerJudgement {
 std::int32_t ResultOfWorstCode(std::uint16_t worst) {
   switch (worst) {
     case kCodeWrongValue: return kResultWrongValue;
-    case kCodeBadForm: case kCodeBrokenGap: return kResultBadWord;
+    case kCodeBadForm:
+    case kCodeBrokenGap: return kResultBadWord;
     case kCodeOtherChannel: return kResultOtherChannel;
     case kCodeMissing: return kResultNoResponse;
     case kCodeUnexpectedBusy: return kResultUnexpectedBusy;
@@ -374,10 +377,10 @@ std::int32_t GetFrameResults(FrameList* frame, MessageDescription* statusRecords
   if (!FrameUsable(frame)) return SetErrorCode(kErrNotFrame);
   std::int32_t last = 0;
   for (std::int32_t i = 0; i < frame->count; ++i) {
-    const std::int32_t r = GetMessageResult(
-        frame, i, statusRecords ? statusRecords + i : nullptr,
-        receivedRecords ? receivedRecords + i : nullptr,
-        referenceRecords ? referenceRecords + i : nullptr, statusAddressOnly);
+    const std::int32_t r =
+        GetMessageResult(frame, i, statusRecords ? statusRecords + i : nullptr,
+                         receivedRecords ? receivedRecords + i : nullptr,
+                         referenceRecords ? referenceRecords + i : nullptr, statusAddressOnly);
     if (r != 0) last = r;
   }
   return last;

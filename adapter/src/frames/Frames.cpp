@@ -22,15 +22,17 @@ constexpr std::uint8_t kWordOrder[5] = {kWordCw1, kWordCw2, kWordSw1, kWordData,
 constexpr std::uint16_t kMaxTime = 1023;  // what the ten bits of a code's time field hold
 
 bool IsElement(const FrameMessage* m) {
-  return m != nullptr && (m->tag == kFrameMessageTag || m->tag == kFrameControlTag ||
-                          m->tag == kFrameTableTag);
+  return m != nullptr &&
+         (m->tag == kFrameMessageTag || m->tag == kFrameControlTag || m->tag == kFrameTableTag);
 }
 bool IsMessageOrTable(const FrameMessage* m) {
   return m != nullptr && (m->tag == kFrameMessageTag || m->tag == kFrameTableTag);
 }
 bool IsFrame(const FrameList* f) { return f != nullptr && f->tag == kFrameListTag; }
 
-std::uint16_t ChannelBits(const MessageDescription& d) { return (d.responseOptions & kChannelBOption) ? 4 : 0; }
+std::uint16_t ChannelBits(const MessageDescription& d) {
+  return (d.responseOptions & kChannelBOption) ? 4 : 0;
+}
 
 void UpdateReferenceWord(FrameMessage* m, std::uint8_t slot, std::uint16_t value) {
   MessageDescription& r = m->reference;
@@ -149,7 +151,8 @@ FrameMessage* GetFrameElement(FrameList* frame, std::int32_t i) {
 std::int32_t AppendToFrame(FrameList* frame, const FrameMessage* element) {
   if (!IsFrame(frame) || element == nullptr) return SetErrorCode(kErrNotFrame);
   if (!IsElement(element)) return SetErrorCode(kErrNotElement);
-  auto* copy = static_cast<FrameMessage*>(AllocHostObject(frame->adapter, sizeof(FrameMessage), kKindCopy));
+  auto* copy =
+      static_cast<FrameMessage*>(AllocHostObject(frame->adapter, sizeof(FrameMessage), kKindCopy));
   if (copy == nullptr) return SetErrorCode(kErrNoMemory);
   std::memcpy(static_cast<void*>(copy), element, sizeof *copy);
   LinkLast(frame, copy);
@@ -168,7 +171,8 @@ std::int32_t DestroyFrame(FrameList* frame) {
   if (!IsFrame(frame)) return SetErrorCode(kErrNotFrame);
   std::vector<FrameMessage*> elements;
   elements.reserve(static_cast<std::size_t>(frame->count > 0 ? frame->count : 0));
-  for (FrameMessage* e = frame->first; static_cast<std::int32_t>(elements.size()) < frame->count; e = e->next) {
+  for (FrameMessage* e = frame->first; static_cast<std::int32_t>(elements.size()) < frame->count;
+       e = e->next) {
     if (e == nullptr) return SetErrorCode(kErrNoElement);
     elements.push_back(e);
   }
@@ -198,7 +202,8 @@ FrameMessage* CreateMessage(AdapterHandle* h, const MessageDescription* d) {
   m->tag = kFrameMessageTag;
   m->reference = *d;
   const std::uint16_t channel = ChannelBits(*d);
-  const std::uint16_t values[4] = {d->commandWord1, d->commandWord2, d->statusWord1, d->statusWord2};
+  const std::uint16_t values[4] = {d->commandWord1, d->commandWord2, d->statusWord1,
+                                   d->statusWord2};
   const std::uint8_t bits[4] = {kWordCw1, kWordCw2, kWordSw1, kWordSw2};
   for (int s = 0; s < 4; ++s) {
     WordSlot& w = m->slots[s];
@@ -216,8 +221,9 @@ FrameMessage* CreateMessage(AdapterHandle* h, const MessageDescription* d) {
   // What every data word shares, worked out once: the slots' stores could alias d's fields.
   const unsigned count = d->dataCount < 32 ? d->dataCount : 32;
   const auto control = static_cast<std::uint16_t>(18 + channel);
-  const std::uint8_t mode =
-      (d->transmittedWords & kWordData) ? 1 : (d->expectedWords & kWordData) ? 3 : 0;
+  const std::uint8_t mode = (d->transmittedWords & kWordData) ? 1
+                            : (d->expectedWords & kWordData)  ? 3
+                                                              : 0;
   for (unsigned i = 0; i < count; ++i) {
     WordSlot& w = m->slots[4 + i];
     w.value = d->dataWords[i];
@@ -289,7 +295,8 @@ FrameWordTable* CreateWordTable(AdapterHandle* h, std::uint32_t count) {
   return m;
 }
 
-std::int32_t AddMessageToFrame(FrameList* frame, const MessageDescription* d, const WordControl* list) {
+std::int32_t AddMessageToFrame(FrameList* frame, const MessageDescription* d,
+                               const WordControl* list) {
   if (!IsFrame(frame)) return SetErrorCode(kErrNotFrame);
   FrameMessage* m = CreateMessage(frame->adapter, d);
   if (m == nullptr) return GetLastErrorCode();
@@ -344,7 +351,8 @@ std::int32_t SetExpectedWords(FrameMessage* m, std::uint8_t setBits, std::uint8_
   return kOk;
 }
 
-std::int32_t SetWordMode(FrameMessage* m, std::uint8_t wordId, std::uint8_t mode, std::uint16_t value) {
+std::int32_t SetWordMode(FrameMessage* m, std::uint8_t wordId, std::uint8_t mode,
+                         std::uint16_t value) {
   if (!IsElement(m)) return SetErrorCode(kErrNotElement);
   const std::uint8_t slot = SlotOfWordId(wordId);
   if (slot >= kSlotCount || mode > 3) return SetErrorCode(kErrBadArgument);

@@ -23,7 +23,9 @@ bool Valid(std::uint8_t format, std::uint8_t rtA, std::uint8_t saA, std::uint8_t
            std::uint16_t saB, std::uint8_t count, std::uint32_t opts) {
   const bool plainAddress = (opts & kOptionPlainAddress31) != 0;
   const bool plainSa31 = (opts & kOptionPlainSubaddress31) != 0;
-  auto addressOk = [&](std::uint8_t rt) { return rt <= 31 && (rt != 31 || Broadcast(format) || plainAddress); };
+  auto addressOk = [&](std::uint8_t rt) {
+    return rt <= 31 && (rt != 31 || Broadcast(format) || plainAddress);
+  };
   auto subaddressOk = [&](unsigned sa) { return sa <= 31 && sa != 0 && (sa != 31 || plainSa31); };
   if (format & fmt::kModeCodeBit) {
     const std::uint8_t mode = rtB;
@@ -113,7 +115,8 @@ MessageDescription* InitMessageDescription(MessageDescription* d, std::uint8_t f
   d->format = format;
   d->dataCount = count;
   d->options = static_cast<std::uint16_t>(opts);
-  if (data != nullptr) std::memcpy(d->dataWords, data, sizeof(std::uint16_t) * (count < 32 ? count : 32));
+  if (data != nullptr)
+    std::memcpy(d->dataWords, data, sizeof(std::uint16_t) * (count < 32 ? count : 32));
   switch (format) {
     case fmt::kBcToRt: d->commandWord1 = Command(rtA, false, saA, count); break;
     case fmt::kRtToBc: d->commandWord1 = Command(rtA, true, saA, count); break;
@@ -234,7 +237,8 @@ MessageDescription* MakeMessageDescription(MessageDescription* d, std::uint8_t f
                                            const std::uint16_t* data, std::uint16_t sw1,
                                            std::uint16_t sw2, std::uint8_t responseOptions,
                                            std::uint8_t extraWords) {
-  if (InitMessageDescription(d, format, rtA, saA, rtB, saB, count, data, 0) == nullptr) return nullptr;
+  if (InitMessageDescription(d, format, rtA, saA, rtB, saB, count, data, 0) == nullptr)
+    return nullptr;
   if (d->format == 0) {
     SetErrorCode(kErrFormat);
     return nullptr;

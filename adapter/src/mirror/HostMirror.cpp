@@ -21,8 +21,10 @@ Options& TheOptions() {
 
 std::int32_t Record(std::int32_t n) {
   if (!TheOptions().recordMirrorErrors.load()) return n;
-  if (n == kOk) ClearLastError();
-  else SetErrorCode(n);
+  if (n == kOk)
+    ClearLastError();
+  else
+    SetErrorCode(n);
   return n;
 }
 
@@ -76,21 +78,27 @@ std::uint32_t SetMirrorOption(std::uint32_t code) {
   Options& o = TheOptions();
   const auto flip = [code](std::atomic<bool>& option, std::uint32_t base) {
     const bool before = option.load();
-    if (code == base) option = true;
-    else if (code == base + 1) option = false;
+    if (code == base)
+      option = true;
+    else if (code == base + 1)
+      option = false;
     return before ? base : base + 1;
   };
   switch (code) {
-    case 0: case 1: case 2: return flip(o.mergeQueues, 0);
-    case 3: case 4: case 5: return flip(o.copyOnPassThrough, 3);
-    case 6: case 7: case 8: return flip(o.recordMirrorErrors, 6);
+    case 0:
+    case 1:
+    case 2: return flip(o.mergeQueues, 0);
+    case 3:
+    case 4:
+    case 5: return flip(o.copyOnPassThrough, 3);
+    case 6:
+    case 7:
+    case 8: return flip(o.recordMirrorErrors, 6);
     case 9: return 9;
     case kApplyAtOnce:
     case kApplyFromRing: return o.updateApplyMode.exchange(code);
     case 12: return o.updateApplyMode.load();
-    default:
-      SetErrorCode(kErrBadArgument);
-      return static_cast<std::uint32_t>(kErrBadArgument);
+    default: SetErrorCode(kErrBadArgument); return static_cast<std::uint32_t>(kErrBadArgument);
   }
 }
 
@@ -115,8 +123,8 @@ std::int32_t EnableMirror(AdapterHandle* h) {
   if (!IsHandle(h)) return SetErrorCode(kErrBadHandle);
   // One mirror per handle: a second one would save the first one's table as the adapter's.
   if (h->mirror) return Record(kErrMirrorState);
-  const UpdateSource* source = h->backend && h->backend->hasUpdateSource
-                                   ? h->backend->updateSource : nullptr;
+  const UpdateSource* source =
+      h->backend && h->backend->hasUpdateSource ? h->backend->updateSource : nullptr;
   if (!source || !source->flushWrites || !source->flushReads) return Record(kErrNotSupported);
   const std::uint32_t words = h->ramSize;
   auto* m = new (std::nothrow) HostMirror;
@@ -203,9 +211,7 @@ HostMirror* Checked(AdapterHandle* h) {
   return m;
 }
 
-std::int32_t CheckFailure(AdapterHandle* h) {
-  return IsHandle(h) ? kErrNoMirror : kErrBadHandle;
-}
+std::int32_t CheckFailure(AdapterHandle* h) { return IsHandle(h) ? kErrNoMirror : kErrBadHandle; }
 
 }  // namespace
 
@@ -293,8 +299,10 @@ namespace {
 void FlushIfFull(HostMirror* m, MirrorQueue* q) {
   if (q->registerCount < kQueueRegisterRoom - 2 && q->rangeCount < kQueueRangeRoom - 2) return;
   MergeQueue(m, q);
-  if (q == &m->writeQueue) m->source->flushWrites(m);
-  else m->source->flushReads(m);
+  if (q == &m->writeQueue)
+    m->source->flushWrites(m);
+  else
+    m->source->flushReads(m);
 }
 
 }  // namespace
@@ -365,8 +373,10 @@ std::int32_t QueueMirrorRangeRead(AdapterHandle* h, std::uint16_t address, std::
 std::int32_t QueueMirrorRegisterRead(AdapterHandle* h, std::uint8_t reg) {
   HostMirror* m = Checked(h);
   if (!m) return CheckFailure(h);
-  if (reg == 31) QueueCachedRegisters(m);
-  else QueueRegister(m, &m->readQueue, reg, 0);
+  if (reg == 31)
+    QueueCachedRegisters(m);
+  else
+    QueueRegister(m, &m->readQueue, reg, 0);
   return GetLastErrorCode();
 }
 

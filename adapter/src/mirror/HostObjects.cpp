@@ -88,8 +88,10 @@ void* AllocHostObject(AdapterHandle* owner, std::uint32_t size, std::uint32_t ki
   node->memory = memory;
   node->next = nullptr;
   node->previous = tail;
-  if (tail) tail->next = node;
-  else head = node;
+  if (tail)
+    tail->next = node;
+  else
+    head = node;
   tail = node;
   ++count;
   return memory;
@@ -114,10 +116,14 @@ HostObject* NodeOf(const void* memory) {
 std::int32_t FreeHostObject(void** block) {
   if (!block || !*block || !head) return SetErrorCode(kErrBadArgument);
   if (HostObject* node = NodeOf(*block)) {
-    if (node->previous) node->previous->next = node->next;
-    else head = node->next;
-    if (node->next) node->next->previous = node->previous;
-    else tail = node->previous;
+    if (node->previous)
+      node->previous->next = node->next;
+    else
+      head = node->next;
+    if (node->next)
+      node->next->previous = node->previous;
+    else
+      tail = node->previous;
     const std::size_t bytes = kNodeRoom + (node->size ? node->size : 1);
     node->~HostObject();
     GiveBack(node, bytes);

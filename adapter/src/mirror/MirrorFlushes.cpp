@@ -23,15 +23,22 @@ constexpr std::array<RegisterAttribute, 37> BuildAttributes(Table t) {
   std::array<RegisterAttribute, 37> a{};
   for (std::uint32_t r = 0; r < a.size(); ++r) {
     RegisterAttribute& x = a[r];
-    if (r == 0) x = {1, 0xFFFF, 1, 0x7FFF};
-    else if (r == 5) x = {1, 0xFFFF, 0, 0x0000};
-    else if (r == 6 || r == 11 || r == 12 || r == 14 || r == 15) x = {1, 0xFFFF, 0, 0xFFFF};
-    else if (r < 16) x = {1, 0xFFFF, 1, 0xFFFF};
-    else if (r < 32) x = t == Table::External ? RegisterAttribute{1, 0, 1, 0}
-                                              : RegisterAttribute{0, 0, 0, 0};
-    else if (r < 35) x = {1, 0xFFFF, 1, 0xFFFF};
-    else if (r == 35) x = {1, 0x00FF, static_cast<std::uint16_t>(t == Table::External), 0xFFFF};
-    else x = {1, 0x0001, 1, 0xFFFF};
+    if (r == 0)
+      x = {1, 0xFFFF, 1, 0x7FFF};
+    else if (r == 5)
+      x = {1, 0xFFFF, 0, 0x0000};
+    else if (r == 6 || r == 11 || r == 12 || r == 14 || r == 15)
+      x = {1, 0xFFFF, 0, 0xFFFF};
+    else if (r < 16)
+      x = {1, 0xFFFF, 1, 0xFFFF};
+    else if (r < 32)
+      x = t == Table::External ? RegisterAttribute{1, 0, 1, 0} : RegisterAttribute{0, 0, 0, 0};
+    else if (r < 35)
+      x = {1, 0xFFFF, 1, 0xFFFF};
+    else if (r == 35)
+      x = {1, 0x00FF, static_cast<std::uint16_t>(t == Table::External), 0xFFFF};
+    else
+      x = {1, 0x0001, 1, 0xFFFF};
   }
   return a;
 }
@@ -50,8 +57,10 @@ constexpr std::uint32_t kLongestBlock = 0xFFFF;
 // A failure keeps the queue whole so that the next flush sends it again from the first entry.
 // The error is stored once, when it first appears; the next flush that gets through clears it.
 std::int32_t FlushFailed(HostMirror* m, std::int32_t e) {
-  if (m->flushError == kOk) SetErrorCode(e);
-  else StoreLastError(e);
+  if (m->flushError == kOk)
+    SetErrorCode(e);
+  else
+    StoreLastError(e);
   m->flushError = e;
   return e;
 }
@@ -77,8 +86,8 @@ std::int32_t PciFlushMirrorWrites(HostMirror* m) {
     for (std::uint32_t done = 0; done < e.count;) {
       const std::uint32_t n = std::min<std::uint32_t>(e.count - done, kLongestBlock);
       const auto at = static_cast<std::uint16_t>(e.start + done);
-      const std::int32_t r = m->savedOps->WriteRamBlock(h, at, m->writeBuffer + at,
-                                                        static_cast<std::uint16_t>(n));
+      const std::int32_t r =
+          m->savedOps->WriteRamBlock(h, at, m->writeBuffer + at, static_cast<std::uint16_t>(n));
       if (r != kOk) return FlushFailed(m, r);
       done += n;
     }
@@ -102,8 +111,8 @@ std::int32_t PciFlushMirrorReads(HostMirror* m) {
     for (std::uint32_t done = 0; done < e.count;) {
       const std::uint32_t n = std::min<std::uint32_t>(e.count - done, kLongestBlock);
       const auto at = static_cast<std::uint16_t>(e.start + done);
-      const std::int32_t r = m->savedOps->ReadRamBlock(h, at, m->cache + at,
-                                                       static_cast<std::uint16_t>(n));
+      const std::int32_t r =
+          m->savedOps->ReadRamBlock(h, at, m->cache + at, static_cast<std::uint16_t>(n));
       if (r != kOk) return FlushFailed(m, r);
       done += n;
     }
@@ -128,8 +137,7 @@ std::int32_t UsbFlush(HostMirror* m, bool writes) {
   const auto add = [&](std::uint16_t address, std::uint8_t n, const std::uint16_t* words) {
     std::unique_ptr<FlushPacket> p(new (std::nothrow) FlushPacket);
     if (!p) return false;
-    UsbBuildRequest(&p->request, kind, address, n, words, p->reply,
-                    p->send);
+    UsbBuildRequest(&p->request, kind, address, n, words, p->reply, p->send);
     try {
       chain.push_back(std::move(p));
     } catch (const std::bad_alloc&) {

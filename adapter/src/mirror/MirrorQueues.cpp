@@ -16,7 +16,8 @@ MirrorQueue* Select(HostMirror* m, std::uint32_t selector) {
 }
 
 void RemoveRange(MirrorQueue* q, std::uint32_t index) {
-  for (std::uint32_t i = index + 1; i < q->rangeCount; ++i) q->rangeEntries[i - 1] = q->rangeEntries[i];
+  for (std::uint32_t i = index + 1; i < q->rangeCount; ++i)
+    q->rangeEntries[i - 1] = q->rangeEntries[i];
   --q->rangeCount;
 }
 

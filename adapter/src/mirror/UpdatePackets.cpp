@@ -6,8 +6,8 @@
 #include <bit>
 #include <cstring>
 
-#include "mirror/MirrorInternal.h"
 #include "kshared/BusCommandWord.h"
+#include "mirror/MirrorInternal.h"
 
 namespace zevl2 {
 
@@ -20,7 +20,7 @@ constexpr std::uint32_t kHeader = 4;
 
 struct Packet {
   const std::uint8_t* bytes;
-  std::uint32_t n;       // words
+  std::uint32_t n;  // words
   std::uint16_t address;
   std::uint16_t Word(std::uint32_t i) const {
     return static_cast<std::uint16_t>(bytes[kHeader + 2 * i] | (bytes[kHeader + 2 * i + 1] << 8));
@@ -132,11 +132,28 @@ void ApplyBcUpdate(HostMirror* m, const std::uint8_t* bytes, std::uint32_t lengt
     const std::uint32_t t = ((ctrl & 4) ? 4 : 0) + (bus::TransmitBit(cw) ? 2 : 0) +
                             (bus::ModeCodeHasData(bus::ModeCodeOf(cw)) ? 1 : 0);
     switch (t) {
-      case 0: case 1: c = 1; o = k + 3; break;
-      case 2: case 3: c = k + 1; o = 3; break;
-      case 5: c = 1; o = 4; break;
-      case 6: c = 1; o = 3; break;
-      case 7: c = 2; o = 3; break;
+      case 0:
+      case 1:
+        c = 1;
+        o = k + 3;
+        break;
+      case 2:
+      case 3:
+        c = k + 1;
+        o = 3;
+        break;
+      case 5:
+        c = 1;
+        o = 4;
+        break;
+      case 6:
+        c = 1;
+        o = 3;
+        break;
+      case 7:
+        c = 2;
+        o = 3;
+        break;
       default: break;
     }
   }

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "mirror/MirrorInternal.h"
 #include "kshared/BusCommandWord.h"
+#include "mirror/MirrorInternal.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
 #include "zevl2/RamPools.h"
@@ -166,7 +166,8 @@ std::int32_t Store(std::int32_t e) { return SetErrorCode(e); }
 
 std::int32_t StartUpdateStream(AdapterHandle* h) {
   if (!IsHandle(h)) return SetErrorCode(kErrBadHandle);
-  if (!h->backend || h->backend->type != kBackendUsb || !h->model || h->model->code != kUsbModelCode) {
+  if (!h->backend || h->backend->type != kBackendUsb || !h->model ||
+      h->model->code != kUsbModelCode) {
     return Store(kErrNotSupported);
   }
   HostMirror* m = MirrorOf(h);
@@ -231,12 +232,19 @@ namespace {
 
 bool IsMirrorObjectTag(std::uint32_t tag) {
   switch (tag) {
-    case 0x88880001u: case 0x88880002u: case 0x88880010u: case 0x88880011u: case 0x88880012u:
-    case 0x88880020u: case 0x88880021u: case 0x88880022u: case 0x88880023u: case 0x88880024u:
-    case 0x88880112u: case 0x88880122u:
-      return true;
-    default:
-      return false;
+    case 0x88880001u:
+    case 0x88880002u:
+    case 0x88880010u:
+    case 0x88880011u:
+    case 0x88880012u:
+    case 0x88880020u:
+    case 0x88880021u:
+    case 0x88880022u:
+    case 0x88880023u:
+    case 0x88880024u:
+    case 0x88880112u:
+    case 0x88880122u: return true;
+    default: return false;
   }
 }
 
@@ -328,11 +336,14 @@ std::int32_t ResyncMirrorObject(void* object) {
         const std::uint16_t ctrl = CopyWord(m, block);
         const std::uint16_t bcw = CopyWord(m, block + 1);
         const auto bn = static_cast<std::uint32_t>(bus::CountOf(bcw));
-        if (ctrl & 1) QueueStretch(m, block + 3, bn + 3);
+        if (ctrl & 1)
+          QueueStretch(m, block + 3, bn + 3);
         else if (bus::IsModeCommand(bcw))
           QueueStretch(m, block + 2, bus::ModeCodeHasData(bus::ModeCodeOf(bcw)) ? 3 : 2);
-        else if (bus::TransmitBit(bcw)) QueueStretch(m, block + 2, bn + 3);
-        else QueueStretch(m, block + 2 + bn, 3);
+        else if (bus::TransmitBit(bcw))
+          QueueStretch(m, block + 2, bn + 3);
+        else
+          QueueStretch(m, block + 2 + bn, 3);
       } else if (b->tag == kRtStackTag) {
         const auto sa = static_cast<std::uint32_t>(bus::SubaddressOf(cw));
         const bool modeCode = bus::IsModeCommand(cw);
@@ -343,8 +354,9 @@ std::int32_t ResyncMirrorObject(void* object) {
           const std::uint32_t base = areaB ? 0x1C0 : 0x140;
           const bool broadcast = (m->registerCache[2] & 1) && bus::IsBroadcast(cw);
           const std::uint16_t ctl = CopyWord(m, base + 0x60 + sa);
-          const std::uint32_t code =
-              bus::TransmitBit(cw) ? (ctl >> 10) & 7 : broadcast ? ctl & 7 : (ctl >> 5) & 7;
+          const std::uint32_t code = bus::TransmitBit(cw) ? (ctl >> 10) & 7
+                                     : broadcast          ? ctl & 7
+                                                          : (ctl >> 5) & 7;
           const std::uint32_t ring = code ? 128u << (code - 1) : 0;
           const std::uint32_t ringStart = ring ? dbp - dbp % ring : dbp;
           const std::uint32_t ahead = ring ? std::min(n, ringStart + ring - dbp) : n;

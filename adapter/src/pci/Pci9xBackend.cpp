@@ -1,9 +1,9 @@
 // The PCI backend of the older Windows platform: the driver's device table is read in place,
 // and the interrupt is a blocking wait request that the switch-off request releases.
-#include "pci/PciDriverProtocol.h"
 #include "kplatform/DeviceIo.h"
 #include "kplatform/LastError.h"
 #include "kplatform/MemoryWindow.h"
+#include "pci/PciDriverProtocol.h"
 #include "zevl2/Errors.h"
 #include "zevl2/PciBackend.h"
 
@@ -28,8 +28,7 @@ void ReadRecord(std::int32_t i, std::uint8_t* record) {
 
 bool Request(std::uint32_t code, std::uint32_t in) {
   std::uint32_t returned = 0;
-  return platform::DeviceIoControl(pciDevice, code, &in, sizeof in, nullptr, 0, &returned,
-                                   nullptr);
+  return platform::DeviceIoControl(pciDevice, code, &in, sizeof in, nullptr, 0, &returned, nullptr);
 }
 
 std::int32_t Pci9xInit() {
@@ -107,14 +106,10 @@ std::int32_t Pci9xGetResources(std::int32_t i, BoardResources* resources) {
 std::int32_t Pci9xWaitInterrupt(AdapterHandle* h) {
   if (Request(driver::kIoctlWaitInterrupt, static_cast<std::uint32_t>(h->localIndex))) return 0;
   switch (platform::GetLastError()) {
-    case kSystemErrorPipe:
-      return kErrWaitRefused;
-    case kSystemErrorBusy:
-      return kErrBusy;
-    case kSystemErrorCancelled:
-      return kErrWaitCancelled;
-    default:
-      return kErrDriver;
+    case kSystemErrorPipe: return kErrWaitRefused;
+    case kSystemErrorBusy: return kErrBusy;
+    case kSystemErrorCancelled: return kErrWaitCancelled;
+    default: return kErrDriver;
   }
 }
 

@@ -146,8 +146,10 @@ std::int32_t PciWriteRamBlock(AdapterHandle* h, std::uint16_t a, const std::uint
     return kOk;
   }
   for (std::uint32_t k = 0; k < n; ++k) {
-    if (lock) Callback(h);
-    else Flush(h);
+    if (lock)
+      Callback(h);
+    else
+      Flush(h);
     Windows(h).Write16(RamWord(h, a + k), buffer[k]);
   }
   ClearLastError();
@@ -162,8 +164,10 @@ std::int32_t PciFillRam(AdapterHandle* h, std::uint16_t a, std::uint16_t v, std:
     return kOk;
   }
   for (std::uint32_t k = 0; k < n; ++k) {
-    if (lock) Callback(h);
-    else Flush(h);
+    if (lock)
+      Callback(h);
+    else
+      Flush(h);
     Windows(h).Write16(RamWord(h, a + k), v);
   }
   ClearLastError();

@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pci/PciDriverProtocol.h"
 #include "kplatform/DeviceIo.h"
 #include "kplatform/LastError.h"
 #include "kplatform/MemoryWindow.h"
 #include "kplatform/NamedEvent.h"
 #include "kplatform/Text.h"
-#include "zevl2/Mirror.h"
+#include "pci/PciDriverProtocol.h"
 #include "zevl2/Errors.h"
+#include "zevl2/Mirror.h"
 #include "zevl2/PciBackend.h"
 
 namespace zevl2 {
@@ -111,8 +111,10 @@ std::int32_t PciNtOpen(std::int32_t i, std::uint32_t shared, AdapterHandle*) {
     return SetErrorCode(platform::GetLastError() == kSystemErrorBusy ? kErrBusy : kErrDriver);
   }
   std::memcpy(Record(i) + driver::kOffMapped, mapped, sizeof mapped);
-  if (shared) s.sharedCount = 1;
-  else s.exclusive = 1;
+  if (shared)
+    s.sharedCount = 1;
+  else
+    s.exclusive = 1;
   return kOk;
 }
 
@@ -146,7 +148,8 @@ std::uint32_t PciNtInterruptRoutine(AdapterHandle* h, std::stop_token stop) {
   const std::string name = platform::Format("DURORIR%d_IRQ_EVENT", h->localIndex);
   h->interruptEvent = platform::OpenEventA(platform::SYNCHRONIZE, false, name.c_str());
   if (!h->interruptEvent) {
-    std::printf("Failed to open event with error 0x%x\n", static_cast<unsigned>(platform::GetLastError()));
+    std::printf("Failed to open event with error 0x%x\n",
+                static_cast<unsigned>(platform::GetLastError()));
     std::fflush(stdout);
     return 4;
   }

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <new>
 
-#include "ram/RamObjectCheck.h"
 #include "kshared/BusCommandWord.h"
 #include "kshared/MessageFormats.h"
+#include "ram/RamObjectCheck.h"
 #include "zevl2/Models.h"
 
 namespace zevl2 {
@@ -40,9 +40,7 @@ std::uint16_t KindOfFormat(std::uint16_t format, bool* ok) {
 BcStackRecord* RecordOf(RamBlock* stack) { return static_cast<BcStackRecord*>(stack->hostData); }
 
 // The entries a stack of this handle may hold: register 7 bits 13-14.
-std::uint32_t StackLimit(AdapterHandle* h) {
-  return 64u << ((ReadRegister(h, 7) >> 13) & 3);
-}
+std::uint32_t StackLimit(AdapterHandle* h) { return 64u << ((ReadRegister(h, 7) >> 13) & 3); }
 
 std::uint16_t AreasInUse(const AdapterHandle* h) {
   return h->serviceAreasInUseRef ? *h->serviceAreasInUseRef : h->serviceAreasInUse;
@@ -99,7 +97,8 @@ void RemoveEntry(RamBlock* stack, std::uint16_t i) {
   if (pc[0] >= stack->start + 4u * (i + 1u) && pc[0] >= 4) {
     WriteRam(h, r->pointerWord, static_cast<std::uint16_t>(pc[0] - 4));
   } else if (pc[0] >= stack->start && pc[1] != 0xFFFF) {
-    WriteRam(h, static_cast<std::uint16_t>(r->pointerWord + 1), static_cast<std::uint16_t>(pc[1] + 1));
+    WriteRam(h, static_cast<std::uint16_t>(r->pointerWord + 1),
+             static_cast<std::uint16_t>(pc[1] + 1));
   }
   if (pc[2] == stack->start)
     WriteRam(h, static_cast<std::uint16_t>(r->pointerWord + 3),
@@ -190,7 +189,8 @@ RamBlock* CreateBcMessageBlock(AdapterHandle* h, const MessageDescription* d) {
   if (l.format == fmt::kModeCodeDataIn || l.format == fmt::kBroadcastModeCodeData) {
     words[l.dataIndex] = d->dataWords[0];
   } else if (l.format != fmt::kModeCodeDataOut && l.dataIndex) {
-    const std::uint16_t n = std::min<std::uint16_t>(std::min<std::uint16_t>(d->dataCount, 32), l.dataCount);
+    const std::uint16_t n =
+        std::min<std::uint16_t>(std::min<std::uint16_t>(d->dataCount, 32), l.dataCount);
     std::copy(d->dataWords, d->dataWords + n, words + l.dataIndex);
   }
   RamBlock* b = TestRegisterBits(h, BitCode(2, 0x0400)) ? AllocRamBlock(h, length)
@@ -211,8 +211,9 @@ std::int32_t ReadBcMessage(RamBlock* block, MessageDescription* out) {
   std::uint16_t length = 0;
   if (const std::int32_t e = LayoutOf(block, &l, &length); e != kOk) return e;
   std::uint16_t words[38] = {};
-  if (const std::int32_t e = ReadRamBlock(block->owner, static_cast<std::uint16_t>(block->start + 2),
-                                          words + 2, static_cast<std::uint16_t>(length - 2));
+  if (const std::int32_t e =
+          ReadRamBlock(block->owner, static_cast<std::uint16_t>(block->start + 2), words + 2,
+                       static_cast<std::uint16_t>(length - 2));
       e != kOk)
     return e;
   // Index 0 means "no such word" and reads as 0.
@@ -224,7 +225,8 @@ std::int32_t ReadBcMessage(RamBlock* block, MessageDescription* out) {
   out->commandWord1 = l.commandWord;
   out->commandWord2 = words[l.commandWord2Index];
   std::fill(std::begin(out->dataWords), std::end(out->dataWords), std::uint16_t{0});
-  if (l.dataIndex) std::copy(words + l.dataIndex, words + l.dataIndex + l.dataCount, out->dataWords);
+  if (l.dataIndex)
+    std::copy(words + l.dataIndex, words + l.dataIndex + l.dataCount, out->dataWords);
   out->statusWord1 = words[l.statusWord1Index];
   out->statusWord2 = words[l.statusWord2Index];
   out->reserved[0] = words[l.loopbackIndex];
@@ -252,8 +254,8 @@ std::uint8_t DataAccess(RamBlock* block, std::uint16_t* read, const std::uint16_
   }
   const std::uint16_t n = std::min<std::uint16_t>(count, l.dataCount);
   const std::uint16_t at = static_cast<std::uint16_t>(block->start + l.dataIndex);
-  const std::int32_t e = read ? ReadRamBlock(block->owner, at, read, n)
-                              : WriteRamBlock(block->owner, at, write, n);
+  const std::int32_t e =
+      read ? ReadRamBlock(block->owner, at, read, n) : WriteRamBlock(block->owner, at, write, n);
   if (e != kOk) return 0;
   ClearLastError();
   return static_cast<std::uint8_t>(n);
@@ -284,7 +286,8 @@ std::uint16_t ReadBcMessageWord(RamBlock* block, std::uint8_t id) {
   switch (id) {
     case kBcWordControl: ClearLastError(); return head[0];
     case kBcWordCw1: ClearLastError(); return head[1];
-    case kBcWordCount: case kBcWordCount2: ClearLastError(); return kshared::bus::CountFieldOf(head[1]);
+    case kBcWordCount:
+    case kBcWordCount2: ClearLastError(); return kshared::bus::CountFieldOf(head[1]);
     default: break;
   }
   BcBlockLayout l{};
@@ -314,9 +317,7 @@ std::int32_t WriteBcMessageWord(RamBlock* block, std::uint8_t id, std::uint16_t 
                    static_cast<std::uint16_t>((value & fmt::kBlockOptionBits) |
                                               (head[0] & fmt::kBlockKindBits)));
       break;
-    case kBcWordCw1:
-      e = WriteRam(h, static_cast<std::uint16_t>(block->start + 1), value);
-      break;
+    case kBcWordCw1: e = WriteRam(h, static_cast<std::uint16_t>(block->start + 1), value); break;
     case kBcWordCount:
     case kBcWordCount2:
       e = WriteRam(h, static_cast<std::uint16_t>(block->start + 1),
@@ -383,9 +384,8 @@ std::int32_t AddMessageToStack(RamBlock* stack, RamBlock* block, std::uint16_t g
   BcStackRecord* r = RecordOf(stack);
   if (r->entryCount >= r->capacity) return SetErrorCode(kErrStackFull);
   const std::uint16_t entry[4] = {0, 0, gap, block->start};
-  if (const std::int32_t e = WriteRamBlock(stack->owner,
-                                           static_cast<std::uint16_t>(stack->start + 4u * r->entryCount),
-                                           entry, 4);
+  if (const std::int32_t e = WriteRamBlock(
+          stack->owner, static_cast<std::uint16_t>(stack->start + 4u * r->entryCount), entry, 4);
       e != kOk)
     return e;
   r->messages[r->entryCount++] = block;
@@ -467,7 +467,8 @@ bool CheckFrameTime(RamBlock* stack, std::uint8_t adjust) {
   }
   ClearLastError();
   if (static_cast<std::uint32_t>(r->frameTime) * 100 >= sum) return true;
-  if (adjust) r->frameTime = static_cast<std::uint16_t>(std::min<std::uint32_t>((sum + 99) / 100, 0xFFFF));
+  if (adjust)
+    r->frameTime = static_cast<std::uint16_t>(std::min<std::uint32_t>((sum + 99) / 100, 0xFFFF));
   return false;
 }
 
@@ -508,11 +509,13 @@ std::int32_t ActivateCommandStack(RamBlock* stack, std::uint32_t flags) {
   r->readPosition = stack->start;
   const std::uint16_t counter = static_cast<std::uint16_t>(0xFFFF - r->entryCount);
   if (const std::int32_t e = WriteRam(h, pointer, stack->start); e != kOk) return e;
-  if (const std::int32_t e = WriteRam(h, static_cast<std::uint16_t>(pointer + 1), counter); e != kOk)
+  if (const std::int32_t e = WriteRam(h, static_cast<std::uint16_t>(pointer + 1), counter);
+      e != kOk)
     return e;
   if (flags & 2) {
     const std::uint16_t initial[2] = {stack->start, counter};
-    if (const std::int32_t e = WriteRamBlock(h, static_cast<std::uint16_t>(pointer + 2), initial, 2);
+    if (const std::int32_t e =
+            WriteRamBlock(h, static_cast<std::uint16_t>(pointer + 2), initial, 2);
         e != kOk)
       return e;
     if (const std::int32_t e = WriteRegister(h, 13, r->frameTime); e != kOk) return e;
@@ -534,7 +537,8 @@ std::int32_t RestartCommandStack(RamBlock* stack) {
   if (const std::int32_t e = WriteRamBlock(h, r->pointerWord, words, 2); e != kOk) return e;
   r->readPosition = stack->start;
   if (TestRegisterBits(h, BitCode(1, 0x0100))) {
-    if (const std::int32_t e = WriteRamBlock(h, static_cast<std::uint16_t>(r->pointerWord + 2), words, 2);
+    if (const std::int32_t e =
+            WriteRamBlock(h, static_cast<std::uint16_t>(r->pointerWord + 2), words, 2);
         e != kOk)
       return e;
   }
@@ -555,8 +559,8 @@ std::int32_t ReadBcStackEntry(void* object, std::uint32_t index, MessageDescript
   if (index >= r->entryCount) return SetErrorCode(kErrStackEntry);
   if (const std::int32_t e = ReadBcMessage(r->messages[index], out); e != kOk) return e;
   std::uint16_t entry[2] = {0, 0};
-  if (const std::int32_t e = ReadRamBlock(stack->owner, static_cast<std::uint16_t>(stack->start + 4 * index),
-                                          entry, 2);
+  if (const std::int32_t e = ReadRamBlock(
+          stack->owner, static_cast<std::uint16_t>(stack->start + 4 * index), entry, 2);
       e != kOk)
     return e;
   out->reserved[1] = entry[0];

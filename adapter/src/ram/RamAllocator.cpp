@@ -307,7 +307,9 @@ RamBlock* FindRamBlock(AdapterHandle* h, std::uint32_t address) {
   return nullptr;
 }
 
-RamBlock* FindRamObject(AdapterHandle* h, std::uint32_t address) { return FindRamBlock(h, address); }
+RamBlock* FindRamObject(AdapterHandle* h, std::uint32_t address) {
+  return FindRamBlock(h, address);
+}
 
 std::uint32_t GetFreeRamWords(AdapterHandle* h) {
   if (!IsHandle(h)) {

@@ -3,9 +3,9 @@
 //
 // Entry positions are checked against the stack's size (4 x entry below size), so no entry
 // read or pointer move reaches the word after the stack.
-#include "ram/RamObjectCheck.h"
 #include "kshared/BusCommandWord.h"
 #include "kshared/MessageFormats.h"
+#include "ram/RamObjectCheck.h"
 #include "zevl2/BcObjects.h"
 #include "zevl2/Models.h"
 #include "zevl2/RtObjects.h"
@@ -78,9 +78,7 @@ std::uint32_t ResolveStackIndex(void* stack, std::uint32_t special) {
   RamBlock* s = AsBlock(stack);
   const StackPointers* p = PointersOf(s);
   switch (special) {
-    case kEntryBeforeRead:
-      ClearLastError();
-      return EntryBefore(s, p->readPosition);
+    case kEntryBeforeRead: ClearLastError(); return EntryBefore(s, p->readPosition);
     case kEntryAtRead:
       ClearLastError();
       return p->readPosition >= s->start ? (p->readPosition - s->start) / 4u : 0u;
@@ -96,9 +94,7 @@ std::uint32_t ResolveStackIndex(void* stack, std::uint32_t special) {
       ClearLastError();
       return EntryBefore(s, v);
     }
-    default:
-      SetErrorCode(kErrBadArgument);
-      return 0;
+    default: SetErrorCode(kErrBadArgument); return 0;
   }
 }
 
@@ -116,9 +112,7 @@ std::int32_t FindStackEntry(void* stack, std::uint32_t* request) {
     return kOk;
   };
   switch (*request) {
-    case kEntryBeforeRead:
-      *request = EntryBefore(s, p->readPosition);
-      return kOk;
+    case kEntryBeforeRead: *request = EntryBefore(s, p->readPosition); return kOk;
     case kEntryAtRead: {
       std::uint16_t v = 0;
       if (const std::int32_t e = adapterPointer(&v); e != kOk) return e;
@@ -142,8 +136,7 @@ std::int32_t FindStackEntry(void* stack, std::uint32_t* request) {
       *request = f;
       return kOk;
     }
-    default:
-      return kOk;
+    default: return kOk;
   }
 }
 
@@ -188,8 +181,7 @@ std::int32_t CallStackHandler(void* stack, std::uint32_t entry, void* out) {
       return ReadBcStackEntry(stack, entry, static_cast<MessageDescription*>(out));
     case kRtEntryReader:
       return ReadRtStackEntry(stack, entry, static_cast<MessageDescription*>(out));
-    default:
-      return SetErrorCode(kErrWrongObject);
+    default: return SetErrorCode(kErrWrongObject);
   }
 }
 
@@ -224,10 +216,9 @@ void DecodeCommandWord(AdapterHandle* h, std::uint16_t options, std::uint16_t cw
   if (format) *format = f;
   if (count) *count = n;
   if (flags)
-    *flags = static_cast<std::uint16_t>((rtToRt ? kDecodedRtToRt : 0) |
-                                        (transmit ? kDecodedTransmit : 0) |
-                                        (broadcast ? kDecodedBroadcast : 0) |
-                                        (modeCode ? kDecodedModeCode : 0));
+    *flags = static_cast<std::uint16_t>(
+        (rtToRt ? kDecodedRtToRt : 0) | (transmit ? kDecodedTransmit : 0) |
+        (broadcast ? kDecodedBroadcast : 0) | (modeCode ? kDecodedModeCode : 0));
   if (subaddress) *subaddress = static_cast<std::uint16_t>(sa);
 }
 

@@ -20,7 +20,9 @@ using detail::RtBase;
 constexpr unsigned kSectionShift[3] = {5, 10, 0};
 
 RtBlockRecord* Rec(RamBlock* b) { return static_cast<RtBlockRecord*>(b->hostData); }
-const RtBlockRecord* Rec(const RamBlock* b) { return static_cast<const RtBlockRecord*>(b->hostData); }
+const RtBlockRecord* Rec(const RamBlock* b) {
+  return static_cast<const RtBlockRecord*>(b->hostData);
+}
 
 bool Emm(AdapterHandle* h) { return RegisterBit(h, 2, 0x0002); }
 bool OwnBroadcast(AdapterHandle* h) { return RegisterBit(h, 2, 0x0001); }
@@ -57,7 +59,8 @@ std::int32_t BusyRule(RamBlock* b, std::uint32_t flags) {
   return kOk;
 }
 
-std::int32_t ChangeControlBits(AdapterHandle* h, std::uint16_t address, std::uint16_t bits, bool on) {
+std::int32_t ChangeControlBits(AdapterHandle* h, std::uint16_t address, std::uint16_t bits,
+                               bool on) {
   std::uint16_t c = 0;
   if (const std::int32_t e = ReadWord(h, address, &c); e != kOk) return e;
   return WriteRam(h, address, static_cast<std::uint16_t>(on ? (c | bits) : (c & ~bits)));
@@ -144,7 +147,8 @@ std::uint16_t RtBlockLookupWord(const RamBlock* b) {
 std::int32_t CheckRtTableArea(AdapterHandle* h, std::uint32_t mapFlags) {
   if (!IsHandle(h)) return SetErrorCode(kErrBadHandle);
   const std::uint16_t need = (mapFlags & kMapTableB) ? 0x08 : 0x04;
-  const std::uint16_t inUse = h->serviceAreasInUseRef ? *h->serviceAreasInUseRef : h->serviceAreasInUse;
+  const std::uint16_t inUse =
+      h->serviceAreasInUseRef ? *h->serviceAreasInUseRef : h->serviceAreasInUse;
   if (!(inUse & need)) return SetErrorCode((h->mode & 2) ? kErrServiceArea : kErrNoSubChannels);
   return kOk;
 }
@@ -182,9 +186,12 @@ RamBlock* CreateRtDataBlock(AdapterHandle* h, std::uint8_t type, std::uint8_t fl
   }
   *r = RtBlockRecord{};
   r->type = type;
-  if (type == kRtSingle) r->flags = static_cast<std::uint8_t>(flags & ~kRtRxDouble);
-  else if (type == kRtDouble) r->flags = static_cast<std::uint8_t>(flags | kRtRxDouble);
-  else r->flags = static_cast<std::uint8_t>((flags & ~kRtRxDouble) | kRtCircularAccess);
+  if (type == kRtSingle)
+    r->flags = static_cast<std::uint8_t>(flags & ~kRtRxDouble);
+  else if (type == kRtDouble)
+    r->flags = static_cast<std::uint8_t>(flags | kRtRxDouble);
+  else
+    r->flags = static_cast<std::uint8_t>((flags & ~kRtRxDouble) | kRtCircularAccess);
   r->firstWordCount = 1;
   r->lastWordCount = 32;
   r->binding = kRtUnbound;
@@ -202,7 +209,8 @@ std::int32_t CheckRtBlockType(AdapterHandle* h, std::uint8_t s, std::uint8_t typ
   const bool dbl = enhanced && RegisterBit(h, 2, 0x1000);
   const bool emm = enhanced && Emm(h);
   if (IsCircular(type)) return emm ? kOk : SetErrorCode(kErrBlockType);
-  if (type == kRtSingle) return (dbl && !emm && s != kRtTransmit) ? SetErrorCode(kErrBlockType) : kOk;
+  if (type == kRtSingle)
+    return (dbl && !emm && s != kRtTransmit) ? SetErrorCode(kErrBlockType) : kOk;
   if (type == 0 || type == kRtDouble) return kOk;
   return SetErrorCode(kErrBadArgument);
 }
@@ -237,7 +245,8 @@ std::int32_t BufferOf(AdapterHandle* h, std::uint8_t s, RamBlock* b, bool emm, s
   *p = b->start;
   *n = b->size;
   if (Rec(b)->flags & kRtCircularAccess)
-    *p = static_cast<std::uint16_t>(b->start + (s == kRtTransmit ? Rec(b)->readOffset : Rec(b)->writeOffset));
+    *p = static_cast<std::uint16_t>(b->start +
+                                    (s == kRtTransmit ? Rec(b)->readOffset : Rec(b)->writeOffset));
   if (!emm && (Rec(b)->flags & (kRtOption08 | kRtOption10))) return SetErrorCode(kErrRtOption);
   return kOk;
 }
@@ -262,7 +271,8 @@ std::int32_t ControlWordFor(AdapterHandle* h, std::uint16_t cAddress, std::uint8
 // kept in result.
 std::int32_t FollowBinding(AdapterHandle* h, unsigned t, std::uint8_t s, std::uint8_t sa,
                            RamBlock* b, bool emm, std::uint16_t C, std::int32_t result) {
-  if (result == kOk && emm && s != kRtTransmit && b && (Rec(b)->flags & kRtRxDouble) && !(C & 0x8000))
+  if (result == kOk && emm && s != kRtTransmit && b && (Rec(b)->flags & kRtRxDouble) &&
+      !(C & 0x8000))
     result = EnableRxDoubleBuffer(h, static_cast<std::uint8_t>(t), sa);
   const std::uint16_t r255 = ReadRegister(h, 255);
   if ((r255 & 1) && b) {
@@ -279,7 +289,8 @@ std::int32_t FollowBinding(AdapterHandle* h, unsigned t, std::uint8_t s, std::ui
 
 // The block a binding replaced: freed, or unbound with the half or the circular offset that the
 // lookup word F it left pointed at.
-void ReleaseReplaced(RamBlock* old, std::uint8_t s, bool emm, std::uint16_t F, std::uint32_t mapFlags) {
+void ReleaseReplaced(RamBlock* old, std::uint8_t s, bool emm, std::uint16_t F,
+                     std::uint32_t mapFlags) {
   if (mapFlags & kMapFreeReplaced) {
     FreeRamObject(old);
     return;
@@ -320,7 +331,8 @@ std::int32_t MapRtSubaddress(AdapterHandle* h, std::uint8_t sa, std::uint8_t s, 
   if (b)
     if (const std::int32_t e = BufferOf(h, s, b, emm, &p, &n); e != kOk) return e;
   std::uint16_t cs = 0, cn = 0;
-  if (const std::int32_t e = QueryRtBuffer(h, static_cast<std::uint8_t>(t), s, sa, &cs, &cn); e != kOk)
+  if (const std::int32_t e = QueryRtBuffer(h, static_cast<std::uint8_t>(t), s, sa, &cs, &cn);
+      e != kOk)
     return e;
   const bool fits = n >= cn;
   const std::uint16_t L = LookupWord(h, t, s, sa);
@@ -331,10 +343,12 @@ std::int32_t MapRtSubaddress(AdapterHandle* h, std::uint8_t sa, std::uint8_t s, 
     if (const std::int32_t e = ControlWordFor(h, cAddress, s, b, &C, &code); e != kOk) return e;
   const bool live = (mapFlags & (kMapRefuseBusy | kMapWaitBusy)) && IsRtOnline(h) &&
                     t == (RegisterBit(h, 1, 0x2000) ? 1u : 0u);
-  const bool moves = b && ((emm && (code & 7) != 0) ||
-                           (RegisterBit(h, 2, 0x1000) && (s == kRtTransmit || !emm || (C & 0x8000))));
+  const bool moves =
+      b && ((emm && (code & 7) != 0) ||
+            (RegisterBit(h, 2, 0x1000) && (s == kRtTransmit || !emm || (C & 0x8000))));
   if (live) {
-    if ((mapFlags & kMapRefuseBusy) && IsRtBusyWithBuffer(h, cs, cn)) return SetErrorCode(kErrBufferBusy);
+    if ((mapFlags & kMapRefuseBusy) && IsRtBusyWithBuffer(h, cs, cn))
+      return SetErrorCode(kErrBufferBusy);
     if (mapFlags & kMapWaitBusy)
       if (const std::int32_t e = WaitWhileBusy(h, cs, cn); e != kOk) return e;
   }
@@ -364,20 +378,24 @@ std::int32_t MapRtSubaddress(AdapterHandle* h, std::uint8_t sa, std::uint8_t s, 
   }
   result = FollowBinding(h, t, s, sa, b, emm, C, result);
   if (old) ReleaseReplaced(old, s, emm, F, mapFlags);
-  if (result == kOk) ClearLastError();
-  else SetErrorCode(result);
+  if (result == kOk)
+    ClearLastError();
+  else
+    SetErrorCode(result);
   return result;
 }
 
 std::int32_t MapRtSubaddressSections(AdapterHandle* h, std::uint8_t sa, RamBlock* receive,
-                                     RamBlock* transmit, RamBlock* broadcast, std::uint32_t mapFlags) {
+                                     RamBlock* transmit, RamBlock* broadcast,
+                                     std::uint32_t mapFlags) {
   RamBlock* blocks[3] = {receive, transmit, broadcast};
   for (std::uint8_t s = 0; s < 3; ++s)
     if (const std::int32_t e = MapRtSubaddress(h, sa, s, blocks[s], mapFlags); e != kOk) return e;
   return kOk;
 }
 
-RamBlock* FindRtDataBlock(AdapterHandle* h, std::uint8_t sa, std::uint8_t s, std::uint32_t mapFlags) {
+RamBlock* FindRtDataBlock(AdapterHandle* h, std::uint8_t sa, std::uint8_t s,
+                          std::uint32_t mapFlags) {
   if (!IsHandle(h)) {
     SetErrorCode(kErrBadHandle);
     return nullptr;
@@ -412,8 +430,9 @@ RamBlock* GetOrCreateRtDataBlock(AdapterHandle* h, const RtSectionSpec* layout, 
   return b;
 }
 
-std::int32_t ConfigureRtSubaddress(AdapterHandle* h, std::uint8_t sa, const RtSubaddressSpec* layout,
-                                   RamBlock** blocks, std::uint32_t mapFlags) {
+std::int32_t ConfigureRtSubaddress(AdapterHandle* h, std::uint8_t sa,
+                                   const RtSubaddressSpec* layout, RamBlock** blocks,
+                                   std::uint32_t mapFlags) {
   if (const std::int32_t e = CheckTableHandle(h, mapFlags); e != kOk) return e;
   if (!h->rtTables) return SetErrorCode(kErrWrongMode);
   if (!layout || sa > 31) return SetErrorCode(kErrBadArgument);
@@ -421,15 +440,17 @@ std::int32_t ConfigureRtSubaddress(AdapterHandle* h, std::uint8_t sa, const RtSu
     if (const std::int32_t e = CheckRtBlockType(h, s, layout->sections[s].type); e != kOk) return e;
   if (blocks)
     for (int s = 0; s < 3; ++s)
-      if (blocks[s] && CheckBlock(blocks[s]) == kOk && IsBound(blocks[s])) return SetErrorCode(kErrInUse);
+      if (blocks[s] && CheckBlock(blocks[s]) == kOk && IsBound(blocks[s]))
+        return SetErrorCode(kErrInUse);
   const bool tables = (ReadRegister(h, 255) & 2) != 0;
   for (std::uint8_t s = 0; s < 3; ++s) {
     const RtSectionSpec& section = layout->sections[s];
     RamBlock* b = GetOrCreateRtDataBlock(h, &section, blocks ? &blocks[s] : nullptr);
     if (section.type != 0 && !b) return GetLastErrorCode();
     if (tables) {
-      const std::int32_t e = b ? SetLegalWordCounts(b, section.firstWordCount, section.lastWordCount)
-                               : MarkSubaddressIllegal(h, sa, s);
+      const std::int32_t e =
+          b ? SetLegalWordCounts(b, section.firstWordCount, section.lastWordCount)
+            : MarkSubaddressIllegal(h, sa, s);
       if (e != kOk) return e;
     }
     if (const std::int32_t e = MapRtSubaddress(h, sa, s, b, mapFlags); e != kOk) return e;
@@ -441,7 +462,8 @@ std::int32_t ConfigureRtSubaddresses(AdapterHandle* h, const RtSubaddressSpec* l
                                      RamBlock* (*blocks)[3], std::uint32_t mapFlags) {
   if (!layouts) return SetErrorCode(kErrBadArgument);
   for (std::uint8_t sa = 0; sa < 32; ++sa)
-    if (const std::int32_t e = ConfigureRtSubaddress(h, sa, &layouts[sa], blocks ? blocks[sa] : nullptr, mapFlags);
+    if (const std::int32_t e =
+            ConfigureRtSubaddress(h, sa, &layouts[sa], blocks ? blocks[sa] : nullptr, mapFlags);
         e != kOk)
       return e;
   return kOk;
@@ -452,7 +474,8 @@ std::int32_t ChangeRtBlockFlag(RamBlock* b, std::uint8_t flag, std::int32_t on) 
   RtBlockRecord* r = Rec(b);
   if (flag == kRtRxDouble && r->type == kRtSingle) return SetErrorCode(kErrBlockType);
   if (flag == kRtCircularAccess && !IsCircular(r->type)) return SetErrorCode(kErrBlockType);
-  if (flag != 8 && flag != 16 && flag != 32 && flag != 64 && flag != 128) return SetErrorCode(kErrBadArgument);
+  if (flag != 8 && flag != 16 && flag != 32 && flag != 64 && flag != 128)
+    return SetErrorCode(kErrBadArgument);
   r->flags = static_cast<std::uint8_t>(on ? (r->flags | flag) : (r->flags & ~flag));
   if (flag == kRtCircularAccess || !IsBound(b)) {
     ClearLastError();
@@ -468,10 +491,12 @@ std::int32_t ChangeRtBlockFlag(RamBlock* b, std::uint8_t flag, std::int32_t on) 
   const std::uint16_t c = ControlWord(h, TableOf(b), SaOf(b));
   std::int32_t e = kOk;
   if (flag == kRtRxDouble)
-    e = on ? EnableRxDoubleBuffer(h, static_cast<std::uint8_t>(TableOf(b)), static_cast<std::uint8_t>(SaOf(b)))
+    e = on ? EnableRxDoubleBuffer(h, static_cast<std::uint8_t>(TableOf(b)),
+                                  static_cast<std::uint8_t>(SaOf(b)))
            : ChangeControlBits(h, c, 0x8000, false);
   else
-    e = ChangeControlBits(h, c, static_cast<std::uint16_t>(flag << kSectionShift[r->section]), on != 0);
+    e = ChangeControlBits(h, c, static_cast<std::uint16_t>(flag << kSectionShift[r->section]),
+                          on != 0);
   if (e == kOk) ClearLastError();
   return e;
 }
@@ -615,7 +640,8 @@ std::uint16_t ReadRtCircular(RamBlock* b, std::uint16_t* buffer, std::uint16_t m
   r->readOffset = static_cast<std::uint16_t>((rd + first) % size);
   r->unread = 0;
   if (n > first) {
-    if (ReadRamBlock(b->owner, b->start, buffer + first, static_cast<std::uint16_t>(n - first)) != kOk)
+    if (ReadRamBlock(b->owner, b->start, buffer + first, static_cast<std::uint16_t>(n - first)) !=
+        kOk)
       return static_cast<std::uint16_t>(first);
     r->readOffset = static_cast<std::uint16_t>(n - first);
   }
@@ -649,8 +675,8 @@ std::uint16_t WriteRtCircular(RamBlock* b, const std::uint16_t* buffer, std::uin
   const std::uint32_t n = std::min<std::uint32_t>(count, free);
   const std::uint32_t first = std::min(n, size - w);
   AdapterHandle* h = b->owner;
-  if (WriteRamBlock(h, static_cast<std::uint16_t>(b->start + w), buffer, static_cast<std::uint16_t>(first)) !=
-      kOk)
+  if (WriteRamBlock(h, static_cast<std::uint16_t>(b->start + w), buffer,
+                    static_cast<std::uint16_t>(first)) != kOk)
     return 0;
   r->writeOffset = static_cast<std::uint16_t>((w + first) % size);
   r->unread = 1;
@@ -668,9 +694,12 @@ std::uint16_t WriteRtCircular(RamBlock* b, const std::uint16_t* buffer, std::uin
 std::int32_t ChangeRtCircularState(RamBlock* b, std::int32_t op) {
   if (const std::int32_t e = CheckCircular(b); e != kOk) return e;
   RtBlockRecord* r = Rec(b);
-  if (op == 1) r->unread = 0;
-  else if (op == 2) r->unread = 1;
-  else if (op == 3) r->unread = 0, r->readOffset = r->writeOffset = 0;
+  if (op == 1)
+    r->unread = 0;
+  else if (op == 2)
+    r->unread = 1;
+  else if (op == 3)
+    r->unread = 0, r->readOffset = r->writeOffset = 0;
   ClearLastError();
   return kOk;
 }
@@ -690,7 +719,8 @@ std::int32_t MoveRtBlockPosition(RamBlock* b, std::uint16_t position) {
   if (IsCircular(r->type)) {
     if (position >= b->size) return SetErrorCode(kErrCircularPosition);
     if (IsBound(b))
-      if (const std::int32_t e = WriteRam(h, RtBlockLookupWord(b), static_cast<std::uint16_t>(b->start + position));
+      if (const std::int32_t e =
+              WriteRam(h, RtBlockLookupWord(b), static_cast<std::uint16_t>(b->start + position));
           e != kOk)
         return e;
     r->writeOffset = r->readOffset = position;
@@ -698,7 +728,8 @@ std::int32_t MoveRtBlockPosition(RamBlock* b, std::uint16_t position) {
   } else if (r->type == kRtDouble) {
     if (position != 0 && position != 32) return SetErrorCode(kErrBlockType);
     if (IsBound(b))
-      if (const std::int32_t e = WriteRam(h, RtBlockLookupWord(b), static_cast<std::uint16_t>(b->start + position));
+      if (const std::int32_t e =
+              WriteRam(h, RtBlockLookupWord(b), static_cast<std::uint16_t>(b->start + position));
           e != kOk)
         return e;
     r->currentHalf = static_cast<std::uint8_t>(position / 32);

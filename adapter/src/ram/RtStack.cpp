@@ -87,14 +87,16 @@ std::int32_t ActivateRtCommandStack(RamBlock* s, std::uint32_t area) {
   AdapterHandle* h = s->owner;
   if (!IsHandle(h)) return SetErrorCode(kErrBadHandle);
   if (!(h->mode & 2)) return SetErrorCode(kErrWrongMode);
-  const std::uint16_t inUse = h->serviceAreasInUseRef ? *h->serviceAreasInUseRef : h->serviceAreasInUse;
+  const std::uint16_t inUse =
+      h->serviceAreasInUseRef ? *h->serviceAreasInUseRef : h->serviceAreasInUse;
   if (!(inUse & kStackPointerArea)) return SetErrorCode(kErrServiceArea);
   if (s->size < RtStackWords(h)) return SetErrorCode(kErrStackSize);
   StackPointers* p = PointersOf(s);
   if (p->pointerWord != 0) return SetErrorCode(kErrInUse);
   if (area > 1) return SetErrorCode(kErrBadArgument);
   void*& slot = h->stackSlots[2 + area];
-  if (auto* before = static_cast<RamBlock*>(slot); before && before != s) PointersOf(before)->pointerWord = 0;
+  if (auto* before = static_cast<RamBlock*>(slot); before && before != s)
+    PointersOf(before)->pointerWord = 0;
   slot = s;
   p->pointerWord = static_cast<std::uint16_t>((area ? 0x104 : 0x100) + RtBase(h));
   p->readPosition = s->start;
@@ -117,7 +119,8 @@ std::int32_t ReadRtStackEntry(void* object, std::uint32_t entry, MessageDescript
   if (!IsHandle(h)) return SetErrorCode(kErrBadHandle);
   if (!h->rtTables) return SetErrorCode(kErrWrongMode);
   std::uint16_t words[4] = {};
-  if (const std::int32_t e = ReadRamBlock(h, static_cast<std::uint16_t>(s->start + 4 * entry), words, 4);
+  if (const std::int32_t e =
+          ReadRamBlock(h, static_cast<std::uint16_t>(s->start + 4 * entry), words, 4);
       e != kOk)
     return e;
   const std::uint16_t bsw = words[0], pointer = words[2], cw = words[3];
@@ -134,8 +137,8 @@ std::int32_t ReadRtStackEntry(void* object, std::uint32_t entry, MessageDescript
     const bool emm = RegisterBit(h, 2, 0x0002);
     RamBlock* blk = nullptr;
     bool hold = false;
-    if (t >= 0 && section != kRtTransmit && (ReadRegister(h, 255) & 4) && RegisterBit(h, 7, 0x8000) &&
-        IsRtOnline(h)) {
+    if (t >= 0 && section != kRtTransmit && (ReadRegister(h, 255) & 4) &&
+        RegisterBit(h, 7, 0x8000) && IsRtOnline(h)) {
       blk = static_cast<RamBlock*>(h->rtTables->tables[t][section * 32 + sa]);
       if (blk && static_cast<RtBlockRecord*>(blk->hostData)->type == kRtDouble) {
         std::uint16_t lookup = 0;
@@ -148,22 +151,30 @@ std::int32_t ReadRtStackEntry(void* object, std::uint32_t entry, MessageDescript
     std::uint32_t ring = 0;
     if (t >= 0) {
       std::uint16_t c = 0;
-      if (emm && ReadWord(h, static_cast<std::uint16_t>(0x1A0 + 128 * t + sa + RtBase(h)), &c) == kOk) {
-        const unsigned code = (c >> (section == kRtReceive ? 5 : section == kRtTransmit ? 10 : 0)) & 7;
+      if (emm &&
+          ReadWord(h, static_cast<std::uint16_t>(0x1A0 + 128 * t + sa + RtBase(h)), &c) == kOk) {
+        const unsigned code = (c >> (section == kRtReceive    ? 5
+                                     : section == kRtTransmit ? 10
+                                                              : 0)) &
+                              7;
         if (code) ring = 128u << (code - 1);
       }
     } else if (RamBlock* b = FindRamObject(h, pointer); b && b->tag == kRtDataBlockTag) {
       ring = b->size;
     }
     if (hold) {
-      if (emm) ChangeRtBlockFlag(blk, kRtRxDouble, 0);
-      else SetRegisterBits(h, BitCode(2, 0x1000), 0);
+      if (emm)
+        ChangeRtBlockFlag(blk, kRtRxDouble, 0);
+      else
+        SetRegisterBits(h, BitCode(2, 0x1000), 0);
     }
     e = ring ? ReadRamRing(h, pointer, out->dataWords, out->dataCount, ring, nullptr)
              : ReadRamBlock(h, pointer, out->dataWords, out->dataCount);
     if (hold) {
-      if (emm) ChangeRtBlockFlag(blk, kRtRxDouble, 1);
-      else SetRegisterBits(h, BitCode(2, 0x1000), 1);
+      if (emm)
+        ChangeRtBlockFlag(blk, kRtRxDouble, 1);
+      else
+        SetRegisterBits(h, BitCode(2, 0x1000), 1);
     }
   } else if (out->dataCount == 1) {
     e = ModeData(h, pointer, &out->dataWords[0]);
@@ -180,7 +191,8 @@ std::int32_t ReadRtModeCodeEntry(RamBlock* s, std::uint32_t entry, std::uint16_t
   if (const std::int32_t e = ResolveEntry(s, &entry); e != kOk) return e;
   AdapterHandle* h = s->owner;
   std::uint16_t words[2] = {};
-  if (const std::int32_t e = ReadRamBlock(h, static_cast<std::uint16_t>(s->start + 4 * entry + 2), words, 2);
+  if (const std::int32_t e =
+          ReadRamBlock(h, static_cast<std::uint16_t>(s->start + 4 * entry + 2), words, 2);
       e != kOk)
     return e;
   std::uint16_t format = 0, count = 0, flags = 0;
@@ -201,7 +213,8 @@ std::int32_t ReadRtStackEntryRaw(RamBlock* s, std::uint32_t entry, RtEntryRecord
   if (!out) return SetErrorCode(kErrBadArgument);
   if (const std::int32_t e = ResolveEntry(s, &entry); e != kOk) return e;
   std::uint16_t words[4] = {};
-  if (const std::int32_t e = ReadRamBlock(h, static_cast<std::uint16_t>(s->start + 4 * entry), words, 4);
+  if (const std::int32_t e =
+          ReadRamBlock(h, static_cast<std::uint16_t>(s->start + 4 * entry), words, 4);
       e != kOk)
     return e;
   out->blockStatusWord = words[0];
@@ -214,7 +227,8 @@ std::int32_t ReadRtStackEntryRaw(RamBlock* s, std::uint32_t entry, RtEntryRecord
   DecodeCommandWord(h, words[0], words[3], &out->format, &out->dataCount, &flags, &sa);
   if (!h->rtTables) return SetErrorCode(kErrWrongMode);
   out->block = static_cast<RamBlock*>(h->rtTables->tables[t][SectionOf(h, flags) * 32 + sa]);
-  out->blockOffset = out->block ? static_cast<std::uint16_t>(out->dataPointer - out->block->start) : 0;
+  out->blockOffset =
+      out->block ? static_cast<std::uint16_t>(out->dataPointer - out->block->start) : 0;
   SetStackReadPosition(s, entry + 1);
   ClearLastError();
   return kOk;

@@ -2,8 +2,8 @@
 // subaddress, a bit per mode code and the mode-code data words.
 #include <algorithm>
 
-#include "ram/RamObjectCheck.h"
 #include "kshared/BusCommandWord.h"
+#include "ram/RamObjectCheck.h"
 #include "zevl2/Models.h"
 #include "zevl2/RtObjects.h"
 
@@ -35,7 +35,8 @@ std::uint16_t Command(unsigned address, unsigned t, unsigned sa, unsigned wc) {
 // 0 when the handle is good and the table's service area is claimed.
 std::int32_t CheckTable(AdapterHandle* h, std::uint16_t area) {
   if (!IsHandle(h)) return SetErrorCode(kErrBadHandle);
-  const std::uint16_t inUse = h->serviceAreasInUseRef ? *h->serviceAreasInUseRef : h->serviceAreasInUse;
+  const std::uint16_t inUse =
+      h->serviceAreasInUseRef ? *h->serviceAreasInUseRef : h->serviceAreasInUse;
   if (!(inUse & area)) return SetErrorCode((h->mode & 2) ? kErrServiceArea : kErrNoSubChannels);
   return kOk;
 }
@@ -48,8 +49,8 @@ std::uint32_t Bits(unsigned from, unsigned to) {
 
 // Read, change, write of each 32-bit cell of a box; write only with set 0 and keep all.
 template <typename Cells>
-std::int32_t ChangeCells(AdapterHandle* h, Cells cells, std::uint32_t bits, bool on,
-                         bool replace, std::uint32_t mask) {
+std::int32_t ChangeCells(AdapterHandle* h, Cells cells, std::uint32_t bits, bool on, bool replace,
+                         std::uint32_t mask) {
   std::int32_t result = kOk;
   cells([&](std::uint32_t address) {
     if (result != kOk) return;
@@ -96,15 +97,16 @@ CommandRange SectionRange(AdapterHandle* h, unsigned sa, unsigned section, Range
     }
     case kRtTransmit:
       return {Command(0, 1, sa, 0), Command(use == RangeUse::LegalCounts ? 0 : 31, 1, sa, 31)};
-    default:
-      return {Command(31, 0, sa, 0), Command(31, 0, sa, 31)};
+    default: return {Command(31, 0, sa, 0), Command(31, 0, sa, 31)};
   }
 }
 
 std::uint16_t ModeDataWord(AdapterHandle* h, std::uint16_t cw) {
   std::uint16_t word = 0x110;
-  if (Transmit(cw)) word = 0x120;
-  else if (bus::IsBroadcast(cw) && TestRegisterBits(h, BitCode(2, 0x0001))) word = 0x130;
+  if (Transmit(cw))
+    word = 0x120;
+  else if (bus::IsBroadcast(cw) && TestRegisterBits(h, BitCode(2, 0x0001)))
+    word = 0x130;
   return static_cast<std::uint16_t>(word + (cw & 15) + RtBase(h));
 }
 
@@ -132,7 +134,8 @@ std::int32_t SetIllegalCommandRanges(AdapterHandle* h, const CommandRange* range
                                      std::uint32_t count, std::int32_t on) {
   if (count && !ranges) return SetErrorCode(kErrBadArgument);
   for (std::uint32_t i = 0; i < count; ++i)
-    if (const std::int32_t e = SetIllegalCommandBits(h, ranges[i].first, ranges[i].last, on); e != kOk)
+    if (const std::int32_t e = SetIllegalCommandBits(h, ranges[i].first, ranges[i].last, on);
+        e != kOk)
       return e;
   return kOk;
 }
@@ -160,8 +163,10 @@ std::int32_t SetLegalWordCounts(RamBlock* b, std::uint8_t first, std::uint8_t la
   }
   // Bit n of a cell stands for the word-count field n, so bit 0 for 32 words.
   std::uint32_t legal = 0;
-  if (last < 32) legal = Bits(first, last);
-  else legal = (first == 32 ? 0 : Bits(std::max<unsigned>(first, 1), 31)) | 1u;
+  if (last < 32)
+    legal = Bits(first, last);
+  else
+    legal = (first == 32 ? 0 : Bits(std::max<unsigned>(first, 1), 31)) | 1u;
   const CommandRange range = SectionRange(h, r->binding & 31, r->section, RangeUse::LegalCounts);
   return WriteIllegalCommandMasks(h, range.first, range.last, ~legal);
 }
@@ -193,8 +198,8 @@ bool TestSubaddressBit(AdapterHandle* h, std::uint16_t cw) {
   if (CheckTable(h, kSubaddressBitArea) != kOk) return false;
   const unsigned sa = SubaddressOf(cw);
   std::uint16_t w = 0;
-  if (detail::ReadWord(h, 0x240u + 4 * (1 - Own(cw)) + 2 * Transmit(cw) + (sa >> 4) + RtBase(h), &w) !=
-      kOk)
+  if (detail::ReadWord(h, 0x240u + 4 * (1 - Own(cw)) + 2 * Transmit(cw) + (sa >> 4) + RtBase(h),
+                       &w) != kOk)
     return false;
   ClearLastError();
   return (w >> (sa & 15)) & 1;
@@ -207,8 +212,10 @@ std::int32_t UpdateSubaddressBitFromBlock(RamBlock* b) {
     ClearLastError();
     return kOk;
   }
-  const CommandRange range = SectionRange(b->owner, r->binding & 31, r->section, RangeUse::WholeDirection);
-  return SetSubaddressBits(b->owner, range.first, range.last, (r->flags & kRtSubaddressBit) ? 1 : 0);
+  const CommandRange range =
+      SectionRange(b->owner, r->binding & 31, r->section, RangeUse::WholeDirection);
+  return SetSubaddressBits(b->owner, range.first, range.last,
+                           (r->flags & kRtSubaddressBit) ? 1 : 0);
 }
 
 std::int32_t WriteModeCodeData(AdapterHandle* h, std::uint16_t cw, std::uint16_t value) {
@@ -234,7 +241,8 @@ std::uint16_t ReadModeCodeData(AdapterHandle* h, std::uint16_t cw) {
 std::int32_t WriteModeCodeDataList(AdapterHandle* h, const ModeCodeDataItem* list) {
   if (!list) return SetErrorCode(kErrBadArgument);
   for (; list->commandWord != 0; ++list)
-    if (const std::int32_t e = WriteModeCodeData(h, list->commandWord, list->value); e != kOk) return e;
+    if (const std::int32_t e = WriteModeCodeData(h, list->commandWord, list->value); e != kOk)
+      return e;
   return kOk;
 }
 

@@ -17,8 +17,9 @@ struct AreaRow {
 };
 
 constexpr AreaRow kAreas[9] = {
-    {0x100, 0x400, 64}, {0x01, 0x100, 8},  {0x02, 0x280, 128}, {0x04, 0x140, 128}, {0x08, 0x1C0, 128},
-    {0x10, 0x108, 8},   {0x20, 0x110, 48}, {0x40, 0x240, 8},   {0x80, 0x300, 256},
+    {0x100, 0x400, 64}, {0x01, 0x100, 8},   {0x02, 0x280, 128},
+    {0x04, 0x140, 128}, {0x08, 0x1C0, 128}, {0x10, 0x108, 8},
+    {0x20, 0x110, 48},  {0x40, 0x240, 8},   {0x80, 0x300, 256},
 };
 
 bool MultiChannel(const AdapterHandle* h) { return h->boardKind == 4 && (h->mode & 0x40); }
@@ -79,7 +80,8 @@ std::int32_t ClaimOnBoard(AdapterHandle* h, std::uint16_t bits) {
           }
           if (!table) {
             // Bank n / 8 is reached through a sub-channel of that bank when one is open.
-            if (AdapterHandle* c = s->channels[n]) FillRam(c, static_cast<std::uint16_t>(start), 0, a.words);
+            if (AdapterHandle* c = s->channels[n])
+              FillRam(c, static_cast<std::uint16_t>(start), 0, a.words);
           } else if (AdapterHandle* c = s->channels[n]) {
             if (FillRtTables(c, 3, a.bit) != kOk) failed = true;
           }
@@ -167,7 +169,8 @@ std::int32_t FillRtTables(AdapterHandle* h, std::int32_t op, std::uint16_t bits)
           e != kOk) {
         return e;
       }
-      if (const std::int32_t e = FillRam(h, static_cast<std::uint16_t>(offset + 416), 0, 32); e != kOk) {
+      if (const std::int32_t e = FillRam(h, static_cast<std::uint16_t>(offset + 416), 0, 32);
+          e != kOk) {
         return e;
       }
       t->filled |= 0x04;
@@ -179,7 +182,8 @@ std::int32_t FillRtTables(AdapterHandle* h, std::int32_t op, std::uint16_t bits)
           e != kOk) {
         return e;
       }
-      if (const std::int32_t e = FillRam(h, static_cast<std::uint16_t>(offset + 544), 0, 32); e != kOk) {
+      if (const std::int32_t e = FillRam(h, static_cast<std::uint16_t>(offset + 544), 0, 32);
+          e != kOk) {
         return e;
       }
       t->filled |= 0x08;
@@ -200,12 +204,8 @@ std::int32_t FillRtTables(AdapterHandle* h, std::int32_t op, std::uint16_t bits)
 std::int32_t ServiceAreaControl(AdapterHandle* h, std::int32_t op, std::uint16_t bits) {
   if (!IsHandle(h)) return SetErrorCode(kErrBadHandle);
   switch (op) {
-    case 1:
-      h->serviceFeatures |= static_cast<std::uint8_t>(bits);
-      return UpdateServiceAreas(h);
-    case 2:
-      h->serviceFeatures = static_cast<std::uint8_t>(h->serviceFeatures & ~bits);
-      return kOk;
+    case 1: h->serviceFeatures |= static_cast<std::uint8_t>(bits); return UpdateServiceAreas(h);
+    case 2: h->serviceFeatures = static_cast<std::uint8_t>(h->serviceFeatures & ~bits); return kOk;
     case 3:
       if (IsSubChannel(h)) {
         if ((bits & 0x0C) && FillRtTables(h, 3, bits & 0x0C) != kOk) {
@@ -220,10 +220,8 @@ std::int32_t ServiceAreaControl(AdapterHandle* h, std::int32_t op, std::uint16_t
         return kOk;
       }
       return ReleaseOnBoard(h, bits);
-    case 5:
-      return UpdateServiceAreas(h);
-    default:
-      return SetErrorCode(kErrBadArgument);
+    case 5: return UpdateServiceAreas(h);
+    default: return SetErrorCode(kErrBadArgument);
   }
 }
 
@@ -233,7 +231,8 @@ std::int32_t UpdateServiceAreas(AdapterHandle* h) {
   if (AdapterHandle* board = BoardOf(h)) {
     if (const std::int32_t e = UpdateServiceAreas(board); e != kOk) return e;
     const std::uint16_t filled = h->rtTables ? h->rtTables->filled : 0;
-    const std::uint16_t bits = static_cast<std::uint16_t>(f & 4 & board->serviceAreasInUse & ~filled);
+    const std::uint16_t bits =
+        static_cast<std::uint16_t>(f & 4 & board->serviceAreasInUse & ~filled);
     if (bits & 4) return FillRtTables(h, 3, 4);
     return kOk;
   }

@@ -10,12 +10,12 @@
 #include <thread>
 #include <utility>
 
-#include "usb/UsbAdapter.h"
 #include "kplatform/DynamicLibrary.h"
 #include "kplatform/NamedEvent.h"
-#include "zevl2/Mirror.h"
+#include "usb/UsbAdapter.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
+#include "zevl2/Mirror.h"
 
 namespace zevl2 {
 
@@ -420,16 +420,15 @@ bool LoadD2xx() {
   void* module = platform::LoadLibrary(named && *named ? named : platform::d2xx::kLibraryName);
   if (!module) return false;
   usb::D2xxTable found;
-  const bool all = usb::Find(module, "FT_CreateDeviceInfoList", &found.createDeviceInfoList) &&
-                   usb::Find(module, "FT_GetDeviceInfoList", &found.getDeviceInfoList) &&
-                   usb::Find(module, "FT_Open", &found.open) &&
-                   usb::Find(module, "FT_Close", &found.close) &&
-                   usb::Find(module, "FT_SetTimeouts", &found.setTimeouts) &&
-                   usb::Find(module, "FT_Read", &found.read) &&
-                   usb::Find(module, "FT_Write", &found.write) &&
-                   usb::Find(module, "FT_GetQueueStatus", &found.getQueueStatus) &&
-                   usb::Find(module, "FT_SetEventNotification", &found.setEventNotification) &&
-                   usb::Find(module, "FT_SetLatencyTimer", &found.setLatencyTimer);
+  const bool all =
+      usb::Find(module, "FT_CreateDeviceInfoList", &found.createDeviceInfoList) &&
+      usb::Find(module, "FT_GetDeviceInfoList", &found.getDeviceInfoList) &&
+      usb::Find(module, "FT_Open", &found.open) && usb::Find(module, "FT_Close", &found.close) &&
+      usb::Find(module, "FT_SetTimeouts", &found.setTimeouts) &&
+      usb::Find(module, "FT_Read", &found.read) && usb::Find(module, "FT_Write", &found.write) &&
+      usb::Find(module, "FT_GetQueueStatus", &found.getQueueStatus) &&
+      usb::Find(module, "FT_SetEventNotification", &found.setEventNotification) &&
+      usb::Find(module, "FT_SetLatencyTimer", &found.setLatencyTimer);
   if (!all) {
     platform::FreeLibrary(module);
     return false;
@@ -466,7 +465,8 @@ std::int32_t UsbSetUpdateCallback(AdapterHandle* h, UsbUpdateCallback callback) 
 
 std::int32_t UsbGetLinkCounters(AdapterHandle* h, UsbLinkCounters* counters) {
   if (!IsHandle(h)) return SetErrorCode(kErrBadHandle);
-  if (!counters || !h->backend || h->backend->type != kBackendUsb) return SetErrorCode(kErrBadArgument);
+  if (!counters || !h->backend || h->backend->type != kBackendUsb)
+    return SetErrorCode(kErrBadArgument);
   usb::UsbAdapterRecord* a = usb::Adapter(h->localIndex);
   if (!a) return SetErrorCode(kErrUsbNoDevice);
   std::lock_guard lock(a->ring.lock);

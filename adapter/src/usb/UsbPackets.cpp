@@ -46,8 +46,8 @@ void UsbCopyReplyWords(const UsbRequest* r, std::uint16_t* words) {
   if (r->kind != kUsbRead) return;
   const std::int32_t n = (r->replyLength - 4) / 2;
   for (std::int32_t k = 0; k < n; ++k) {
-    words[k] = static_cast<std::uint16_t>(r->replyBuffer[4 + 2 * k] |
-                                          (r->replyBuffer[5 + 2 * k] << 8));
+    words[k] =
+        static_cast<std::uint16_t>(r->replyBuffer[4 + 2 * k] | (r->replyBuffer[5 + 2 * k] << 8));
   }
 }
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <new>
 
-#include "usb/UsbAdapter.h"
 #include "kplatform/NamedEvent.h"
+#include "usb/UsbAdapter.h"
 #include "zevl2/Errors.h"
 
 namespace zevl2 {
@@ -202,8 +202,10 @@ void UsbDeliverUpdate(UsbAdapterRecord& a, const std::uint8_t* packet, std::int3
   UsbUpdateCallback callback = a.updateCallback.load();
   {
     std::lock_guard lock(a.ring.lock);
-    if (callback) ++a.counters.deliveredUpdates;
-    else ++a.counters.droppedUpdates;
+    if (callback)
+      ++a.counters.deliveredUpdates;
+    else
+      ++a.counters.droppedUpdates;
   }
   if (callback) callback(a.exclusiveHandle.load(), packet, static_cast<std::uint32_t>(length));
 }

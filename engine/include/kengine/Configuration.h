@@ -43,8 +43,17 @@ class Configuration {
   static constexpr int kNotApplicable = 2;
 
   // Indices of the folder and file names.
-  enum Folder { kTotal, kLoaderLibrary, kDeviceLibrary, kTestPlans, kReference, kDocuments,
-                kReports, kWorkOutFolder, kFolderCount };
+  enum Folder {
+    kTotal,
+    kLoaderLibrary,
+    kDeviceLibrary,
+    kTestPlans,
+    kReference,
+    kDocuments,
+    kReports,
+    kWorkOutFolder,
+    kFolderCount
+  };
   enum FileName { kLoaderFile, kReportFile, kWorkOutFile, kFileCount };
 
   Configuration();

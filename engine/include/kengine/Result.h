@@ -26,10 +26,10 @@ enum : int { Norm = 0, Fault = 1, NotEvaluated = 2 };
 }  // namespace ResultMark
 
 struct ResultItem {
-  int config = 0;            // class word of the checked message as the device reports it
-  std::string messageName;   // or the text of a written line
+  int config = 0;           // class word of the checked message as the device reports it
+  std::string messageName;  // or the text of a written line
   std::string messageText;
-  std::string extraText;     // not stored in the project file
+  std::string extraText;  // not stored in the project file
   int result = ResultMark::NotEvaluated;
   int crit = 0;
   bool information = false;  // an information line rather than a checked message

@@ -96,7 +96,7 @@ class TotalManager {
   std::atomic<bool> stop_{false};
   std::atomic<bool> pause_{false};
   std::atomic<bool> running_{false};
-  std::atomic<bool> busy_{false};  // a RunNode is between its checks and its end
+  std::atomic<bool> busy_{false};       // a RunNode is between its checks and its end
   std::atomic<bool> debugging_{false};  // a step debugger holds the devices
   bool loaded_ = false;
   bool pollOnly_ = false;

@@ -35,9 +35,9 @@ struct Variable {
   std::string name;
   int type = VariableType::Int;
   int highestIndex = 0;
-  std::vector<std::int32_t> ints;     // INT and LONG
-  std::vector<float> floats;          // FLOAT
-  std::vector<std::string> strings;   // STRING
+  std::vector<std::int32_t> ints;    // INT and LONG
+  std::vector<float> floats;         // FLOAT
+  std::vector<std::string> strings;  // STRING
 };
 
 struct MarkedEntry {

@@ -10,14 +10,14 @@
 #include "kshared/CommandRecord.h"
 
 struct FakeDeviceState {
-  std::vector<std::string> calls;                // every export call, e.g. "OpenDevice(0x140101)"
-  std::vector<kshared::CommandRecord> records;   // every record ExecuteCommand received
-  std::vector<int> recordIds;                    // the id each record arrived with
-  int adapters = 1;                              // adapters present (slots that can open)
-  int failCommand = -1;                          // command number answered false
-  int failInstance = -1;                         // slot whose commands all answer false
-  int openResult = -2;                           // -2: normal; else what OpenDevice answers
-  std::vector<kshared::CommandRecord> results;   // what command 33/32 report
+  std::vector<std::string> calls;               // every export call, e.g. "OpenDevice(0x140101)"
+  std::vector<kshared::CommandRecord> records;  // every record ExecuteCommand received
+  std::vector<int> recordIds;                   // the id each record arrived with
+  int adapters = 1;                             // adapters present (slots that can open)
+  int failCommand = -1;                         // command number answered false
+  int failInstance = -1;                        // slot whose commands all answer false
+  int openResult = -2;                          // -2: normal; else what OpenDevice answers
+  std::vector<kshared::CommandRecord> results;  // what command 33/32 report
   std::size_t resultCursor = 0;
   bool open[8] = {};
   bool selected[8] = {};

@@ -72,7 +72,6 @@ class FailureBoxesTest : public testing::Test {
     fs::remove_all(folder_);
   }
 
-
   fs::path previous_, folder_;
   SaveFaultRun* run_ = nullptr;
   QStringList boxes_, failures_;
@@ -88,11 +87,15 @@ struct BadProject {
 
 const BadProject kBadProjects[] = {
     {"attribute without a value", "attr.xprj",
-     "<?xml version=\"1.0\"?>\n<FILE_PROJECT name=\"x\">\n  <DESCRIPTION lang=\"ru\" lang>x</DESCRIPTION>\n</FILE_PROJECT>\n",
-     std::string(kxml::ErrorText(TiXmlBase::TIXML_ERROR_READING_ATTRIBUTES)) + " (строка 3, столбец 30)"},
+     "<?xml version=\"1.0\"?>\n<FILE_PROJECT name=\"x\">\n  <DESCRIPTION lang=\"ru\" "
+     "lang>x</DESCRIPTION>\n</FILE_PROJECT>\n",
+     std::string(kxml::ErrorText(TiXmlBase::TIXML_ERROR_READING_ATTRIBUTES)) +
+         " (строка 3, столбец 30)"},
     {"end tag misspelt", "tag.xprj",
-     "<?xml version=\"1.0\"?>\n<FILE_PROJECT name=\"x\">\n  <DESCRIPTION>x</DESCRIPTON>\n</FILE_PROJECT>\n",
-     std::string(kxml::ErrorText(TiXmlBase::TIXML_ERROR_READING_END_TAG)) + " (строка 3, столбец 17)"},
+     "<?xml version=\"1.0\"?>\n<FILE_PROJECT name=\"x\">\n  "
+     "<DESCRIPTION>x</DESCRIPTON>\n</FILE_PROJECT>\n",
+     std::string(kxml::ErrorText(TiXmlBase::TIXML_ERROR_READING_END_TAG)) +
+         " (строка 3, столбец 17)"},
     {"a folder", "", nullptr, "указана папка, а не файл"},
     {"no such file", "gone.xprj", nullptr, "нет такого файла или папки"},
 };
@@ -110,9 +113,10 @@ TEST_F(FailureBoxesTest, AProjectThatDoesNotReadIsNamedWithItsCauseAtStartUp) {
     CKestrinDlg dlg;
     dlg.OnInitDialog();
     ASSERT_EQ(failures_.size(), 1);
-    EXPECT_EQ(failures_[0], ToQt("Файл отсутствует, поврежден или произошла неустранимая ошибка при "
-                                 "разборе файла проекта!\n\nФайл проекта: " +
-                                 Place(folder_, c) + "\nПричина: " + c.cause));
+    EXPECT_EQ(failures_[0],
+              ToQt("Файл отсутствует, поврежден или произошла неустранимая ошибка при "
+                   "разборе файла проекта!\n\nФайл проекта: " +
+                   Place(folder_, c) + "\nПричина: " + c.cause));
   }
 }
 
@@ -129,9 +133,10 @@ TEST_F(FailureBoxesTest, AProjectThatDoesNotReadIsNamedWithItsCauseThroughLoad) 
       boxes_.clear();
       EXPECT_FALSE(dlg.LoadProject(Place(folder_, c)));
       ASSERT_EQ(boxes_.size(), 1);
-      EXPECT_EQ(boxes_[0], ToQt("Ошибка | Файл отсутствует, поврежден или произошла неустранимая ошибка "
-                                "при разборе файла проекта!\n\nФайл проекта: " +
-                                Place(folder_, c) + "\nПричина: " + c.cause));
+      EXPECT_EQ(boxes_[0],
+                ToQt("Ошибка | Файл отсутствует, поврежден или произошла неустранимая ошибка "
+                     "при разборе файла проекта!\n\nФайл проекта: " +
+                     Place(folder_, c) + "\nПричина: " + c.cause));
       EXPECT_EQ(theContext.runControl->GetProject() != nullptr, withProject);
     }
   }
@@ -163,7 +168,7 @@ TEST_F(FailureBoxesTest, AFailedSaveNamesTheFileAndTheSystemsCause) {
   struct Case {
     const char* label;
     int error;
-    bool mountable;   // a tmpfs can play it: read-only for EROFS, tiny for ENOSPC
+    bool mountable;  // a tmpfs can play it: read-only for EROFS, tiny for ENOSPC
     std::string says;
   } const cases[] = {
       {"read-only file system", EROFS, true, "на файловой системе только для чтения"},
@@ -174,7 +179,8 @@ TEST_F(FailureBoxesTest, AFailedSaveNamesTheFileAndTheSystemsCause) {
     SCOPED_TRACE(c.label);
     const fs::path where = folder_ / ("mnt-" + std::to_string(c.error));
     fs::create_directories(where);
-    const bool real = c.mountable && platform::scratch::MountScratch(where.string(), c.error == EROFS, 4096);
+    const bool real =
+        c.mountable && platform::scratch::MountScratch(where.string(), c.error == EROFS, 4096);
     run_->fault = real ? 0 : c.error;
     const std::string path = (where / "saved.xprj").string();
     choose_ = QString::fromStdString(path);

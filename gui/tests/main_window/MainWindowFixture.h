@@ -35,10 +35,10 @@
 #include "CTreeListCtrl.h"
 #include "Cp1251.h"
 #include "FailureProject.h"
-#include "PrjParam.h"
 #include "GuiBridge.h"
 #include "GuiTestSupport.h"
 #include "ModalHook.h"
+#include "PrjParam.h"
 #include "QtMessagePresenter.h"
 #include "kengine/Project.h"
 #include "kengine/Register.h"
@@ -47,7 +47,6 @@
 #include "kshared/RecordCommandWord.h"
 
 namespace mainwindow_test {
-
 
 using kgui::testing::Find;
 namespace names = kgui::names;
@@ -68,7 +67,8 @@ class ScriptedRun : public kgui::ProjectOnlyRunControl {
     return kgui::LoadCode::kDevicesFailed;
   }
   kgui::RunState GetStatus() const override {
-    if (running_ || reportRunning) return pause_ ? kgui::RunState::kPaused : kgui::RunState::kRunning;
+    if (running_ || reportRunning)
+      return pause_ ? kgui::RunState::kPaused : kgui::RunState::kRunning;
     return stop_ ? kgui::RunState::kStopped : kgui::RunState::kIdle;
   }
   void Pause() override { pause_ = !pause_; }
@@ -86,7 +86,8 @@ class ScriptedRun : public kgui::ProjectOnlyRunControl {
       stop_ = false;
       return kgui::RunAnswer::kStoppedByOperator;
     }
-    if (node->level != kengine::NodeTree::kUndertest || !node->enabled) return kgui::RunAnswer::kNotRunnable;
+    if (node->level != kengine::NodeTree::kUndertest || !node->enabled)
+      return kgui::RunAnswer::kNotRunnable;
     {
       std::lock_guard lock(mutex_);
       currentName_ = node->name;
@@ -159,7 +160,7 @@ class ScriptedRun : public kgui::ProjectOnlyRunControl {
   std::atomic<int> ticksHeld{0};
   std::atomic<int> runs{0};
   std::atomic<bool> reportRunning{false};  // the engine says a run goes on without one
-  std::vector<int> answers;  // worker threads, read after the run
+  std::vector<int> answers;                // worker threads, read after the run
 
  private:
   mutable std::mutex mutex_;
@@ -185,7 +186,8 @@ class MainWindowTest : public testing::Test {
         boxes_.push_back(box->windowTitle() + QStringLiteral(" | ") + box->text());
         return kgui::testing::AnswerBox(*box);
       }
-      if (auto* failure = qobject_cast<FailureProject*>(dialog)) return failure->done(failureChoice_);
+      if (auto* failure = qobject_cast<FailureProject*>(dialog))
+        return failure->done(failureChoice_);
       dialog->reject();
     });
   }

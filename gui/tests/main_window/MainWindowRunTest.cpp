@@ -4,9 +4,9 @@
 
 namespace {
 
+using kgui::testing::Find;
 using mainwindow_test::MainWindowTest;
 using mainwindow_test::ScriptedRun;
-using kgui::testing::Find;
 namespace names = kgui::names;
 namespace fs = std::filesystem;
 using kgui::ToQt;
@@ -31,7 +31,8 @@ TEST_F(MainWindowTest, RunOnBothChannelsAnswersQuestionsAndWritesTheVerdicts) {
   EXPECT_TRUE(Has(rows, "(*) ЗАПУСК тестирования в "));
   EXPECT_TRUE(Has(rows, "(*) ОСТАНОВ тестирования в "));
   EXPECT_TRUE(Has(rows, "(*) Общее время тестирования : 00:00:0"));
-  EXPECT_TRUE(Has(rows, "Описание: Недопустимые команды")) << rows.join(QStringLiteral("\n")).toStdString();
+  EXPECT_TRUE(Has(rows, "Описание: Недопустимые команды"))
+      << rows.join(QStringLiteral("\n")).toStdString();
   EXPECT_TRUE(Has(rows, "Протокольные испытания"));  // the group's heading
   EXPECT_TRUE(fs::exists(folder_ / "Logger.txt"));
   ASSERT_GE(boxes_.size(), 6);

@@ -4,8 +4,8 @@
 
 namespace {
 
-using mainwindow_test::MainWindowTest;
 using kgui::testing::Find;
+using mainwindow_test::MainWindowTest;
 namespace names = kgui::names;
 namespace fs = std::filesystem;
 using kgui::ToQt;
@@ -26,15 +26,19 @@ TEST_F(MainWindowTest, StartUpLoadsTheProjectIntoTheWindowAndTheTree) {
   EXPECT_EQ(tree->topLevelItem(3)->text(0), ToQt("Протокольные испытания"));
   EXPECT_EQ(tree->topLevelItem(4)->text(1), ToQt("Сбой"));
   EXPECT_TRUE(Find<QWidget>(dlg, names::main_window::kProject)
-                  ->property("plainText").toString().startsWith(ToQt("Имя проекта : Проверка ОУ")));
+                  ->property("plainText")
+                  .toString()
+                  .startsWith(ToQt("Имя проекта : Проверка ОУ")));
   const QStringList rows = Events(dlg);
   EXPECT_TRUE(Has(rows, " - Проект \"Проверка ОУ изделия «Волна»\" загружен"));
   EXPECT_TRUE(Has(rows, std::string(94, '-').c_str()));
   namespace mw = names::main_window;
-  for (int id : {mw::kStart, mw::kPause, mw::kStop, mw::kExit, mw::kLoad, mw::kSave, mw::kProjectFile,
-                 mw::kDut, mw::kDevices, mw::kPrint, mw::kProject, mw::kChannelACheck, mw::kChannelBCheck,
-                 mw::kModeAll, mw::kModeAfter, mw::kModeSelected, mw::kEvents, mw::kStateIcon,
-                 mw::kDate, mw::kClock, mw::kElapsed, mw::kProgress, mw::kTree, mw::kHelp, mw::kPreview})
+  for (int id :
+       {mw::kStart,        mw::kPause,         mw::kStop,          mw::kExit,    mw::kLoad,
+        mw::kSave,         mw::kProjectFile,   mw::kDut,           mw::kDevices, mw::kPrint,
+        mw::kProject,      mw::kChannelACheck, mw::kChannelBCheck, mw::kModeAll, mw::kModeAfter,
+        mw::kModeSelected, mw::kEvents,        mw::kStateIcon,     mw::kDate,    mw::kClock,
+        mw::kElapsed,      mw::kProgress,      mw::kTree,          mw::kHelp,    mw::kPreview})
     EXPECT_NE(dlg.findChild<QWidget*>(kgui::ControlName(id)), nullptr) << id;
   EXPECT_TRUE(Find<QPushButton>(dlg, names::main_window::kStart)->isEnabled());
   EXPECT_FALSE(Find<QPushButton>(dlg, names::main_window::kStop)->isEnabled());
@@ -63,7 +67,8 @@ TEST_F(MainWindowTest, WrongSettingsVersionShowsTheBoxAndLeavesTheTreeEmpty) {
   ASSERT_EQ(boxes_.size(), 1);
   // Which file, and which version it holds.
   EXPECT_EQ(boxes_[0], ToQt("Ошибка | Ошибка при загрузке установочного файла\n\nФайл ") +
-                           QString::fromStdString(platform::JoinBackslash({platform::CurrentFolder(), "vodarozuvu.ini"})) +
+                           QString::fromStdString(platform::JoinBackslash(
+                               {platform::CurrentFolder(), "vodarozuvu.ini"})) +
                            ToQt(" : версия \"3\", программа читает версию 4."));
   EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 0);
   EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Kestrin"));
@@ -152,7 +157,8 @@ TEST_F(MainWindowTest, LoadingOverUnsavedVerdictsAsksAndDoesWhatTheAnswerSays) {
       EXPECT_EQ(theSettings.Default, (folder_ / "other.xprj").string());
     } else {
       EXPECT_EQ(theContext.runControl->GetProject(), before);
-      EXPECT_EQ(theContext.runControl->GetProject()->tree.FindById("P-5.3")->result.Text(true), "Норма");
+      EXPECT_EQ(theContext.runControl->GetProject()->tree.FindById("P-5.3")->result.Text(true),
+                "Норма");
     }
     if (c.saves) {
       kengine::Project reread;
@@ -204,7 +210,8 @@ TEST_F(MainWindowTest, AFailedLoadKeepsTheCurrentProjectAndItsTree) {
   before->tree.FindById("P-5.3")->result.Text(true) = "Норма";  // a verdict of this session
   dlg.Tree()->OnExpandAll(0);
   const int items = dlg.Tree()->topLevelItemCount();
-  std::ofstream(folder_ / "broken.xprj", std::ios::binary) << "<?xml version=\"1.0\"?><Project><Node";
+  std::ofstream(folder_ / "broken.xprj", std::ios::binary)
+      << "<?xml version=\"1.0\"?><Project><Node";
   boxes_.clear();
   const int rowsBefore = static_cast<int>(Events(dlg).size());
   EXPECT_FALSE(dlg.LoadProject((folder_ / "broken.xprj").string()));
@@ -266,7 +273,8 @@ TEST_F(MainWindowTest, AJournalThatCannotBeWrittenSaysSoOnceWithThePathAndTheRea
   for (int row = first + 1; row < rows.size() && rows[row].startsWith(QLatin1Char(' ')); ++row)
     line += rows[row].mid(1);
   line.remove(QChar(0x2022));  // where a word too long for a row was cut
-  EXPECT_TRUE(line.contains(QString::fromStdString((gone / "Logger.txt").string()))) << line.toStdString();
+  EXPECT_TRUE(line.contains(QString::fromStdString((gone / "Logger.txt").string())))
+      << line.toStdString();
   EXPECT_TRUE(line.endsWith(ToQt("папка не найдена"))) << line.toStdString();
   EXPECT_FALSE(fs::exists(gone));
   theContext.runControl->SetWorkFolder(folder_.string());
@@ -307,15 +315,15 @@ TEST_F(MainWindowTest, TheDateTheClockAndTheElapsedTimeKeepTheirFormats) {
   };
   WriteSettings("4", "demo.xprj");
   CKestrinDlg dlg;
-  const auto text = [&](int id) {
-    return Find<QLabel>(dlg, id)->text();
-  };
+  const auto text = [&](int id) { return Find<QLabel>(dlg, id)->text(); };
   std::time_t before = std::time(nullptr);
   dlg.OnInitDialog();
-  EXPECT_TRUE(dates(before, std::time(nullptr)).contains(text(names::main_window::kDate))) << text(names::main_window::kDate).toStdString();
+  EXPECT_TRUE(dates(before, std::time(nullptr)).contains(text(names::main_window::kDate)))
+      << text(names::main_window::kDate).toStdString();
   before = std::time(nullptr);
   dlg.OnTimer();
-  EXPECT_TRUE(clocks(before, std::time(nullptr)).contains(text(names::main_window::kClock))) << text(names::main_window::kClock).toStdString();
+  EXPECT_TRUE(clocks(before, std::time(nullptr)).contains(text(names::main_window::kClock)))
+      << text(names::main_window::kClock).toStdString();
   EXPECT_EQ(text(names::main_window::kElapsed), ToQt("  -     -     - "));
 
   Select(dlg, "P-5.3");
@@ -328,7 +336,8 @@ TEST_F(MainWindowTest, TheDateTheClockAndTheElapsedTimeKeepTheirFormats) {
   for (std::time_t t = 0; t <= std::time(nullptr) - started; ++t)
     elapsed << twoDigits(static_cast<int>(t / 3600 % 24), static_cast<int>(t / 60 % 60),
                          static_cast<int>(t % 60));
-  EXPECT_TRUE(elapsed.contains(text(names::main_window::kElapsed))) << text(names::main_window::kElapsed).toStdString();
+  EXPECT_TRUE(elapsed.contains(text(names::main_window::kElapsed)))
+      << text(names::main_window::kElapsed).toStdString();
   dlg.OnPause();
   dlg.OnTimer();
   EXPECT_EQ(text(names::main_window::kElapsed), QStringLiteral("PAUSE"));
@@ -444,8 +453,10 @@ TEST_F(MainWindowTest, AProjectWhoseDevicesFailBringsTheCurrentOneBack) {
   EXPECT_FALSE(dlg.LoadProject((folder_ / "nodevices.xprj").string()));
   ASSERT_EQ(boxes_.size(), 1);
   // The code's text, then the file that was being loaded; the file itself reads, so no cause.
-  EXPECT_EQ(boxes_[0], ToQt("Ошибка | Обязательные устройства не найдены или заняты (одно или несколько).\n\n"
-                            "Файл проекта: " + (folder_ / "nodevices.xprj").string()));
+  EXPECT_EQ(boxes_[0],
+            ToQt("Ошибка | Обязательные устройства не найдены или заняты (одно или несколько).\n\n"
+                 "Файл проекта: " +
+                 (folder_ / "nodevices.xprj").string()));
   ASSERT_NE(theContext.runControl->GetProject(), nullptr);
   EXPECT_EQ(theContext.runControl->GetProject()->filePath, "demo.xprj");
   ASSERT_EQ(dlg.Tree()->topLevelItemCount(), 1);

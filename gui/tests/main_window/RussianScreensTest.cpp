@@ -22,10 +22,10 @@
 #include "CKestrinDlg.h"
 #include "CTreeListCtrl.h"
 #include "Cp1251.h"
+#include "DialDebug.h"
 #include "DialogsTestSupport.h"
 #include "GuiTestSupport.h"
 #include "QtTranslation.h"
-#include "DialDebug.h"
 #include "kengine/StepDebugger.h"
 
 namespace {
@@ -61,19 +61,20 @@ QStringList ShownTexts(const QWidget& root) {
 // are (its own name, file suffixes, HEX, the filter of all files the save dialogs keep).
 QStringList EnglishWords(const QStringList& texts) {
   static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
-  static const QStringList kept = {QStringLiteral("Kestrin"), QStringLiteral("xprj"),
-                                   QStringLiteral("HEX"),     QStringLiteral("All"),
-                                   QStringLiteral("files"),   QStringLiteral("ini"),
-                                   QStringLiteral("txt"),     QStringLiteral("diz"),
-                                   QStringLiteral("dop_name"), QStringLiteral("buff"),
-                                   QStringLiteral("TOTAL"),   QStringLiteral("Logger"),
-                                   QStringLiteral("bench"),   QStringLiteral("vodarozuvu"),
-                                   QStringLiteral("demo"),    QStringLiteral("benches"),
-                                   QStringLiteral("UNDERTEST"), QStringLiteral("STEP"),
-                                   QStringLiteral("order"), QStringLiteral("Display"),
-                                   QStringLiteral("Release"), QStringLiteral("RelWithDebInfo"),
-                                   QStringLiteral("Debug"), QStringLiteral("Tester"), QStringLiteral("XML"),
-                                   QStringLiteral("Stop")};  // the stop button's own caption
+  static const QStringList kept = {
+      QStringLiteral("Kestrin"),   QStringLiteral("xprj"),
+      QStringLiteral("HEX"),       QStringLiteral("All"),
+      QStringLiteral("files"),     QStringLiteral("ini"),
+      QStringLiteral("txt"),       QStringLiteral("diz"),
+      QStringLiteral("dop_name"),  QStringLiteral("buff"),
+      QStringLiteral("TOTAL"),     QStringLiteral("Logger"),
+      QStringLiteral("bench"),     QStringLiteral("vodarozuvu"),
+      QStringLiteral("demo"),      QStringLiteral("benches"),
+      QStringLiteral("UNDERTEST"), QStringLiteral("STEP"),
+      QStringLiteral("order"),     QStringLiteral("Display"),
+      QStringLiteral("Release"),   QStringLiteral("RelWithDebInfo"),
+      QStringLiteral("Debug"),     QStringLiteral("Tester"),
+      QStringLiteral("XML"),       QStringLiteral("Stop")};  // the stop button's own caption
   QStringList found;
   for (const QString& text : texts) {
     if (text.startsWith(QLatin1Char('/'))) continue;  // a folder's path
@@ -111,14 +112,16 @@ TEST_F(RussianScreensTest, TheMainWindowShowsTheWholeTreeAndLeavesWithoutAGlyph)
   ASSERT_FALSE(tree->verticalScrollBar()->isVisible());
   tree->OnExpandAll(0);
   // The view lays its rows out later, from the event loop.
-  kgui::testing::PumpUntil([&] { return tree->verticalScrollBar()->isVisible(); }, std::chrono::seconds(5));
+  kgui::testing::PumpUntil([&] { return tree->verticalScrollBar()->isVisible(); },
+                           std::chrono::seconds(5));
   ASSERT_TRUE(tree->verticalScrollBar()->isVisible())
       << "the demo tree fills more than the list: " << tree->topLevelItemCount() << " rows, "
       << tree->viewport()->height() << " pixels, window " << window_->height();
   int total = 0;
   for (int column = 0; column < 4; ++column) total += tree->columnWidth(column);
   EXPECT_LE(total, tree->viewport()->width()) << "the result column goes under the scroll bar";
-  const int margin = 2 * tree->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, tree->header());
+  const int margin =
+      2 * tree->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, tree->header());
   EXPECT_LE(tree->header()->fontMetrics().horizontalAdvance(tree->headerItem()->text(3)) + margin,
             tree->columnWidth(3));
   // The glyph's place (16 pixels at the row's indent) is empty for a leaf, drawn for a group.
@@ -126,10 +129,12 @@ TEST_F(RussianScreensTest, TheMainWindowShowsTheWholeTreeAndLeavesWithoutAGlyph)
     for (int item = 0; item < tree->topLevelItemCount(); ++item) {
       const kgui::TreeRow& row = tree->Rows().Row(tree->Rows().RowOfItem(item));
       if (row.node->guid != guid) continue;
-      const QImage image = tree->topLevelItem(item)->data(0, Qt::DecorationRole).value<QPixmap>().toImage();
+      const QImage image =
+          tree->topLevelItem(item)->data(0, Qt::DecorationRole).value<QPixmap>().toImage();
       int drawn = 0;
       for (int y = 0; y < image.height(); ++y)
-        for (int x = 16 * row.depth; x < 16 * row.depth + 16; ++x) drawn += qAlpha(image.pixel(x, y)) > 0;
+        for (int x = 16 * row.depth; x < 16 * row.depth + 16; ++x)
+          drawn += qAlpha(image.pixel(x, y)) > 0;
       return drawn;
     }
     ADD_FAILURE() << "no row for " << guid;
@@ -158,7 +163,8 @@ TEST_F(RussianScreensTest, TheProjectFileDialogListsFoldersSizesAndDatesInRussia
                              std::chrono::seconds(10));
     for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r) {
       const QString name = view->model()->index(r, 0, view->rootIndex()).data().toString();
-      if (name == QStringLiteral("TOTAL")) folderType = view->model()->index(r, 2, view->rootIndex()).data().toString();
+      if (name == QStringLiteral("TOTAL"))
+        folderType = view->model()->index(r, 2, view->rootIndex()).data().toString();
       if (name == QStringLiteral("demo.xprj")) {
         projectSize = view->model()->index(r, 1, view->rootIndex()).data().toString();
         projectDate = view->model()->index(r, 3, view->rootIndex()).data().toString();
@@ -179,12 +185,17 @@ TEST_F(RussianScreensTest, TheProjectFileDialogListsFoldersSizesAndDatesInRussia
   };
   window_->OnLoadProject();
   EXPECT_EQ(folderType, QStringLiteral(u"Папка"));
-  EXPECT_TRUE(QRegularExpression(QStringLiteral(u"^[0-9]+(,[0-9])? (КБ|байт)$")).match(projectSize).hasMatch())
+  EXPECT_TRUE(QRegularExpression(QStringLiteral(u"^[0-9]+(,[0-9])? (КБ|байт)$"))
+                  .match(projectSize)
+                  .hasMatch())
       << projectSize.toStdString();
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-3][0-9]\\.[01][0-9]\\.20[0-9][0-9] [0-2][0-9]:[0-5][0-9]$"))
-                  .match(projectDate).hasMatch())
+  EXPECT_TRUE(QRegularExpression(
+                  QStringLiteral("^[0-3][0-9]\\.[01][0-9]\\.20[0-9][0-9] [0-2][0-9]:[0-5][0-9]$"))
+                  .match(projectDate)
+                  .hasMatch())
       << projectDate.toStdString();
-  EXPECT_TRUE(EnglishWords(texts).isEmpty()) << EnglishWords(texts).join(QStringLiteral("\n")).toStdString();
+  EXPECT_TRUE(EnglishWords(texts).isEmpty())
+      << EnglishWords(texts).join(QStringLiteral("\n")).toStdString();
 }
 
 TEST_F(RussianScreensTest, TheAboutBoxAndTheStepDebuggerReadRussianAndWhole) {
@@ -208,8 +219,9 @@ TEST_F(RussianScreensTest, TheAboutBoxAndTheStepDebuggerReadRussianAndWhole) {
   // Every heading of the command list fits its column.
   auto* commands = Find<QTreeWidget>(debug, names::debug::kCommands);
   for (int column = 1; column < commands->columnCount(); ++column)
-    EXPECT_LE(commands->header()->fontMetrics().horizontalAdvance(commands->headerItem()->text(column)),
-              commands->columnWidth(column));
+    EXPECT_LE(
+        commands->header()->fontMetrics().horizontalAdvance(commands->headerItem()->text(column)),
+        commands->columnWidth(column));
   kgui::testing::ExpectReadableShot(debug, "kestrin-debugger.png", 900, 500);
   Find<QPushButton>(debug, names::debug::kStop)->click();
 }

@@ -8,12 +8,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QLocale>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,20 +31,19 @@
 #include "CTreeListCtrl.h"
 #include "Cp1251.h"
 #include "DProgrammSetup.h"
-#include "FailureProject.h"
-#include "PrjParam.h"
 #include "DevicesControl.h"
+#include "DialDebug.h"
+#include "DialResults.h"
+#include "DialogsTestSupport.h"
 #include "EngineRunControl.h"
+#include "FailureProject.h"
 #include "GuiBridge.h"
 #include "GuiTestSupport.h"
-#include "DialogsTestSupport.h"
 #include "ModalHook.h"
+#include "PrjParam.h"
 #include "QtMessagePresenter.h"
-#include "DialResults.h"
-#include "DialDebug.h"
 #include "kengine/Project.h"
 #include "kengine/StepDebugger.h"
-
 
 namespace {
 
@@ -78,12 +77,14 @@ TEST_F(DialogsTest, DeviceListShowsTheSimulatedBoardWithItsState) {
   EXPECT_EQ(board.code, 0x00140101u);
   EXPECT_EQ(board.instance, 0);
   EXPECT_TRUE(board.active);  // the program holds it open
-  EXPECT_EQ(board.description.rfind(DeviceTypeText(0x00140101u) + " (", 0), 0u) << board.description;
+  EXPECT_EQ(board.description.rfind(DeviceTypeText(0x00140101u) + " (", 0), 0u)
+      << board.description;
   EXPECT_FALSE(board.library.empty());
   auto* list = Control<QTreeWidget>(dlg, names::devices::kList);
   ASSERT_EQ(list->topLevelItemCount(), static_cast<int>(dlg.Entries().size()));
   EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("0x00140101"));
-  EXPECT_TRUE(list->topLevelItem(0)->text(2).startsWith(QStringLiteral("#0 "))) << list->topLevelItem(0)->text(2).toStdString();
+  EXPECT_TRUE(list->topLevelItem(0)->text(2).startsWith(QStringLiteral("#0 ")))
+      << list->topLevelItem(0)->text(2).toStdString();
   EXPECT_EQ(list->topLevelItem(0)->text(3), ToQt(board.library));
   EXPECT_EQ(list->topLevelItem(0)->data(0, Qt::UserRole).toInt(), 1);
 
@@ -133,13 +134,16 @@ TEST_F(DialogsTest, ProgrammeSetupWritesTheSettingsAndTheNextStartUpLoadsTheChos
     auto* setup = qobject_cast<DProgrammSetup*>(d);
     ASSERT_NE(setup, nullptr);
     shownFolder = Control<QLineEdit>(*d, names::program_setup::kFolder)->text();
-    EXPECT_FALSE(Control<QLineEdit>(*d, names::program_setup::kSelected)->isEnabled());  // the demo loads its default
-    EXPECT_EQ(Control<QLineEdit>(*d, names::program_setup::kDefault)->text(), QStringLiteral("demo.xprj"));
+    EXPECT_FALSE(Control<QLineEdit>(*d, names::program_setup::kSelected)
+                     ->isEnabled());  // the demo loads its default
+    EXPECT_EQ(Control<QLineEdit>(*d, names::program_setup::kDefault)->text(),
+              QStringLiteral("demo.xprj"));
     // Choosing the selected project enables its field; the browser picks the file.
     Control<QRadioButton>(*d, names::program_setup::kChosen)->click();
     EXPECT_TRUE(Control<QLineEdit>(*d, names::program_setup::kSelected)->isEnabled());
     Control<QPushButton>(*d, names::program_setup::kBrowse)->click();
-    EXPECT_EQ(Control<QLineEdit>(*d, names::program_setup::kSelected)->text(), QString::fromStdString(chosen));
+    EXPECT_EQ(Control<QLineEdit>(*d, names::program_setup::kSelected)->text(),
+              QString::fromStdString(chosen));
     kgui::testing::ExpectReadableShot(*d, "DProgrammSetup.png", 400, 150);
     Control<QPushButton>(*d, names::kOk)->click();
     EXPECT_EQ(d->result(), QDialog::Accepted);
@@ -160,7 +164,9 @@ TEST_F(DialogsTest, ProgrammeSetupWritesTheSettingsAndTheNextStartUpLoadsTheChos
   theSettings = AppSettings{};
   StartWindow();
   EXPECT_TRUE(theSettings.LoadCurrent);
-  EXPECT_TRUE(Find<QTextEdit>(*window_, names::main_window::kProject)->toPlainText().contains(QStringLiteral("chosen.xprj")))
+  EXPECT_TRUE(Find<QTextEdit>(*window_, names::main_window::kProject)
+                  ->toPlainText()
+                  .contains(QStringLiteral("chosen.xprj")))
       << Find<QTextEdit>(*window_, names::main_window::kProject)->toPlainText().toStdString();
 }
 
@@ -193,7 +199,8 @@ TEST_F(DialogsTest, ProgrammeSetupRefusesAMissingProjectAndKeepsTheFile) {
   // Choosing the default project keeps the field's text, still stored as the selected one.
   boxes_.clear();
   onDialog_ = [&](QDialog* d) {
-    Control<QLineEdit>(*d, names::program_setup::kSelected)->setText(QStringLiteral("nowhere.xprj"));
+    Control<QLineEdit>(*d, names::program_setup::kSelected)
+        ->setText(QStringLiteral("nowhere.xprj"));
     Control<QRadioButton>(*d, names::program_setup::kByDefault)->click();
     EXPECT_FALSE(Control<QLineEdit>(*d, names::program_setup::kSelected)->isEnabled());
     Control<QPushButton>(*d, names::kOk)->click();
@@ -213,7 +220,7 @@ TEST_F(DialogsTest, ProgrammeSetupOffersAnotherFileWhenTheSettingsCannotBeWritte
   struct Case {
     bool chooseFile;  // the save dialog picks a file, or is cancelled
     int result;
-    int boxes;        // "cannot save" boxes shown
+    int boxes;  // "cannot save" boxes shown
   } const cases[] = {{true, QDialog::Accepted, 0}, {false, QDialog::Rejected, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chooseFile);
@@ -293,7 +300,8 @@ TEST_F(DialogsTest, PrjParamKeepsTheCreationDateAndWritesTheDatesOnApply) {
     onDialog_ = [&](QDialog* d) {
       EXPECT_EQ(Control<QLineEdit>(*d, names::prj_param::kName)->text(), ToQt("Старое имя"));
       EXPECT_EQ(d->windowTitle(), ToQt("Параметры проекта"));
-      EXPECT_EQ(Control<QDateEdit>(*d, names::prj_param::kCreated)->date(), QDate(2001, 1, 1));  // the project's own
+      EXPECT_EQ(Control<QDateEdit>(*d, names::prj_param::kCreated)->date(),
+                QDate(2001, 1, 1));  // the project's own
       EXPECT_EQ(Control<QDateEdit>(*d, names::prj_param::kModified)->date(), today);
       Control<QDateEdit>(*d, names::prj_param::kModified)->setDate(QDate(2025, 3, 7));
       Control<QLineEdit>(*d, names::prj_param::kName)->setText(ToQt("Новое имя"));
@@ -357,8 +365,9 @@ TEST_F(DialogsTest, AboutBoxShowsTheBuildAndOpensTheSiteThroughTheDesktop) {
   // The configuration the build was made in, and the day of the build the Russian way.
   EXPECT_TRUE(build.startsWith(ToQt("Сборка : ") + QStringLiteral(KGUI_BUILD_TYPE " | Дата : ")))
       << build.toStdString();
-  const QDate built = QLocale(QLocale::English).toDate(QString::fromLatin1(__DATE__).simplified(),
-                                                       QStringLiteral("MMM d yyyy"));
+  const QDate built =
+      QLocale(QLocale::English)
+          .toDate(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
   ASSERT_TRUE(built.isValid());
   EXPECT_TRUE(build.contains(built.toString(QStringLiteral("dd.MM.yyyy")))) << build.toStdString();
   EXPECT_FALSE(build.contains(QString::fromLatin1(__DATE__).left(3))) << "no English month";
@@ -386,7 +395,8 @@ TEST_F(DialogsTest, MainWindowButtonsOpenTheirDialogs) {
   window_->Tree()->OnExpandAll(0);
   for (int item = 0; item < window_->Tree()->topLevelItemCount(); ++item) {
     const auto& row = window_->Tree()->Rows().Row(window_->Tree()->Rows().RowOfItem(item));
-    if (row.node->guid == "DEMO-1") window_->Tree()->setCurrentItem(window_->Tree()->topLevelItem(item));
+    if (row.node->guid == "DEMO-1")
+      window_->Tree()->setCurrentItem(window_->Tree()->topLevelItem(item));
   }
   window_->Tree()->OnResults();
   EXPECT_EQ(opened, (QStringList{QStringLiteral("DevicesControl"), QStringLiteral("CAboutDlg"),

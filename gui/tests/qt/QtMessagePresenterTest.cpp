@@ -54,9 +54,8 @@ class QtPresenterTest : public testing::Test {
         return;
       }
       QList<QAbstractButton*> ordered = box->buttons();
-      std::sort(ordered.begin(), ordered.end(), [](QAbstractButton* a, QAbstractButton* b) {
-        return a->x() < b->x();
-      });
+      std::sort(ordered.begin(), ordered.end(),
+                [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
       ASSERT_LT(index, ordered.size());
       buttonPressed_ = ordered[index]->text();
       ordered[index]->click();
@@ -119,8 +118,12 @@ TEST_F(QtPresenterTest, AnswersTheWin32CodeOfThePressedButton) {
         case IDABORT: expected = probe.addButton(QMessageBox::Abort); break;
         case IDRETRY: expected = probe.addButton(QMessageBox::Retry); break;
         case IDIGNORE: expected = probe.addButton(QMessageBox::Ignore); break;
-        case IDTRYAGAIN: expected = probe.addButton(kgui::ToQt("Повторить"), QMessageBox::AcceptRole); break;
-        case IDCONTINUE: expected = probe.addButton(kgui::ToQt("Продолжить"), QMessageBox::AcceptRole); break;
+        case IDTRYAGAIN:
+          expected = probe.addButton(kgui::ToQt("Повторить"), QMessageBox::AcceptRole);
+          break;
+        case IDCONTINUE:
+          expected = probe.addButton(kgui::ToQt("Продолжить"), QMessageBox::AcceptRole);
+          break;
         default: break;
       }
       ASSERT_NE(expected, nullptr);

@@ -28,8 +28,8 @@
 #include "CTreeListCtrl.h"
 #include "Cp1251.h"
 #include "DialParamRT.h"
-#include "FailureProject.h"
 #include "EngineRunControl.h"
+#include "FailureProject.h"
 #include "GuiBridge.h"
 #include "GuiTestSupport.h"
 #include "ModalHook.h"
@@ -59,30 +59,31 @@ class ReportPdfTest : public testing::Test {
   void SetUp() override {
     previous_ = fs::current_path();
     folder_ = kgui::testing::EnterDemoCopy("kgui-report");
-    kgui::testing::StartProgramState(std::make_unique<kgui::EngineRunControl>(), [this](QDialog* dialog) {
-      if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
-        boxes_ << box->text();
-        if (onBox_) onBox_(*box);
-        return kgui::testing::AnswerBox(*box);
-      }
-      if (auto* params = qobject_cast<DialParamRT*>(dialog)) {
-        Find<QLineEdit>(*params, names::dut_params::kPerson)->setText(ToQt("Новиков И.И."));
-        Find<QPushButton>(*params, names::dut_params::kAddPerson)->click();
-        return Find<QPushButton>(*params, names::kOk)->click();
-      }
-      if (auto* failure = qobject_cast<FailureProject*>(dialog))
-        return failure->done(FailureProject::kPrint);
-      if (auto* print = qobject_cast<QPrintDialog*>(dialog)) {
-        ++printDialogs_;
-        if (pdf_.isEmpty()) return print->reject();
-        // No printer here: Qt's own choice of a PDF file, named in the dialog's file field.
-        auto* file = print->findChild<QLineEdit*>(QStringLiteral("filename"));
-        if (!file) return print->reject();
-        file->setText(pdf_);
-        return print->accept();
-      }
-      dialog->reject();
-    });
+    kgui::testing::StartProgramState(
+        std::make_unique<kgui::EngineRunControl>(), [this](QDialog* dialog) {
+          if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            boxes_ << box->text();
+            if (onBox_) onBox_(*box);
+            return kgui::testing::AnswerBox(*box);
+          }
+          if (auto* params = qobject_cast<DialParamRT*>(dialog)) {
+            Find<QLineEdit>(*params, names::dut_params::kPerson)->setText(ToQt("Новиков И.И."));
+            Find<QPushButton>(*params, names::dut_params::kAddPerson)->click();
+            return Find<QPushButton>(*params, names::kOk)->click();
+          }
+          if (auto* failure = qobject_cast<FailureProject*>(dialog))
+            return failure->done(FailureProject::kPrint);
+          if (auto* print = qobject_cast<QPrintDialog*>(dialog)) {
+            ++printDialogs_;
+            if (pdf_.isEmpty()) return print->reject();
+            // No printer here: Qt's own choice of a PDF file, named in the dialog's file field.
+            auto* file = print->findChild<QLineEdit*>(QStringLiteral("filename"));
+            if (!file) return print->reject();
+            file->setText(pdf_);
+            return print->accept();
+          }
+          dialog->reject();
+        });
   }
 
   void TearDown() override {
@@ -590,7 +591,8 @@ TEST_F(ReportPdfTest, TheStartUpPrintChoicePrintsTheDocumentsReport) {
               {QStringLiteral("-l"), QStringLiteral("1"), pdf_, QStringLiteral("-")});
   EXPECT_TRUE(title.contains(ToQt("Наименование проекта : Демонстрационный проект")))
       << title.toStdString();
-  EXPECT_TRUE(title.contains(ToQt("Проверка оконечного устройства с адресом 1 на имитаторе стенда")))
+  EXPECT_TRUE(
+      title.contains(ToQt("Проверка оконечного устройства с адресом 1 на имитаторе стенда")))
       << title.toStdString();
   EXPECT_TRUE(title.contains(ToQt("Страница № 1"))) << title.toStdString();
 }

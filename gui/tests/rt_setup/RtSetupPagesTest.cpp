@@ -14,18 +14,18 @@
 #include <functional>
 #include <vector>
 
-#include "GlobalSA.h"
-#include "SelectSA.h"
 #include "CDialCW.h"
-#include "kengine/Configuration.h"
 #include "Controls.h"
 #include "Cp1251.h"
 #include "DataSet.h"
 #include "DialParamRT.h"
+#include "GlobalSA.h"
 #include "GuiTestSupport.h"
 #include "ModalHook.h"
 #include "PageVL.h"
 #include "QtMessagePresenter.h"
+#include "SelectSA.h"
+#include "kengine/Configuration.h"
 
 namespace {
 
@@ -75,9 +75,9 @@ TEST(DataSetWords, HexTextsOfOneToFourDigitsOnly) {
     bool valid;
     unsigned value;
   };
-  const Case cases[] = {{"0", true, 0},       {"ffff", true, 0xFFFF}, {"A1b", true, 0xA1B},
-                        {"", false, 0},       {"10000", false, 0},    {"0x1", false, 0},
-                        {"-1", false, 0},     {" 1", false, 0},       {"12G", false, 0},
+  const Case cases[] = {{"0", true, 0},     {"ffff", true, 0xFFFF}, {"A1b", true, 0xA1B},
+                        {"", false, 0},     {"10000", false, 0},    {"0x1", false, 0},
+                        {"-1", false, 0},   {" 1", false, 0},       {"12G", false, 0},
                         {"FFFF ", false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -186,12 +186,13 @@ TEST_F(PagesTest, UnitDescriptionKeepsThePeopleSortedAndIgnoresEmptyAddsAndDelet
   onDialog_ = [&](QDialog*) {
     auto* list = Control<QListWidget>(params, names::dut_params::kPeople);
     EXPECT_EQ(Control<QLineEdit>(params, names::dut_params::kName)->text(), ToQt("Изделие"));
-    Click(params, names::dut_params::kAddPerson);  // empty person: nothing added
+    Click(params, names::dut_params::kAddPerson);     // empty person: nothing added
     Click(params, names::dut_params::kRemovePerson);  // nothing selected: nothing deleted
     EXPECT_EQ(list->count(), 2);
     Control<QLineEdit>(params, names::dut_params::kPerson)->setText(ToQt("Александров А.А."));
     Click(params, names::dut_params::kAddPerson);
-    EXPECT_EQ(Control<QLineEdit>(params, names::dut_params::kPerson)->text(), ToQt("Александров А.А."));
+    EXPECT_EQ(Control<QLineEdit>(params, names::dut_params::kPerson)->text(),
+              ToQt("Александров А.А."));
     list->setCurrentRow(2);  // Сидоров
     Click(params, names::dut_params::kRemovePerson);
     Control<QLineEdit>(params, names::dut_params::kTransceiver)->setText(ToQt("ППУ-1"));
@@ -206,8 +207,8 @@ TEST_F(PagesTest, UnitDescriptionKeepsThePeopleSortedAndIgnoresEmptyAddsAndDelet
 TEST_F(PagesTest, AllSubaddressesShowsEachRowsStateAndSetsOrClearsWholeRows) {
   PageVL page;
   for (int wc = 1; wc <= 32; ++wc) page.SetPermitted(1, wc, true);  // all
-  page.SetPermitted(3, 7, true);                                     // a mix
-  page.SetPermitted(4, 0, true);                                     // word count 32
+  page.SetPermitted(3, 7, true);                                    // a mix
+  page.SetPermitted(4, 0, true);                                    // word count 32
   EXPECT_TRUE(page.GetPermitted(4, 32));
   EXPECT_EQ(page.List()->item(3, 32)->text(), ToQt("Д"));
   EXPECT_EQ(page.List()->item(3, 31)->text(), QStringLiteral("-"));
@@ -350,7 +351,9 @@ TEST_F(PagesTest, ModeCodeClicksToggleTheChosenFormsOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.code << " column " << c.column);
-    Control<QRadioButton>(page, c.broadcast ? names::mode_codes::kBroadcast : names::mode_codes::kNonBroadcast)->click();
+    Control<QRadioButton>(
+        page, c.broadcast ? names::mode_codes::kBroadcast : names::mode_codes::kNonBroadcast)
+        ->click();
     page.List()->cellClicked(RowOf(page, c.code), c.column);
     EXPECT_EQ(page.FlagOf(c.broadcast, true, c.code), c.zero);
     EXPECT_EQ(page.FlagOf(c.broadcast, false, c.code), c.ones);
@@ -365,8 +368,10 @@ TEST_F(PagesTest, ModeCodeClicksToggleTheChosenFormsOnly) {
 
   page.Apply();
   EXPECT_EQ(configuration.IsModeCodeAllowed(6, false, true), kengine::Configuration::kImplemented);
-  EXPECT_EQ(configuration.IsModeCodeAllowed(6, false, false), kengine::Configuration::kNotImplemented);
-  EXPECT_EQ(configuration.IsModeCodeAllowed(17, true, true), kengine::Configuration::kNotImplemented);
+  EXPECT_EQ(configuration.IsModeCodeAllowed(6, false, false),
+            kengine::Configuration::kNotImplemented);
+  EXPECT_EQ(configuration.IsModeCodeAllowed(17, true, true),
+            kengine::Configuration::kNotImplemented);
   EXPECT_EQ(configuration.IsModeCodeAllowed(17, true, false), kengine::Configuration::kImplemented);
   EXPECT_EQ(configuration.IsModeCodeAllowed(17, false, true), kengine::Configuration::kImplemented);
 }

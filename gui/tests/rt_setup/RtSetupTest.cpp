@@ -15,8 +15,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "GlobalSA.h"
-#include "SelectSA.h"
 #include "AppContext.h"
 #include "CDialCW.h"
 #include "CDialMainSetup.h"
@@ -26,11 +24,13 @@
 #include "DRTSetup.h"
 #include "DataSet.h"
 #include "DialParamRT.h"
+#include "GlobalSA.h"
 #include "GuiTestSupport.h"
 #include "ModalHook.h"
 #include "PageVL.h"
-#include "kengine/Project.h"
 #include "QtMessagePresenter.h"
+#include "SelectSA.h"
+#include "kengine/Project.h"
 #include "kplatform/Path.h"
 
 namespace {
@@ -78,9 +78,12 @@ class RtSetupTest : public testing::Test {
       }
       if (auto* setup = qobject_cast<DRTSetup*>(dialog); setup && onSetup_) return onSetup_(*setup);
       if (auto* data = qobject_cast<DataSet*>(dialog); data && onData_) return onData_(*data);
-      if (auto* params = qobject_cast<DialParamRT*>(dialog); params && onParams_) return onParams_(*params);
-      if (auto* select = qobject_cast<SelectSA*>(dialog); select && onSelect_) return onSelect_(*select);
-      if (auto* global = qobject_cast<GlobalSA*>(dialog); global && onGlobal_) return onGlobal_(*global);
+      if (auto* params = qobject_cast<DialParamRT*>(dialog); params && onParams_)
+        return onParams_(*params);
+      if (auto* select = qobject_cast<SelectSA*>(dialog); select && onSelect_)
+        return onSelect_(*select);
+      if (auto* global = qobject_cast<GlobalSA*>(dialog); global && onGlobal_)
+        return onGlobal_(*global);
       ++unexpected_;
       dialog->reject();
     });
@@ -189,8 +192,10 @@ TEST_F(RtSetupTest, OkWritesExactlyTheOperatorsChangesIntoTheProjectFile) {
   EXPECT_EQ(reloaded.configuration.address, 5);
   EXPECT_EQ(reloaded.configuration.GetWordCount(false, false, 5, 0), 0);
   EXPECT_EQ(reloaded.configuration.GetWordCount(false, false, 5, 4), 1);
-  EXPECT_EQ(reloaded.configuration.IsModeCodeAllowed(6, false, true), kengine::Configuration::kNotImplemented);
-  EXPECT_EQ(reloaded.configuration.IsModeCodeAllowed(6, false, false), kengine::Configuration::kImplemented);
+  EXPECT_EQ(reloaded.configuration.IsModeCodeAllowed(6, false, true),
+            kengine::Configuration::kNotImplemented);
+  EXPECT_EQ(reloaded.configuration.IsModeCodeAllowed(6, false, false),
+            kengine::Configuration::kImplemented);
   const auto& words = project_->configuration.dataWords;
   EXPECT_EQ(words[0], 0xFFFF);
   EXPECT_EQ(words[1], 0x0000);
@@ -234,9 +239,10 @@ TEST_F(RtSetupTest, CancelAndClosingLeaveTheProjectFileByteIdentical) {
 }
 
 TEST_F(RtSetupTest, OkIsRefusedWithoutANonBroadcastReceiveOrTransmitCommandWord) {
-  const std::string refusal = "Внимание! | Должны быть допустимы хотя бы одно сообщение формата 1 "
-                              "(негрупповые КС приёма) \nи одно сообщение формата 2 (негрупповые "
-                              "КС передачи)!";
+  const std::string refusal =
+      "Внимание! | Должны быть допустимы хотя бы одно сообщение формата 1 "
+      "(негрупповые КС приёма) \nи одно сообщение формата 2 (негрупповые "
+      "КС передачи)!";
   const std::string before = Bytes(folder_ / "before.xprj");
   struct Case {
     const char* what;
@@ -296,8 +302,7 @@ TEST_F(RtSetupTest, MainPageStoresEveryCheckAndTheListRules) {
          c.broadcastReception = true;
          c.statusBCR = false;
        },
-       [](CDialMainSetup&) {},
-       [](const kengine::Configuration& c) { EXPECT_TRUE(c.statusBCR); }},
+       [](CDialMainSetup&) {}, [](const kengine::Configuration& c) { EXPECT_TRUE(c.statusBCR); }},
       {"subaddresses outside 1..30 store 30, an address outside 0..31 stays",
        [](kengine::Configuration& c) {
          c.wrapReceiveSubaddress = 0;
@@ -492,7 +497,8 @@ TEST_F(DutButtonTest, OkMarksTheProjectChangedAndExitAsksToSave) {
   boxRole_ = QMessageBox::NoRole;  // do not save
   dlg.OnCancel();
   ASSERT_EQ(boxes_.size(), 1);
-  EXPECT_EQ(boxes_.front(), ToQt("Внимание | Были сделаны изменения в конфигурации. Сохранить?   "));
+  EXPECT_EQ(boxes_.front(),
+            ToQt("Внимание | Были сделаны изменения в конфигурации. Сохранить?   "));
 }
 
 }  // namespace

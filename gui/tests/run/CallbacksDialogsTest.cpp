@@ -3,23 +3,23 @@
 
 #include <QAction>
 #include <QDialog>
-#include <QMenu>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <cmath>
 
 #include "AppContext.h"
-#include "GuiTestSupport.h"
 #include "CKestrinDlg.h"
 #include "CTreeListCtrl.h"
-#include "kengine/OperatorRequests.h"
 #include "Cp1251.h"
+#include "GuiTestSupport.h"
 #include "Input.h"
 #include "ModalHook.h"
 #include "QtMessagePresenter.h"
 #include "kengine/NodeTree.h"
+#include "kengine/OperatorRequests.h"
 
 namespace {
 
@@ -35,9 +35,9 @@ TEST(InputValue, ReadsDigitsAndPointsOnly) {
     float value;
   };
   const Case cases[] = {
-      {"2,5", true, 2.5f}, {"17", true, 17.0f}, {"1.2.3", true, 1.2f}, {".5", true, 0.5f},
-      {".", true, 0.0f},   {"-1", false, 0},    {"1e3", false, 0},     {" 1", false, 0},
-      {"", false, 0},
+      {"2,5", true, 2.5f}, {"17", true, 17.0f}, {"1.2.3", true, 1.2f},
+      {".5", true, 0.5f},  {".", true, 0.0f},   {"-1", false, 0},
+      {"1e3", false, 0},   {" 1", false, 0},    {"", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -76,7 +76,7 @@ class CallbackTest : public testing::Test {
 
 TEST_F(CallbackTest, ValueEntryWritesValueIntAndTheExcludeWord) {
   struct Case {
-    const char* typed;   // nullptr: press "Исключить измерение"; "": press "Отмена теста"
+    const char* typed;  // nullptr: press "Исключить измерение"; "": press "Отмена теста"
     int answer;
     float value;
     int exclude;
@@ -158,8 +158,11 @@ TEST_F(CallbackTest, MessageAnswerDebugLineAndProgress) {
     int word0;
     const char* line;
   };
-  const Case cases[] = {{1, 1, "x = 0xff"}, {1, 0, "x = 255"}, {2, 0, "x = 1.500000"},
-                        {4, 0, "x = текст"}, {3, 0, ""}};
+  const Case cases[] = {{1, 1, "x = 0xff"},
+                        {1, 0, "x = 255"},
+                        {2, 0, "x = 1.500000"},
+                        {4, 0, "x = текст"},
+                        {3, 0, ""}};
   for (const Case& c : cases) {
     kshared::CommandRecord debug = Request(15);
     debug.name = "x";
@@ -254,7 +257,6 @@ TEST(TreeCommands, ClearingResultsRecomputesTheGroupsAbove) {
   EXPECT_EQ(root.result.stateA, kengine::ResultState::Passed);
   EXPECT_EQ(tree.topLevelItem(3)->text(1), ToQt(" - "));
 }
-
 
 // The menu's "Результаты теста" and "Отладка теста (Debug)" are there for a test of its own,
 // never for a group; the debugger, besides, never while a run holds the devices.

@@ -10,11 +10,11 @@
 #include <QFileDialog>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QTranslator>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTranslator>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -30,13 +30,13 @@
 #include "CTreeListCtrl.h"
 #include "Cp1251.h"
 #include "DialResults.h"
-#include "FailureProject.h"
-#include "PrjParam.h"
 #include "EngineRunControl.h"
+#include "FailureProject.h"
 #include "GuiBridge.h"
 #include "GuiTestSupport.h"
 #include "Icons.h"
 #include "ModalHook.h"
+#include "PrjParam.h"
 #include "QtMessagePresenter.h"
 #include "QtTranslation.h"
 #include "kengine/Project.h"
@@ -54,26 +54,27 @@ class DemoRunTest : public testing::Test {
   void SetUp() override {
     previous_ = fs::current_path();
     folder_ = kgui::testing::EnterDemoCopy("kgui-demo");
-    kgui::testing::StartProgramState(std::make_unique<kgui::EngineRunControl>(), [this](QDialog* dialog) {
-      if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
-        boxes_.push_back(box->windowTitle() + QStringLiteral(" | ") + box->text());
-        if (onBox_) onBox_(boxes_.back());
-        if (onBoxShown_) onBoxShown_(*box);
-        return kgui::testing::AnswerBox(*box, no_.contains(box->text()) ? QMessageBox::NoRole
-                                                                        : QMessageBox::YesRole);
-      }
-      if (auto* failure = qobject_cast<FailureProject*>(dialog)) {
-        failures_.push_back(ToQt(failure->reason));
-        return failure->done(failureChoice_);
-      }
-      if (auto* params = qobject_cast<PrjParam*>(dialog))
-        return kgui::testing::Find<QPushButton>(*params, names::kOk)->click();
-      if (auto* files = qobject_cast<QFileDialog*>(dialog); files && !savePaths_.isEmpty()) {
-        files->selectFile(savePaths_.takeFirst());
-        return static_cast<QDialog*>(files)->accept();  // the file dialog's own checks run
-      }
-      dialog->reject();
-    });
+    kgui::testing::StartProgramState(
+        std::make_unique<kgui::EngineRunControl>(), [this](QDialog* dialog) {
+          if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            boxes_.push_back(box->windowTitle() + QStringLiteral(" | ") + box->text());
+            if (onBox_) onBox_(boxes_.back());
+            if (onBoxShown_) onBoxShown_(*box);
+            return kgui::testing::AnswerBox(
+                *box, no_.contains(box->text()) ? QMessageBox::NoRole : QMessageBox::YesRole);
+          }
+          if (auto* failure = qobject_cast<FailureProject*>(dialog)) {
+            failures_.push_back(ToQt(failure->reason));
+            return failure->done(failureChoice_);
+          }
+          if (auto* params = qobject_cast<PrjParam*>(dialog))
+            return kgui::testing::Find<QPushButton>(*params, names::kOk)->click();
+          if (auto* files = qobject_cast<QFileDialog*>(dialog); files && !savePaths_.isEmpty()) {
+            files->selectFile(savePaths_.takeFirst());
+            return static_cast<QDialog*>(files)->accept();  // the file dialog's own checks run
+          }
+          dialog->reject();
+        });
   }
 
   void TearDown() override {
@@ -113,7 +114,8 @@ class DemoRunTest : public testing::Test {
   static std::vector<std::string> ResultLines(const std::string& guid, bool channelA) {
     DialResults results(*theContext.runControl);
     results.node = theContext.runControl->GetProject()->tree.FindById(guid);
-    if (!channelA) kgui::testing::Find<QRadioButton>(results, names::results::kChannelBRadio)->setChecked(true);
+    if (!channelA)
+      kgui::testing::Find<QRadioButton>(results, names::results::kChannelBRadio)->setChecked(true);
     results.OnBnClickedChannel();
     return results.Lines();
   }
@@ -156,7 +158,8 @@ TEST_F(DemoRunTest, StartUpInTheDemoFolderLoadsTheProjectWithItsDevices) {
   EXPECT_TRUE(rows[device].contains(ToQt("(сигнатура: 0х00140101) - найдено!"))) << Dump(rows);
   EXPECT_TRUE(rows[device + 1].startsWith(ToQt("    - библиотека: "))) << Dump(rows);
   EXPECT_TRUE(boxes_.isEmpty()) << Dump(rows);
-  EXPECT_EQ(Find(rows, "(!) Ошибки в файле стенда"), -1) << Dump(rows);  // the demo's bench file is sound
+  EXPECT_EQ(Find(rows, "(!) Ошибки в файле стенда"), -1)
+      << Dump(rows);  // the demo's bench file is sound
 }
 
 // A bench file with mistakes: the operator reads each, with the file and its line, in the
@@ -202,8 +205,8 @@ TEST_F(DemoRunTest, BenchFileProblemsComeInOneBoxFirstAndNoTestRuns) {
     const char* label;
     const char* from;  // the bench file's text replaced ("" none: the file is missing)
     const char* to;
-    const char* key;   // the key the box names ("" none)
-    bool namesLine;    // the box names the line of the key or of its section
+    const char* key;  // the key the box names ("" none)
+    bool namesLine;   // the box names the line of the key or of its section
   } const cases[] = {
       {"missing file", "", "", "", false},
       {"bad value", "kind = 3\n", "kind = 3x\n", "kind", true},
@@ -218,9 +221,13 @@ TEST_F(DemoRunTest, BenchFileProblemsComeInOneBoxFirstAndNoTestRuns) {
       const std::size_t at = text.find(c.from);
       ASSERT_NE(at, std::string::npos);
       text.replace(at, std::string(c.from).size(), c.to);
-      line = static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n')) + 1;
+      line =
+          static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n')) +
+          1;
       const std::size_t section = text.rfind("\n[", at);
-      sectionLine = static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(section), '\n')) + 2;
+      sectionLine = static_cast<int>(
+                        std::count(text.begin(), text.begin() + static_cast<long>(section), '\n')) +
+                    2;
       std::ofstream(bench, std::ios::binary) << text;
       ASSERT_GE(platform::ReloadBench(bench.string()), 0);
     } else {
@@ -245,11 +252,13 @@ TEST_F(DemoRunTest, BenchFileProblemsComeInOneBoxFirstAndNoTestRuns) {
       ASSERT_EQ(benchBoxes.size(), 1) << Dump(Events(dlg));
       EXPECT_EQ(failuresBefore, 0) << "the bench's box comes before the devices' dialog";
       EXPECT_EQ(boxesBefore, 0) << "the bench's box is the first";
-      EXPECT_TRUE(benchBoxes[0].contains(QString::fromStdString(bench.string()))) << benchBoxes[0].toStdString();
+      EXPECT_TRUE(benchBoxes[0].contains(QString::fromStdString(bench.string())))
+          << benchBoxes[0].toStdString();
       if (c.key[0]) {
         // A bench that is there but wrong: the project loads, the box names the line and key.
         EXPECT_TRUE(failures_.isEmpty()) << failures_.join(QStringLiteral("\n")).toStdString();
-        EXPECT_TRUE(benchBoxes[0].contains(QString::fromLatin1(c.key))) << benchBoxes[0].toStdString();
+        EXPECT_TRUE(benchBoxes[0].contains(QString::fromLatin1(c.key)))
+            << benchBoxes[0].toStdString();
         // A line number stands alone (the folder's name holds digits too).
         const QRegularExpression lineNumber(
             QStringLiteral("(?<![0-9-])(%1|%2)(?![0-9-])").arg(line).arg(sectionLine));
@@ -263,7 +272,8 @@ TEST_F(DemoRunTest, BenchFileProblemsComeInOneBoxFirstAndNoTestRuns) {
         dlg.OnStop();  // a run that did start ends here, so the case fails instead of hanging
         PumpUntil([&] { return !dlg.RunActive(); });
         ASSERT_EQ(boxes_.size(), 1);
-        EXPECT_TRUE(boxes_[0].startsWith(ToQt("Предупреждение | Тесты не запускаются: в файле стенда есть ошибки.")))
+        EXPECT_TRUE(boxes_[0].startsWith(
+            ToQt("Предупреждение | Тесты не запускаются: в файле стенда есть ошибки.")))
             << boxes_[0].toStdString();
         EXPECT_EQ(Find(Events(dlg), "(*) ЗАПУСК тестирования"), -1);
       } else {
@@ -290,7 +300,8 @@ TEST_F(DemoRunTest, StartUpNamesTheBenchAndTheAddressesOfItsTerminals) {
   } const cases[] = {
       {"a faulty bench", "benches/no-bcr.ini",
        "Стенд: файл стенда benches/no-bcr.ini; оконечные устройства по адресам 1, 2"},
-      {"the folder's bench", "", "Стенд: файл стенда bench.ini; оконечные устройства по адресам 1, 2"},
+      {"the folder's bench", "",
+       "Стенд: файл стенда bench.ini; оконечные устройства по адресам 1, 2"},
       {"no bench file", nullptr, "Стенд: стенд по умолчанию; оконечное устройство по адресу 1"},
   };
   for (const Case& c : cases) {
@@ -305,7 +316,8 @@ TEST_F(DemoRunTest, StartUpNamesTheBenchAndTheAddressesOfItsTerminals) {
       dlg.OnInitDialog();
       ASSERT_NE(theContext.runControl->GetProject(), nullptr);
       std::vector<std::string> named;
-      const std::vector<kengine::LogEntry> entries = kengine::Register::Instance().journal.Entries();
+      const std::vector<kengine::LogEntry> entries =
+          kengine::Register::Instance().journal.Entries();
       for (std::size_t i = journalBefore; i < entries.size(); ++i)
         if (entries[i].text.rfind("Стенд", 0) == 0) named.push_back(entries[i].text);
       EXPECT_EQ(named, std::vector<std::string>{c.line});
@@ -354,11 +366,13 @@ TEST_F(DemoRunTest, FailedStartUpShowsTheLoadCodeAndPrintLoadsTheDocumentAlone) 
       const bool documentReadable = fs::exists(folder_ / "demo.xprj");
       EXPECT_EQ(theContext.runControl->GetProject() != nullptr, documentReadable);
       // The print choice's box names the file and the cause; so does the failure dialog.
-      const QString unreadable = ToQt("Ошибка загрузки проекта  | Файл проекта отсутствует или поврежден! \n\n"
-                                      "Файл проекта: demo.xprj\nПричина: нет такого файла или папки");
+      const QString unreadable = ToQt(
+          "Ошибка загрузки проекта  | Файл проекта отсутствует или поврежден! \n\n"
+          "Файл проекта: demo.xprj\nПричина: нет такого файла или папки");
       EXPECT_EQ(boxes_.contains(unreadable), !documentReadable)
           << boxes_.join(QStringLiteral("\n")).toStdString();
-      EXPECT_EQ(failures_[0].contains(ToQt("\n\nФайл проекта: demo.xprj")), true) << failures_[0].toStdString();
+      EXPECT_EQ(failures_[0].contains(ToQt("\n\nФайл проекта: demo.xprj")), true)
+          << failures_[0].toStdString();
     }
     fs::rename(kept, removed);
   }
@@ -372,7 +386,8 @@ TEST_F(DemoRunTest, RunOnBothChannelsOnTheSimulatedBench) {
   ASSERT_NE(translator, nullptr) << translationError;
   QStringList questionButtons;
   onBoxShown_ = [&](QMessageBox& box) {
-    if (!box.text().contains(ToQt("Питание оконечного устройства подано?")) || !questionButtons.isEmpty())
+    if (!box.text().contains(ToQt("Питание оконечного устройства подано?")) ||
+        !questionButtons.isEmpty())
       return;
     for (QAbstractButton* button : box.buttons()) questionButtons << button->text();
     box.show();
@@ -392,10 +407,12 @@ TEST_F(DemoRunTest, RunOnBothChannelsOnTheSimulatedBench) {
 
   // The plan's messages and question, each headed by the test's name, on A and then on B.
   const QStringList expected = {
-      ToQt("канал А | Готовность стенда\n\nСтенд готов. Оконечное устройство подключено к шлейфам А и Б.     "),
+      ToQt("канал А | Готовность стенда\n\nСтенд готов. Оконечное устройство подключено к шлейфам "
+           "А и Б.     "),
       ToQt("канал А | Подача питания\n\nПитание оконечного устройства подано?     "),
       ToQt("канал А | Ход выполнения\n\nВсе шаги выполнены.     "),
-      ToQt("Канал Б | Готовность стенда\n\nСтенд готов. Оконечное устройство подключено к шлейфам А и Б.     "),
+      ToQt("Канал Б | Готовность стенда\n\nСтенд готов. Оконечное устройство подключено к шлейфам "
+           "А и Б.     "),
       ToQt("Канал Б | Подача питания\n\nПитание оконечного устройства подано?     "),
       ToQt("Канал Б | Ход выполнения\n\nВсе шаги выполнены.     "),
   };
@@ -424,11 +441,11 @@ TEST_F(DemoRunTest, RunOnBothChannelsOnTheSimulatedBench) {
   for (int column : {1, 2}) {
     SCOPED_TRACE(column);
     EXPECT_EQ(row->text(column), ToQt("Норма"));
-    EXPECT_EQ(row->icon(column).pixmap(passed.size()).toImage().convertToFormat(QImage::Format_ARGB32),
-              passed);
+    EXPECT_EQ(
+        row->icon(column).pixmap(passed.size()).toImage().convertToFormat(QImage::Format_ARGB32),
+        passed);
   }
-  const kengine::NodeTree* node =
-      theContext.runControl->GetProject()->tree.FindById("DEMO-3");
+  const kengine::NodeTree* node = theContext.runControl->GetProject()->tree.FindById("DEMO-3");
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->result.CombinedState(), 1);
   // The end of the run is kept in the project for the report.
@@ -461,7 +478,8 @@ TEST_F(DemoRunTest, RunOnBothChannelsOnTheSimulatedBench) {
     EXPECT_NE(ReadFile(folder_ / "TOTAL" / "REPORTS" / channel / "demo-1-err.txt").find(header),
               std::string::npos);
   }
-  for (const QString& event : rows) EXPECT_FALSE(event.contains(ToQt("не реализована"))) << Dump(rows);
+  for (const QString& event : rows)
+    EXPECT_FALSE(event.contains(ToQt("не реализована"))) << Dump(rows);
 
   dlg.OnTimer();
   EXPECT_TRUE(kgui::testing::Find<QPushButton>(dlg, names::main_window::kLoad)->isEnabled());
@@ -505,7 +523,8 @@ TEST_F(DemoRunTest, PauseTwiceAndStopDuringChannelA) {
   EXPECT_EQ(Find(rows, "Канал А : Подача питания"), -1) << Dump(rows);
   EXPECT_EQ(Find(rows, "Канал Б : "), -1) << Dump(rows);
   EXPECT_GT(Find(rows, "(*) ОСТАНОВ тестирования в "), resume);
-  EXPECT_EQ(theContext.runControl->GetStatus(), kgui::RunState::kIdle);  // the next Start runs normally
+  EXPECT_EQ(theContext.runControl->GetStatus(),
+            kgui::RunState::kIdle);  // the next Start runs normally
 }
 
 // The stop comes on the worker just as the test's verdict is journaled: past the test's end
@@ -520,7 +539,8 @@ TEST_F(DemoRunTest, AStopJustAfterATestEndedKeepsTheVerdictTheJournalGave) {
   std::atomic<bool> stopped{false};
   theContext.runControl->SetJournalListener([&stopped](const std::string& line) {
     CKestrinDlg::LogCallback(line);
-    if (line.rfind("Результат : ", 0) == 0 && !stopped.exchange(true)) theContext.runControl->Stop();
+    if (line.rfind("Результат : ", 0) == 0 && !stopped.exchange(true))
+      theContext.runControl->Stop();
   });
   dlg.OnOK();
   PumpUntil([&] { return !dlg.RunActive(); });
@@ -534,7 +554,8 @@ TEST_F(DemoRunTest, AStopJustAfterATestEndedKeepsTheVerdictTheJournalGave) {
   const int stop = Find(rows, "(*) ОСТАНОВ тестирования в ");
   EXPECT_NE(verdict, -1) << Dump(rows);
   EXPECT_LT(verdict, stop) << Dump(rows);
-  EXPECT_EQ(Find(rows, "(*) Тестирование остановлено оператором между тестами"), stop + 1) << Dump(rows);
+  EXPECT_EQ(Find(rows, "(*) Тестирование остановлено оператором между тестами"), stop + 1)
+      << Dump(rows);
   EXPECT_EQ(Find(rows, "(*) Тест прерван"), -1) << Dump(rows);
 
   EXPECT_EQ(dlg.Tree()->topLevelItem(ItemOf(dlg, "DEMO-3"))->text(1), ToQt("Норма"));
@@ -579,7 +600,8 @@ TEST_F(DemoRunTest, AStopInsideATestClearsThatTestOnItsChannelOnly) {
   EXPECT_EQ(ResultLines("DEMO-3", false),
             (std::vector<std::string>{" ТЕСТ:  Ход выполнения", "Результат - канал Б :      = - =",
                                       "************** канал Б *******************"}));
-  EXPECT_NE(ReadFile(folder_ / "Logger.txt").find("(*) Тест прерван оператором : Ход выполнения (канал Б)"),
+  EXPECT_NE(ReadFile(folder_ / "Logger.txt")
+                .find("(*) Тест прерван оператором : Ход выполнения (канал Б)"),
             std::string::npos);
 }
 
@@ -596,9 +618,10 @@ TEST_F(DemoRunTest, ExitAfterARunSavesTheResultsOrStays) {
   dlg.show();
 
   // The file and the system's cause, not a guess.
-  const QString failed = ToQt("Ошибка при сохранении файла проекта.\n\nФайл: " +
-                              (folder_ / "no-such-folder" / "saved.xprj").string() + "\nПричина: папка " +
-                              (folder_ / "no-such-folder").string() + " не существует\n\nВыйти без сохранения?");
+  const QString failed =
+      ToQt("Ошибка при сохранении файла проекта.\n\nФайл: " +
+           (folder_ / "no-such-folder" / "saved.xprj").string() + "\nПричина: папка " +
+           (folder_ / "no-such-folder").string() + " не существует\n\nВыйти без сохранения?");
   no_ << failed;
   const fs::path saved = folder_ / "saved.xprj";
   savePaths_ << QString::fromStdString((folder_ / "no-such-folder" / "saved.xprj").string())
@@ -618,8 +641,10 @@ TEST_F(DemoRunTest, ExitAfterARunSavesTheResultsOrStays) {
   EXPECT_NE(file.find("<RESULT chA=\"OK\" chB=\"OK\"", node), std::string::npos)
       << file.substr(node, 400);
   // The project keeps the day it was created; the modification is today's.
-  const std::string today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")).toStdString();
-  EXPECT_NE(file.find(" date=\"01.03.2025\" date_modification=\"" + today + "\""), std::string::npos)
+  const std::string today =
+      QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")).toStdString();
+  EXPECT_NE(file.find(" date=\"01.03.2025\" date_modification=\"" + today + "\""),
+            std::string::npos)
       << file.substr(0, 300);
   EXPECT_NE(ReadFile(folder_ / "Logger.txt").find("Конец ведения журнала"), std::string::npos);
 }
@@ -646,11 +671,12 @@ TEST_F(DemoRunTest, FilesARunCannotWriteAreShownOnceAStartAndTheJournalAgainAtEx
     PumpUntil([&] { return !dlg.RunActive(); });
     ASSERT_FALSE(dlg.RunActive());
     ASSERT_EQ(boxes_.size(), 1) << Dump(Events(dlg));
-    EXPECT_TRUE(boxes_[0].startsWith(ToQt("Внимание! | Файл " + work + "/A/"))) << boxes_[0].toStdString();
+    EXPECT_TRUE(boxes_[0].startsWith(ToQt("Внимание! | Файл " + work + "/A/")))
+        << boxes_[0].toStdString();
     EXPECT_TRUE(boxes_[0].contains(ToQt(cause + "\n"))) << boxes_[0].toStdString();
   }
-  const std::string journalLine =
-      "(!) Журнал не записан в файл " + (folder_ / "Logger.txt").string() + " : это папка, а не файл";
+  const std::string journalLine = "(!) Журнал не записан в файл " +
+                                  (folder_ / "Logger.txt").string() + " : это папка, а не файл";
   std::vector<std::string> lost;
   int journalTold = 0;
   const std::vector<kengine::LogEntry> entries = kengine::Register::Instance().journal.Entries();
@@ -662,7 +688,8 @@ TEST_F(DemoRunTest, FilesARunCannotWriteAreShownOnceAStartAndTheJournalAgainAtEx
   const auto onChannel = [&](const char* channel) {
     return std::count_if(lost.begin(), lost.end(), [&](const std::string& line) {
       return line.rfind("(!) Файл " + work + "/" + channel + "/", 0) == 0 &&
-             line.size() > cause.size() && line.compare(line.size() - cause.size(), cause.size(), cause) == 0;
+             line.size() > cause.size() &&
+             line.compare(line.size() - cause.size(), cause.size(), cause) == 0;
     });
   };
   EXPECT_GT(onChannel("A"), 1);

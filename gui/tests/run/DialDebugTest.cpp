@@ -31,18 +31,17 @@
 #include "Cp1251.h"
 #include "DProgrammSetup.h"
 #include "DevicesControl.h"
+#include "DialDebug.h"
+#include "DialResults.h"
+#include "DialogsTestSupport.h"
 #include "EngineRunControl.h"
 #include "GuiBridge.h"
 #include "GuiTestSupport.h"
-#include "DialogsTestSupport.h"
 #include "ModalHook.h"
 #include "QtMessagePresenter.h"
-#include "DialResults.h"
-#include "DialDebug.h"
 #include "kengine/Project.h"
 #include "kengine/StepDebugger.h"
 #include "kplatform/Text.h"
-
 
 namespace {
 
@@ -78,7 +77,8 @@ TEST_F(DialogsTest, DebuggerStepsThroughTheFirstDemoTestWithItsOwnCallback) {
   EXPECT_EQ(commands->topLevelItem(1)->text(1), QStringLiteral("0001"));
   EXPECT_EQ(commands->topLevelItem(count - 1)->text(1),
             QStringLiteral("%1").arg(count - 1, 4, 10, QLatin1Char('0')));
-  EXPECT_EQ(Control<QTreeWidget>(dlg, names::debug::kVariables)->topLevelItemCount(), 0);  // until the first step
+  EXPECT_EQ(Control<QTreeWidget>(dlg, names::debug::kVariables)->topLevelItemCount(),
+            0);  // until the first step
 
   auto* step = Control<QPushButton>(dlg, names::debug::kStep);
   std::vector<int> rows;
@@ -87,8 +87,9 @@ TEST_F(DialogsTest, DebuggerStepsThroughTheFirstDemoTestWithItsOwnCallback) {
     rows.push_back(dlg.CurrentRow());
     if (dlg.Debugger()->IsRunning()) {
       EXPECT_TRUE(dlg.IsCurrentRow(dlg.CurrentRow())) << dlg.CurrentRow();
-      EXPECT_EQ(Control<QListWidget>(dlg, names::debug::kDetails)->item(0)->text(),
-                ToQt("СТРОКА # ") + QStringLiteral("%1").arg(dlg.CurrentRow(), 4, 10, QLatin1Char('0')));
+      EXPECT_EQ(
+          Control<QListWidget>(dlg, names::debug::kDetails)->item(0)->text(),
+          ToQt("СТРОКА # ") + QStringLiteral("%1").arg(dlg.CurrentRow(), 4, 10, QLatin1Char('0')));
     }
   }
   ASSERT_FALSE(rows.empty());
@@ -99,7 +100,8 @@ TEST_F(DialogsTest, DebuggerStepsThroughTheFirstDemoTestWithItsOwnCallback) {
   // The test's message came through the debugger's callback: the debugged node's name first,
   // the channel as caption; the main window's event list got nothing of it.
   ASSERT_EQ(boxes_.size(), 1) << boxes_.join(QStringLiteral("\n")).toStdString();
-  EXPECT_TRUE(boxes_[0].startsWith(ToQt("канал А | Готовность стенда\n\nСтенд готов."))) << boxes_[0].toStdString();
+  EXPECT_TRUE(boxes_[0].startsWith(ToQt("канал А | Готовность стенда\n\nСтенд готов.")))
+      << boxes_[0].toStdString();
   for (int i = eventsBefore; i < window_->Events()->Count(); ++i)
     EXPECT_FALSE(window_->Events()->Row(i).contains(ToQt("Стенд готов")));
 }
@@ -149,7 +151,8 @@ TEST_F(DialogsTest, DebuggerBreakpointsMarkRowsAndARunStopsOnThem) {
     const auto found = variables->findItems(QStringLiteral("STEP_NO"), Qt::MatchExactly, 2);
     return found.size() == 1 ? found[0] : nullptr;
   };
-  for (int i = 0; i < count && !stepNo(); ++i) Control<QPushButton>(dlg, names::debug::kStep)->click();
+  for (int i = 0; i < count && !stepNo(); ++i)
+    Control<QPushButton>(dlg, names::debug::kStep)->click();
   ASSERT_NE(stepNo(), nullptr);
   EXPECT_EQ(stepNo()->text(1), QStringLiteral("INT"));
   const QString decimal = stepNo()->text(3);
@@ -276,7 +279,8 @@ TEST_F(DialogsTest, DebuggerAndRunsExcludeEachOtherAndTheButtonsSaySo) {
   };
   window_->OnDebug(node);
   EXPECT_TRUE(opened);
-  EXPECT_TRUE(boxes_.contains(ToQt("Внимание! | Выполняется операция тестирования!\nОтладка возможна после её окончания.")))
+  EXPECT_TRUE(boxes_.contains(
+      ToQt("Внимание! | Выполняется операция тестирования!\nОтладка возможна после её окончания.")))
       << boxes_.join(QStringLiteral("\n")).toStdString();
   // Let go with the dialog: start is enabled and a run goes again.
   EXPECT_FALSE(theContext.runControl->IsDebugging());
@@ -320,8 +324,9 @@ TEST_F(DialogsTest, DebuggerDetailsShowTheWordsACommandReturned) {
   EXPECT_TRUE(channelSaid);
   auto* commands = Control<QTreeWidget>(dlg, names::debug::kCommands);
   for (int column = 1; column < commands->columnCount(); ++column)
-    EXPECT_LE(commands->header()->fontMetrics().horizontalAdvance(commands->headerItem()->text(column)),
-              commands->columnWidth(column))
+    EXPECT_LE(
+        commands->header()->fontMetrics().horizontalAdvance(commands->headerItem()->text(column)),
+        commands->columnWidth(column))
         << commands->headerItem()->text(column).toStdString();
 
   auto* step = Control<QPushButton>(dlg, names::debug::kStep);
@@ -417,7 +422,8 @@ TEST_F(DialogsTest, DebuggerListsAVariableOnceItsDeclarationHasRun) {
   auto* step = Control<QPushButton>(dlg, names::debug::kStep);
   auto findSa = [&]() -> QTreeWidgetItem* {
     for (int i = 0; i < variables->topLevelItemCount(); ++i)
-      if (variables->topLevelItem(i)->text(2) == QStringLiteral("SA")) return variables->topLevelItem(i);
+      if (variables->topLevelItem(i)->text(2) == QStringLiteral("SA"))
+        return variables->topLevelItem(i);
     return nullptr;
   };
   // Each step moves on by one command at least: a step that stays put fails here by name.

@@ -30,17 +30,16 @@
 #include "Cp1251.h"
 #include "DProgrammSetup.h"
 #include "DevicesControl.h"
+#include "DialDebug.h"
+#include "DialResults.h"
+#include "DialogsTestSupport.h"
 #include "EngineRunControl.h"
 #include "GuiBridge.h"
 #include "GuiTestSupport.h"
-#include "DialogsTestSupport.h"
 #include "ModalHook.h"
 #include "QtMessagePresenter.h"
-#include "DialResults.h"
-#include "DialDebug.h"
 #include "kengine/Project.h"
 #include "kengine/StepDebugger.h"
-
 
 namespace {
 
@@ -134,7 +133,8 @@ TEST_F(DialogsTest, ResultsViewerSavesTheChannelsLinesAsTheExpectedFile) {
   EXPECT_EQ(ReadBytes(saved), expected);
   // No temporary file is left beside it.
   int files = 0;
-  for (const auto& entry : fs::directory_iterator(folder_)) files += entry.path().extension() != ".txt" ? 0 : 1;
+  for (const auto& entry : fs::directory_iterator(folder_))
+    files += entry.path().extension() != ".txt" ? 0 : 1;
   EXPECT_EQ(files, 1);
 
   // Channel B: its own items only, numbering from 1 in every node.
@@ -143,10 +143,16 @@ TEST_F(DialogsTest, ResultsViewerSavesTheChannelsLinesAsTheExpectedFile) {
   ASSERT_GE(b.size(), 10u);
   EXPECT_EQ(b[1], "Результат - канал Б :      = НОРМА =");
   EXPECT_EQ(b[3], "(1):  Сообщение Б");
-  EXPECT_EQ(std::count(b.begin(), b.end(), std::string("************** канал Б *******************")), 2);
-  EXPECT_EQ(std::count_if(b.begin(), b.end(), [](const std::string& l) { return l.find("Сообщение 1") != std::string::npos; }), 0);
+  EXPECT_EQ(
+      std::count(b.begin(), b.end(), std::string("************** канал Б *******************")), 2);
+  EXPECT_EQ(std::count_if(
+                b.begin(), b.end(),
+                [](const std::string& l) { return l.find("Сообщение 1") != std::string::npos; }),
+            0);
   // Both of the child's items on B, measured ones.
-  EXPECT_EQ(std::count_if(b.begin(), b.end(), [](const std::string& l) { return l.rfind("     диапазон:", 0) == 0; }), 2);
+  EXPECT_EQ(std::count_if(b.begin(), b.end(),
+                          [](const std::string& l) { return l.rfind("     диапазон:", 0) == 0; }),
+            2);
   dlg.resize(700, 420);
   Control<QRadioButton>(dlg, names::results::kChannelARadio)->click();
   kgui::testing::ExpectReadableShot(dlg, "DialResults.png", 600, 350);
@@ -169,7 +175,8 @@ TEST_F(DialogsTest, ResultsViewerSaysWhenTheFileCannotBeWritten) {
   };
   Control<QPushButton>(dlg, names::results::kSave)->click();
   ASSERT_EQ(boxes_.size(), 1);
-  EXPECT_TRUE(boxes_[0].startsWith(ToQt("Ошибка | Нельзя сохранить файл!"))) << boxes_[0].toStdString();
+  EXPECT_TRUE(boxes_[0].startsWith(ToQt("Ошибка | Нельзя сохранить файл!")))
+      << boxes_[0].toStdString();
   EXPECT_EQ(ReadBytes(folder_ / "kept" / "old.txt"), "old results\n");  // a read-only file is kept
 }
 
@@ -217,7 +224,8 @@ TEST(ResultsViewerText, LongTextsWrapByWordsBelowEightyFiveCharacters) {
     std::vector<std::string> lines;
   } const cases[] = {
       {words, {shortWords17, " " + shortWords17, " " + shortWords6}},
-      {std::string(100, 'x') + " short", {std::string(85, 'x') + "\x95", " " + std::string(15, 'x') + " short"}},
+      {std::string(100, 'x') + " short",
+       {std::string(85, 'x') + "\x95", " " + std::string(15, 'x') + " short"}},
       {std::string(300, 'y'), {std::string(300, 'y')}},
       {"first\nsecond line", {"first", "second line"}},
       {"a b", {"a b"}},
@@ -234,12 +242,14 @@ TEST(ResultsViewerText, CriterionFlagsAndStates) {
     std::uint32_t flags;
     const char* text;
   } const cases[] = {
-      {0x0, ""},          {0x3, " ПГК, АЗ"}, {0x4, " НС"},        {0x6, " АЗ"},
-      {0x28, " ПУИ, ОшС"}, {0x10001, " ПГК"}, {0x401, " ПГК, -"}, {0x1000, " ОС без битов состояния"},
+      {0x0, ""},           {0x3, " ПГК, АЗ"},
+      {0x4, " НС"},        {0x6, " АЗ"},
+      {0x28, " ПУИ, ОшС"}, {0x10001, " ПГК"},
+      {0x401, " ПГК, -"},  {0x1000, " ОС без битов состояния"},
   };
   for (const Case& c : cases) EXPECT_EQ(DialResults::MessageFlagsText(c.flags), c.text) << c.flags;
-  const char* const states[] = {"-", "НОРМА", "СБОЙ", "ИСКЛ.", "ЧАСТИЧНО ИСКЛЮЧЕН",
-                                "ПРОГРАММНАЯ ОШИБКА !!!"};
+  const char* const states[] = {
+      "-", "НОРМА", "СБОЙ", "ИСКЛ.", "ЧАСТИЧНО ИСКЛЮЧЕН", "ПРОГРАММНАЯ ОШИБКА !!!"};
   for (int s = 0; s < 6; ++s) EXPECT_EQ(DialResults::ResultStateText(s), states[s]);
   EXPECT_EQ(DialResults::ResultStateText(-1), states[5]);
 }

@@ -23,7 +23,9 @@ struct RunStep {
   char channel;  // 'A' or 'B'
   bool operator==(const RunStep&) const = default;
 };
-void PrintTo(const RunStep& step, std::ostream* out) { *out << step.guid << " on " << step.channel; }
+void PrintTo(const RunStep& step, std::ostream* out) {
+  *out << step.guid << " on " << step.channel;
+}
 
 // Records every node it is asked to run; the run of the node `stopAt` answers the operator's stop.
 class RecordingRun : public kgui::ProjectOnlyRunControl {
@@ -89,7 +91,8 @@ TEST_F(SequencerTest, WalksTheSubtreeOnChannelAThenBAndTellsTheListener) {
     bool channelB;
     std::string channels;  // the passes in order
   };
-  const Case cases[] = {{true, true, "AB"}, {true, false, "A"}, {false, true, "B"}, {false, false, ""}};
+  const Case cases[] = {
+      {true, true, "AB"}, {true, false, "A"}, {false, true, "B"}, {false, false, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.channels.empty() ? std::string("none") : c.channels);
     run_.steps.clear();
@@ -104,7 +107,8 @@ TEST_F(SequencerTest, WalksTheSubtreeOnChannelAThenBAndTellsTheListener) {
     EXPECT_EQ(run_.steps, steps);
     EXPECT_EQ(listener_.refreshed, refreshed);
     // Only the group is named in the event window; its tests say what they do themselves.
-    EXPECT_EQ(listener_.events, std::vector<std::string>(c.channels.size(), "Протокольные испытания"));
+    EXPECT_EQ(listener_.events,
+              std::vector<std::string>(c.channels.size(), "Протокольные испытания"));
     EXPECT_EQ(listener_.finished, std::vector<bool>{false});
     EXPECT_EQ(listener_.passesEnded, 0);
   }
@@ -115,7 +119,8 @@ TEST_F(SequencerTest, AStopEndsThePassesRefreshesTheGroupsAboveAndSaysSo) {
   run_.stopAt = "P-5.2.1";
   Sequence("G-PROTOCOL", 2, true, true);
   // Channel B is never reached.
-  EXPECT_EQ(run_.steps, (std::vector<RunStep>{{"G-PROTOCOL", 'A'}, {"P-5.2", 'A'}, {"P-5.2.1", 'A'}}));
+  EXPECT_EQ(run_.steps,
+            (std::vector<RunStep>{{"G-PROTOCOL", 'A'}, {"P-5.2", 'A'}, {"P-5.2.1", 'A'}}));
   EXPECT_EQ(listener_.refreshed, (std::vector<std::string>{"P-5.2.1", "P-5.2", "G-PROTOCOL"}));
   EXPECT_EQ(listener_.passesEnded, 1);
   EXPECT_EQ(boxes_, std::vector<std::string>{"Остановлено пользователем! "});

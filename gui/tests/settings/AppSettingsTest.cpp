@@ -14,9 +14,9 @@ namespace fs = std::filesystem;
 class SettingsFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("kgui-settings-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ =
+        fs::temp_directory_path() / ("kgui-settings-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }
@@ -153,8 +153,9 @@ TEST(SettingsLookup, FollowsTheLookupRules) {
 }
 
 TEST_F(SettingsFileTest, EveryValueReadsBackAsItWasWritten) {
-  const char* const values[] = {" lead", "trail ", "  ", " ", "=x", "==", "\"q\"", "\"", "x\"",
-                                "a = \"b\"", "\"\"\"", "tab\t", "cr\r", "Ёлка ё"};
+  const char* const values[] = {" lead",  "trail ", "  ",   " ",     "=x",
+                                "==",     "\"q\"",  "\"",   "x\"",   "a = \"b\"",
+                                "\"\"\"", "tab\t",  "cr\r", "Ёлка ё"};
   const SettingsService service;
   for (const char* value : values) {
     SCOPED_TRACE(value);
@@ -167,9 +168,9 @@ TEST_F(SettingsFileTest, EveryValueReadsBackAsItWasWritten) {
     ASSERT_TRUE(service.SaveSettingsFile(path, s, &why)) << why;
     AppSettings back;
     ASSERT_TRUE(service.LoadSettingsFile(path, &back));
-    for (const std::string* field : {&back.Caption, &back.GOST_name, &back.GOST_reader,
-                                     &back.Default, &back.Current, &back.Demo, &back.Name,
-                                     &back.Programm, &back.Action, &back.Param}) {
+    for (const std::string* field :
+         {&back.Caption, &back.GOST_name, &back.GOST_reader, &back.Default, &back.Current,
+          &back.Demo, &back.Name, &back.Programm, &back.Action, &back.Param}) {
       EXPECT_EQ(*field, value);
     }
   }
@@ -181,18 +182,24 @@ TEST_F(SettingsFileTest, AValueWithALineBreakIsRefusedAndTheFileKept) {
   const std::string path = Write(kWritten);
   ASSERT_TRUE(service.LoadSettingsFile(path, &s));
   const std::pair<const char*, std::string AppSettings::*> fields[] = {
-      {"Caption", &AppSettings::Caption}, {"GOST_name", &AppSettings::GOST_name},
-      {"GOST_reader", &AppSettings::GOST_reader}, {"Default", &AppSettings::Default},
-      {"Current", &AppSettings::Current}, {"Demo", &AppSettings::Demo},
-      {"Name", &AppSettings::Name}, {"Programm", &AppSettings::Programm},
-      {"Action", &AppSettings::Action}, {"Param", &AppSettings::Param}};
+      {"Caption", &AppSettings::Caption},
+      {"GOST_name", &AppSettings::GOST_name},
+      {"GOST_reader", &AppSettings::GOST_reader},
+      {"Default", &AppSettings::Default},
+      {"Current", &AppSettings::Current},
+      {"Demo", &AppSettings::Demo},
+      {"Name", &AppSettings::Name},
+      {"Programm", &AppSettings::Programm},
+      {"Action", &AppSettings::Action},
+      {"Param", &AppSettings::Param}};
   for (const auto& [key, field] : fields) {
     SCOPED_TRACE(key);
     AppSettings injected = s;
     injected.*field += "\n[PROJECT]\nLoadCurrent = \"off\"";
     std::string why;
     EXPECT_FALSE(service.SaveSettingsFile(path, injected, &why));
-    EXPECT_EQ(why, std::string("Значение ") + key + " содержит перевод строки: файл настроек не записан.");
+    EXPECT_EQ(why, std::string("Значение ") + key +
+                       " содержит перевод строки: файл настроек не записан.");
     std::string bytes;
     ASSERT_TRUE(platform::ReadFile(path, &bytes));
     EXPECT_EQ(bytes, kWritten);
@@ -214,7 +221,8 @@ TEST_F(SettingsFileTest, MissingKeysGiveEmptyTextsAndLowZero) {
 }
 
 TEST_F(SettingsFileTest, SaveFailsInAMissingFolderAndFileExistsSeesFolders) {
-  EXPECT_FALSE(SettingsService().SaveSettingsFile((folder_ / "no" / "x.ini").string(), AppSettings{}));
+  EXPECT_FALSE(
+      SettingsService().SaveSettingsFile((folder_ / "no" / "x.ini").string(), AppSettings{}));
   EXPECT_TRUE(SettingsService::FileExists(folder_.string()));
   EXPECT_FALSE(SettingsService::FileExists((folder_ / "absent").string()));
   EXPECT_FALSE(SettingsService::FileExists(""));

@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "values/Keywords.h"
 #include "core/StatementTable.h"
 #include "kplatform/Text.h"
 #include "kshared/ProcessorCommandNumbers.h"
 #include "kshared/TaggedValueRecords.h"
+#include "values/Keywords.h"
 
 namespace quillor {
 
@@ -60,8 +60,7 @@ void AnaliserRT::Open(RecordList& list, const TiXmlElement& element, const State
   entry->open(s);
 }
 
-void AnaliserRT::Close(RecordList& list, const TiXmlElement& element,
-                       const StatementEntry* entry) {
+void AnaliserRT::Close(RecordList& list, const TiXmlElement& element, const StatementEntry* entry) {
   // Most elements close with nothing: build the working record only for those that do.
   if (!entry || !entry->close) return;
   const char* name = element.Value();

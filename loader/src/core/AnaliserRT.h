@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "values/ValueParser.h"
 #include "kshared/CommandRecord.h"
+#include "values/ValueParser.h"
 
 class TiXmlDocument;
 class TiXmlElement;

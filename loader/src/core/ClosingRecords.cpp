@@ -1,9 +1,9 @@
 #include "core/ClosingRecords.h"
 
-#include "values/Keywords.h"
 #include "kshared/CriteriaRecords.h"
 #include "kshared/ProcessorCommandNumbers.h"
 #include "kshared/TesterCommandNumbers.h"
+#include "values/Keywords.h"
 
 namespace quillor::closing {
 
@@ -19,9 +19,7 @@ void ToTester(Statement& s, bool selectedHandle, std::uint32_t number) {
 }
 
 void ByDevice(Statement& s, std::uint32_t number) { ToTester(s, s.SelectByDevice(), number); }
-void ByCriterion(Statement& s, std::uint32_t number) {
-  ToTester(s, s.SelectByCriterion(), number);
-}
+void ByCriterion(Statement& s, std::uint32_t number) { ToTester(s, s.SelectByCriterion(), number); }
 
 }  // namespace
 
@@ -51,8 +49,8 @@ void CloseDevice(Statement& s) {
   ValueParser& p = s.Parser();
   p.Load(keywords::DeviceClassify);
   const ValueClass c = p.Parse(s.analyser.deviceType);
-  const bool listed = c == ValueClass::Keyword || c == ValueClass::KeywordList ||
-                      c == ValueClass::Unrecognised;
+  const bool listed =
+      c == ValueClass::Keyword || c == ValueClass::KeywordList || c == ValueClass::Unrecognised;
   if (listed && p.FirstToken() == "HANDLE") {
     s.Command(kshared::PROCESSOR, processor::kHandleBlockEnd);
     s.Append();

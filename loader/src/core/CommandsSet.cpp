@@ -28,7 +28,8 @@ bool CommandsSet::Find(const std::string& testId, const std::string& path, const
     if (!test) return false;
     walk(analyser, records_, *test);
     if (records_.empty()) {
-      platform::MessageBoxA(nullptr, "Analizer error", "dll", platform::MB_OK | platform::MB_ICONERROR);
+      platform::MessageBoxA(nullptr, "Analizer error", "dll",
+                            platform::MB_OK | platform::MB_ICONERROR);
       return false;
     }
     return true;

@@ -3,12 +3,12 @@
 #include <unordered_map>
 
 #include "core/ClosingRecords.h"
+#include "message_statements/MessageStatements.h"
+#include "message_statements/MessageWordStatements.h"
 #include "statements/ComparisonStatements.h"
 #include "statements/ConsoleStatements.h"
 #include "statements/CriteriaStatements.h"
 #include "statements/MacroStatements.h"
-#include "message_statements/MessageStatements.h"
-#include "message_statements/MessageWordStatements.h"
 #include "statements/RequestStatements.h"
 #include "statements/ResultStatements.h"
 #include "statements/StructureStatements.h"

@@ -1,12 +1,12 @@
 // MESSAGE_DIRECT with MD_INSERT and MD_MAP, and MESS_MAX_DATA / MESS_MIN_DATA.
 #include <string>
 
-#include "values/Keywords.h"
-#include "message_statements/MessageStatements.h"
 #include "kshared/MessageRecords.h"
 #include "kshared/MessageWordSelector.h"
 #include "kshared/TesterCommandNumbers.h"
 #include "kxml/Xml.h"
+#include "message_statements/MessageStatements.h"
+#include "values/Keywords.h"
 
 namespace quillor::messages {
 

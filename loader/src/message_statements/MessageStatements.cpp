@@ -1,12 +1,12 @@
 // MESSAGE with its DATA, MESSAGE_AUTO and LINE_CONFIGURATION.
 #include "message_statements/MessageStatements.h"
 
-#include "values/Keywords.h"
 #include "kshared/CriteriaBits.h"
 #include "kshared/MessageRecords.h"
 #include "kshared/ResolvedCodes.h"
 #include "kshared/TesterCommandNumbers.h"
 #include "kxml/Xml.h"
+#include "values/Keywords.h"
 
 namespace quillor::messages {
 

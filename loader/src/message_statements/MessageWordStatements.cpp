@@ -1,9 +1,9 @@
 #include "message_statements/MessageWordStatements.h"
 
-#include "values/Keywords.h"
 #include "kshared/MessageRecords.h"
 #include "kshared/TesterCommandNumbers.h"
 #include "kshared/WordModificationRecords.h"
+#include "values/Keywords.h"
 
 namespace quillor::words {
 
@@ -21,14 +21,30 @@ namespace inject = modification::inject;
 constexpr Keyword kYesNo[] = {{"YES", 1}, {"NO", 0}};
 
 constexpr Keyword kDistortion[] = {
-    {"SYNCHRO_SHIFT_LEFT", 1}, {"SYNCHRO_SHIFT_RIGHT", 2}, {"SKIP_BIT", 3},
-    {"SIGN_LEFT", 4},          {"SIGN_RIGHT", 5},          {"SIGN_INVERT", 6},
-    {"RECTIFY", 7},            {"PARITY_LEFT", 8},         {"PARITY_RIGHT", 9},
-    {"PARITY_INVERT", 10},     {"SHORTING_1_BIT", 11},     {"SHORTING_2_BIT", 12},
-    {"SHORTING_3_BIT", 13},    {"LENGTHENING_1_BIT", 14},  {"LENGTHENING_2_BIT", 15},
-    {"LENGTHENING_3_BIT", 16}, {"SYNCHRO_111100", 17},     {"SYNCHRO_110000", 18},
-    {"SYNCHRO_111001", 19},    {"SYNCHRO_011000", 20},     {"SYNCHRO_000011", 21},
-    {"SYNCHRO_001111", 22},    {"SYNCHRO_000110", 23},     {"SYNCHRO_100111", 24},
+    {"SYNCHRO_SHIFT_LEFT", 1},
+    {"SYNCHRO_SHIFT_RIGHT", 2},
+    {"SKIP_BIT", 3},
+    {"SIGN_LEFT", 4},
+    {"SIGN_RIGHT", 5},
+    {"SIGN_INVERT", 6},
+    {"RECTIFY", 7},
+    {"PARITY_LEFT", 8},
+    {"PARITY_RIGHT", 9},
+    {"PARITY_INVERT", 10},
+    {"SHORTING_1_BIT", 11},
+    {"SHORTING_2_BIT", 12},
+    {"SHORTING_3_BIT", 13},
+    {"LENGTHENING_1_BIT", 14},
+    {"LENGTHENING_2_BIT", 15},
+    {"LENGTHENING_3_BIT", 16},
+    {"SYNCHRO_111100", 17},
+    {"SYNCHRO_110000", 18},
+    {"SYNCHRO_111001", 19},
+    {"SYNCHRO_011000", 20},
+    {"SYNCHRO_000011", 21},
+    {"SYNCHRO_001111", 22},
+    {"SYNCHRO_000110", 23},
+    {"SYNCHRO_100111", 24},
 };
 
 constexpr Keyword kWordChange[] = {
@@ -73,18 +89,12 @@ bool KeywordNumberOrVariable(Statement& s, Variables& vars, KeywordSet set, cons
   p.Load(set);
   switch (exact ? p.ParseExact(text) : p.Parse(text)) {
     case ValueClass::Keyword:
-    case ValueClass::Number:
-      value = static_cast<std::uint32_t>(p.IntValue());
-      return true;
-    case ValueClass::VariableName:
-      vars.Add(text, index);
-      return true;
+    case ValueClass::Number: value = static_cast<std::uint32_t>(p.IntValue()); return true;
+    case ValueClass::VariableName: vars.Add(text, index); return true;
     case ValueClass::Empty:
       if (!required) return true;
       [[fallthrough]];
-    default:
-      s.AttributeError(attribute, text);
-      return false;
+    default: s.AttributeError(attribute, text); return false;
   }
 }
 
@@ -114,14 +124,9 @@ void GetMessage(Statement& s) {
   p.Load(kYesNo);
   switch (p.Parse(massive)) {
     case ValueClass::Keyword:
-    case ValueClass::Empty:
-      break;
-    case ValueClass::VariableName:
-      vars.Add(massive, 0);
-      break;
-    default:
-      s.AttributeError("massive", massive);
-      return;
+    case ValueClass::Empty: break;
+    case ValueClass::VariableName: vars.Add(massive, 0); break;
+    default: s.AttributeError("massive", massive); return;
   }
   std::uint32_t selector = 0;  // checked, not carried: the tester reads the message by name
   if (!KeywordNumberOrVariable(s, vars, keywords::WordSelectorMessage, "obj", 1, true, selector)) {
@@ -150,14 +155,9 @@ void Copy(Statement& s) {
   const std::string offsetText = s.Attr("offset");
   std::int32_t offset = 0;
   switch (p.Parse(offsetText)) {
-    case ValueClass::Number:
-      offset = p.IntValue();
-      break;
-    case ValueClass::Empty:
-      break;
-    default:
-      s.AttributeError("offset", offsetText);
-      return;
+    case ValueClass::Number: offset = p.IntValue(); break;
+    case ValueClass::Empty: break;
+    default: s.AttributeError("offset", offsetText); return;
   }
   s.work.name = var;
   s.Word(kshared::message_record::copy::Selector, static_cast<std::uint32_t>(field + offset));
@@ -211,14 +211,9 @@ void WordChange(Statement& s) {
       s.work.VALUE.Float = hex ? static_cast<float>(p.IntValue()) : p.FloatValue();
       break;
     }
-    case ValueClass::VariableName:
-      vars.Add(value, change::IndexValue);
-      break;
-    case ValueClass::Empty:
-      break;
-    default:
-      s.AttributeError("value", value);
-      return;
+    case ValueClass::VariableName: vars.Add(value, change::IndexValue); break;
+    case ValueClass::Empty: break;
+    default: s.AttributeError("value", value); return;
   }
   s.Word(modification::Mask, vars.mask);
   s.Word(change::Word, selector + offset);
@@ -239,15 +234,9 @@ void Flags(Statement& s) {
   p.Load(kCheckFlag);
   std::uint32_t code = 0;
   switch (p.Parse(flag)) {
-    case ValueClass::Keyword:
-      code = static_cast<std::uint32_t>(p.IntValue());
-      break;
-    case ValueClass::VariableName:
-      vars.Add(flag, flags::IndexAction);
-      break;
-    default:
-      s.AttributeError("flag", flag);
-      return;
+    case ValueClass::Keyword: code = static_cast<std::uint32_t>(p.IntValue()); break;
+    case ValueClass::VariableName: vars.Add(flag, flags::IndexAction); break;
+    default: s.AttributeError("flag", flag); return;
   }
   s.Word(modification::Mask, vars.mask);
   s.Word(flags::Words, words);

@@ -1,10 +1,10 @@
 #include "statements/ComparisonStatements.h"
 
-#include "values/Keywords.h"
 #include "kshared/ProcessorCommandNumbers.h"
 #include "kshared/RequestRecords.h"
 #include "kshared/Truncation.h"
 #include "kshared/ValueTypes.h"
+#include "values/Keywords.h"
 
 namespace quillor::comparisons {
 
@@ -20,7 +20,9 @@ bool StartsANumber(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  const auto digit = [&](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+  const auto digit = [&](std::size_t at) {
+    return at < text.size() && text[at] >= '0' && text[at] <= '9';
+  };
   return digit(i) || (i < text.size() && text[i] == '.' && digit(i + 1));
 }
 

@@ -2,11 +2,11 @@
 
 #include <tinyxml.h>
 
-#include "values/Keywords.h"
 #include "kplatform/MessageBox.h"
 #include "kshared/DisplayCommandNumbers.h"
 #include "kshared/DisplayRecords.h"
 #include "kxml/Xml.h"
+#include "values/Keywords.h"
 
 namespace quillor::console {
 

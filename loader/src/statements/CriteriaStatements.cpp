@@ -1,10 +1,10 @@
 #include "statements/CriteriaStatements.h"
 
-#include "values/Keywords.h"
 #include "kshared/CriteriaBits.h"
 #include "kshared/CriteriaRecords.h"
 #include "kshared/StoredWordId.h"
 #include "kshared/TesterCommandNumbers.h"
+#include "values/Keywords.h"
 
 namespace quillor::criteria {
 
@@ -21,9 +21,18 @@ constexpr Keyword kYes[] = {{"YES", 1}};
 constexpr Keyword kYesClassify[] = {{"YES", 0}};
 
 constexpr Keyword kStatusBit[] = {
-    {"BCR", kFlagBcr},   {"BUSY", kFlagBusy},     {"CS", kFlagCs},        {"DBA", kFlagDba},
-    {"SRB", kFlagSrb},   {"ME", kFlagMe},         {"NR", kFlagNr},        {"RIF", kFlagRif},
-    {"SF", kFlagSf},     {"TF", kFlagTf},         {"NONE", kFlagNone},    {"NO_GAP", kFlagNoGap},
+    {"BCR", kFlagBcr},
+    {"BUSY", kFlagBusy},
+    {"CS", kFlagCs},
+    {"DBA", kFlagDba},
+    {"SRB", kFlagSrb},
+    {"ME", kFlagMe},
+    {"NR", kFlagNr},
+    {"RIF", kFlagRif},
+    {"SF", kFlagSf},
+    {"TF", kFlagTf},
+    {"NONE", kFlagNone},
+    {"NO_GAP", kFlagNoGap},
     {"SUPER_CS", kFlagSuperCs},
 };
 
@@ -58,14 +67,9 @@ bool Mask(ValueParser& p, const std::string& text, bool numberToo, std::uint32_t
     case ValueClass::Number:
       if (!numberToo) return false;
       [[fallthrough]];
-    case ValueClass::Keyword:
-      mask = static_cast<std::uint32_t>(p.IntValue());
-      return true;
-    case ValueClass::KeywordList:
-      mask = static_cast<std::uint32_t>(p.OrOfNames());
-      return true;
-    default:
-      return false;
+    case ValueClass::Keyword: mask = static_cast<std::uint32_t>(p.IntValue()); return true;
+    case ValueClass::KeywordList: mask = static_cast<std::uint32_t>(p.OrOfNames()); return true;
+    default: return false;
   }
 }
 
@@ -243,9 +247,7 @@ void Rec(Statement& s) {
     case ValueClass::Number:
       s.Word(layout::rec::Value, static_cast<std::uint32_t>(p.IntValue()));
       break;
-    case ValueClass::Empty:
-      s.Word(layout::rec::ValueGiven, 0);
-      break;
+    case ValueClass::Empty: s.Word(layout::rec::ValueGiven, 0); break;
     default:
       // The tester finds the expected value by this name among those delivered to it.
       s.work.name = value;
@@ -261,9 +263,7 @@ void Rec(Statement& s) {
       s.work.dop_name = count;
       Variable(s, count, 1);
       break;
-    default:
-      s.Word(layout::rec::RepeatCount, 1);
-      break;
+    default: s.Word(layout::rec::RepeatCount, 1); break;
   }
   s.Word(layout::rec::Optional, required == "NO" ? 1 : 0);
   p.Load(kRecordFlag);

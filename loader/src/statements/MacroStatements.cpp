@@ -31,8 +31,8 @@ class ActiveMacro {
 // name, no ".." that climbs out of it. False with the reason on refusal.
 bool ResolveMacroFile(const AnaliserRT& analyser, const MacroScope& scope, const std::string& file,
                       std::string* path, std::string* why) {
-  const bool absolute = file.front() == '/' || file.front() == '\\' ||
-                        (file.size() >= 2 && file[1] == ':');
+  const bool absolute =
+      file.front() == '/' || file.front() == '\\' || (file.size() >= 2 && file[1] == ':');
   if (absolute) {
     *why = "absolute file name refused";
     return false;
@@ -113,7 +113,8 @@ void LoadMacro(Statement& s) {
   if (scope.active.empty()) scope.outermostStart = s.list.size();
   if (!WithinBound(s, scope, name, file)) return;
   if (scope.loads >= kMaxMacroLoads) {
-    AnaliserRT::EmitError(s.list, "Слишком много загрузок макросов - " + name + "из файла - " + file);
+    AnaliserRT::EmitError(s.list,
+                          "Слишком много загрузок макросов - " + name + "из файла - " + file);
     return;
   }
   ++scope.loads;

@@ -1,6 +1,5 @@
 #include "statements/RequestStatements.h"
 
-#include "values/Keywords.h"
 #include "kshared/BusCommandWord.h"
 #include "kshared/ConfigurationRequests.h"
 #include "kshared/MessageKinds.h"
@@ -9,6 +8,7 @@
 #include "kshared/ProcessorCommandNumbers.h"
 #include "kshared/RequestRecords.h"
 #include "kshared/TesterCommandNumbers.h"
+#include "values/Keywords.h"
 
 namespace quillor::requests {
 
@@ -113,9 +113,7 @@ void Get(Statement& s) {
     case ValueClass::KeywordList:
       s.Word(layout::get::Code, static_cast<std::uint32_t>(p.OrOfNames()));
       break;
-    default:
-      s.AttributeError("synonym", synonym);
-      return;
+    default: s.AttributeError("synonym", synonym); return;
   }
   s.Command(PROCESSOR, processor::kGet);
   s.work.name = var;
@@ -158,11 +156,8 @@ void RequestMessageExistance(Statement& s) {
       mask |= existence::kCountTag;
       AnaliserRT::EmitInsertVariable(s.list, p.FirstToken(), PROCESSOR, existence::CountIndex);
       break;
-    case ValueClass::Empty:
-      count = kshared::bus::kMaxDataWords;
-      break;
-    default:
-      return error("wc_min", wcMin);
+    case ValueClass::Empty: count = kshared::bus::kMaxDataWords; break;
+    default: return error("wc_min", wcMin);
   }
   if (!ResultVariable(s, kElement, "var_enable", varEnable, existence::EnableIndex)) return;
   mask |= existence::kEnableTag;
@@ -239,9 +234,7 @@ void ImposeMessage(Statement& s) {
       // The tester command reads the variable when it runs; no insert variable here.
       s.work.name = p.FirstToken();
       break;
-    default:
-      s.AttributeError("time", time);
-      return;
+    default: s.AttributeError("time", time); return;
   }
   s.Word(0, static_cast<std::uint32_t>(offset));
   s.Command(s.SelectByDevice() ? HANDLE : Tester, tester::kImposeMessage);

@@ -1,10 +1,10 @@
 #include "statements/ResultStatements.h"
 
-#include "values/Keywords.h"
 #include "kshared/DisplayCommandNumbers.h"
 #include "kshared/ProcessorCommandNumbers.h"
 #include "kshared/ResultRecords.h"
 #include "kshared/TesterCommandNumbers.h"
+#include "values/Keywords.h"
 
 namespace quillor::results {
 
@@ -78,9 +78,7 @@ bool NoiseCount(Statement& s, const char* attribute, const std::string& text, in
       AnaliserRT::EmitInsertVariable(s.list, p.FirstToken(), PROCESSOR,
                                      static_cast<std::uint16_t>(index));
       return true;
-    default:
-      s.AttributeError(attribute, text);
-      return false;
+    default: s.AttributeError(attribute, text); return false;
   }
 }
 
@@ -169,8 +167,7 @@ void AddReport(Statement& s) {
       s.Command(Display, display::kAddReport);
       s.Append();
       return;
-    case ReportTarget::Refused:
-      return;
+    case ReportTarget::Refused: return;
   }
 }
 
@@ -193,8 +190,7 @@ void FinalReport(Statement& s) {
       s.Command(Display, display::kFinalReport);
       s.Append();
       return;
-    case ReportTarget::Refused:
-      return;
+    case ReportTarget::Refused: return;
   }
 }
 

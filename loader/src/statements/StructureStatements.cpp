@@ -1,12 +1,12 @@
 #include "statements/StructureStatements.h"
 
-#include "values/Keywords.h"
 #include "kshared/DisplayCommandNumbers.h"
 #include "kshared/OperationCodes.h"
 #include "kshared/ProcessorCommandNumbers.h"
 #include "kshared/ProgramRecords.h"
 #include "kshared/TesterCommandNumbers.h"
 #include "kshared/TesterControlRecords.h"
+#include "values/Keywords.h"
 
 namespace quillor::structure {
 
@@ -29,7 +29,7 @@ constexpr Keyword kPragmaParam[] = {{"ERROR_REDECLARE", layout::pragma::kErrorRe
 constexpr Keyword kOnOff[] = {{"ON", 1}, {"OFF", 0}};
 constexpr Keyword kExecuteOut[] = {{"DISPLAY_REDIR", 0}};
 constexpr Keyword kTimerNames[] = {
-    {"TIMER0", 0}, {"TIMER1", 1}, {"TIMER2", 2}, {"TIMER3", 3}, {"TIMER4", 4},  {"TIMER5", 5},
+    {"TIMER0", 0}, {"TIMER1", 1}, {"TIMER2", 2}, {"TIMER3", 3}, {"TIMER4", 4},   {"TIMER5", 5},
     {"TIMER6", 6}, {"TIMER7", 7}, {"TIMER8", 8}, {"TIMER9", 9}, {"TIMER10", 10},
 };
 constexpr Keyword kTimerCommands[] = {

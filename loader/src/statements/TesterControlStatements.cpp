@@ -1,8 +1,8 @@
 #include "statements/TesterControlStatements.h"
 
-#include "values/Keywords.h"
 #include "kshared/TesterCommandNumbers.h"
 #include "kshared/TesterControlRecords.h"
+#include "values/Keywords.h"
 
 namespace quillor::tester {
 
@@ -22,8 +22,8 @@ using layout::wait::kEndOfFrame;
 constexpr Keyword kErrInvalid[] = {{"ON_ERR_INVALID", tester::kInvalidIsError},
                                    {"OFF_ERR_INVALID", tester::kInvalidIsNoError}};
 constexpr Keyword kReset[] = {
-    {"COLD", tester::kResetCold},         {"HOT", tester::kResetHot},
-    {"TABLES", tester::kResetTables},     {"TABLE_MESS", tester::kResetTables},
+    {"COLD", tester::kResetCold},          {"HOT", tester::kResetHot},
+    {"TABLES", tester::kResetTables},      {"TABLE_MESS", tester::kResetTables},
     {"TABLE_CRITS", tester::kResetTables}, {"TABLE_REPS", tester::kResetTables}};
 constexpr Keyword kTermination[] = {
     {"WM", 1}, {"LOOP", 32}, {"STOP", 0xFFC0}, {"PAUSE", kPauseCode}, {"WAIT_IN_WM", kPauseCode}};
@@ -63,14 +63,9 @@ void Config(Statement& s) {
   ValueParser& p = s.Parser();
   p.Load(kResetFrame);
   switch (p.Parse(command)) {
-    case ValueClass::Keyword:
-      AppendTo(s, type, handle, tester::kResetFrame);
-      break;
-    case ValueClass::Empty:
-      break;
-    default:
-      s.AttributeError("command", command);
-      return;
+    case ValueClass::Keyword: AppendTo(s, type, handle, tester::kResetFrame); break;
+    case ValueClass::Empty: break;
+    default: s.AttributeError("command", command); return;
   }
   p.Load(keywords::DeviceClassifyConfig);
   if (p.ParseExact(type) != ValueClass::Keyword) {
@@ -184,8 +179,7 @@ void MessageTerm(Statement& s) {
       mask = layout::term::kTimeTagged;
       AnaliserRT::EmitInsertVariable(s.list, time, Tester, layout::term::TimeIndex);
       break;
-    default:
-      break;
+    default: break;
   }
   // The selection is made with the termination kind, which is never "HANDLE" when it passes
   // the check below: the entry always joins the frame of Tester.

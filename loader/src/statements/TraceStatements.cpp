@@ -1,9 +1,9 @@
 #include "statements/TraceStatements.h"
 
-#include "values/Keywords.h"
 #include "kshared/ProcessorCommandNumbers.h"
 #include "kshared/TesterCommandNumbers.h"
 #include "kshared/TesterControlRecords.h"
+#include "values/Keywords.h"
 
 namespace quillor::traces {
 

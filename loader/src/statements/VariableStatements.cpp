@@ -1,9 +1,9 @@
 #include "statements/VariableStatements.h"
 
-#include "values/Keywords.h"
 #include "kshared/ProcessorCommandNumbers.h"
 #include "kshared/ValueTypes.h"
 #include "kshared/VariableRecords.h"
+#include "values/Keywords.h"
 
 namespace quillor::variables {
 
@@ -24,7 +24,8 @@ bool IsNumberOrKeyword(ValueClass c) { return c == ValueClass::Number || c == Va
 // from a decimal number; for TRUE, FALSE and a "0x" number its float result is left over from
 // an earlier text, so the value's integer reading is taken instead.
 float RealOf(const ValueParser& p, ValueClass c, const std::string& text) {
-  const bool decimal = c == ValueClass::Number && !(text.size() >= 2 && text[0] == '0' && text[1] == 'x');
+  const bool decimal =
+      c == ValueClass::Number && !(text.size() >= 2 && text[0] == '0' && text[1] == 'x');
   return decimal ? p.FloatValue() : static_cast<float>(p.IntValue());
 }
 
@@ -39,31 +40,23 @@ bool ElementAddress(Statement& s, std::uint32_t& mask, std::uint32_t& type, std:
   p.Load(keywords::ValueTypeArray);
   switch (p.ParseExact(typeText)) {
     case ValueClass::Keyword:
-    case ValueClass::Number:
-      type = static_cast<std::uint32_t>(p.IntValue());
-      break;
+    case ValueClass::Number: type = static_cast<std::uint32_t>(p.IntValue()); break;
     case ValueClass::VariableName:
       mask |= element::kTypeTagged;
       AnaliserRT::EmitInsertVariable(s.list, typeText, PROCESSOR, element::TypeVariable);
       break;
-    default:
-      s.AttributeError("type", typeText);
-      return false;
+    default: s.AttributeError("type", typeText); return false;
   }
   if (!s.Required("name", name)) return false;
 
   p.Reset();
   switch (p.Parse(indexText)) {
-    case ValueClass::Number:
-      index = static_cast<std::uint32_t>(p.IntValue());
-      break;
+    case ValueClass::Number: index = static_cast<std::uint32_t>(p.IntValue()); break;
     case ValueClass::VariableName:
       mask |= element::kIndexTagged;
       AnaliserRT::EmitInsertVariable(s.list, indexText, PROCESSOR, element::IndexVariable);
       break;
-    default:
-      s.AttributeError("index", indexText);
-      return false;
+    default: s.AttributeError("index", indexText); return false;
   }
   s.work.name = name;
   return true;
@@ -182,9 +175,7 @@ void Cast(Statement& s) {
       s.Word(layout::cast::FromVariable, 1);
       s.work.dop_name = op2;
       break;
-    default:
-      s.AttributeError("op2", op2);
-      return;
+    default: s.AttributeError("op2", op2); return;
   }
   s.Append();
 }
@@ -251,16 +242,12 @@ void ArrayDecl(Statement& s) {
   p.Reset();
   std::int32_t elements = 0;
   switch (p.Parse(count)) {
-    case ValueClass::Number:
-      elements = p.IntValue();
-      break;
+    case ValueClass::Number: elements = p.IntValue(); break;
     case ValueClass::VariableName:
       s.Word(decl::CountFromVariable, 1);
       s.work.dop_name = count;
       break;
-    default:
-      s.AttributeError("count", count);
-      return;
+    default: s.AttributeError("count", count); return;
   }
   s.Command(PROCESSOR, processor::kArrayDecl);
   s.work.name = name;
@@ -305,9 +292,7 @@ void ArraySet(Statement& s) {
       s.work.VALUE.Long = 0;
       AnaliserRT::EmitInsertVariable(s.list, value, PROCESSOR, element::ValueVariable);
       break;
-    default:
-      s.AttributeError("value", value);
-      return;
+    default: s.AttributeError("value", value); return;
   }
   s.Command(PROCESSOR, processor::kArraySet);
   s.Word(element::Mask, mask);

@@ -36,11 +36,13 @@ constexpr Keyword kMessageType[] = {
 constexpr Keyword kMessageTypeLimits[] = {
     {"BCtoRT", kind::BCtoRT}, {"RTtoBC", kind::RTtoBC}, {"BCtoRT_BROAD", kind::BCtoRT_BROAD}};
 
-#define QUILLOR_MESSAGE_CLASS_HEAD                                                      \
+#define QUILLOR_MESSAGE_CLASS_HEAD                                                           \
   {"VALID", criteria::kValid}, {"INVALID", criteria::kInvalid}, {"LEGAL", criteria::kLegal}, \
-      {"ILLEGAL", criteria::kIllegal}, {"MODECODE", criteria::kModeCode},                   \
-      {"NONMODECODE", criteria::kNonModeCode}, {"BROADCAST", criteria::kBroadcast},         \
-      {"NONBROADCAST", criteria::kNonBroadcast}, {"UNDEFINED", criteria::kUndefined}
+      {"ILLEGAL", criteria::kIllegal}, {"MODECODE", criteria::kModeCode},                    \
+      {"NONMODECODE", criteria::kNonModeCode}, {"BROADCAST", criteria::kBroadcast},          \
+      {"NONBROADCAST", criteria::kNonBroadcast}, {                                           \
+    "UNDEFINED", criteria::kUndefined                                                        \
+  }
 constexpr Keyword kMessageClass[] = {QUILLOR_MESSAGE_CLASS_HEAD, {"ALL", criteria::kAllClasses}};
 constexpr Keyword kMessageClassExtended[] = {QUILLOR_MESSAGE_CLASS_HEAD,
                                              {"PROHIBITED", criteria::kProhibited},
@@ -57,8 +59,9 @@ constexpr Keyword kMessageClassExtended[] = {QUILLOR_MESSAGE_CLASS_HEAD,
       {"SYNCHRO_DATA", mode::kSynchronizeWithData},                                       \
       {"TRANSMIT_LAST_COMMAND", mode::kTransmitLastCommand},                              \
       {"TRANSMIT_BIT_WORD", mode::kTransmitBitWord},                                      \
-      {"BLOCKING_I_TRANSMITTER", mode::kSelectedShutdown},                                \
-      {"DEBLOCKING_I_TRANSMITTER", mode::kSelectedOverride}
+      {"BLOCKING_I_TRANSMITTER", mode::kSelectedShutdown}, {                              \
+    "DEBLOCKING_I_TRANSMITTER", mode::kSelectedOverride                                   \
+  }
 constexpr Keyword kModeCode[] = {QUILLOR_MODE_CODES};
 constexpr Keyword kModeCodeResolved[] = {QUILLOR_MODE_CODES,
                                          {"RESOLVED", resolved::kResolvedModeCode}};
@@ -155,8 +158,8 @@ constexpr Keyword kDeviceNoHandle[] = {{"Display", kshared::Display},
                                        {"Monitor", kshared::Monitor}};
 constexpr Keyword kDeviceTesterHandle[] = {{"Tester", kshared::Tester},
                                            {"HANDLE", kshared::HANDLE}};
-constexpr Keyword kDeviceClassify[] = {{"Display", 0}, {"Tester", 0}, {"PROCESSOR", 0},
-                                       {"HANDLE", 0}};
+constexpr Keyword kDeviceClassify[] = {
+    {"Display", 0}, {"Tester", 0}, {"PROCESSOR", 0}, {"HANDLE", 0}};
 constexpr Keyword kDeviceClassifyConfig[] = {{"Tester", 0}, {"HANDLE", 0}};
 constexpr Keyword kDeviceClassifySend[] = {{"Tester", 0}};
 

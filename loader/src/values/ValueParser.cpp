@@ -225,7 +225,9 @@ bool ValueParser::Lookup(std::string_view token) {
   return false;
 }
 
-std::string ValueParser::FirstToken() const { return tokens_.empty() ? std::string() : tokens_.front(); }
+std::string ValueParser::FirstToken() const {
+  return tokens_.empty() ? std::string() : tokens_.front();
+}
 
 std::string ValueParser::RewindTokens() {
   if (tokens_.empty()) return {};
@@ -273,8 +275,7 @@ void ValueParser::SetDelimiters(std::string_view characters) {
 std::int32_t ValueParser::ParseInt(std::string_view text, int kind) {
   std::size_t i = 0;
   switch (kind) {
-    case 0:
-      return numbers::ScanDecimal(text);
+    case 0: return numbers::ScanDecimal(text);
     case 1: {
       const bool negative = SkipBlanksAndSign(text, &i);
       // The "0x" prefix counts only when a digit follows it ("0xg" reads as 0).
@@ -288,8 +289,7 @@ std::int32_t ValueParser::ParseInt(std::string_view text, int kind) {
       const bool negative = SkipBlanksAndSign(text, &i);
       return ClampSigned(negative, Accumulate(text, &i, 2));
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

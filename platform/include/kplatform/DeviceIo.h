@@ -26,8 +26,8 @@ inline constexpr std::uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
 class DeviceSession {
  public:
   virtual ~DeviceSession() = default;
-  virtual std::uint32_t Control(std::uint32_t code, const void* in, std::uint32_t inSize,
-                                void* out, std::uint32_t outSize, std::uint32_t* returned) = 0;
+  virtual std::uint32_t Control(std::uint32_t code, const void* in, std::uint32_t inSize, void* out,
+                                std::uint32_t outSize, std::uint32_t* returned) = 0;
   // The handle was closed; a call blocked in Control on another thread must return now.
   virtual void Close() {}
 };
@@ -36,8 +36,8 @@ class DeviceDriver {
  public:
   virtual ~DeviceDriver() = default;
   // A new session for the device name, or null with a Win32 error number in *error.
-  virtual std::shared_ptr<DeviceSession> Open(const std::string& deviceName,
-                                              std::uint32_t access, std::uint32_t* error) = 0;
+  virtual std::shared_ptr<DeviceSession> Open(const std::string& deviceName, std::uint32_t access,
+                                              std::uint32_t* error) = 0;
 };
 
 // Names compare without regard to case, as device names do on Windows.
@@ -45,9 +45,8 @@ void RegisterDeviceDriver(const std::string& deviceName, std::shared_ptr<DeviceD
 void UnregisterDeviceDriver(const std::string& deviceName);
 
 // INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND when no driver serves the name.
-HANDLE CreateFileA(const char* name, std::uint32_t access, std::uint32_t shareMode,
-                   void* security, std::uint32_t disposition, std::uint32_t flags,
-                   HANDLE templateFile);
+HANDLE CreateFileA(const char* name, std::uint32_t access, std::uint32_t shareMode, void* security,
+                   std::uint32_t disposition, std::uint32_t flags, HANDLE templateFile);
 
 // Synchronous only (overlapped must be null). False with the driver's error number set as the
 // last error; *returned (when given) holds the bytes written to out.

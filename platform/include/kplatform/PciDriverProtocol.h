@@ -11,8 +11,8 @@ namespace platform::pci_driver {
 inline constexpr const char* kNtDeviceFile = "\\\\.\\DURORIRctl";  // device list, openers, open
 inline constexpr const char* kOlderDeviceFile = "\\\\.\\durorir";  // shared table, interrupts
 
-inline constexpr std::uint32_t kIoctlOpenerCount = 0xD8D42080u;    // NT
-inline constexpr std::uint32_t kIoctlDeviceList = 0xD8D42084u;     // NT list, older table address
+inline constexpr std::uint32_t kIoctlOpenerCount = 0xD8D42080u;  // NT
+inline constexpr std::uint32_t kIoctlDeviceList = 0xD8D42084u;   // NT list, older table address
 inline constexpr std::uint32_t kIoctlOpen = 0xD8D42088u;
 inline constexpr std::uint32_t kIoctlClose = 0xD8D4208Cu;
 inline constexpr std::uint32_t kIoctlWaitInterrupt = 0xD8D42090u;  // older only
@@ -26,7 +26,7 @@ inline constexpr std::uint32_t kDeviceListBytes = 4 + kMaxListedDevices * kRecor
 inline constexpr std::uint32_t kSharedOpenerBit = 0x80000000u;
 
 // Field offsets of one device record.
-inline constexpr std::uint32_t kOffIds = 0;           // four 16-bit ids
+inline constexpr std::uint32_t kOffIds = 0;  // four 16-bit ids
 inline constexpr std::uint32_t kOffDriverWord = 8;
 inline constexpr std::uint32_t kOffOpeners = 12;
 inline constexpr std::uint32_t kOffBoardKind = 16;

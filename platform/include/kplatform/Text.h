@@ -20,6 +20,7 @@ bool StrictUtf8ToCp1251(std::string_view utf8, std::string* cp1251, std::size_t*
 // printf into a string of at most kFormatLimit characters. The format must be a literal of
 // ours: outside text goes in as an argument ("%s"), never as the format.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string FormatN(std::size_t limit, const char* format, ...) __attribute__((format(printf, 2, 3)));
+std::string FormatN(std::size_t limit, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 }  // namespace platform

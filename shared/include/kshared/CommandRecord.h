@@ -136,7 +136,6 @@ class CommandRecord {
     VALUE.Long = other.VALUE.Long;
     tag = std::move(other.tag);
   }
-
 };
 
 // Offsets of the fixed part, for the layout checks of the tests.

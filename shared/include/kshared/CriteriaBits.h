@@ -21,13 +21,13 @@ inline constexpr std::int32_t kAllClasses = 511;  // every class above
 inline constexpr std::int32_t kProhibited = 512;  // outside "every class"
 
 // Flags a criterion expects of the words it checks.
-inline constexpr std::int32_t kFlagBcr = 0x0001;      // broadcast received
+inline constexpr std::int32_t kFlagBcr = 0x0001;  // broadcast received
 inline constexpr std::int32_t kFlagBusy = 0x0002;
-inline constexpr std::int32_t kFlagCs = 0x0004;       // clear, but busy and service request allowed
-inline constexpr std::int32_t kFlagDba = 0x0008;      // dynamic bus acceptance
-inline constexpr std::int32_t kFlagSrb = 0x0010;      // service request
-inline constexpr std::int32_t kFlagMe = 0x0020;       // message error
-inline constexpr std::int32_t kFlagNr = 0x0040;       // no response
+inline constexpr std::int32_t kFlagCs = 0x0004;   // clear, but busy and service request allowed
+inline constexpr std::int32_t kFlagDba = 0x0008;  // dynamic bus acceptance
+inline constexpr std::int32_t kFlagSrb = 0x0010;  // service request
+inline constexpr std::int32_t kFlagMe = 0x0020;   // message error
+inline constexpr std::int32_t kFlagNr = 0x0040;   // no response
 inline constexpr std::int32_t kFlagRif = 0x0080;
 inline constexpr std::int32_t kFlagSf = 0x0100;       // subsystem flag
 inline constexpr std::int32_t kFlagTf = 0x0200;       // terminal flag

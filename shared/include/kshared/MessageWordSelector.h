@@ -19,7 +19,7 @@ enum : int {
   FieldWordCount = 56,  // as the configuration resolves it
   FieldChannel = 57,    // 1 on the current channel
   FieldRole = 58,
-  FieldCode = 59,       // the word count or mode code as written
+  FieldCode = 59,  // the word count or mode code as written
   FieldLegal = 60,
   FieldTransmit = 61,
 };

@@ -85,7 +85,7 @@ class CommandWord {
 // Words the engine builds itself.
 inline constexpr std::uint32_t kStopRecordWord =
     CommandWord::Make(processor::kStop, PROCESSOR).Raw();
-inline constexpr std::uint32_t kAllTestersWord = 0x0014F101;      // every open tester
+inline constexpr std::uint32_t kAllTestersWord = 0x0014F101;  // every open tester
 inline constexpr std::uint32_t kChannelASelect = (tester::kSelectChannelA << 24) | kAllTestersWord;
 inline constexpr std::uint32_t kChannelBSelect = (tester::kSelectChannelB << 24) | kAllTestersWord;
 inline constexpr std::uint32_t kConsoleTextWord =

@@ -10,7 +10,7 @@ inline constexpr int kOwnAddress = 170;        // the address of the terminal un
 inline constexpr int kOtherTerminal = 187;     // the second terminal's address
 inline constexpr int kResolvedModeCode = 254;  // an implemented mode code of the message's kind
 inline constexpr int kWordCountMin = 160;      // the least word count the subaddress permits
-inline constexpr int kAutoSubaddress = 172;    // the configuration's terminal-to-terminal subaddress
-inline constexpr int kWordCountMax = 175;      // the largest word count the subaddress permits
+inline constexpr int kAutoSubaddress = 172;  // the configuration's terminal-to-terminal subaddress
+inline constexpr int kWordCountMax = 175;    // the largest word count the subaddress permits
 
 }  // namespace kshared::resolved

@@ -7,7 +7,7 @@
 
 namespace kshared::word_id {
 
-inline constexpr std::uint16_t kIdNotModeCode = 0x01;   // monitor: not a mode-code message's
+inline constexpr std::uint16_t kIdNotModeCode = 0x01;  // monitor: not a mode-code message's
 inline constexpr std::uint16_t kIdDataSync = 0x02;
 inline constexpr std::uint16_t kIdChannelB = 0x04;
 inline constexpr std::uint16_t kIdCommandSync = 0x08;   // a command or status word's sync

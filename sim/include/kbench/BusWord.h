@@ -20,8 +20,15 @@ struct BusWord {
   // is checked with make an aggregate from parentheses).
   BusWord(std::uint16_t v, Sync s, WordError e, int ch, Tick st, Tick en, int src, Tick previous,
           Tick answer)
-      : value(v), sync(s), error(e), channel(ch), start(st), end(en), source(src),
-        previousEnd(previous), answerStart(answer) {}
+      : value(v),
+        sync(s),
+        error(e),
+        channel(ch),
+        start(st),
+        end(en),
+        source(src),
+        previousEnd(previous),
+        answerStart(answer) {}
 
   std::uint16_t value = 0;  // as decoded by the receivers
   Sync sync = Sync::Data;
@@ -29,7 +36,7 @@ struct BusWord {
   int channel = kChannelIndexA;
   Tick start = 0;
   Tick end = 0;
-  int source = 0;  // the station that sent it
+  int source = 0;        // the station that sent it
   Tick previousEnd = 0;  // end of the word the bus carried before (set by the tester)
   // For the words of an answer that gives way to a busy bus: when the answer begins (-1: none).
   Tick answerStart = -1;
@@ -41,8 +48,8 @@ struct Outgoing {
   Sync sync = Sync::Data;
   std::uint16_t injection = 0;  // parameter word, 0 for a clean word
   int channel = kChannelIndexA;
-  Tick start = 0;               // ignored when followsPrevious
-  bool followsPrevious = false; // starts where the previous word of the same answer ends
+  Tick start = 0;                // ignored when followsPrevious
+  bool followsPrevious = false;  // starts where the previous word of the same answer ends
   // The first word of an answer from a station that listens before it answers: the answer is
   // not begun when another station has taken the channel by then.
   bool yields = false;

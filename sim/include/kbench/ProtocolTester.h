@@ -81,8 +81,8 @@ class ProtocolTester {
   void Word(std::uint16_t code, std::uint16_t parameter, std::uint16_t value, bool hasParameter);
   void Wait(wire::Tick window, std::uint32_t resultWord);
   void Observe(const wire::BusWord& w);
-  void ObserveAnswer(const wire::BusWord& w);  // a word another station sent
-  void NoteEnd(wire::Tick end);                // among the recent ends
+  void ObserveAnswer(const wire::BusWord& w);   // a word another station sent
+  void NoteEnd(wire::Tick end);                 // among the recent ends
   void Monitor(const wire::BusWord& w, int c);  // the word's pair, while the monitor has room
   void PutPair(std::uint16_t value, std::uint16_t status);
 
@@ -93,8 +93,8 @@ class ProtocolTester {
   std::uint32_t responseBase_;
   std::uint32_t responseEnd_;  // the last pair of RAM stays (0, 0) for lists that find no room
 
-  wire::Tick cursor_ = 0;       // when the tester may act next
-  bool afterWord_ = false;      // the tester's last act was a word (not a wait)
+  wire::Tick cursor_ = 0;   // when the tester may act next
+  bool afterWord_ = false;  // the tester's last act was a word (not a wait)
   std::uint32_t monitorUsed_ = 0;
   std::vector<std::uint16_t> monitor_;    // the run's monitor pairs, stored when it ends
   std::vector<std::uint16_t> responses_;  // the response area from responseBase_
@@ -120,7 +120,7 @@ class ProtocolTester {
   // When the latest of the recent words that had ended by start ended (0: none).
   wire::Tick EndBefore(wire::Tick start) const;
 
-  bool waiting_ = false;        // a wait is gathering an answer
+  bool waiting_ = false;  // a wait is gathering an answer
   // Per channel: an answer may start from the end of the tester's last word on that channel
   // since the last wait (interleaved messages), else from the end of its last act, and must
   // start before the limit. The first word taken binds the answer to its channel.
@@ -135,7 +135,7 @@ class ProtocolTester {
   wire::Tick recentEnds_[8] = {};  // ends of the last words delivered, for response times
   wire::Tick recentMax_ = 0;       // the latest of them
   std::size_t recentNext_ = 0;
-  bool stored_ = true;          // the current list fits
+  bool stored_ = true;  // the current list fits
   RunStats stats_;
   wire::Tick totalBusTicks_ = 0;
 };

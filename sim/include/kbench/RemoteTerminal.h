@@ -94,11 +94,13 @@ class RemoteTerminal : public BusStation {
   bool ExtraWord(const wire::BusWord& w) const;
   void TooManyWords();
   // Whether a command to it comes too soon after the word heard before it (before).
-  bool GapTooShort(const wire::BusWord& w, const Heard& before, int subaddress, bool modeCode) const;
+  bool GapTooShort(const wire::BusWord& w, const Heard& before, int subaddress,
+                   bool modeCode) const;
   // The status word of a message; faulty: the fault knobs act on it.
   std::uint16_t FormStatus(bool faulty);
   void Answer(wire::Tick after, int channel, std::uint16_t status,
-              const std::vector<std::uint16_t>& data, bool faulty, std::vector<wire::Outgoing>& out);
+              const std::vector<std::uint16_t>& data, bool faulty,
+              std::vector<wire::Outgoing>& out);
   bool ModeLegal(int code, bool transmit, bool broadcast) const;
   bool Contiguous(const wire::BusWord& w) const { return w.start - lastEnd_ <= maxDataGapTicks_; }
   // Whether the fault knobs act on a message at this subaddress on this channel.

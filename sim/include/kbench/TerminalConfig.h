@@ -62,7 +62,7 @@ struct TerminalConfig {
   bool answerInvalidCommand = false;
   bool keepErrorData = false;
   bool acceptExtraWords = false;
-  double minGapUs = 0;  // 0: any gap
+  double minGapUs = 0;           // 0: any gap
   std::uint32_t modeFaults = 0;  // bit n: mode code n carried out wrongly
   int faultSubaddress = -1;      // -1: every subaddress
   int faultChannel = -1;         // -1: both channels

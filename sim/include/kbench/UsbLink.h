@@ -21,10 +21,10 @@
 namespace kbench {
 
 struct UsbFaults {
-  int dropReplies = 0;     // the next n replies are never sent
-  int lateReplies = 0;     // the next n replies come lateMs later than they would
+  int dropReplies = 0;  // the next n replies are never sent
+  int lateReplies = 0;  // the next n replies come lateMs later than they would
   std::uint32_t lateMs = 0;
-  int corruptHeaders = 0;  // the next n replies carry a damaged address field
+  int corruptHeaders = 0;      // the next n replies carry a damaged address field
   int dropMessageUpdates = 0;  // the next n message updates of the update stream are lost
   int swapMessageUpdates = 0;  // the next n pairs of message updates leave in reverse order
   bool disconnected = false;

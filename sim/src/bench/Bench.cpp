@@ -12,7 +12,7 @@ namespace kbench {
 namespace {
 
 struct CatalogueRow {
-  int kind;  // -1 any
+  int kind;              // -1 any
   std::uint32_t ids[4];  // 0xFFFF any
   BoardGeometry geometry;
 };
@@ -68,9 +68,9 @@ void ReadNumber(const BenchSection& s, const char* key, std::uint32_t limit, std
 
 // The keys of a board's section: the board's own, and those its bus modes and bus line read.
 constexpr const char* kBoardKeys[] = {
-    "kind",      "ids",          "vendor",        "device",        "subvendor",
-    "subsystem", "driver_word",  "ram_words",     "alt_ram_words", "tester_words",
-    "openers",   "held_elsewhere", "bus",         "rt_address",
+    "kind",        "ids",        "vendor",        "device",       "subvendor", "subsystem",
+    "driver_word", "ram_words",  "alt_ram_words", "tester_words", "openers",   "held_elsewhere",
+    "bus",         "rt_address",
 };
 constexpr const char* kUsbKeys[] = {"serial", "link_percent", "ram_words"};
 
@@ -78,8 +78,7 @@ template <std::size_t N>
 void RefuseUnknownKeys(const BenchSection& s, const char* const (&known)[N],
                        std::vector<BenchProblem>* problems) {
   for (const BenchEntry& e : s.entries) {
-    if (std::none_of(std::begin(known), std::end(known),
-                     [&](const char* k) { return e.key == k; }))
+    if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return e.key == k; }))
       problems->push_back({e.line, e.key, "неизвестный ключ"});
   }
 }
@@ -105,8 +104,10 @@ BoardConfig BoardFromSection(const BenchSection& s, std::vector<BenchProblem>* p
       while (!item.empty() && item.front() == ' ') item.erase(0, 1);
       while (!item.empty() && item.back() == ' ') item.pop_back();
       const auto v = ParseBenchNumber(item);
-      if (!v || *v > 0xFFFF) ok = false;
-      else ids[n++] = *v;
+      if (!v || *v > 0xFFFF)
+        ok = false;
+      else
+        ids[n++] = *v;
       pos = comma + 1;
     }
     if (!ok || n != 4 || pos <= list->size()) {
@@ -183,10 +184,11 @@ BenchConfig BenchConfigFromFile(BenchFile file) {
     if (boardSections > kMaxBoards) {
       // The boards past the limit, and what stands on their buses, are not built.
       if (s.IsBoard() && boardSections == kMaxBoards + 1) {
-        config.problems.push_back({s.line, "", "раздел [" + s.name +
-                                                   "] и платы после него не построены: на стенде "
-                                                   "не более " + std::to_string(kMaxBoards) +
-                                                   " плат"});
+        config.problems.push_back({s.line, "",
+                                   "раздел [" + s.name +
+                                       "] и платы после него не построены: на стенде "
+                                       "не более " +
+                                       std::to_string(kMaxBoards) + " плат"});
       }
       continue;
     }
@@ -195,10 +197,9 @@ BenchConfig BenchConfigFromFile(BenchFile file) {
       last = &config.boards.back();
     } else if (s.IsUsbAdapter()) {
       if (config.usbAdapters.size() == kMaxBoards) {
-        config.problems.push_back({s.line, "", "раздел [" + s.name +
-                                                   "] не построен: на стенде не более " +
-                                                   std::to_string(kMaxBoards) +
-                                                   " USB-адаптеров"});
+        config.problems.push_back({s.line, "",
+                                   "раздел [" + s.name + "] не построен: на стенде не более " +
+                                       std::to_string(kMaxBoards) + " USB-адаптеров"});
         last = nullptr;
         continue;
       }
@@ -325,7 +326,8 @@ void Bench::EnsureBuilt() {
 void Bench::Install(const std::string& /*name*/, const BoardInstaller& installer) {
   std::lock_guard lock(mutex_);
   if (!built_) return;
-  for (std::size_t i = 0; i < boards_.size(); ++i) installer(*boards_[i], config_.boards[i], config_);
+  for (std::size_t i = 0; i < boards_.size(); ++i)
+    installer(*boards_[i], config_.boards[i], config_);
   for (std::size_t i = 0; i < usbBoards_.size(); ++i) {
     installer(*usbBoards_[i], config_.usbAdapters[i].board, config_);
   }
@@ -344,7 +346,7 @@ BoardModel* Bench::Board(int index) {
 const BoardConfig* Bench::Config(int index) const {
   std::lock_guard lock(mutex_);
   return index >= 0 && index < static_cast<int>(config_.boards.size()) ? &config_.boards[index]
-                                                                        : nullptr;
+                                                                       : nullptr;
 }
 
 int Bench::UsbAdapterCount() const {

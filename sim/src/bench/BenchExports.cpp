@@ -47,7 +47,8 @@ void KestrinBenchAttach() {
 }
 
 // Rebuilds the bench from the named file (null: KESTRIN_BENCH, bench.ini or the built-in bench).
-// Answers the number of boards (USB adapters not counted); -1 while a board or adapter is open, -2 when the file cannot be read.
+// Answers the number of boards (USB adapters not counted); -1 while a board or adapter is open, -2
+// when the file cannot be read.
 int KestrinBenchReload(const char* benchFile) {
   if (kbench::SimulatedDriverInUse() || kbench::SimulatedUsbInUse()) return -1;
   kbench::BenchConfig config;
@@ -81,7 +82,7 @@ int KestrinBenchDescription(char* buffer, int size) {
   kbench::Bench& bench = kbench::Bench::Instance();
   const std::string& source = bench.Configuration().source;
   std::string text = "Стенд: " + (source.empty() ? std::string("стенд по умолчанию")
-                                                : "файл стенда " + platform::NativePath(source));
+                                                 : "файл стенда " + platform::NativePath(source));
   const int boards = bench.BoardCount();
   if (boards == 0) text += "; плат нет";
   for (int i = 0; i < boards; ++i) {

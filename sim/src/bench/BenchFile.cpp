@@ -87,9 +87,7 @@ bool BenchSection::IsUsbAdapter() const { return NamedAs(name, "usb"); }
 
 bool BenchSection::IsTerminal() const { return NamedAs(name, "terminal"); }
 
-bool BenchSection::IsBoard() const {
-  return NamedAs(name, "board");
-}
+bool BenchSection::IsBoard() const { return NamedAs(name, "board"); }
 
 BenchFile ParseBenchText(const std::string& text) {
   BenchFile file;

@@ -16,8 +16,8 @@ namespace fmt = kshared::message_format;
 namespace {
 
 constexpr Tick kUs = wire::kTicksPerMicrosecond;
-constexpr Tick kNoResponse = 14 * kUs;  // a response word must start this soon
-constexpr Tick kMinimumGap = 4 * kUs;   // between the last word of a message and the next one
+constexpr Tick kNoResponse = 14 * kUs;       // a response word must start this soon
+constexpr Tick kMinimumGap = 4 * kUs;        // between the last word of a message and the next one
 constexpr int kSource = Bus::kTesterSource;  // the board's own words
 
 constexpr std::uint16_t kEndOfMessage = 0x8000;
@@ -49,7 +49,8 @@ Layout Decode(std::uint16_t control, std::uint16_t cw1) {
   const bool withData = bus::ModeCodeHasData(bus::ModeCodeOf(cw1));
   Layout l;
   auto set = [&l](int f, int n, int cw2, int data, int s1, int s2, int loop) {
-    l.format = f, l.count = n, l.cw2 = cw2, l.data = data, l.status1 = s1, l.status2 = s2, l.loop = loop;
+    l.format = f, l.count = n, l.cw2 = cw2, l.data = data, l.status1 = s1, l.status2 = s2,
+    l.loop = loop;
   };
   switch (control & fmt::kBlockKindBits) {
     case fmt::kBlockBcRt:
@@ -121,8 +122,8 @@ int ExpectedAnswers(const Layout& l) {
 // The answer on the message's channel, from the words heard after t: each word must start
 // within the response time of the one before; one word past the expected ones is kept (a word
 // count error) and ends the listening.
-std::vector<BusWord> Listen(Bus& bus, const std::vector<BusWord>& heard, int channel,
-                            int expected, Tick t) {
+std::vector<BusWord> Listen(Bus& bus, const std::vector<BusWord>& heard, int channel, int expected,
+                            Tick t) {
   std::vector<BusWord> answer;
   Tick limit = t + kNoResponse;
   std::size_t seen = 0;
@@ -162,8 +163,10 @@ std::uint16_t AnswerStatus(BoardModel& board, std::uint32_t block, const Layout&
                            std::uint16_t cw1, const std::vector<BusWord>& answer, int expected) {
   std::uint16_t status = 0;
   const int got = std::min<int>(static_cast<int>(answer.size()), expected);
-  if (expected > 0 && answer.empty()) status |= kNoResponseBit;
-  else if (static_cast<int>(answer.size()) != expected) status |= kWordCount;
+  if (expected > 0 && answer.empty())
+    status |= kNoResponseBit;
+  else if (static_cast<int>(answer.size()) != expected)
+    status |= kWordCount;
   // Position of each answer word in the block, and whether it is a status word.
   const int address = bus::AddressOf(cw1);
   for (int i = 0; i < got; ++i) {
@@ -237,7 +240,8 @@ Tick BcEngine::Message(std::uint32_t entry, Tick start) {
   board_.WriteRam(entry, static_cast<std::uint16_t>(kInProgress | channelBit));
   board_.WriteRam(entry + 1, static_cast<std::uint16_t>(clockUs_ + start / kUs));
   if (!l.valid) {
-    board_.WriteRam(entry, static_cast<std::uint16_t>(kEndOfMessage | channelBit | kErrorFlag | kFormatError));
+    board_.WriteRam(
+        entry, static_cast<std::uint16_t>(kEndOfMessage | channelBit | kErrorFlag | kFormatError));
     return start;
   }
 

@@ -47,7 +47,7 @@ class BcEngine {
 
   BoardModel& board_;
   std::shared_ptr<BusLine> line_;
-  std::uint32_t clockUs_ = 0;  // the board's time-tag clock at the start of a run
+  std::uint32_t clockUs_ = 0;         // the board's time-tag clock at the start of a run
   std::vector<wire::BusWord> heard_;  // words delivered since the message began
   RunStats stats_;
 };

@@ -78,17 +78,16 @@ BoardModel::BoardModel(int index, const BoardIdentity& identity, const BoardGeom
   const std::uint32_t mainBytes =
       std::max<std::uint32_t>(RamOffset(identity.kind) + geometry.ramWords * 2,
                               TesterOffset(identity.kind) + geometry.testerWords * 2);
-  tokens_[0] = platform::MapWindow(std::make_shared<BoardWindow>(*this, Window::Bank),
-                                   kBankWindowBytes);
+  tokens_[0] =
+      platform::MapWindow(std::make_shared<BoardWindow>(*this, Window::Bank), kBankWindowBytes);
   tokens_[1] = platform::MapWindow(std::make_shared<BoardWindow>(*this, Window::Main),
                                    std::min(mainBytes, platform::kWindowSpan));
   // The alternate window is mapped wider than its RAM, as some window choices reach past it.
   tokens_[2] = platform::MapWindow(std::make_shared<BoardWindow>(*this, Window::AltRam),
                                    std::max<std::uint32_t>(geometry.altRamWords * 2, 0x40000));
-  tokens_[4] = platform::MapWindow(std::make_shared<BoardWindow>(*this, Window::Extra),
-                                   kExtraWindowBytes);
-  interruptEvent_ =
-      platform::CreateEventA(nullptr, false, false, InterruptEventName().c_str());
+  tokens_[4] =
+      platform::MapWindow(std::make_shared<BoardWindow>(*this, Window::Extra), kExtraWindowBytes);
+  interruptEvent_ = platform::CreateEventA(nullptr, false, false, InterruptEventName().c_str());
 }
 
 BoardModel::~BoardModel() {
@@ -284,14 +283,10 @@ std::uint16_t BoardModel::HostRead16Locked(Window w, std::uint32_t offset) const
       }
       return 0;
     }
-    case Window::AltRam:
-      return word < altRam_.size() ? altRam_[word] : 0;
-    case Window::Extra:
-      return 32 + word < kRegisterCount ? registers_[32 + word] : 0;
-    case Window::Bank:
-      return static_cast<std::uint16_t>(bank_[word / 2] >> ((word & 1) ? 16 : 0));
-    case Window::Unused:
-      break;
+    case Window::AltRam: return word < altRam_.size() ? altRam_[word] : 0;
+    case Window::Extra: return 32 + word < kRegisterCount ? registers_[32 + word] : 0;
+    case Window::Bank: return static_cast<std::uint16_t>(bank_[word / 2] >> ((word & 1) ? 16 : 0));
+    case Window::Unused: break;
   }
   return 0;
 }
@@ -375,8 +370,7 @@ void BoardModel::HostWriteMemoryLocked(Window w, std::uint32_t offset, std::uint
       return;
     }
     case Window::Extra:
-    case Window::Unused:
-      return;
+    case Window::Unused: return;
   }
 }
 

@@ -37,7 +37,8 @@ std::shared_ptr<BusLine> LineOfBoard(const BoardConfig& config, int boardIndex) 
   static std::map<std::string, std::weak_ptr<BusLine>> lines;
   std::vector<BenchProblem> problems;
   const std::string* named = config.section.Find("bus");
-  const std::string name = named && !named->empty() ? *named : "board " + std::to_string(boardIndex);
+  const std::string name =
+      named && !named->empty() ? *named : "board " + std::to_string(boardIndex);
   std::unique_lock lock(mutex);
   std::shared_ptr<BusLine> line = lines[name].lock();
   if (!line) {

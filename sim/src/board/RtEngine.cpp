@@ -13,8 +13,8 @@ using wire::Tick;
 namespace {
 
 constexpr Tick kUs = wire::kTicksPerMicrosecond;
-constexpr Tick kAnswerDelay = 6 * kUs;   // 8 us response time, mid-parity to mid-sync
-constexpr Tick kMaxDataGap = 2 * kUs;    // a longer gap between data words is a message error
+constexpr Tick kAnswerDelay = 6 * kUs;  // 8 us response time, mid-parity to mid-sync
+constexpr Tick kMaxDataGap = 2 * kUs;   // a longer gap between data words is a message error
 
 constexpr std::uint16_t kComplete = 0x8000;
 constexpr std::uint16_t kInProgress = 0x4000;
@@ -68,8 +68,9 @@ void RtEngine::OnWord(const BusWord& w, std::vector<Outgoing>& out) {
     DataWord(w, out);
     return;
   }
-  if (phase_ == Phase::Data && !msg_.rtToRt && msg_.received == 0 && !msg_.mode && TransmitBit(w.value) &&
-      address != address_ && address != 31 && w.start - msg_.lastEnd <= kMaxDataGap) {
+  if (phase_ == Phase::Data && !msg_.rtToRt && msg_.received == 0 && !msg_.mode &&
+      TransmitBit(w.value) && address != address_ && address != 31 &&
+      w.start - msg_.lastEnd <= kMaxDataGap) {
     // The transmit command of a transfer to this terminal from another one.
     msg_.rtToRt = true;
     msg_.transmitter = address;
@@ -89,7 +90,8 @@ void RtEngine::OnWord(const BusWord& w, std::vector<Outgoing>& out) {
 
 void RtEngine::Begin(const BusWord& w, std::vector<Outgoing>& out) {
   const std::uint16_t cw = w.value;
-  const std::uint16_t r1 = board_.ReadRegister(1), r2 = board_.ReadRegister(2), r7 = board_.ReadRegister(7);
+  const std::uint16_t r1 = board_.ReadRegister(1), r2 = board_.ReadRegister(2),
+                      r7 = board_.ReadRegister(7);
   const unsigned t = (r1 & 0x2000) ? 1 : 0;
   const unsigned sa = SubaddressOf(cw);
   msg_ = Message{};
@@ -116,7 +118,9 @@ void RtEngine::Begin(const BusWord& w, std::vector<Outgoing>& out) {
   if (msg_.mode) {
     const bool withData = ModeCodeHasData(code);
     if (withData) {
-      const std::uint32_t base = msg_.transmit ? 0x120 : (msg_.broadcast && (r2 & 1)) ? 0x130 : 0x110;
+      const std::uint32_t base = msg_.transmit                  ? 0x120
+                                 : (msg_.broadcast && (r2 & 1)) ? 0x130
+                                                                : 0x110;
       msg_.pointer = base + (code & 15);
     }
     msg_.expected = withData && !msg_.transmit ? 1 : 0;
@@ -132,7 +136,8 @@ void RtEngine::Begin(const BusWord& w, std::vector<Outgoing>& out) {
     const std::uint16_t control = emm ? board_.ReadRam(0x1A0 + 128 * t + sa) : 0;
     const unsigned bufferCode = (control >> kSectionShift[s]) & 7;
     if (emm && bufferCode) msg_.ring = 128u << (bufferCode - 1);
-    msg_.doubleBuffer = !msg_.ring && s != 1 && (emm ? (control & 0x8000) != 0 : (r2 & 0x1000) != 0);
+    msg_.doubleBuffer =
+        !msg_.ring && s != 1 && (emm ? (control & 0x8000) != 0 : (r2 & 0x1000) != 0);
     msg_.expected = msg_.transmit ? 0 : CountOf(cw);
   }
   // The stack entry, and the pointer moved on at once: the host sees the message in progress.
@@ -189,7 +194,8 @@ void RtEngine::Finish(Tick end, std::vector<Outgoing>& out) {
   const std::uint16_t cw = msg_.command;
   const int code = ModeCodeOf(cw);
   const bool moves = !msg_.illegal && !msg_.busy;
-  const bool keepsStatus = msg_.mode && !msg_.illegal && (code == kTransmitStatus || code == kTransmitLastCommand);
+  const bool keepsStatus =
+      msg_.mode && !msg_.illegal && (code == kTransmitStatus || code == kTransmitLastCommand);
   std::vector<std::uint16_t> data;
   std::uint16_t flags = 0;
   if (msg_.illegal) flags |= kIllegal;
@@ -201,7 +207,8 @@ void RtEngine::Finish(Tick end, std::vector<Outgoing>& out) {
     if (ModeCodeHasData(code) && (board_.ReadRegister(7) & 0x0001))
       board_.WriteRam(msg_.entry + 2, board_.ReadRam(msg_.pointer));
   } else if (moves) {
-    const std::uint32_t n = msg_.transmit ? static_cast<std::uint32_t>(CountOf(cw)) : static_cast<std::uint32_t>(msg_.received);
+    const std::uint32_t n = msg_.transmit ? static_cast<std::uint32_t>(CountOf(cw))
+                                          : static_cast<std::uint32_t>(msg_.received);
     if (msg_.transmit)
       for (std::uint32_t i = 0; i < n; ++i) data.push_back(board_.ReadRam(Data(i)));
     if (msg_.ring) {

@@ -45,10 +45,10 @@ class RtEngine : public BusStation {
   struct Message {
     std::uint16_t command = 0;
     int channel = 0;
-    std::uint32_t entry = 0;      // RAM address of its stack entry
-    std::uint32_t pointer = 0;    // where its data go or come from
-    std::uint32_t lookup = 0;     // its lookup word, 0 for mode codes
-    std::uint32_t ring = 0;       // circular buffer size, 0 for none
+    std::uint32_t entry = 0;    // RAM address of its stack entry
+    std::uint32_t pointer = 0;  // where its data go or come from
+    std::uint32_t lookup = 0;   // its lookup word, 0 for mode codes
+    std::uint32_t ring = 0;     // circular buffer size, 0 for none
     bool doubleBuffer = false;
     int expected = 0;
     int received = 0;
@@ -56,7 +56,7 @@ class RtEngine : public BusStation {
     bool illegal = false, busy = false;
     bool rtToRt = false;
     int transmitter = -1;
-    std::uint16_t flags = 0;      // block status bits gathered so far
+    std::uint16_t flags = 0;  // block status bits gathered so far
     wire::Tick lastEnd = 0;
   };
 

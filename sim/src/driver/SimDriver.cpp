@@ -128,7 +128,9 @@ class TableWindow : public platform::WindowTarget {
     std::lock_guard lock(d.mutex);
     const int count = d.ListedCount();
     if (offset < 4) {
-      return offset == 0 ? static_cast<std::uint8_t>(count) : offset == 1 ? static_cast<std::uint8_t>(count >> 8) : 0;
+      return offset == 0   ? static_cast<std::uint8_t>(count)
+             : offset == 1 ? static_cast<std::uint8_t>(count >> 8)
+                           : 0;
     }
     const std::uint32_t index = (offset - 4) / driver::kRecordBytes;
     if (index >= static_cast<std::uint32_t>(count)) return 0;
@@ -197,8 +199,10 @@ class Session : public platform::DeviceSession {
         const std::uint32_t index = Get32(in);
         if (!d.ValidIndex(index)) return platform::ERROR_INVALID_PARAMETER;
         BoardState& s = d.State(static_cast<int>(index));
-        if (s.exclusive == this) s.exclusive = nullptr;
-        else if (!s.shared.erase(this)) return platform::ERROR_INVALID_PARAMETER;
+        if (s.exclusive == this)
+          s.exclusive = nullptr;
+        else if (!s.shared.erase(this))
+          return platform::ERROR_INVALID_PARAMETER;
         return 0;
       }
       case driver::kIoctlWaitInterrupt:
@@ -216,8 +220,7 @@ class Session : public platform::DeviceSession {
         d.wake.notify_all();
         return 0;
       }
-      default:
-        return ERROR_INVALID_FUNCTION;
+      default: return ERROR_INVALID_FUNCTION;
     }
   }
 
@@ -235,8 +238,10 @@ class Session : public platform::DeviceSession {
     const bool heldElsewhere = config && config->heldElsewhere;
     if (s.exclusive == this || s.shared.count(this)) return platform::ERROR_BUSY;
     if (!shared && (heldElsewhere || s.exclusive)) return platform::ERROR_BUSY;
-    if (shared) s.shared.insert(this);
-    else s.exclusive = this;
+    if (shared)
+      s.shared.insert(this);
+    else
+      s.exclusive = this;
     BoardModel* board = Bench::Instance().Board(static_cast<int>(index));
     if (board) {
       // The board tells its interrupts to the driver, which wakes a blocked wait.

@@ -75,7 +75,9 @@ void RemoteTerminal::HearCommand(const BusWord& w, std::vector<Outgoing>& out) {
   if (phase_ != Phase::Idle && w.channel != msg_.channel) {
     if (!w.Valid()) return;
     const int address = AddressOf(w.value);
-    if (address != config_.address && !(address == kBroadcastAddress && config_.broadcastSubaddresses != 0)) return;
+    if (address != config_.address &&
+        !(address == kBroadcastAddress && config_.broadcastSubaddresses != 0))
+      return;
   }
   if (taken_.open && w.channel == taken_.channel) taken_.open = false;  // a command closes it
   const int wordSubaddress = SubaddressOf(w.value);
@@ -121,8 +123,7 @@ bool RemoteTerminal::GapTooShort(const BusWord& w, const Heard& before, int suba
                                  bool modeCode) const {
   if (config_.minGapUs <= 0 || !Faulty(subaddress, modeCode, w.channel)) return false;
   // The second command word of a terminal-to-terminal transfer continues its message.
-  if (before.command && before.source == w.source &&
-      w.start - before.end <= maxDataGapTicks_)
+  if (before.command && before.source == w.source && w.start - before.end <= maxDataGapTicks_)
     return false;
   // The gap runs from the middle of the last parity bit to the middle of the next sync.
   const Tick last = std::max(before.end, ownEnd_[w.channel]);
@@ -140,9 +141,11 @@ void RemoteTerminal::Command(const BusWord& w, const Heard& before, std::vector<
   }
   const int sa = SubaddressOf(w.value);
   const bool mode = IsModeSubaddress(sa);
-  if (GapTooShort(w, before, sa, mode)) return;  // still busy after its answer: the command is missed
+  if (GapTooShort(w, before, sa, mode))
+    return;  // still busy after its answer: the command is missed
   if (phase_ != Phase::Idle) {
-    const bool ignored = config_.ignoreSupersede && Faulty(msg_.subaddress, msg_.modeCode, msg_.channel);
+    const bool ignored =
+        config_.ignoreSupersede && Faulty(msg_.subaddress, msg_.modeCode, msg_.channel);
     Abandon();  // superseded by this command
     if (ignored) return;
   }
@@ -270,7 +273,8 @@ void RemoteTerminal::Finish(Tick end, std::vector<Outgoing>& out) {
     lastStatus_ = status;
   }
   if (!(msg_.modeCode && code == kTransmitLastCommand && msg_.legal)) lastCommand_ = cw;
-  if (msg_.broadcast && !(config_.answerBroadcast && faulty)) return;  // broadcasts are never answered
+  if (msg_.broadcast && !(config_.answerBroadcast && faulty))
+    return;  // broadcasts are never answered
   Answer(end, msg_.channel, status, data, faulty, out);
   msg_ = Message{};
 }
@@ -283,12 +287,15 @@ void RemoteTerminal::Answer(Tick after, int channel, std::uint16_t status,
   if (shutDown_[channel]) return;
   if (config_.wrongAddress >= 0 && faulty)
     status = MakeStatusWord(config_.wrongAddress, StatusFlagsOf(status));
-  if (faulty) status = static_cast<std::uint16_t>((status | config_.stuckSet) & ~config_.stuckClear);
+  if (faulty)
+    status = static_cast<std::uint16_t>((status | config_.stuckSet) & ~config_.stuckClear);
   const Tick start = after + answerDelayTicks_;
   ownEnd_[channel] = start + static_cast<Tick>(1 + data.size()) * wire::kTicksPerWord;
   std::uint16_t injection = 0;
-  if (config_.parityError && faulty) injection = wire::kParityInvert;
-  else if (config_.manchesterError && faulty) injection = wire::kManchesterAtBit1;
+  if (config_.parityError && faulty)
+    injection = wire::kParityInvert;
+  else if (config_.manchesterError && faulty)
+    injection = wire::kManchesterAtBit1;
   // The status word, then the data words after it, each made whole where it is put (the
   // buffer keeps its room between answers, so nothing is allocated). A terminal that answers
   // broadcasts breaks the rules anyway: it does not listen first.

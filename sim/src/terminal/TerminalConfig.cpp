@@ -33,8 +33,8 @@ std::vector<std::string> SplitCommas(const std::string& text) {
   std::size_t pos = 0;
   while (pos <= text.size()) {
     const std::size_t comma = text.find(',', pos);
-    const std::string item = Trim(text.substr(pos, comma == std::string::npos ? std::string::npos
-                                                                              : comma - pos));
+    const std::string item =
+        Trim(text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
     if (!item.empty()) items.push_back(item);
     if (comma == std::string::npos) break;
     pos = comma + 1;
@@ -48,7 +48,8 @@ std::optional<std::uint64_t> ParseSet(const std::string& text, std::uint32_t lim
   for (const std::string& item : SplitCommas(text)) {
     const std::size_t dash = item.find('-', 1);
     const auto low = ParseBenchNumber(Trim(item.substr(0, dash)));
-    const auto high = dash == std::string::npos ? low : ParseBenchNumber(Trim(item.substr(dash + 1)));
+    const auto high =
+        dash == std::string::npos ? low : ParseBenchNumber(Trim(item.substr(dash + 1)));
     if (!low || !high || *low > *high || *high > limit) return std::nullopt;
     for (std::uint32_t n = *low; n <= *high; ++n) set |= 1ull << n;
   }
@@ -127,14 +128,19 @@ class TerminalKeyReader {
       ok = v && *v <= 0xFFFF;
       if (ok) words[i] = static_cast<std::uint16_t>(*v);
     }
-    if (subaddress < 0) Bad(e, "нужен номер подадреса: data.N");
-    else if (!ok) BadValue(e, "не до 32 слов данных через запятую");
-    else data[subaddress] = words;
+    if (subaddress < 0)
+      Bad(e, "нужен номер подадреса: data.N");
+    else if (!ok)
+      BadValue(e, "не до 32 слов данных через запятую");
+    else
+      data[subaddress] = words;
   }
   void Signed(const BenchEntry& e, int* out) {
     const auto v = ParseSigned(e.value);
-    if (!v) BadValue(e, "не число от -32 до 32");
-    else *out = *v;
+    if (!v)
+      BadValue(e, "не число от -32 до 32");
+    else
+      *out = *v;
   }
   void ModeCodes(const BenchEntry& e, std::uint32_t* out) {
     const auto v = ParseSet(e.value, 31);
@@ -155,15 +161,25 @@ using C = TerminalConfig;
 
 // The readers of the table below, one per kind of value, each given its field (and limit).
 template <auto Field>
-void Flag(R& r, const BenchEntry& e, int, C& c) { r.Flag(e, &(c.*Field)); }
+void Flag(R& r, const BenchEntry& e, int, C& c) {
+  r.Flag(e, &(c.*Field));
+}
 template <auto Field, std::uint32_t Limit>
-void Number(R& r, const BenchEntry& e, int, C& c) { r.Number(e, Limit, &(c.*Field)); }
+void Number(R& r, const BenchEntry& e, int, C& c) {
+  r.Number(e, Limit, &(c.*Field));
+}
 template <auto Field>
-void Microseconds(R& r, const BenchEntry& e, int, C& c) { r.Microseconds(e, &(c.*Field)); }
+void Microseconds(R& r, const BenchEntry& e, int, C& c) {
+  r.Microseconds(e, &(c.*Field));
+}
 template <auto Field, std::uint32_t Limit>
-void Set(R& r, const BenchEntry& e, int, C& c) { r.Set32(e, Limit, &(c.*Field)); }
+void Set(R& r, const BenchEntry& e, int, C& c) {
+  r.Set32(e, Limit, &(c.*Field));
+}
 template <auto Field>
-void Counts(R& r, const BenchEntry& e, int sa, C& c) { r.Counts(e, c.*Field, sa); }
+void Counts(R& r, const BenchEntry& e, int sa, C& c) {
+  r.Counts(e, c.*Field, sa);
+}
 void Data(R& r, const BenchEntry& e, int sa, C& c) { r.Data(e, c.data, sa); }
 void Delta(R& r, const BenchEntry& e, int, C& c) { r.Signed(e, &c.wordCountDelta); }
 void ModeCodes(R& r, const BenchEntry& e, int, C& c) { r.ModeCodes(e, &c.modeFaults); }
@@ -205,8 +221,8 @@ constexpr TerminalKey kTerminalKeys[] = {
     // Response time, mid-parity to mid-sync; the answer starts on the nearest tick of 1/24 us.
     // 4 to 12 is compliant; outside (12.1 late, 3.9 early) it is a knob that times every
     // answer, so no limit can take it.
-    {"response_us", Microseconds<&C::responseUs>, KnobLimits::kNeither, "12.1", false,
-     LateOrEarly, "время ответа вне 4-12 мкс"},
+    {"response_us", Microseconds<&C::responseUs>, KnobLimits::kNeither, "12.1", false, LateOrEarly,
+     "время ответа вне 4-12 мкс"},
     // A longer gap between data words is a message error.
     {"max_data_gap_us", Microseconds<&C::maxDataGapUs>, kOwn, "2"},
     // The data it transmits from subaddress N (received data replaces it).
@@ -219,8 +235,8 @@ constexpr TerminalKey kTerminalKeys[] = {
     {"parity_error", Flag<&C::parityError>, kBoth, "1"},
     {"manchester_error", Flag<&C::manchesterError>, kBoth, "1"},  // in its status word
     {"busy", Flag<&C::busy>, kBoth, "1"},
-    {"stuck_set", Number<&C::stuckSet, 0xFFFF>, kBoth, "0x1"},       // status bits always set
-    {"stuck_clear", Number<&C::stuckClear, 0xFFFF>, kBoth, "0x400"}, // ... always clear
+    {"stuck_set", Number<&C::stuckSet, 0xFFFF>, kBoth, "0x1"},        // status bits always set
+    {"stuck_clear", Number<&C::stuckClear, 0xFFFF>, kBoth, "0x400"},  // ... always clear
     // Answers on the channel the command did not come on (the limits judge the answered
     // message: it moves the answers to commands on the limited channel).
     {"other_channel", Flag<&C::otherChannel>, kBoth, "1"},
@@ -346,8 +362,10 @@ TerminalConfig ParseTerminalSection(const BenchSection& section,
         continue;
       }
     }
-    if (key) key->read(r, e, index, c);
-    else r.Bad(e, "неизвестный ключ");
+    if (key)
+      key->read(r, e, index, c);
+    else
+      r.Bad(e, "неизвестный ключ");
   }
   RefuseUnlimitable(section, c, problems);
   return c;
@@ -367,10 +385,11 @@ std::vector<TerminalConfig> TerminalsOf(const BoardConfig& board,
     named = true;
     if (terminals.size() == kMaxTerminals) {
       if (problems) {
-        problems->push_back({s.line, "", "раздел [" + s.name +
-                                             "] и терминалы после него не учтены: на шине не "
-                                             "более " + std::to_string(kMaxTerminals) +
-                                             " терминалов"});
+        problems->push_back({s.line, "",
+                             "раздел [" + s.name +
+                                 "] и терминалы после него не учтены: на шине не "
+                                 "более " +
+                                 std::to_string(kMaxTerminals) + " терминалов"});
       }
       break;
     }

@@ -53,8 +53,10 @@ ProtocolTester::ProtocolTester(BoardModel& board, const std::vector<TerminalConf
 }
 
 void ProtocolTester::OnCommand(std::uint16_t value) {
-  if (value == 1) Reset();
-  else if (value == 2) Run();
+  if (value == 1)
+    Reset();
+  else if (value == 2)
+    Run();
 }
 
 void ProtocolTester::Reset() {
@@ -157,9 +159,8 @@ void ProtocolTester::Run() {
 
 // Always inline: the run's loop calls it for most entries, and the compiler, left to itself,
 // keeps it apart now that it holds the bus's inline way of sending a word.
-[[gnu::always_inline]] inline void ProtocolTester::Word(std::uint16_t code,
-                                                       std::uint16_t parameter,
-                                                       std::uint16_t value, bool hasParameter) {
+[[gnu::always_inline]] inline void ProtocolTester::Word(std::uint16_t code, std::uint16_t parameter,
+                                                        std::uint16_t value, bool hasParameter) {
   wire::Outgoing o;
   o.value = value;
   o.sync = (code & 0x8) ? Sync::Command : Sync::Data;
@@ -266,8 +267,8 @@ inline void ProtocolTester::Monitor(const BusWord& w, int c) {
     const Tick gap = w.start - monitorLastEnd_;
     const auto halfUs = static_cast<std::uint64_t>(gap) * 2 / wire::kTicksPerMicrosecond;
     const Tick dead = gap <= 0 ? 0 : static_cast<Tick>(std::min<std::uint64_t>(halfUs, 255));
-    const std::uint16_t id = static_cast<std::uint16_t>(
-        SyncBits(w) | idBits_[c] | (w.Valid() ? 0 : kStatusError) | dead << 8);
+    const std::uint16_t id = static_cast<std::uint16_t>(SyncBits(w) | idBits_[c] |
+                                                        (w.Valid() ? 0 : kStatusError) | dead << 8);
     monitor_[monitorUsed_] = w.value;
     monitor_[monitorUsed_ + 1] = id;
     monitorUsed_ += 2;
@@ -306,8 +307,7 @@ void ProtocolTester::ObserveAnswer(const BusWord& w) {
   // The word before it in time: the latest one that had ended when it began (words end in
   // about the order they are delivered, so every such word is among the recent ends). Most
   // answers begin after every recent word has ended: then the latest end is the one.
-  const Tick previous =
-      recentMax_ <= w.start ? recentMax_ : EndBefore(w.start);
+  const Tick previous = recentMax_ <= w.start ? recentMax_ : EndBefore(w.start);
   NoteEnd(w.end);
   const int c = w.channel;
   lastWasTesterCommand_[c] = false;

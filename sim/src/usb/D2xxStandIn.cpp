@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kplatform/D2xx.h"
 #include "kbench/UsbLink.h"
+#include "kplatform/D2xx.h"
 
 namespace {
 

@@ -110,8 +110,10 @@ MessageUpdate RtUpdate(const BoardModel& board, std::uint32_t entry, std::uint16
     if (code) ring = 128u << (code - 1);
   }
   std::uint32_t count = 0;
-  if (!transmit && modeCode) count = bus::ModeCodeHasData(bus::ModeCodeOf(cw)) ? 1 : 0;
-  else if (!transmit) count = WordCount(cw);
+  if (!transmit && modeCode)
+    count = bus::ModeCodeHasData(bus::ModeCodeOf(cw)) ? 1 : 0;
+  else if (!transmit)
+    count = WordCount(cw);
   std::uint32_t at = board.ReadRam(entry + 2);
   for (std::uint32_t i = 0; i < count; ++i) {
     b.Ram(at);

@@ -14,7 +14,7 @@ namespace kbench::usb {
 inline constexpr std::uint32_t kNoPointerWord = 0xFFFFFFFFu;
 
 struct MessageUpdate {
-  std::vector<std::uint8_t> bytes;     // the whole packet, sync byte first
+  std::vector<std::uint8_t> bytes;  // the whole packet, sync byte first
   // RAM words it carries, with the values it carries (the board may have moved on since).
   std::vector<std::pair<std::uint32_t, std::uint16_t>> carried;
 };

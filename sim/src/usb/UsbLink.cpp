@@ -123,8 +123,10 @@ void UsbLink::Serve(const std::uint8_t* packet, std::uint32_t length) {
     for (std::uint32_t k = 0; k < n; ++k) {
       const std::uint32_t a = address + k;
       std::uint16_t w = 0;
-      if (a < kRamBase) w = board_.ReadRegister(a & 0xFFu);
-      else if (a < kRamEnd) w = board_.ReadRam(a - kRamBase);
+      if (a < kRamBase)
+        w = board_.ReadRegister(a & 0xFFu);
+      else if (a < kRamEnd)
+        w = board_.ReadRam(a - kRamBase);
       PutWord(reply, w);
     }
   } else if (kind == kWrite && length >= 4 + 2 * n) {

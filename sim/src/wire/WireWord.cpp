@@ -86,8 +86,7 @@ Decoded Decode(const Waveform& wave) {
   const std::int8_t s0 = Sample(wave, 0);
   d.sync = s0 > 0 ? Sync::Command : Sync::Data;
   bool syncOk = s0 != 0;
-  for (int c = 1; c < kSyncCells && syncOk; ++c)
-    syncOk = Sample(wave, c) == (c < 3 ? s0 : -s0);
+  for (int c = 1; c < kSyncCells && syncOk; ++c) syncOk = Sample(wave, c) == (c < 3 ? s0 : -s0);
   bool manchesterOk = true;
   int ones = 0;
   for (int b = 0; b < kBits; ++b) {
@@ -99,8 +98,8 @@ Decoded Decode(const Waveform& wave) {
     if (b < 16 && one) d.value = static_cast<std::uint16_t>(d.value | (1u << (15 - b)));
   }
   const int length = static_cast<int>(wave.size());
-  const bool lengthOk = length >= kTicksPerWord - kEdgeTolerance &&
-                        length <= kTicksPerWord + kEdgeTolerance;
+  const bool lengthOk =
+      length >= kTicksPerWord - kEdgeTolerance && length <= kTicksPerWord + kEdgeTolerance;
   if (!syncOk)
     d.error = WordError::Sync;
   else if (!lengthOk)
