@@ -67,16 +67,18 @@ bool ChangedValue(std::uint16_t kind, std::uint16_t w, std::uint16_t value,
 
 }  // namespace
 
-bool DistortionUsesBit(std::uint16_t kind) { return kind >= 3 && kind <= 7; }
+bool DistortionUsesBit(std::uint16_t kind) {
+  return kind >= inject::kSkipBit && kind <= inject::kRectify;
+}
 
 bool DistortionUsesTime(std::uint16_t kind) {
   switch (kind) {
-    case 1:
-    case 2:
-    case 4:
-    case 5:
-    case 8:
-    case 9: return true;
+    case inject::kSynchroShiftLeft:
+    case inject::kSynchroShiftRight:
+    case inject::kSignLeft:
+    case inject::kSignRight:
+    case inject::kParityLeft:
+    case inject::kParityRight: return true;
     default: return false;
   }
 }
@@ -89,26 +91,26 @@ std::uint16_t DistortionParameter(std::uint16_t kind, std::uint16_t bitNumber,
   // One kind a line, as a table.
   // clang-format off
   switch (kind) {
-    case 1: p = TicksLeftOf(t) * 64 + 2; break;                 // SYNCHRO_SHIFT_LEFT
-    case 2: p = (TicksOf(t) * 64) | 0x4003; break;              // SYNCHRO_SHIFT_RIGHT
-    case 3: p = (b2 + 6) | 0x8600; break;                       // SKIP_BIT
-    case 4: p = (b2 + 4) | (TicksLeftOf(t) * 64); break;        // SIGN_LEFT
-    case 5: p = (b2 + 5) | 0x4000 | (TicksOf(t) * 64); break;   // SIGN_RIGHT
-    case 6: p = (b2 + 4) | 0x4600; break;                       // SIGN_INVERT
-    case 7: p = t != 0 ? ((b2 + 5) | 0x4000) : ((b2 + 4) | 0x2C0); break;  // RECTIFY
-    case 8: p = (TicksLeftOf(t) * 64) | 0x26; break;            // PARITY_LEFT
-    case 9: p = (TicksOf(t) * 64) | 0x4027; break;              // PARITY_RIGHT
-    case 10: p = 0x4626; break;                                 // PARITY_INVERT
-    case 11: p = 0xC003; break;                                 // SHORTING_1_BIT
-    case 12: p = 0xC002; break;                                 // SHORTING_2_BIT
-    case 13: p = 0xC001; break;                                 // SHORTING_3_BIT
-    case 14: p = 0xC004; break;                                 // LENGTHENING_1_BIT
-    case 15: p = 0xC005; break;                                 // LENGTHENING_2_BIT
-    case 16: p = 0xC006; break;                                 // LENGTHENING_3_BIT
-    case 17: case 21: p = 0x4303; break;                        // SYNCHRO_111100, _000011
-    case 18: case 22: p = 0x4302; break;                        // SYNCHRO_110000, _001111
-    case 19: case 23: p = 0x4305; break;                        // SYNCHRO_111001, _000110
-    case 20: case 24: p = 0x4300; break;                        // SYNCHRO_011000, _100111
+    case inject::kSynchroShiftLeft: p = TicksLeftOf(t) * 64 + 2; break;
+    case inject::kSynchroShiftRight: p = (TicksOf(t) * 64) | 0x4003; break;
+    case inject::kSkipBit: p = (b2 + 6) | 0x8600; break;
+    case inject::kSignLeft: p = (b2 + 4) | (TicksLeftOf(t) * 64); break;
+    case inject::kSignRight: p = (b2 + 5) | 0x4000 | (TicksOf(t) * 64); break;
+    case inject::kSignInvert: p = (b2 + 4) | 0x4600; break;
+    case inject::kRectify: p = t != 0 ? ((b2 + 5) | 0x4000) : ((b2 + 4) | 0x2C0); break;
+    case inject::kParityLeft: p = (TicksLeftOf(t) * 64) | 0x26; break;
+    case inject::kParityRight: p = (TicksOf(t) * 64) | 0x4027; break;
+    case inject::kParityInvert: p = 0x4626; break;
+    case inject::kShorten1Bit: p = 0xC003; break;
+    case inject::kShorten2Bits: p = 0xC002; break;
+    case inject::kShorten3Bits: p = 0xC001; break;
+    case inject::kLengthen1Bit: p = 0xC004; break;
+    case inject::kLengthen2Bits: p = 0xC005; break;
+    case inject::kLengthen3Bits: p = 0xC006; break;
+    case inject::kSynchro111100: case inject::kSynchro000011: p = 0x4303; break;
+    case inject::kSynchro110000: case inject::kSynchro001111: p = 0x4302; break;
+    case inject::kSynchro111001: case inject::kSynchro000110: p = 0x4305; break;
+    case inject::kSynchro011000: case inject::kSynchro100111: p = 0x4300; break;
     default: break;
   }
   // clang-format on

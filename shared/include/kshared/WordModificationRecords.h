@@ -64,6 +64,34 @@ enum : int {
 };
 // The attributes' indexes: a variable offset is added to word Word.
 enum : int { IndexWord = 0, IndexOffset = 1, IndexDistortion = 2, IndexBit = 3, IndexDuration = 4 };
+// The distortions word Distortion names: their keywords' values. The kinds from kSkipBit to
+// kRectify take a bit number; the shifts of a synchro, a sign or the parity a time.
+enum Distortion : std::uint16_t {
+  kSynchroShiftLeft = 1,   // SYNCHRO_SHIFT_LEFT
+  kSynchroShiftRight = 2,  // SYNCHRO_SHIFT_RIGHT
+  kSkipBit = 3,            // SKIP_BIT
+  kSignLeft = 4,           // SIGN_LEFT
+  kSignRight = 5,          // SIGN_RIGHT
+  kSignInvert = 6,         // SIGN_INVERT
+  kRectify = 7,            // RECTIFY
+  kParityLeft = 8,         // PARITY_LEFT
+  kParityRight = 9,        // PARITY_RIGHT
+  kParityInvert = 10,      // PARITY_INVERT
+  kShorten1Bit = 11,       // SHORTING_1_BIT
+  kShorten2Bits = 12,      // SHORTING_2_BIT
+  kShorten3Bits = 13,      // SHORTING_3_BIT
+  kLengthen1Bit = 14,      // LENGTHENING_1_BIT
+  kLengthen2Bits = 15,     // LENGTHENING_2_BIT
+  kLengthen3Bits = 16,     // LENGTHENING_3_BIT
+  kSynchro111100 = 17,     // SYNCHRO_111100
+  kSynchro110000 = 18,     // SYNCHRO_110000
+  kSynchro111001 = 19,     // SYNCHRO_111001
+  kSynchro011000 = 20,     // SYNCHRO_011000
+  kSynchro000011 = 21,     // SYNCHRO_000011
+  kSynchro001111 = 22,     // SYNCHRO_001111
+  kSynchro000110 = 23,     // SYNCHRO_000110
+  kSynchro100111 = 24,     // SYNCHRO_100111
+};
 }  // namespace inject
 
 }  // namespace kshared::word_modification
