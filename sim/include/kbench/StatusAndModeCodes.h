@@ -49,4 +49,22 @@ using kshared::mode_code::kTransmitVector;
 using kshared::mode_code::ReceivesData;
 using kshared::mode_code::TransmitsData;
 
+// A set of mode codes as a terminal's configuration holds it: bit n for code n.
+constexpr std::uint32_t ModeCodeBit(int code) { return std::uint32_t{1} << code; }
+// The codes a terminal carries out unless its bench file says otherwise: every code the bus
+// defines but dynamic bus control (kSynchronize to kReset, kTransmitVector to kSelectedOverride).
+constexpr std::uint32_t DefaultModeCodes() {
+  std::uint32_t codes = 0;
+  for (int c = kshared::mode_code::kSynchronize; c <= kReset; ++c) codes |= ModeCodeBit(c);
+  for (int c = kTransmitVector; c <= kSelectedOverride; ++c) codes |= ModeCodeBit(c);
+  return codes;
+}
+// Of those, the ones it takes by broadcast: all that the bus lets be broadcast.
+constexpr std::uint32_t DefaultBroadcastModeCodes() {
+  std::uint32_t codes = DefaultModeCodes();
+  for (int c = 0; c < 32; ++c)
+    if (kshared::mode_code::BroadcastForbidden(c)) codes &= ~ModeCodeBit(c);
+  return codes;
+}
+
 }  // namespace kbench::command

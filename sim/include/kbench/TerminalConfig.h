@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "kbench/Bench.h"
+#include "kbench/StatusAndModeCodes.h"
 
 namespace kbench {
 
@@ -36,8 +37,8 @@ struct TerminalConfig {
   std::uint32_t broadcastSubaddresses = 0x7FFFFFFEu;
   std::array<std::uint64_t, 32> rxCounts{};  // bit n: n words (1..32) legal
   std::array<std::uint64_t, 32> txCounts{};
-  std::uint32_t modeCodes = 0x003F01FEu;           // 1-8, 16-21
-  std::uint32_t broadcastModeCodes = 0x003201FAu;  // 1, 3-8, 17, 20, 21
+  std::uint32_t modeCodes = command::DefaultModeCodes();  // bit n: mode code n
+  std::uint32_t broadcastModeCodes = command::DefaultBroadcastModeCodes();
   std::uint16_t statusFlags = 0;
   double responseUs = 8.0;
   double maxDataGapUs = 2.0;
