@@ -43,7 +43,7 @@ std::vector<std::string> PlanTests() {
   std::vector<kengine::NodeTree*> tests;
   if (kengine::NodeTree* plan = project.tree.FindById("5.2")) integration::Undertests(plan, tests);
   for (kengine::NodeTree* t : tests) ids.push_back(t->guid);
-  if (ids.empty()) ids.push_back("");
+  if (ids.empty()) ids.emplace_back();
   return ids;
 }
 

@@ -250,7 +250,7 @@ ToolResult AddTest(const fs::path& folder, const std::string& file, const std::s
 ToolResult RunTest(const fs::path& folder, const ExampleClaims& claims, const std::string& test,
                    const std::string& bench, bool save) {
   std::vector<std::string> args = {"--node", test};
-  if (save) args.push_back("--save");
+  if (save) args.emplace_back("--save");
   const auto answers = claims.answers.find(test);
   if (answers != claims.answers.end()) {
     std::ofstream(folder / "answers.txt") << [&] {
