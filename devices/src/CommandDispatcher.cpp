@@ -8,6 +8,7 @@
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 #include "kplatform/Time.h"
+#include "kshared/FrameControlCodes.h"
 #include "kshared/TaggedValueRecords.h"
 #include "kshared/TesterCommandNumbers.h"
 #include "kshared/TesterControlRecords.h"
@@ -338,7 +339,7 @@ bool ResultCompute::BuiltInInstruction(CommandRecord& r) {
 // A pause of 20 units, counted as a frame element once the frame holds it.
 void ResultCompute::AppendPause() {
   if (frame == nullptr) frame = zevl2::CreateFrame(adapter);
-  AppendElement(zevl2::CreateControlEntry(adapter, 7, 20));
+  AppendElement(zevl2::CreateControlEntry(adapter, kshared::frame_control::kPause, 20));
 }
 
 // UNDERTEST's logs: the file in dop_name, emptied, stamped and headed with the test's name.

@@ -158,8 +158,8 @@ FrameMessage* CreateMessage(AdapterHandle* h, const MessageDescription* d);
 FrameMessage* CreateBlankMessage(AdapterHandle* h, std::uint8_t responseOptions);
 // Frees a message, control entry or word-table element: kOk; kErrNotElement.
 std::int32_t DestroyMessage(FrameMessage* element);
-// A control entry (opcode 1, 3, 7, 32 or 0xFFC0): the entry, or null with kErrBadHandle,
-// kErrBadArgument, kErrNoMemory.
+// A control entry (an opcode of kshared/FrameControlCodes.h): the entry, or null with
+// kErrBadHandle, kErrBadArgument, kErrNoMemory.
 FrameControlEntry* CreateControlEntry(AdapterHandle* h, std::uint16_t opcode, std::uint16_t value);
 // A word table of count items for the caller to fill: the table, or null with kErrBadHandle,
 // kErrNoMemory, kErrBadArgument (count 0), kErrDriver (no room for the items).

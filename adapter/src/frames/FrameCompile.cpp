@@ -6,6 +6,7 @@
 
 #include "core/Internal.h"
 #include "kplatform/Time.h"
+#include "kshared/FrameControlCodes.h"
 #include "zevl2/Access.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
@@ -17,12 +18,16 @@ namespace zevl2 {
 namespace {
 
 constexpr std::uint8_t kWordOrder[5] = {kWordCw1, kWordCw2, kWordSw1, kWordData, kWordSw2};
-constexpr std::uint16_t kEndMark = 0xFFC0;
+// The word that ends the compiled program: the stop's code without the no-parameter bit that
+// a STOP entry carries.
+constexpr std::uint16_t kEndMark = kshared::frame_control::kStop;
 constexpr std::uint16_t kFill = 0xFFFF;
 
 std::uint32_t waitLimitMs = 30000;
 
-bool HasParameter(std::uint16_t code) { return (code & 0x10) == 0; }
+bool HasParameter(std::uint16_t code) {
+  return (code & kshared::frame_control::kNoParameterBit) == 0;
+}
 
 // Command and status words without a gap of their own get the tester's 2 us.
 std::uint16_t AdjustedCode(std::uint8_t bit, std::uint16_t code) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kshared/FrameControlCodes.h"
 #include "kshared/MessageFormats.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
@@ -13,6 +14,8 @@
 namespace zevl2 {
 
 namespace {
+
+namespace frame_control = kshared::frame_control;
 
 constexpr std::uint32_t kKindFrame = 1;
 constexpr std::uint32_t kKindCopy = 2;
@@ -256,7 +259,7 @@ FrameControlEntry* CreateControlEntry(AdapterHandle* h, std::uint16_t opcode, st
     SetErrorCode(kErrBadHandle);
     return nullptr;
   }
-  if (opcode != 1 && opcode != 3 && opcode != 7 && opcode != 32 && opcode != 0xFFC0) {
+  if (!frame_control::IsControlCode(opcode)) {
     SetErrorCode(kErrBadArgument);
     return nullptr;
   }
@@ -265,10 +268,12 @@ FrameControlEntry* CreateControlEntry(AdapterHandle* h, std::uint16_t opcode, st
   m->tag = kFrameControlTag;
   m->reference.format = kshared::message_format::kTerminalCommand;
   WordSlot& w = m->slots[0];
-  w.control = opcode == 7 ? 7 : static_cast<std::uint16_t>(opcode | 0x10);
+  w.control = opcode == frame_control::kPause
+                  ? frame_control::kPause
+                  : static_cast<std::uint16_t>(opcode | frame_control::kNoParameterBit);
   w.parameter = value;
-  w.value = opcode == 3 ? value : 0;
-  if (opcode == 7) m->reference.commandWord1 = value;
+  w.value = opcode == frame_control::kMarker ? value : 0;
+  if (opcode == frame_control::kPause) m->reference.commandWord1 = value;
   ClearLastError();
   return m;
 }

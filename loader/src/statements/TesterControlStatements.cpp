@@ -1,5 +1,6 @@
 #include "statements/TesterControlStatements.h"
 
+#include "kshared/FrameControlCodes.h"
 #include "kshared/TesterCommandNumbers.h"
 #include "kshared/TesterControlRecords.h"
 #include "values/Keywords.h"
@@ -16,6 +17,7 @@ namespace tester = kshared::tester;
 namespace layout = kshared::tester_record;
 using layout::term::kLongestEntryTime;
 using layout::term::kPauseCode;
+namespace frame_control = kshared::frame_control;
 using layout::wait::kEndOfFrame;
 
 // The keywords' values are the command numbers they send.
@@ -25,8 +27,11 @@ constexpr Keyword kReset[] = {
     {"COLD", tester::kResetCold},          {"HOT", tester::kResetHot},
     {"TABLES", tester::kResetTables},      {"TABLE_MESS", tester::kResetTables},
     {"TABLE_CRITS", tester::kResetTables}, {"TABLE_REPS", tester::kResetTables}};
-constexpr Keyword kTermination[] = {
-    {"WM", 1}, {"LOOP", 32}, {"STOP", 0xFFC0}, {"PAUSE", kPauseCode}, {"WAIT_IN_WM", kPauseCode}};
+constexpr Keyword kTermination[] = {{"WM", frame_control::kWaitForMessage},
+                                    {"LOOP", frame_control::kLoop},
+                                    {"STOP", frame_control::kStop},
+                                    {"PAUSE", kPauseCode},
+                                    {"WAIT_IN_WM", kPauseCode}};
 
 // The handle selection with the statement's own type and handle; the record then goes there.
 void AppendTo(Statement& s, const std::string& type, const std::string& handle,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "kshared/FrameControlCodes.h"
 #include "kshared/TaggedValueRecords.h"
 
 namespace kshared::tester_record {
@@ -35,7 +36,7 @@ enum : int { TimeIndex = 0 };  // the insert variable's index for a variable tim
 inline constexpr std::uint16_t kTimeTagged = tagged_value::TagOf(TimeIndex);
 // A pause is laid out over as many entries as it needs; any other entry holds its time in one
 // word.
-inline constexpr std::uint16_t kPauseCode = 7;
+inline constexpr std::uint16_t kPauseCode = frame_control::kPause;
 inline constexpr std::int32_t kLongestEntryTime = 0xFFFF;
 }  // namespace term
 

@@ -37,13 +37,14 @@
 #include "kbench/BoardModel.h"
 #include "kbench/Bus.h"
 #include "kbench/RemoteTerminal.h"
+#include "kshared/FrameControlCodes.h"
 #include "kshared/StoredWordId.h"
 
 namespace kbench {
 
 class ProtocolTester {
  public:
-  static constexpr std::uint16_t kEndMark = 0xFFC0;
+  static constexpr std::uint16_t kEndMark = kshared::frame_control::kStop;
   static constexpr std::uint16_t kBusyBits = 0x0009;
   // The identification it stores beside each word, as the adapter library reads it.
   static constexpr std::uint16_t kStatusCommandSync = kshared::word_id::kIdCommandSync;

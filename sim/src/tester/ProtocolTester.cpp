@@ -27,9 +27,11 @@ constexpr Tick kLatencyWithParameter = 48;
 constexpr Tick kResponseMin = wire::kResponseMinTicks;
 constexpr Tick kResponseMax = wire::kResponseMaxTicks;
 
-constexpr std::uint16_t kControlMarker = 0x13;
-constexpr std::uint16_t kControlMarker2 = 0x30;
-constexpr std::uint16_t kControlStop = 0xFFD0;
+// The control entries the tester passes over, as the adapter library compiles them.
+namespace frame_control = kshared::frame_control;
+constexpr std::uint16_t kControlMarker = frame_control::kMarker | frame_control::kNoParameterBit;
+constexpr std::uint16_t kControlLoop = frame_control::kLoop | frame_control::kNoParameterBit;
+constexpr std::uint16_t kControlStop = frame_control::kStop | frame_control::kNoParameterBit;
 
 std::uint16_t SyncBits(const BusWord& w) {
   return w.sync == Sync::Command ? ProtocolTester::kStatusCommandSync
@@ -127,14 +129,14 @@ void ProtocolTester::Run() {
     } else if ((code & 7) == 1) {
       Wait(kDefaultWindow, a + 1);
       a += 2;
-    } else if (code == kControlMarker || code == kControlMarker2 || code == kControlStop) {
+    } else if (code == kControlMarker || code == kControlLoop || code == kControlStop) {
       a += 2;
       if (code == kControlStop) {
         stats_.ended = true;
         break;
       }
     } else {
-      const bool hasParameter = (code & 0x10) == 0;
+      const bool hasParameter = (code & frame_control::kNoParameterBit) == 0;
       const std::uint16_t parameter = hasParameter ? at(1) : 0;
       const std::uint16_t value = at(hasParameter ? 2 : 1);
       Word(code, parameter, value, hasParameter);
