@@ -142,6 +142,22 @@ struct Statement {
     AttributeError(attribute, value);
     return false;
   }
+  // An attribute that takes one keyword of set or nothing: afterwards the parser holds what it
+  // read (IntValue, FirstToken) and *given says whether a keyword stood. False, after the
+  // attribute error, for any other text: a misspelt keyword would make another statement
+  // without a word.
+  bool OptionalKeyword(const char* attribute, const std::string& text, KeywordSet set,
+                       bool* given) {
+    ValueParser& p = Parser();
+    p.Load(set);
+    const ValueClass c = p.Parse(text);
+    if (c != ValueClass::Keyword && c != ValueClass::Empty) {
+      AttributeError(attribute, text);
+      return false;
+    }
+    *given = c == ValueClass::Keyword;
+    return true;
+  }
   // Handle selection with the device context: true when the record goes to HANDLE.
   bool SelectByDevice() {
     return AnaliserRT::EmitSelectHandle(analyser.deviceType, analyser.handleName, list);

@@ -374,14 +374,10 @@ void MessageAuto(Statement& s) {
   } choices[] = {{"channel", keywords::Channel, autobegin::Channel},
                  {"config", kAutoConfig, autobegin::Config}};
   for (const auto& choice : choices) {
-    const std::string text = s.Attr(choice.attribute);
-    p.Load(choice.keywords);
-    const ValueClass c = p.Parse(text);
-    if (c != ValueClass::Keyword && c != ValueClass::Empty) {
-      s.AttributeError(choice.attribute, text);
+    bool given = false;
+    if (!s.OptionalKeyword(choice.attribute, s.Attr(choice.attribute), choice.keywords, &given))
       return;
-    }
-    s.Word(choice.word, c == ValueClass::Keyword ? Value(p) : 0);
+    s.Word(choice.word, given ? Value(p) : 0);
   }
 
   const std::string role = s.Attr("role");

@@ -139,15 +139,10 @@ void TemplateWm(Statement& s) {
 
 void Records(Statement& s) {
   const std::string channel = s.Attr("ch");
-  ValueParser& p = s.Parser();
-  p.Load(keywords::Channel);
-  const ValueClass c = p.Parse(channel);
   // A misspelt ANOTHER would expect the records on the channel in use.
-  if (c != ValueClass::Keyword && c != ValueClass::Empty) {
-    s.AttributeError("ch", channel);
-    return;
-  }
-  const bool another = c == ValueClass::Keyword && p.IntValue() == 1;
+  bool given = false;
+  if (!s.OptionalKeyword("ch", channel, keywords::Channel, &given)) return;
+  const bool another = given && s.Parser().IntValue() == 1;
   s.Word(layout::block::Closing, layout::block::kOpening);
   s.Word(layout::records::OtherChannel, another ? 1 : 0);
   AppendSelected(s, tester::kTemplateRecords);

@@ -89,16 +89,12 @@ void GetResult(Statement& s) {
   const std::string var = s.Attr("var");
   const std::string typeResult = s.Attr("type_result");
   if (!s.Required("name_mess", nameMess) || !s.Required("var", var)) return;
-  ValueParser& p = s.Parser();
-  p.Load(kResultKind);
   // Nothing asks whether the message passed; a misspelt kind asked that too, without a word.
-  const ValueClass kind = p.Parse(typeResult);
-  if (kind != ValueClass::Keyword && kind != ValueClass::Empty) {
-    s.AttributeError("type_result", typeResult);
-    return;
-  }
-  const std::uint32_t asked = kind == ValueClass::Keyword ? static_cast<std::uint32_t>(p.IntValue())
-                                                          : std::uint32_t{Question::kResultOk};
+  bool given = false;
+  if (!s.OptionalKeyword("type_result", typeResult, kResultKind, &given)) return;
+  ValueParser& p = s.Parser();
+  const std::uint32_t asked =
+      given ? static_cast<std::uint32_t>(p.IntValue()) : std::uint32_t{Question::kResultOk};
   s.Word(layout::get_result::Asked, asked);
   s.work.name = nameMess;
   s.work.dop_name = var;

@@ -217,14 +217,10 @@ void CycleUnder(Statement& s) {
 
   // YES or NO, or nothing for counting up: another word would count the wrong way silently.
   const std::string decrement = s.Attr("step_decrement");
+  bool given = false;
+  if (!s.OptionalKeyword("step_decrement", decrement, kCountdown, &given)) return;
   ValueParser& p = s.Parser();
-  p.Load(kCountdown);
-  const ValueClass decrementClass = p.Parse(decrement);
-  if (decrementClass != ValueClass::Keyword && decrementClass != ValueClass::Empty) {
-    s.AttributeError("step_decrement", decrement);
-    return;
-  }
-  const bool countdown = decrementClass == ValueClass::Keyword && p.FirstToken() == "YES";
+  const bool countdown = given && p.FirstToken() == "YES";
 
   std::uint32_t mask = 0;
   std::int32_t values[3] = {0, 0, 0};
@@ -308,14 +304,9 @@ void Execute(Statement& s) {
   const std::string out = s.Attr("out");
   const std::string result = s.Attr("result");
   if (!s.Required("name", name) || !s.Required("result", result)) return;
-  ValueParser& p = s.Parser();
-  p.Load(kExecuteOut);
-  const ValueClass outClass = p.Parse(out);
-  if (outClass != ValueClass::Keyword && outClass != ValueClass::Empty) {
-    s.AttributeError("out", out);
-    return;
-  }
-  s.Word(0, outClass == ValueClass::Keyword ? 1 : 0);
+  bool redirected = false;
+  if (!s.OptionalKeyword("out", out, kExecuteOut, &redirected)) return;
+  s.Word(0, redirected ? 1 : 0);
   s.Command(PROCESSOR, processor::kExecute);
   s.work.name = name + " " + param;  // the blank stands also when param is empty
   s.work.dop_name = result;
