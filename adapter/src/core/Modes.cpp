@@ -1,6 +1,7 @@
 // Operating modes: which modes a board allows, and the register programming of a mode change.
 #include <new>
 
+#include "kshared/BoardRegisters.h"
 #include "zevl2/Access.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
@@ -10,6 +11,8 @@
 namespace zevl2 {
 
 namespace {
+
+namespace reg = kshared::board_register;
 
 bool KindAllows(std::uint8_t kind, std::uint16_t m) {
   const auto in = [m](std::initializer_list<std::uint16_t> list) {
@@ -44,7 +47,7 @@ bool IsClass4Model(const AdapterHandle* h) {
 }  // namespace
 
 std::int32_t WriteCommandRegister(AdapterHandle* h, std::uint16_t value) {
-  return WriteRegister(h, 3, value);
+  return WriteRegister(h, reg::kCommand, value);
 }
 
 std::int32_t SetConfigurationMode(AdapterHandle* h, std::uint32_t flags) {
@@ -96,7 +99,7 @@ std::int32_t SetMode(AdapterHandle* h, std::uint32_t flags) {
   h->mode = m;
   if (flags & 0x8000) {
     h->setupPhase = 4;
-    const std::int32_t e = SetRegisterBits(h, BitCode(7, 0x8000), 1);
+    const std::int32_t e = SetRegisterBits(h, BitCode(reg::kEnhancedOptions, reg::kEnhanced), 1);
     h->setupPhase = 0;
     if (e != kOk) return e;
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "kshared/BoardRegisters.h"
 #include "kshared/BusCommandWord.h"
 #include "mirror/MirrorInternal.h"
 #include "zevl2/Core.h"
@@ -18,6 +19,7 @@ namespace zevl2 {
 
 using namespace mirror;
 namespace bus = kshared::bus;
+namespace reg = kshared::board_register;
 
 // ---------------------------------------------------------------------------------------------
 // Ring
@@ -174,9 +176,10 @@ std::int32_t StartUpdateStream(AdapterHandle* h) {
   if (!m) return Store(kErrNoMirror);
   if (m->updatesRunning.load()) return Store(kErrMirrorState);
   if (h->mode != 1 && h->mode != 2 && h->mode != 4 && h->mode != 8) return Store(kErrNoSubChannels);
-  const std::uint16_t r7 = h->ops->ReadRegister(h, 7);
+  const std::uint16_t r7 = h->ops->ReadRegister(h, reg::kEnhancedOptions);
   const std::uint16_t r24 = h->ops->ReadRegister(h, 24);
-  if (!(r7 & 0x8000) || (r24 & 0x2000) || (h->mode == 2 && !(r7 & 1))) {
+  if (!(r7 & reg::kEnhanced) || (r24 & 0x2000) ||
+      (h->mode == 2 && !(r7 & reg::kEnhancedModeCodes))) {
     return Store(kErrRtOption);
   }
   MirrorLockGuard guard(m->lock);
@@ -311,7 +314,7 @@ std::int32_t ResyncMirrorObject(void* object) {
   }
   QueueRange(m, &m->readQueue, 0x100, 10, nullptr);
   FlushMirrorReads(h);
-  const bool areaB = (h->ops->ReadRegister(h, 1) & 0x2000) != 0;
+  const bool areaB = (h->ops->ReadRegister(h, reg::kConfiguration) & reg::kAreaB) != 0;
   std::uint32_t pointerWord = areaB ? 0x104 : 0x100;
   if (b->tag == kStackTag2) pointerWord = areaB ? 0x106 : 0x102;
   const std::uint32_t sp = CopyWord(m, pointerWord);

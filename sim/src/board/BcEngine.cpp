@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kshared/BoardRegisters.h"
 #include "kshared/BusCommandWord.h"
 #include "kshared/MessageFormats.h"
 
@@ -12,6 +13,7 @@ using wire::Sync;
 using wire::Tick;
 namespace bus = kshared::bus;
 namespace fmt = kshared::message_format;
+namespace reg = kshared::board_register;
 
 namespace {
 
@@ -203,12 +205,13 @@ void BcEngine::Run() {
   bus.Clear();
   bus.SetObserver([this](const BusWord& w) { heard_.push_back(w); });
   stats_ = RunStats{};
-  const std::uint16_t r1 = board_.ReadRegister(1);
-  const std::uint32_t pointerWord = (r1 & 0x2000) ? 0x104 : 0x100;
+  const std::uint16_t r1 = board_.ReadRegister(reg::kConfiguration);
+  const std::uint32_t pointerWord = (r1 & reg::kAreaB) ? 0x104 : 0x100;
   std::uint32_t p = board_.ReadRam(pointerWord);
   std::uint16_t counter = board_.ReadRam(pointerWord + 1);
-  // The stack pointer wraps within the stack area register 7 allows.
-  const std::uint32_t area = 4u * (64u << ((board_.ReadRegister(7) >> 13) & 3));
+  // The stack pointer wraps within the stack area the enhanced options allow.
+  const std::uint32_t area =
+      4u * (64u << reg::StackSizeCode(board_.ReadRegister(reg::kEnhancedOptions)));
   Tick t = 0;
   while (counter != 0xFFFF && stats_.messages < 0x10000) {
     t = Message(p, t);
@@ -222,7 +225,7 @@ void BcEngine::Run() {
   bus.SetObserver(nullptr);
   stats_.busTicks = std::max(t, bus.LastEnd());
   clockUs_ += static_cast<std::uint32_t>(stats_.busTicks / kUs);
-  if (board_.ReadRegister(1) & 0x0100) {
+  if (board_.ReadRegister(reg::kConfiguration) & reg::kFrameRepeat) {
     board_.WriteRam(pointerWord, board_.ReadRam(pointerWord + 2));
     board_.WriteRam(pointerWord + 1, board_.ReadRam(pointerWord + 3));
   }
