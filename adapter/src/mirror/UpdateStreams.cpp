@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "kshared/BlockStatus.h"
 #include "kshared/BoardRegisters.h"
 #include "kshared/BusCommandWord.h"
 #include "mirror/MirrorInternal.h"
@@ -20,6 +21,7 @@ namespace zevl2 {
 using namespace mirror;
 namespace bus = kshared::bus;
 namespace reg = kshared::board_register;
+namespace block_status = kshared::block_status;
 
 // ---------------------------------------------------------------------------------------------
 // Ring
@@ -333,7 +335,7 @@ std::int32_t ResyncMirrorObject(void* object) {
     const std::uint16_t dbp = CopyWord(m, e + 2);
     const std::uint16_t cw = CopyWord(m, e + 3);
     const auto n = static_cast<std::uint32_t>(bus::CountOf(cw));
-    if (!(bsw & 0x0400)) {
+    if (!(bsw & block_status::kFormatError)) {
       if (b->tag == kBcStackTag) {
         const std::uint32_t block = cw;
         const std::uint16_t ctrl = CopyWord(m, block);
@@ -350,7 +352,7 @@ std::int32_t ResyncMirrorObject(void* object) {
       } else if (b->tag == kRtStackTag) {
         const auto sa = static_cast<std::uint32_t>(bus::SubaddressOf(cw));
         const bool modeCode = bus::IsModeCommand(cw);
-        if (bsw & 0x0080) {
+        if (bsw & block_status::rt::kWrapped) {
           // The data lie in the subaddress's circular buffer, whose size the subaddress
           // control word gives for the message's direction; they run on past its end at its
           // start.
@@ -365,7 +367,7 @@ std::int32_t ResyncMirrorObject(void* object) {
           const std::uint32_t ahead = ring ? std::min(n, ringStart + ring - dbp) : n;
           QueueStretch(m, dbp, ahead);
           if (ahead < n) QueueStretch(m, ringStart, n - ahead);
-        } else if (bsw & 0x0800) {
+        } else if (bsw & block_status::rt::kRtToRt) {
           QueueStretch(m, dbp, n + 1);
         } else if (modeCode) {
           if (bus::ModeCodeHasData(bus::ModeCodeOf(cw))) QueueStretch(m, dbp, 1);

@@ -200,7 +200,7 @@ void DecodeCommandWord(AdapterHandle* h, std::uint16_t options, std::uint16_t cw
   // The board can be set to take address 31 and subaddress 31 as plain ones.
   const bool broadcast = kshared::bus::IsBroadcast(cw) &&
                          !TestRegisterBits(h, BitCode(reg::kAddressOptions, reg::kBroadcastOff));
-  const bool rtToRt = (options & 0x800) != 0;
+  const bool rtToRt = (options & kshared::block_status::rt::kRtToRt) != 0;
   const bool modeCode =
       sa == 0 ||
       (sa == 31 && !TestRegisterBits(h, BitCode(reg::kEnhancedOptions, reg::kSubaddress31Plain)));

@@ -1,6 +1,7 @@
 #include "board/RtEngine.h"
 
 #include "kbench/StatusAndModeCodes.h"
+#include "kshared/BlockStatus.h"
 #include "kshared/BoardRegisters.h"
 
 namespace kbench {
@@ -15,19 +16,9 @@ namespace {
 
 constexpr Tick kUs = wire::kTicksPerMicrosecond;
 namespace reg = kshared::board_register;
+namespace block_status = kshared::block_status;
 constexpr Tick kAnswerDelay = 6 * kUs;  // 8 us response time, mid-parity to mid-sync
 constexpr Tick kMaxDataGap = 2 * kUs;   // a longer gap between data words is a message error
-
-constexpr std::uint16_t kComplete = 0x8000;
-constexpr std::uint16_t kInProgress = 0x4000;
-constexpr std::uint16_t kBoardChannelB = 0x2000;
-constexpr std::uint16_t kError = 0x1000;
-constexpr std::uint16_t kRtToRt = 0x0800;
-constexpr std::uint16_t kFormatError = 0x0400;
-constexpr std::uint16_t kWrapped = 0x0080;
-constexpr std::uint16_t kIllegal = 0x0040;
-constexpr std::uint16_t kWordCount = 0x0020;
-constexpr std::uint16_t kBusyAnswered = 0x0004;
 
 constexpr unsigned kSectionShift[3] = {5, 10, 0};
 
@@ -65,7 +56,7 @@ void RtEngine::OnWord(const BusWord& w, std::vector<Outgoing>& out) {
     if (!w.Valid() || w.sync != Sync::Command || !toUs) return;
   }
   if (!w.Valid()) {
-    if (phase_ != Phase::Idle) Abandon(kFormatError);
+    if (phase_ != Phase::Idle) Abandon(block_status::kFormatError);
     return;
   }
   if (w.sync == Sync::Data) {
@@ -78,7 +69,7 @@ void RtEngine::OnWord(const BusWord& w, std::vector<Outgoing>& out) {
     // The transmit command of a transfer to this terminal from another one.
     msg_.rtToRt = true;
     msg_.transmitter = address;
-    msg_.flags |= kRtToRt;
+    msg_.flags |= block_status::rt::kRtToRt;
     msg_.lastEnd = w.end;
     phase_ = Phase::AwaitStatus;
     return;
@@ -88,7 +79,7 @@ void RtEngine::OnWord(const BusWord& w, std::vector<Outgoing>& out) {
     msg_.lastEnd = w.end;
     return;
   }
-  if (phase_ != Phase::Idle) Abandon(kWordCount);  // superseded
+  if (phase_ != Phase::Idle) Abandon(block_status::rt::kWordCount);  // superseded
   if (toUs) Begin(w, out);
 }
 
@@ -111,7 +102,7 @@ void RtEngine::Begin(const BusWord& w, std::vector<Outgoing>& out) {
   const unsigned own = msg_.broadcast ? 0 : 1;
   const unsigned bc = 1 - own;
   const unsigned tx = msg_.transmit ? 1 : 0;
-  if (w.channel == wire::kChannelIndexB) msg_.flags |= kBoardChannelB;
+  if (w.channel == wire::kChannelIndexB) msg_.flags |= block_status::kChannelB;
   if (!(r7 & reg::kNoIllegalTable)) {
     const std::uint16_t cell = board_.ReadRam(0x300u + 128 * own + ((cw >> 4) & 0x7F));
     msg_.illegal = (cell >> (cw & 15)) & 1;
@@ -152,7 +143,7 @@ void RtEngine::Begin(const BusWord& w, std::vector<Outgoing>& out) {
   msg_.entry = board_.ReadRam(pointerWord);
   const std::uint32_t next = (msg_.entry & ~(size - 1)) | ((msg_.entry + 4) & (size - 1));
   board_.WriteRam(pointerWord, static_cast<std::uint16_t>(next));
-  board_.WriteRam(msg_.entry, static_cast<std::uint16_t>(kInProgress | msg_.flags));
+  board_.WriteRam(msg_.entry, static_cast<std::uint16_t>(block_status::kInProgress | msg_.flags));
   board_.WriteRam(msg_.entry + 1, static_cast<std::uint16_t>(w.start / kUs));
   board_.WriteRam(msg_.entry + 2, static_cast<std::uint16_t>(msg_.pointer));
   board_.WriteRam(msg_.entry + 3, cw);
@@ -167,12 +158,12 @@ void RtEngine::Begin(const BusWord& w, std::vector<Outgoing>& out) {
 
 void RtEngine::DataWord(const BusWord& w, std::vector<Outgoing>& out) {
   if (phase_ == Phase::AwaitStatus) {
-    Abandon(kFormatError);  // data without the transmitting terminal's status
+    Abandon(block_status::kFormatError);  // data without the transmitting terminal's status
     return;
   }
   if (phase_ != Phase::Data) return;
   if (w.start - msg_.lastEnd > kMaxDataGap) {
-    Abandon(kWordCount);
+    Abandon(block_status::rt::kWordCount);
     return;
   }
   if (!msg_.illegal && !msg_.busy && msg_.received < 32)
@@ -183,14 +174,15 @@ void RtEngine::DataWord(const BusWord& w, std::vector<Outgoing>& out) {
 }
 
 void RtEngine::Complete(std::uint16_t flags) {
-  board_.WriteRam(msg_.entry, static_cast<std::uint16_t>(kComplete | msg_.flags | flags));
+  board_.WriteRam(msg_.entry,
+                  static_cast<std::uint16_t>(block_status::kEndOfMessage | msg_.flags | flags));
   board_.SetRegister(reg::kCurrentDataPointer, static_cast<std::uint16_t>(msg_.pointer));
 }
 
 void RtEngine::Abandon(std::uint16_t why) {
   me_ = true;
   phase_ = Phase::Idle;
-  Complete(static_cast<std::uint16_t>(kError | why));
+  Complete(static_cast<std::uint16_t>(block_status::kError | why));
   lastStatus_ = Status();
   msg_ = Message{};
 }
@@ -204,8 +196,8 @@ void RtEngine::Finish(Tick end, std::vector<Outgoing>& out) {
       msg_.mode && !msg_.illegal && (code == kTransmitStatus || code == kTransmitLastCommand);
   std::vector<std::uint16_t> data;
   std::uint16_t flags = 0;
-  if (msg_.illegal) flags |= kIllegal;
-  if (msg_.busy) flags |= kBusyAnswered;
+  if (msg_.illegal) flags |= block_status::rt::kIllegal;
+  if (msg_.busy) flags |= block_status::rt::kBusy;
   if (msg_.mode) {
     if (ModeCodeHasData(code) && msg_.transmit && moves)
       data.push_back(code == kTransmitLastCommand ? lastCommand_ : board_.ReadRam(msg_.pointer));
@@ -219,7 +211,7 @@ void RtEngine::Finish(Tick end, std::vector<Outgoing>& out) {
     if (msg_.transmit)
       for (std::uint32_t i = 0; i < n; ++i) data.push_back(board_.ReadRam(Data(i)));
     if (msg_.ring) {
-      if (msg_.pointer % msg_.ring + n >= msg_.ring) flags |= kWrapped;
+      if (msg_.pointer % msg_.ring + n >= msg_.ring) flags |= block_status::rt::kWrapped;
       board_.WriteRam(msg_.lookup, static_cast<std::uint16_t>(Data(n)));
     } else if (msg_.doubleBuffer && !msg_.transmit) {
       board_.WriteRam(msg_.lookup, static_cast<std::uint16_t>(msg_.pointer ^ 0x20));
