@@ -51,7 +51,7 @@ std::int32_t WriteCommandRegister(AdapterHandle* h, std::uint16_t value) {
 }
 
 std::int32_t SetConfigurationMode(AdapterHandle* h, std::uint32_t flags) {
-  const std::uint16_t before = ReadRegister(h, 1);
+  const std::uint16_t before = ReadRegister(h, reg::kConfiguration);
   if (const std::int32_t e = GetLastErrorCode(); e != kOk) return e;
   std::uint16_t v = before;
   const auto clear = [&v](std::uint16_t bits) { v = static_cast<std::uint16_t>(v & ~bits); };
@@ -83,7 +83,7 @@ std::int32_t SetConfigurationMode(AdapterHandle* h, std::uint32_t flags) {
       break;
     default: return SetErrorCode(kErrMode);
   }
-  return WriteRegister(h, 1, v);
+  return WriteRegister(h, reg::kConfiguration, v);
 }
 
 std::int32_t SetMode(AdapterHandle* h, std::uint32_t flags) {
