@@ -23,8 +23,9 @@ inline constexpr std::uint8_t kCurrentDataPointer = 10;
 inline constexpr std::uint16_t kModeBits = 0xC000;
 inline constexpr std::uint16_t kModeBusController = 0x0000;
 inline constexpr std::uint16_t kModeTerminal = 0x8000;
-// Set in the monitor's modes, the monitor alone and the terminal with the monitor beside it.
-inline constexpr std::uint16_t kModeWithMonitor = 0x1000;
+// Set beside the mode bits by the mode changes to modes 4 and 6; with kModeTerminal (mode 6)
+// the terminal does not run alone, and the board sends no terminal message updates.
+inline constexpr std::uint16_t kModeCombined = 0x1000;
 // The stacks run in area B (stack pointer word 0x104) and the terminal uses its table B.
 inline constexpr std::uint16_t kAreaB = 0x2000;
 // At the end of a frame the bus controller starts again from the initial pointer and counter.

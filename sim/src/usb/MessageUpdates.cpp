@@ -131,7 +131,7 @@ std::vector<MessageUpdate> MessageUpdatesSince(const BoardModel& board, std::uin
                                                std::uint32_t* pointerWord, std::uint16_t* pointer) {
   const std::uint16_t r1 = board.ReadRegister(reg::kConfiguration);
   const bool bc = (r1 & reg::kModeBits) == reg::kModeBusController;
-  const bool rt = (r1 & (reg::kModeBits | reg::kModeWithMonitor)) == reg::kModeTerminal;
+  const bool rt = (r1 & (reg::kModeBits | reg::kModeCombined)) == reg::kModeTerminal;
   *pointerWord = kNoPointerWord;
   *pointer = heardPointer;
   std::vector<MessageUpdate> updates;
