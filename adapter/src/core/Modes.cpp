@@ -56,29 +56,32 @@ std::int32_t SetConfigurationMode(AdapterHandle* h, std::uint32_t flags) {
   std::uint16_t v = before;
   const auto clear = [&v](std::uint16_t bits) { v = static_cast<std::uint16_t>(v & ~bits); };
   const auto set = [&v](std::uint16_t bits) { v |= bits; };
+  // The mode bits' lower one (modes 4, 8, 16 and the tester's); the simulated board tests the
+  // mode bits only as a whole.
+  constexpr std::uint16_t kModeLowBit = reg::kModeBits & ~reg::kModeTerminal;
   switch (flags & 0x7F) {
-    case 1: clear(0xC000); break;
+    case 1: clear(reg::kModeBits); break;
     case 2:
-      clear(0x5000);
-      set(0x8000);
+      clear(kModeLowBit | reg::kModeCombined);
+      set(reg::kModeTerminal);
       break;
     case 4:
-      clear(0x8000);
-      set(0x5000);
+      clear(reg::kModeTerminal);
+      set(kModeLowBit | reg::kModeCombined);
       break;
     case 6:
-      clear(0x4000);
-      set(0x9000);
+      clear(kModeLowBit);
+      set(reg::kModeTerminal | reg::kModeCombined);
       break;
     case 8:
-      clear(0x9000);
-      set(0x4000);
+      clear(reg::kModeTerminal | reg::kModeCombined);
+      set(kModeLowBit);
       break;
-    case 16: set(0xC000); break;
+    case 16: set(reg::kModeBits); break;
     case 32:
     case 40:
-      clear(0x9030);
-      set(0x4000);
+      clear(reg::kModeTerminal | reg::kModeCombined | 0x0030);
+      set(kModeLowBit);
       set((flags & 0x4000) ? 0x0020 : 0x0010);
       break;
     default: return SetErrorCode(kErrMode);
