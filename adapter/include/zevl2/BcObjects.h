@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "kshared/BlockStatus.h"
 #include "zevl2/Frames.h"
 #include "zevl2/RamStacks.h"
 #include "zevl2/Types.h"
@@ -43,19 +44,20 @@ inline constexpr std::uint16_t kStackAreaB = 0x104;
 // Control-word bit the board takes as "send on bus B" (the library only copies bits 3-15).
 inline constexpr std::uint16_t kBcControlBusB = 0x0080;
 
-// Bits of the block status word the board writes into entry word 0 after a message.
-inline constexpr std::uint16_t kBcEndOfMessage = 0x8000;
-inline constexpr std::uint16_t kBcStartOfMessage = 0x4000;
-inline constexpr std::uint16_t kBcChannelB = 0x2000;
-inline constexpr std::uint16_t kBcErrorFlag = 0x1000;
-inline constexpr std::uint16_t kBcStatusSet = 0x0800;
-inline constexpr std::uint16_t kBcFormatError = 0x0400;
-inline constexpr std::uint16_t kBcNoResponse = 0x0200;
-inline constexpr std::uint16_t kBcLoopbackFailed = 0x0100;
-inline constexpr std::uint16_t kBcGoodDataBlock = 0x0010;
-inline constexpr std::uint16_t kBcWordCountError = 0x0004;
-inline constexpr std::uint16_t kBcWrongSync = 0x0002;
-inline constexpr std::uint16_t kBcInvalidWord = 0x0001;
+// Bits of the block status word the board writes into entry word 0 after a message (the
+// simulated board writes them by the same names).
+inline constexpr std::uint16_t kBcEndOfMessage = kshared::block_status::kEndOfMessage;
+inline constexpr std::uint16_t kBcStartOfMessage = kshared::block_status::kInProgress;
+inline constexpr std::uint16_t kBcChannelB = kshared::block_status::kChannelB;
+inline constexpr std::uint16_t kBcErrorFlag = kshared::block_status::kError;
+inline constexpr std::uint16_t kBcStatusSet = kshared::block_status::bc::kStatusSet;
+inline constexpr std::uint16_t kBcFormatError = kshared::block_status::kFormatError;
+inline constexpr std::uint16_t kBcNoResponse = kshared::block_status::bc::kNoResponse;
+inline constexpr std::uint16_t kBcLoopbackFailed = kshared::block_status::bc::kLoopbackFailed;
+inline constexpr std::uint16_t kBcGoodDataBlock = kshared::block_status::bc::kGoodData;
+inline constexpr std::uint16_t kBcWordCountError = kshared::block_status::bc::kWordCountError;
+inline constexpr std::uint16_t kBcWrongSync = kshared::block_status::bc::kWrongSync;
+inline constexpr std::uint16_t kBcInvalidWord = kshared::block_status::bc::kInvalidWord;
 
 // Word ids of ReadBcMessageWord and WriteBcMessageWord beyond the data words 0-31.
 inline constexpr std::uint8_t kBcWordControl = 32;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "kshared/BlockStatus.h"
 #include "zevl2/Errors.h"
 #include "zevl2/Types.h"
 
@@ -25,8 +26,8 @@ inline constexpr std::uint32_t kEntryAtRead = 0xFFFE;
 inline constexpr std::uint32_t kEntryLastWritten = 0xFFFF;
 
 // Word 0 of an entry: the adapter completed it / is working on it.
-inline constexpr std::uint16_t kEntryComplete = 0x8000;
-inline constexpr std::uint16_t kEntryInProgress = 0x4000;
+inline constexpr std::uint16_t kEntryComplete = kshared::block_status::kEndOfMessage;
+inline constexpr std::uint16_t kEntryInProgress = kshared::block_status::kInProgress;
 
 // The words every stack kind's host record begins with.
 struct StackPointers {

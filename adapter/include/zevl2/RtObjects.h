@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "kshared/BlockStatus.h"
 #include "zevl2/Frames.h"
 #include "zevl2/RamStacks.h"
 #include "zevl2/Types.h"
@@ -108,18 +109,20 @@ struct RtStackRecord {
   std::uint16_t readPosition;
 };
 
-// Bits of the block status word the board writes into entry word 0 of the command stack.
-inline constexpr std::uint16_t kRtEndOfMessage = 0x8000;
-inline constexpr std::uint16_t kRtStartOfMessage = 0x4000;
-inline constexpr std::uint16_t kRtChannelB = 0x2000;
-inline constexpr std::uint16_t kRtErrorFlag = 0x1000;
-inline constexpr std::uint16_t kRtRtToRt = 0x0800;
-inline constexpr std::uint16_t kRtFormatError = 0x0400;
+// Bits of the block status word the board writes into entry word 0 of the command stack (the
+// simulated board writes them by the same names).
+inline constexpr std::uint16_t kRtEndOfMessage = kshared::block_status::kEndOfMessage;
+inline constexpr std::uint16_t kRtStartOfMessage = kshared::block_status::kInProgress;
+inline constexpr std::uint16_t kRtChannelB = kshared::block_status::kChannelB;
+inline constexpr std::uint16_t kRtErrorFlag = kshared::block_status::kError;
+inline constexpr std::uint16_t kRtRtToRt = kshared::block_status::rt::kRtToRt;
+inline constexpr std::uint16_t kRtFormatError = kshared::block_status::kFormatError;
+// The other terminal of a transfer to this one did not answer (the simulated board never sets it).
 inline constexpr std::uint16_t kRtNoResponse = 0x0200;
-inline constexpr std::uint16_t kRtRingWrapped = 0x0080;
-inline constexpr std::uint16_t kRtIllegalCommand = 0x0040;
-inline constexpr std::uint16_t kRtWordCountError = 0x0020;
-inline constexpr std::uint16_t kRtBusyAnswered = 0x0004;
+inline constexpr std::uint16_t kRtRingWrapped = kshared::block_status::rt::kWrapped;
+inline constexpr std::uint16_t kRtIllegalCommand = kshared::block_status::rt::kIllegal;
+inline constexpr std::uint16_t kRtWordCountError = kshared::block_status::rt::kWordCount;
+inline constexpr std::uint16_t kRtBusyAnswered = kshared::block_status::rt::kBusy;
 
 // Every operation on a data block or stack checks its tag first: kErrWrongObject for another
 // RAM-object kind, kErrNotRamObject for anything else; on a handle kErrBadHandle. Reads and tests

@@ -1,6 +1,7 @@
 // Operating modes: which modes a board allows, and the register programming of a mode change.
 #include <new>
 
+#include "kshared/BoardRegisters.h"
 #include "zevl2/Access.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
@@ -10,6 +11,8 @@
 namespace zevl2 {
 
 namespace {
+
+namespace reg = kshared::board_register;
 
 bool KindAllows(std::uint8_t kind, std::uint16_t m) {
   const auto in = [m](std::initializer_list<std::uint16_t> list) {
@@ -44,43 +47,46 @@ bool IsClass4Model(const AdapterHandle* h) {
 }  // namespace
 
 std::int32_t WriteCommandRegister(AdapterHandle* h, std::uint16_t value) {
-  return WriteRegister(h, 3, value);
+  return WriteRegister(h, reg::kCommand, value);
 }
 
 std::int32_t SetConfigurationMode(AdapterHandle* h, std::uint32_t flags) {
-  const std::uint16_t before = ReadRegister(h, 1);
+  const std::uint16_t before = ReadRegister(h, reg::kConfiguration);
   if (const std::int32_t e = GetLastErrorCode(); e != kOk) return e;
   std::uint16_t v = before;
   const auto clear = [&v](std::uint16_t bits) { v = static_cast<std::uint16_t>(v & ~bits); };
   const auto set = [&v](std::uint16_t bits) { v |= bits; };
+  // The mode bits' lower one (modes 4, 8, 16 and the tester's); the simulated board tests the
+  // mode bits only as a whole.
+  constexpr std::uint16_t kModeLowBit = reg::kModeBits & ~reg::kModeTerminal;
   switch (flags & 0x7F) {
-    case 1: clear(0xC000); break;
+    case 1: clear(reg::kModeBits); break;
     case 2:
-      clear(0x5000);
-      set(0x8000);
+      clear(kModeLowBit | reg::kModeCombined);
+      set(reg::kModeTerminal);
       break;
     case 4:
-      clear(0x8000);
-      set(0x5000);
+      clear(reg::kModeTerminal);
+      set(kModeLowBit | reg::kModeCombined);
       break;
     case 6:
-      clear(0x4000);
-      set(0x9000);
+      clear(kModeLowBit);
+      set(reg::kModeTerminal | reg::kModeCombined);
       break;
     case 8:
-      clear(0x9000);
-      set(0x4000);
+      clear(reg::kModeTerminal | reg::kModeCombined);
+      set(kModeLowBit);
       break;
-    case 16: set(0xC000); break;
+    case 16: set(reg::kModeBits); break;
     case 32:
     case 40:
-      clear(0x9030);
-      set(0x4000);
+      clear(reg::kModeTerminal | reg::kModeCombined | 0x0030);
+      set(kModeLowBit);
       set((flags & 0x4000) ? 0x0020 : 0x0010);
       break;
     default: return SetErrorCode(kErrMode);
   }
-  return WriteRegister(h, 1, v);
+  return WriteRegister(h, reg::kConfiguration, v);
 }
 
 std::int32_t SetMode(AdapterHandle* h, std::uint32_t flags) {
@@ -96,7 +102,7 @@ std::int32_t SetMode(AdapterHandle* h, std::uint32_t flags) {
   h->mode = m;
   if (flags & 0x8000) {
     h->setupPhase = 4;
-    const std::int32_t e = SetRegisterBits(h, BitCode(7, 0x8000), 1);
+    const std::int32_t e = SetRegisterBits(h, BitCode(reg::kEnhancedOptions, reg::kEnhanced), 1);
     h->setupPhase = 0;
     if (e != kOk) return e;
   }

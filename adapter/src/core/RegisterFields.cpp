@@ -1,4 +1,5 @@
 // Register field and bit codes, and the lists that program several registers at once.
+#include "kshared/BoardRegisters.h"
 #include "zevl2/Access.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
@@ -8,6 +9,8 @@
 namespace zevl2 {
 
 namespace {
+
+namespace reg = kshared::board_register;
 
 std::uint8_t RegisterOf(std::uint32_t code) { return static_cast<std::uint8_t>(code >> 16); }
 std::uint16_t MaskOf(std::uint32_t code) { return static_cast<std::uint16_t>(code); }
@@ -116,8 +119,9 @@ std::int32_t ApplyRegisterBitList(AdapterHandle* h, const RegisterBitCode* list,
   ClearLastError();
   std::int32_t first = kOk;
   if (reinit) {
-    const std::int32_t e =
-        WriteRegister(h, 7, static_cast<std::uint16_t>(ReadRegister(h, 7) | 0x8000));
+    const std::int32_t e = WriteRegister(
+        h, reg::kEnhancedOptions,
+        static_cast<std::uint16_t>(ReadRegister(h, reg::kEnhancedOptions) | reg::kEnhanced));
     if (e != kOk && first == kOk) first = e;
   }
   for (int i = 0; i < 35; ++i) {

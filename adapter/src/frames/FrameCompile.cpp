@@ -6,6 +6,7 @@
 
 #include "core/Internal.h"
 #include "kplatform/Time.h"
+#include "kshared/BoardRegisters.h"
 #include "kshared/FrameControlCodes.h"
 #include "zevl2/Access.h"
 #include "zevl2/Core.h"
@@ -16,6 +17,8 @@
 namespace zevl2 {
 
 namespace {
+
+namespace reg = kshared::board_register;
 
 constexpr std::uint8_t kWordOrder[5] = {kWordCw1, kWordCw2, kWordSw1, kWordData, kWordSw2};
 // The word that ends the compiled program: the stop's code without the no-parameter bit that
@@ -236,7 +239,7 @@ std::int32_t InitTesterMode(AdapterHandle* h, std::uint32_t modeFlags, std::uint
   WriteCommandRegister(h, 1);
   std::int32_t e = SetMode(h, modeFlags | 0x20);
   if (e == kOk) e = WriteRam(h, 256, 0);
-  if (e == kOk) e = WriteRegister(h, 4, 0);
+  if (e == kOk) e = WriteRegister(h, reg::kTesterProgram, 0);
   if (e == kOk && clearMemory != 0) {
     const std::uint32_t size = GetRamSize(h);
     e = FillTesterRam(h, 0, 0, size <= 0xFFFF ? size : 4096);
@@ -255,7 +258,7 @@ FrameList* CompileFrame(FrameList* frame, std::uint16_t waitTime) {
     SetErrorCode(kErrNotSupported);
     return nullptr;
   }
-  const std::uint16_t start = ReadRegister(h, 4);
+  const std::uint16_t start = ReadRegister(h, reg::kTesterProgram);
   if (GetLastErrorCode() != kOk) return nullptr;
   const std::uint16_t waitUnits = static_cast<std::uint16_t>(waitTime * 4u);
   // Most messages take a few words per entry; the vector grows for the longer ones.
@@ -322,15 +325,16 @@ std::int32_t WaitFrameDone(AdapterHandle* h) {
     // The reads that could end the wait go to the board at once where the register allows it
     // (a frame is waited for hundreds of times a plan, each time with a hundred reads); the
     // words are then taken one by one, as single reads would have given them.
-    std::uint32_t got = detail::ReadRegisterRepeated(h, 1, polled, kIdleReads - idle);
+    std::uint32_t got =
+        detail::ReadRegisterRepeated(h, reg::kConfiguration, polled, kIdleReads - idle);
     if (got == 0) {
-      polled[0] = ReadRegister(h, 1);
+      polled[0] = ReadRegister(h, reg::kConfiguration);
       const std::int32_t e = GetLastErrorCode();
       if (e != kOk) return e;
       got = 1;
     }
     for (std::uint32_t k = 0; k < got; ++k) {
-      if ((polled[k] & 0x9) == 0) {
+      if ((polled[k] & reg::kBusyBits) == 0) {
         if (++idle >= kIdleReads) return SetErrorCode(kOk);
         continue;
       }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "kshared/BlockStatus.h"
+#include "kshared/BoardRegisters.h"
 #include "kshared/BusCommandWord.h"
 #include "mirror/MirrorInternal.h"
 #include "zevl2/Core.h"
@@ -18,6 +20,8 @@ namespace zevl2 {
 
 using namespace mirror;
 namespace bus = kshared::bus;
+namespace reg = kshared::board_register;
+namespace block_status = kshared::block_status;
 
 // ---------------------------------------------------------------------------------------------
 // Ring
@@ -174,9 +178,10 @@ std::int32_t StartUpdateStream(AdapterHandle* h) {
   if (!m) return Store(kErrNoMirror);
   if (m->updatesRunning.load()) return Store(kErrMirrorState);
   if (h->mode != 1 && h->mode != 2 && h->mode != 4 && h->mode != 8) return Store(kErrNoSubChannels);
-  const std::uint16_t r7 = h->ops->ReadRegister(h, 7);
+  const std::uint16_t r7 = h->ops->ReadRegister(h, reg::kEnhancedOptions);
   const std::uint16_t r24 = h->ops->ReadRegister(h, 24);
-  if (!(r7 & 0x8000) || (r24 & 0x2000) || (h->mode == 2 && !(r7 & 1))) {
+  if (!(r7 & reg::kEnhanced) || (r24 & 0x2000) ||
+      (h->mode == 2 && !(r7 & reg::kEnhancedModeCodes))) {
     return Store(kErrRtOption);
   }
   MirrorLockGuard guard(m->lock);
@@ -311,7 +316,7 @@ std::int32_t ResyncMirrorObject(void* object) {
   }
   QueueRange(m, &m->readQueue, 0x100, 10, nullptr);
   FlushMirrorReads(h);
-  const bool areaB = (h->ops->ReadRegister(h, 1) & 0x2000) != 0;
+  const bool areaB = (h->ops->ReadRegister(h, reg::kConfiguration) & reg::kAreaB) != 0;
   std::uint32_t pointerWord = areaB ? 0x104 : 0x100;
   if (b->tag == kStackTag2) pointerWord = areaB ? 0x106 : 0x102;
   const std::uint32_t sp = CopyWord(m, pointerWord);
@@ -330,7 +335,7 @@ std::int32_t ResyncMirrorObject(void* object) {
     const std::uint16_t dbp = CopyWord(m, e + 2);
     const std::uint16_t cw = CopyWord(m, e + 3);
     const auto n = static_cast<std::uint32_t>(bus::CountOf(cw));
-    if (!(bsw & 0x0400)) {
+    if (!(bsw & block_status::kFormatError)) {
       if (b->tag == kBcStackTag) {
         const std::uint32_t block = cw;
         const std::uint16_t ctrl = CopyWord(m, block);
@@ -347,7 +352,7 @@ std::int32_t ResyncMirrorObject(void* object) {
       } else if (b->tag == kRtStackTag) {
         const auto sa = static_cast<std::uint32_t>(bus::SubaddressOf(cw));
         const bool modeCode = bus::IsModeCommand(cw);
-        if (bsw & 0x0080) {
+        if (bsw & block_status::rt::kWrapped) {
           // The data lie in the subaddress's circular buffer, whose size the subaddress
           // control word gives for the message's direction; they run on past its end at its
           // start.
@@ -362,7 +367,7 @@ std::int32_t ResyncMirrorObject(void* object) {
           const std::uint32_t ahead = ring ? std::min(n, ringStart + ring - dbp) : n;
           QueueStretch(m, dbp, ahead);
           if (ahead < n) QueueStretch(m, ringStart, n - ahead);
-        } else if (bsw & 0x0800) {
+        } else if (bsw & block_status::rt::kRtToRt) {
           QueueStretch(m, dbp, n + 1);
         } else if (modeCode) {
           if (bus::ModeCodeHasData(bus::ModeCodeOf(cw))) QueueStretch(m, dbp, 1);

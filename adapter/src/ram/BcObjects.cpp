@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <new>
 
+#include "kshared/BoardRegisters.h"
 #include "kshared/BusCommandWord.h"
 #include "kshared/MessageFormats.h"
 #include "ram/RamObjectCheck.h"
@@ -17,6 +18,7 @@ namespace {
 using detail::CheckKind;
 using detail::ReadWord;
 namespace fmt = kshared::message_format;
+namespace reg = kshared::board_register;
 
 constexpr std::uint16_t kStackAreaWord = 0x01;  // service area of the two stack pointers
 
@@ -40,7 +42,9 @@ std::uint16_t KindOfFormat(std::uint16_t format, bool* ok) {
 BcStackRecord* RecordOf(RamBlock* stack) { return static_cast<BcStackRecord*>(stack->hostData); }
 
 // The entries a stack of this handle may hold: register 7 bits 13-14.
-std::uint32_t StackLimit(AdapterHandle* h) { return 64u << ((ReadRegister(h, 7) >> 13) & 3); }
+std::uint32_t StackLimit(AdapterHandle* h) {
+  return 64u << reg::StackSizeCode(ReadRegister(h, reg::kEnhancedOptions));
+}
 
 std::uint16_t AreasInUse(const AdapterHandle* h) {
   return h->serviceAreasInUseRef ? *h->serviceAreasInUseRef : h->serviceAreasInUse;
@@ -519,7 +523,10 @@ std::int32_t ActivateCommandStack(RamBlock* stack, std::uint32_t flags) {
         e != kOk)
       return e;
     if (const std::int32_t e = WriteRegister(h, 13, r->frameTime); e != kOk) return e;
-    if (const std::int32_t e = SetRegisterBits(h, BitCode(1, 0x0100), 1); e != kOk) return e;
+    if (const std::int32_t e =
+            SetRegisterBits(h, BitCode(reg::kConfiguration, reg::kFrameRepeat), 1);
+        e != kOk)
+      return e;
   }
   ClearLastError();
   return kOk;
@@ -536,7 +543,7 @@ std::int32_t RestartCommandStack(RamBlock* stack) {
   const std::uint16_t words[2] = {stack->start, static_cast<std::uint16_t>(0xFFFF - r->entryCount)};
   if (const std::int32_t e = WriteRamBlock(h, r->pointerWord, words, 2); e != kOk) return e;
   r->readPosition = stack->start;
-  if (TestRegisterBits(h, BitCode(1, 0x0100))) {
+  if (TestRegisterBits(h, BitCode(reg::kConfiguration, reg::kFrameRepeat))) {
     if (const std::int32_t e =
             WriteRamBlock(h, static_cast<std::uint16_t>(r->pointerWord + 2), words, 2);
         e != kOk)
@@ -566,9 +573,9 @@ std::int32_t ReadBcStackEntry(void* object, std::uint32_t index, MessageDescript
   out->reserved[1] = entry[0];
   out->reserved[2] = entry[1];
   // A message whose data come from the terminal shows none when the board did not mark its
-  // data block good (with register 7 bit 15 set): the words in RAM are stale then.
+  // data block good (with kEnhanced set): the words in RAM are stale then.
   if ((out->format & fmt::kTerminalDataBit) && !(entry[0] & kBcGoodDataBlock) &&
-      TestRegisterBits(stack->owner, BitCode(7, 0x8000)))
+      TestRegisterBits(stack->owner, BitCode(reg::kEnhancedOptions, reg::kEnhanced)))
     out->dataCount = 0;
   // A bus-controller stack's read position may stand one past its last entry.
   const std::uint32_t next = 4u * (index + 1);

@@ -3,6 +3,7 @@
 //
 // Entry positions are checked against the stack's size (4 x entry below size), so no entry
 // read or pointer move reaches the word after the stack.
+#include "kshared/BoardRegisters.h"
 #include "kshared/BusCommandWord.h"
 #include "kshared/MessageFormats.h"
 #include "ram/RamObjectCheck.h"
@@ -18,6 +19,7 @@ using detail::CheckKind;
 using detail::IsStackTag;
 using detail::TagOf;
 namespace fmt = kshared::message_format;
+namespace reg = kshared::board_register;
 
 // 0 for a stack of kinds 0x88880020 to 0x88880022, else 21 or 22 recorded.
 std::int32_t CheckReadableStack(const void* s) {
@@ -196,9 +198,12 @@ void DecodeCommandWord(AdapterHandle* h, std::uint16_t options, std::uint16_t cw
   const bool transmit = kshared::bus::TransmitBit(cw);
   const int sa = kshared::bus::SubaddressOf(cw);
   // The board can be set to take address 31 and subaddress 31 as plain ones.
-  const bool broadcast = kshared::bus::IsBroadcast(cw) && !TestRegisterBits(h, BitCode(9, 0x80));
-  const bool rtToRt = (options & 0x800) != 0;
-  const bool modeCode = sa == 0 || (sa == 31 && !TestRegisterBits(h, BitCode(7, 0x0002)));
+  const bool broadcast = kshared::bus::IsBroadcast(cw) &&
+                         !TestRegisterBits(h, BitCode(reg::kAddressOptions, reg::kBroadcastOff));
+  const bool rtToRt = (options & kshared::block_status::rt::kRtToRt) != 0;
+  const bool modeCode =
+      sa == 0 ||
+      (sa == 31 && !TestRegisterBits(h, BitCode(reg::kEnhancedOptions, reg::kSubaddress31Plain)));
   std::uint16_t f = 0;
   std::uint16_t n = 0;
   if (!modeCode) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <new>
 
+#include "kshared/BoardRegisters.h"
 #include "ram/RamObjectCheck.h"
 #include "zevl2/Models.h"
 #include "zevl2/RtObjects.h"
@@ -16,6 +17,7 @@ using detail::CheckKind;
 using detail::ReadWord;
 using detail::RegisterBit;
 using detail::RtBase;
+namespace reg = kshared::board_register;
 
 constexpr unsigned kSectionShift[3] = {5, 10, 0};
 
@@ -24,8 +26,8 @@ const RtBlockRecord* Rec(const RamBlock* b) {
   return static_cast<const RtBlockRecord*>(b->hostData);
 }
 
-bool Emm(AdapterHandle* h) { return RegisterBit(h, 2, 0x0002); }
-bool OwnBroadcast(AdapterHandle* h) { return RegisterBit(h, 2, 0x0001); }
+bool Emm(AdapterHandle* h) { return RegisterBit(h, reg::kOptions, reg::kControlWords); }
+bool OwnBroadcast(AdapterHandle* h) { return RegisterBit(h, reg::kOptions, reg::kOwnBroadcast); }
 bool IsCircular(std::uint8_t type) { return type >= 1 && type <= 7; }
 bool IsBound(const RamBlock* b) { return Rec(b)->binding != kRtUnbound; }
 unsigned TableOf(const RamBlock* b) { return Rec(b)->binding >= 32 ? 1 : 0; }
@@ -102,18 +104,20 @@ bool IsRtOnline(AdapterHandle* h) {
     return false;
   }
   if (AdapterHandle* board = BoardOf(h)) {
-    const std::uint16_t r1 = ReadRegister(board, 1);
-    if ((r1 & 0xC000) != 0x8000) return false;
+    const std::uint16_t r1 = ReadRegister(board, reg::kConfiguration);
+    if ((r1 & reg::kModeBits) != reg::kModeTerminal) return false;
     return ((ReadRegister(h, 21) >> 8) & 31) == h->parentLink->number;
   }
-  return (ReadRegister(h, 1) & 0xC000) == 0x8000;
+  return (ReadRegister(h, reg::kConfiguration) & reg::kModeBits) == reg::kModeTerminal;
 }
 
 bool IsRtBusyWithBuffer(AdapterHandle* h, std::uint16_t start, std::uint32_t size) {
   if (!IsRtOnline(h)) return false;
   std::uint16_t entry0 = 0;
-  if (ReadWord(h, ReadRegister(h, 3), &entry0) != kOk || !(entry0 & kEntryInProgress)) return false;
-  const std::uint32_t at = ReadRegister(h, 10);
+  if (ReadWord(h, ReadRegister(h, reg::kCurrentEntry), &entry0) != kOk ||
+      !(entry0 & kEntryInProgress))
+    return false;
+  const std::uint32_t at = ReadRegister(h, reg::kCurrentDataPointer);
   return start <= at && at < start + size;
 }
 
@@ -131,7 +135,8 @@ std::int32_t QueryRtBuffer(AdapterHandle* h, std::uint8_t t, std::uint8_t s, std
   if (code) {
     *size = static_cast<std::uint16_t>(128u << (code - 1));
   } else {
-    const bool dbl = s != kRtTransmit && (emm ? (c & 0x8000) != 0 : RegisterBit(h, 2, 0x1000));
+    const bool dbl = s != kRtTransmit &&
+                     (emm ? (c & 0x8000) != 0 : RegisterBit(h, reg::kOptions, reg::kDoubleBuffer));
     *size = dbl ? 64 : 32;
   }
   if (*size != 32) *start = static_cast<std::uint16_t>(*start - (*start % *size));
@@ -205,8 +210,8 @@ std::int32_t CheckRtBlockType(AdapterHandle* h, std::uint8_t s, std::uint8_t typ
   if (!IsHandle(h)) return SetErrorCode(kErrBadHandle);
   if (s > 2) return SetErrorCode(kErrBadArgument);
   if (!OwnBroadcast(h) && s == kRtBroadcast && type != 0) return SetErrorCode(kErrRtOption);
-  const bool enhanced = RegisterBit(h, 7, 0x8000);
-  const bool dbl = enhanced && RegisterBit(h, 2, 0x1000);
+  const bool enhanced = RegisterBit(h, reg::kEnhancedOptions, reg::kEnhanced);
+  const bool dbl = enhanced && RegisterBit(h, reg::kOptions, reg::kDoubleBuffer);
   const bool emm = enhanced && Emm(h);
   if (IsCircular(type)) return emm ? kOk : SetErrorCode(kErrBlockType);
   if (type == kRtSingle)
@@ -342,10 +347,10 @@ std::int32_t MapRtSubaddress(AdapterHandle* h, std::uint8_t sa, std::uint8_t s, 
   if (emm)
     if (const std::int32_t e = ControlWordFor(h, cAddress, s, b, &C, &code); e != kOk) return e;
   const bool live = (mapFlags & (kMapRefuseBusy | kMapWaitBusy)) && IsRtOnline(h) &&
-                    t == (RegisterBit(h, 1, 0x2000) ? 1u : 0u);
+                    t == (RegisterBit(h, reg::kConfiguration, reg::kAreaB) ? 1u : 0u);
   const bool moves =
-      b && ((emm && (code & 7) != 0) ||
-            (RegisterBit(h, 2, 0x1000) && (s == kRtTransmit || !emm || (C & 0x8000))));
+      b && ((emm && (code & 7) != 0) || (RegisterBit(h, reg::kOptions, reg::kDoubleBuffer) &&
+                                         (s == kRtTransmit || !emm || (C & 0x8000))));
   if (live) {
     if ((mapFlags & kMapRefuseBusy) && IsRtBusyWithBuffer(h, cs, cn))
       return SetErrorCode(kErrBufferBusy);
@@ -533,7 +538,8 @@ std::uint16_t ReadRtData(RamBlock* b, std::uint16_t* buffer, std::uint16_t offse
   } else {
     const bool hold = other && (flags & kAccessHoldSwitching);
     if (BusyRule(b, flags) != kOk) return 0;
-    const bool dbl = RegisterBit(h, 7, 0x8000) && RegisterBit(h, 2, 0x1000);
+    const bool dbl = RegisterBit(h, reg::kEnhancedOptions, reg::kEnhanced) &&
+                     RegisterBit(h, reg::kOptions, reg::kDoubleBuffer);
     const bool emm = Emm(h);
     std::uint16_t C = 0;
     bool restoreControl = false, restoreRegister = false;
@@ -541,7 +547,7 @@ std::uint16_t ReadRtData(RamBlock* b, std::uint16_t* buffer, std::uint16_t offse
     if (hold && emm && dbl && ReadWord(h, cAddress, &C) == kOk && (C & 0x8000)) {
       restoreControl = WriteRam(h, cAddress, static_cast<std::uint16_t>(C & 0x7FFF)) == kOk;
     } else if (hold && !emm && dbl) {
-      restoreRegister = SetRegisterBits(h, BitCode(2, 0x1000), 0) == kOk;
+      restoreRegister = SetRegisterBits(h, BitCode(reg::kOptions, reg::kDoubleBuffer), 0) == kOk;
     }
     std::uint16_t P = 0;
     std::int32_t e = ReadWord(h, RtBlockLookupWord(b), &P);
@@ -551,7 +557,7 @@ std::uint16_t ReadRtData(RamBlock* b, std::uint16_t* buffer, std::uint16_t offse
       e = ReadRamBlock(h, static_cast<std::uint16_t>(a + offset), buffer, count);
     }
     if (restoreControl) WriteRam(h, cAddress, C);
-    if (restoreRegister) SetRegisterBits(h, BitCode(2, 0x1000), 1);
+    if (restoreRegister) SetRegisterBits(h, BitCode(reg::kOptions, reg::kDoubleBuffer), 1);
     if (e != kOk) return 0;
     ClearLastError();
     return count;

@@ -2,6 +2,7 @@
 // B, its entries read back with the message's data from the buffer the message used.
 #include <new>
 
+#include "kshared/BoardRegisters.h"
 #include "ram/RamObjectCheck.h"
 #include "zevl2/Models.h"
 #include "zevl2/RtObjects.h"
@@ -14,6 +15,7 @@ using detail::CheckKind;
 using detail::ReadWord;
 using detail::RegisterBit;
 using detail::RtBase;
+namespace reg = kshared::board_register;
 
 constexpr std::uint16_t kStackPointerArea = 0x01;
 
@@ -37,13 +39,14 @@ int ActiveTable(RamBlock* s) {
 
 unsigned SectionOf(AdapterHandle* h, std::uint16_t flags) {
   if (flags & kDecodedTransmit) return kRtTransmit;
-  if ((flags & kDecodedBroadcast) && RegisterBit(h, 2, 0x0001)) return kRtBroadcast;
+  if ((flags & kDecodedBroadcast) && RegisterBit(h, reg::kOptions, reg::kOwnBroadcast))
+    return kRtBroadcast;
   return kRtReceive;
 }
 
 // A mode code's data word: the pointer word itself, or the word it points at.
 std::int32_t ModeData(AdapterHandle* h, std::uint16_t pointer, std::uint16_t* data) {
-  if (RegisterBit(h, 7, 0x0001)) {
+  if (RegisterBit(h, reg::kEnhancedOptions, reg::kEnhancedModeCodes)) {
     *data = pointer;
     return kOk;
   }
@@ -53,7 +56,8 @@ std::int32_t ModeData(AdapterHandle* h, std::uint16_t pointer, std::uint16_t* da
 }  // namespace
 
 std::uint16_t RtStackWords(AdapterHandle* h) {
-  return static_cast<std::uint16_t>(256u << ((ReadRegister(h, 7) >> 13) & 3));
+  return static_cast<std::uint16_t>(256u
+                                    << reg::StackSizeCode(ReadRegister(h, reg::kEnhancedOptions)));
 }
 
 RamBlock* CreateRtCommandStack(AdapterHandle* h) {
@@ -134,18 +138,19 @@ std::int32_t ReadRtStackEntry(void* object, std::uint32_t entry, MessageDescript
   if (!(flags & kDecodedModeCode)) {
     const unsigned section = SectionOf(h, flags);
     const int t = ActiveTable(s);
-    const bool emm = RegisterBit(h, 2, 0x0002);
+    const bool emm = RegisterBit(h, reg::kOptions, reg::kControlWords);
     RamBlock* blk = nullptr;
     bool hold = false;
     if (t >= 0 && section != kRtTransmit && (ReadRegister(h, 255) & 4) &&
-        RegisterBit(h, 7, 0x8000) && IsRtOnline(h)) {
+        RegisterBit(h, reg::kEnhancedOptions, reg::kEnhanced) && IsRtOnline(h)) {
       blk = static_cast<RamBlock*>(h->rtTables->tables[t][section * 32 + sa]);
       if (blk && static_cast<RtBlockRecord*>(blk->hostData)->type == kRtDouble) {
         std::uint16_t lookup = 0;
         if (ReadWord(h, RtBlockLookupWord(blk), &lookup) == kOk && lookup != pointer)
-          // The board switches halves only while register 2 bit 12 allows it; with control
+          // The board switches halves only while kDoubleBuffer allows it; with control
           // words the block's own double-buffer flag must ask for it as well.
-          hold = RegisterBit(h, 2, 0x1000) && (!emm || HasRtBlockFlag(blk, kRtRxDouble));
+          hold = RegisterBit(h, reg::kOptions, reg::kDoubleBuffer) &&
+                 (!emm || HasRtBlockFlag(blk, kRtRxDouble));
       }
     }
     std::uint32_t ring = 0;
@@ -166,7 +171,7 @@ std::int32_t ReadRtStackEntry(void* object, std::uint32_t entry, MessageDescript
       if (emm)
         ChangeRtBlockFlag(blk, kRtRxDouble, 0);
       else
-        SetRegisterBits(h, BitCode(2, 0x1000), 0);
+        SetRegisterBits(h, BitCode(reg::kOptions, reg::kDoubleBuffer), 0);
     }
     e = ring ? ReadRamRing(h, pointer, out->dataWords, out->dataCount, ring, nullptr)
              : ReadRamBlock(h, pointer, out->dataWords, out->dataCount);
@@ -174,7 +179,7 @@ std::int32_t ReadRtStackEntry(void* object, std::uint32_t entry, MessageDescript
       if (emm)
         ChangeRtBlockFlag(blk, kRtRxDouble, 1);
       else
-        SetRegisterBits(h, BitCode(2, 0x1000), 1);
+        SetRegisterBits(h, BitCode(reg::kOptions, reg::kDoubleBuffer), 1);
     }
   } else if (out->dataCount == 1) {
     e = ModeData(h, pointer, &out->dataWords[0]);

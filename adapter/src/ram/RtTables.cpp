@@ -2,6 +2,7 @@
 // subaddress, a bit per mode code and the mode-code data words.
 #include <algorithm>
 
+#include "kshared/BoardRegisters.h"
 #include "kshared/BusCommandWord.h"
 #include "ram/RamObjectCheck.h"
 #include "zevl2/Models.h"
@@ -20,6 +21,7 @@ constexpr std::uint16_t kModeBitArea = 0x10;
 constexpr std::uint16_t kModeDataArea = 0x20;
 
 namespace bus = kshared::bus;
+namespace reg = kshared::board_register;
 
 // The tables index by these fields as numbers: own address 1, broadcast 0; transmit 1.
 unsigned Own(std::uint16_t cw) { return bus::IsBroadcast(cw) ? 0 : 1; }
@@ -92,7 +94,8 @@ enum class RangeUse { WholeDirection, LegalCounts };
 CommandRange SectionRange(AdapterHandle* h, unsigned sa, unsigned section, RangeUse use) {
   switch (section) {
     case kRtReceive: {
-      const bool ownBroadcast = TestRegisterBits(h, BitCode(2, 0x0001)) != 0;
+      const bool ownBroadcast =
+          TestRegisterBits(h, BitCode(reg::kOptions, reg::kOwnBroadcast)) != 0;
       return {Command(0, 0, sa, 0), Command(ownBroadcast ? 0 : 31, 0, sa, 31)};
     }
     case kRtTransmit:
@@ -105,7 +108,7 @@ std::uint16_t ModeDataWord(AdapterHandle* h, std::uint16_t cw) {
   std::uint16_t word = 0x110;
   if (Transmit(cw))
     word = 0x120;
-  else if (bus::IsBroadcast(cw) && TestRegisterBits(h, BitCode(2, 0x0001)))
+  else if (bus::IsBroadcast(cw) && TestRegisterBits(h, BitCode(reg::kOptions, reg::kOwnBroadcast)))
     word = 0x130;
   return static_cast<std::uint16_t>(word + (cw & 15) + RtBase(h));
 }

@@ -1,6 +1,7 @@
 // The service areas of adapter RAM: claimed from the pool whenever the mode, the features and
 // registers 2 and 7 call for them, so no allocation overlaps them; and the remote-terminal
 // tables that two of them hold.
+#include "kshared/BoardRegisters.h"
 #include "zevl2/Access.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
@@ -9,6 +10,8 @@
 namespace zevl2 {
 
 namespace {
+
+namespace reg = kshared::board_register;
 
 struct AreaRow {
   std::uint16_t bit;
@@ -245,10 +248,11 @@ std::int32_t UpdateServiceAreas(AdapterHandle* h) {
     if (f & 0x0C) bits |= 0x100;
     if (f & 0x04) bits |= 0x04;
     if (f & 0x08) bits |= 0x08;
-    const std::uint16_t r7 = ReadRegister(h, 7);
-    if ((r7 & 0x8001) == 0x8001) bits |= f & 0x30;
-    if ((f & 0x40) && (r7 & 0x8000) && (ReadRegister(h, 2) & 0x2000)) bits |= 0x40;
-    if ((f & 0x80) && !(r7 & 0x80)) bits |= 0x80;
+    const std::uint16_t r7 = ReadRegister(h, reg::kEnhancedOptions);
+    const bool enhanced = (r7 & reg::kEnhanced) != 0;
+    if (enhanced && (r7 & reg::kEnhancedModeCodes)) bits |= f & 0x30;
+    if ((f & 0x40) && enhanced && (ReadRegister(h, reg::kOptions) & reg::kBusyTable)) bits |= 0x40;
+    if ((f & 0x80) && !(r7 & reg::kNoIllegalTable)) bits |= 0x80;
   }
   const std::uint16_t missing = static_cast<std::uint16_t>(bits & ~*h->serviceAreasInUseRef);
   if (!missing) return kOk;

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "kshared/BoardRegisters.h"
+
 namespace kbench {
 
 struct BoardIdentity {
@@ -39,7 +41,7 @@ class BoardModel {
 
   static constexpr unsigned kRegisterCount = 96;  // 0-31 main window, 32-95 extra window
   static constexpr unsigned kBankRegisterCount = 64;
-  static constexpr unsigned kCommandRegister = 3;
+  static constexpr unsigned kCommandRegister = kshared::board_register::kCommand;
 
   // Byte offsets in the main window by board kind.
   static std::uint32_t RamOffset(std::uint8_t kind) { return kind == 4 ? 0x100000u : 0x40000u; }

@@ -37,6 +37,7 @@
 #include "kbench/BoardModel.h"
 #include "kbench/Bus.h"
 #include "kbench/RemoteTerminal.h"
+#include "kshared/BoardRegisters.h"
 #include "kshared/FrameControlCodes.h"
 #include "kshared/StoredWordId.h"
 
@@ -45,7 +46,7 @@ namespace kbench {
 class ProtocolTester {
  public:
   static constexpr std::uint16_t kEndMark = kshared::frame_control::kStop;
-  static constexpr std::uint16_t kBusyBits = 0x0009;
+  static constexpr std::uint16_t kBusyBits = kshared::board_register::kBusyBits;
   // The identification it stores beside each word, as the adapter library reads it.
   static constexpr std::uint16_t kStatusCommandSync = kshared::word_id::kIdCommandSync;
   static constexpr std::uint16_t kStatusDataSync = kshared::word_id::kIdDataSync;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kshared/BlockStatus.h"
+#include "kshared/BoardRegisters.h"
 #include "kshared/BusCommandWord.h"
 #include "kshared/MessageFormats.h"
 
@@ -12,6 +14,8 @@ using wire::Sync;
 using wire::Tick;
 namespace bus = kshared::bus;
 namespace fmt = kshared::message_format;
+namespace reg = kshared::board_register;
+namespace block_status = kshared::block_status;
 
 namespace {
 
@@ -20,20 +24,10 @@ constexpr Tick kNoResponse = 14 * kUs;       // a response word must start this 
 constexpr Tick kMinimumGap = 4 * kUs;        // between the last word of a message and the next one
 constexpr int kSource = Bus::kTesterSource;  // the board's own words
 
-constexpr std::uint16_t kEndOfMessage = 0x8000;
-constexpr std::uint16_t kInProgress = 0x4000;
-constexpr std::uint16_t kBoardChannelB = 0x2000;
-constexpr std::uint16_t kErrorFlag = 0x1000;
-constexpr std::uint16_t kStatusSet = 0x0800;
-constexpr std::uint16_t kFormatError = 0x0400;
-constexpr std::uint16_t kNoResponseBit = 0x0200;
-constexpr std::uint16_t kLoopbackFailed = 0x0100;
-constexpr std::uint16_t kGoodData = 0x0010;
-constexpr std::uint16_t kWordCount = 0x0004;
-constexpr std::uint16_t kWrongSync = 0x0002;
-constexpr std::uint16_t kInvalidWord = 0x0001;
-constexpr std::uint16_t kErrors =
-    kFormatError | kNoResponseBit | kLoopbackFailed | kWordCount | kWrongSync | kInvalidWord;
+constexpr std::uint16_t kErrors = block_status::kFormatError | block_status::bc::kNoResponse |
+                                  block_status::bc::kLoopbackFailed |
+                                  block_status::bc::kWordCountError | block_status::bc::kWrongSync |
+                                  block_status::bc::kInvalidWord;
 
 // Where a block's words lie; 0 for a word the block has not.
 struct Layout {
@@ -154,7 +148,8 @@ std::uint16_t LoopbackStatus(BoardModel& board, std::uint32_t block, const Layou
   for (const BusWord& w : heard)
     if (w.source == kSource) loopback = &w;
   if (loopback && l.loop) board.WriteRam(block + l.loop, loopback->value);
-  if (!loopback || !loopback->Valid() || loopback->value != lastSent) return kLoopbackFailed;
+  if (!loopback || !loopback->Valid() || loopback->value != lastSent)
+    return block_status::bc::kLoopbackFailed;
   return 0;
 }
 
@@ -164,24 +159,24 @@ std::uint16_t AnswerStatus(BoardModel& board, std::uint32_t block, const Layout&
   std::uint16_t status = 0;
   const int got = std::min<int>(static_cast<int>(answer.size()), expected);
   if (expected > 0 && answer.empty())
-    status |= kNoResponseBit;
+    status |= block_status::bc::kNoResponse;
   else if (static_cast<int>(answer.size()) != expected)
-    status |= kWordCount;
+    status |= block_status::bc::kWordCountError;
   // Position of each answer word in the block, and whether it is a status word.
   const int address = bus::AddressOf(cw1);
   for (int i = 0; i < got; ++i) {
     const BusWord& w = answer[i];
     const bool isStatus = i == 0 || (l.format == fmt::kRtToRt && i == expected - 1);
     const int index = i == 0 ? l.status1 : isStatus ? l.status2 : l.data + (i - 1);
-    if (!w.Valid()) status |= kInvalidWord;
-    if ((w.sync == Sync::Command) != isStatus) status |= kWrongSync;
+    if (!w.Valid()) status |= block_status::bc::kInvalidWord;
+    if ((w.sync == Sync::Command) != isStatus) status |= block_status::bc::kWrongSync;
     if (isStatus) {
       const int from = l.format == fmt::kRtToRt || l.format == fmt::kBroadcastRtToRt
                            ? bus::AddressOf(board.ReadRam(block + l.cw2))
                            : address;
       const int expectedAddress = (l.format == fmt::kRtToRt && i == expected - 1) ? address : from;
-      if (bus::StatusAddressOf(w.value) != expectedAddress) status |= kFormatError;
-      if (bus::StatusFlagsOf(w.value)) status |= kStatusSet;
+      if (bus::StatusAddressOf(w.value) != expectedAddress) status |= block_status::kFormatError;
+      if (bus::StatusFlagsOf(w.value)) status |= block_status::bc::kStatusSet;
     }
     if (index) board.WriteRam(block + index, w.value);
   }
@@ -203,12 +198,13 @@ void BcEngine::Run() {
   bus.Clear();
   bus.SetObserver([this](const BusWord& w) { heard_.push_back(w); });
   stats_ = RunStats{};
-  const std::uint16_t r1 = board_.ReadRegister(1);
-  const std::uint32_t pointerWord = (r1 & 0x2000) ? 0x104 : 0x100;
+  const std::uint16_t r1 = board_.ReadRegister(reg::kConfiguration);
+  const std::uint32_t pointerWord = (r1 & reg::kAreaB) ? 0x104 : 0x100;
   std::uint32_t p = board_.ReadRam(pointerWord);
   std::uint16_t counter = board_.ReadRam(pointerWord + 1);
-  // The stack pointer wraps within the stack area register 7 allows.
-  const std::uint32_t area = 4u * (64u << ((board_.ReadRegister(7) >> 13) & 3));
+  // The stack pointer wraps within the stack area the enhanced options allow.
+  const std::uint32_t area =
+      4u * (64u << reg::StackSizeCode(board_.ReadRegister(reg::kEnhancedOptions)));
   Tick t = 0;
   while (counter != 0xFFFF && stats_.messages < 0x10000) {
     t = Message(p, t);
@@ -222,7 +218,7 @@ void BcEngine::Run() {
   bus.SetObserver(nullptr);
   stats_.busTicks = std::max(t, bus.LastEnd());
   clockUs_ += static_cast<std::uint32_t>(stats_.busTicks / kUs);
-  if (board_.ReadRegister(1) & 0x0100) {
+  if (board_.ReadRegister(reg::kConfiguration) & reg::kFrameRepeat) {
     board_.WriteRam(pointerWord, board_.ReadRam(pointerWord + 2));
     board_.WriteRam(pointerWord + 1, board_.ReadRam(pointerWord + 3));
   }
@@ -236,12 +232,13 @@ Tick BcEngine::Message(std::uint32_t entry, Tick start) {
   const std::uint16_t cw1 = board_.ReadRam(block + 1);
   const Layout l = Decode(control, cw1);
   const int channel = (control & 0x80) ? wire::kChannelIndexB : wire::kChannelIndexA;
-  const std::uint16_t channelBit = channel == wire::kChannelIndexB ? kBoardChannelB : 0;
-  board_.WriteRam(entry, static_cast<std::uint16_t>(kInProgress | channelBit));
+  const std::uint16_t channelBit = channel == wire::kChannelIndexB ? block_status::kChannelB : 0;
+  board_.WriteRam(entry, static_cast<std::uint16_t>(block_status::kInProgress | channelBit));
   board_.WriteRam(entry + 1, static_cast<std::uint16_t>(clockUs_ + start / kUs));
   if (!l.valid) {
-    board_.WriteRam(
-        entry, static_cast<std::uint16_t>(kEndOfMessage | channelBit | kErrorFlag | kFormatError));
+    board_.WriteRam(entry,
+                    static_cast<std::uint16_t>(block_status::kEndOfMessage | channelBit |
+                                               block_status::kError | block_status::kFormatError));
     return start;
   }
 
@@ -258,9 +255,9 @@ Tick BcEngine::Message(std::uint32_t entry, Tick start) {
   std::uint16_t status = channelBit;
   status |= LoopbackStatus(board_, block, l, heard_, words.back().value);
   status |= AnswerStatus(board_, block, l, cw1, answer, expected);
-  if (status & kErrors) status |= kErrorFlag;
-  if (ReceivesData(l.format) && !(status & kErrors)) status |= kGoodData;
-  board_.WriteRam(entry, static_cast<std::uint16_t>(kEndOfMessage | status));
+  if (status & kErrors) status |= block_status::kError;
+  if (ReceivesData(l.format) && !(status & kErrors)) status |= block_status::bc::kGoodData;
+  board_.WriteRam(entry, static_cast<std::uint16_t>(block_status::kEndOfMessage | status));
 
   const Tick last = std::max(t, answer.empty() ? t : answer.back().end);
   return std::max(start + static_cast<Tick>(gap) * kUs, last + kMinimumGap);

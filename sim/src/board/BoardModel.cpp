@@ -6,10 +6,13 @@
 #include "kplatform/MemoryWindow.h"
 #include "kplatform/NamedEvent.h"
 #include "kplatform/Text.h"
+#include "kshared/BoardRegisters.h"
 
 namespace kbench {
 
 namespace {
+
+namespace reg = kshared::board_register;
 constexpr std::uint32_t kExtraWindowBytes = (BoardModel::kRegisterCount - 32) * 2;
 constexpr std::uint32_t kBankWindowBytes = BoardModel::kBankRegisterCount * 4;
 // Register space ahead of RAM in the main window: word r for any register number the host uses.
@@ -70,7 +73,7 @@ BoardModel::BoardModel(int index, const BoardIdentity& identity, const BoardGeom
       bank_(kBankRegisterCount, 0),
       bankReads_(kBankRegisterCount, 0) {
   // Busy bits of the configuration register are the board's own.
-  readOnly_[1] = 0x0009;
+  readOnly_[reg::kConfiguration] = reg::kBusyBits;
   // The board kind sits in the high byte of register 33.
   registers_[33] = static_cast<std::uint16_t>(identity.kind << 8);
   readOnly_[33] = 0xFF00;
@@ -112,7 +115,8 @@ void BoardModel::WriteRegister(unsigned reg, std::uint16_t value) {
     registers_[reg] = static_cast<std::uint16_t>((registers_[reg] & keep) | (value & ~keep));
   }
   if (reg == kCommandRegister) {
-    const bool busController = (ReadRegister(1) & 0xC000) == 0;
+    const bool busController =
+        (ReadRegister(reg::kConfiguration) & reg::kModeBits) == reg::kModeBusController;
     CommandHook hook;
     {
       std::lock_guard lock(hookMutex_);

@@ -1,6 +1,8 @@
 #include "board/RtEngine.h"
 
 #include "kbench/StatusAndModeCodes.h"
+#include "kshared/BlockStatus.h"
+#include "kshared/BoardRegisters.h"
 
 namespace kbench {
 
@@ -13,19 +15,10 @@ using wire::Tick;
 namespace {
 
 constexpr Tick kUs = wire::kTicksPerMicrosecond;
+namespace reg = kshared::board_register;
+namespace block_status = kshared::block_status;
 constexpr Tick kAnswerDelay = 6 * kUs;  // 8 us response time, mid-parity to mid-sync
 constexpr Tick kMaxDataGap = 2 * kUs;   // a longer gap between data words is a message error
-
-constexpr std::uint16_t kComplete = 0x8000;
-constexpr std::uint16_t kInProgress = 0x4000;
-constexpr std::uint16_t kBoardChannelB = 0x2000;
-constexpr std::uint16_t kError = 0x1000;
-constexpr std::uint16_t kRtToRt = 0x0800;
-constexpr std::uint16_t kFormatError = 0x0400;
-constexpr std::uint16_t kWrapped = 0x0080;
-constexpr std::uint16_t kIllegal = 0x0040;
-constexpr std::uint16_t kWordCount = 0x0020;
-constexpr std::uint16_t kBusyAnswered = 0x0004;
 
 constexpr unsigned kSectionShift[3] = {5, 10, 0};
 
@@ -39,7 +32,9 @@ RtEngine::RtEngine(BoardModel& board, std::shared_ptr<BusLine> line, int address
 
 RtEngine::~RtEngine() { line_->RemoveStation(this); }
 
-bool RtEngine::Online() const { return (board_.ReadRegister(1) & 0xC000) == 0x8000; }
+bool RtEngine::Online() const {
+  return (board_.ReadRegister(reg::kConfiguration) & reg::kModeBits) == reg::kModeTerminal;
+}
 
 std::uint16_t RtEngine::Status() const {
   return MakeStatusWord(address_, (me_ ? kME : 0) | (bcr_ ? kBCR : 0) | (msg_.busy ? kBusy : 0));
@@ -54,14 +49,14 @@ std::uint32_t RtEngine::Data(std::uint32_t i) const {
 void RtEngine::OnWord(const BusWord& w, std::vector<Outgoing>& out) {
   if (w.source == source_ || !Online()) return;
   const int address = AddressOf(w.value);
-  const bool broadcastOn = !(board_.ReadRegister(9) & 0x80);
+  const bool broadcastOn = !(board_.ReadRegister(reg::kAddressOptions) & reg::kBroadcastOff);
   const bool toUs = address == address_ || (address == kBroadcastAddress && broadcastOn);
   if (phase_ != Phase::Idle && w.channel != msg_.channel) {
     // The other bus matters to a message in progress only with a new command to this terminal.
     if (!w.Valid() || w.sync != Sync::Command || !toUs) return;
   }
   if (!w.Valid()) {
-    if (phase_ != Phase::Idle) Abandon(kFormatError);
+    if (phase_ != Phase::Idle) Abandon(block_status::kFormatError);
     return;
   }
   if (w.sync == Sync::Data) {
@@ -74,7 +69,7 @@ void RtEngine::OnWord(const BusWord& w, std::vector<Outgoing>& out) {
     // The transmit command of a transfer to this terminal from another one.
     msg_.rtToRt = true;
     msg_.transmitter = address;
-    msg_.flags |= kRtToRt;
+    msg_.flags |= block_status::rt::kRtToRt;
     msg_.lastEnd = w.end;
     phase_ = Phase::AwaitStatus;
     return;
@@ -84,15 +79,16 @@ void RtEngine::OnWord(const BusWord& w, std::vector<Outgoing>& out) {
     msg_.lastEnd = w.end;
     return;
   }
-  if (phase_ != Phase::Idle) Abandon(kWordCount);  // superseded
+  if (phase_ != Phase::Idle) Abandon(block_status::rt::kWordCount);  // superseded
   if (toUs) Begin(w, out);
 }
 
 void RtEngine::Begin(const BusWord& w, std::vector<Outgoing>& out) {
   const std::uint16_t cw = w.value;
-  const std::uint16_t r1 = board_.ReadRegister(1), r2 = board_.ReadRegister(2),
-                      r7 = board_.ReadRegister(7);
-  const unsigned t = (r1 & 0x2000) ? 1 : 0;
+  const std::uint16_t r1 = board_.ReadRegister(reg::kConfiguration),
+                      r2 = board_.ReadRegister(reg::kOptions),
+                      r7 = board_.ReadRegister(reg::kEnhancedOptions);
+  const unsigned t = (r1 & reg::kAreaB) ? 1 : 0;
   const unsigned sa = SubaddressOf(cw);
   msg_ = Message{};
   msg_.command = cw;
@@ -100,17 +96,18 @@ void RtEngine::Begin(const BusWord& w, std::vector<Outgoing>& out) {
   msg_.lastEnd = w.end;
   msg_.transmit = TransmitBit(cw);
   // The board can be set to take address 31 and subaddress 31 as plain ones.
-  msg_.broadcast = IsBroadcast(cw) && !(board_.ReadRegister(9) & 0x80);
-  msg_.mode = sa == 0 || (sa == 31 && !(r7 & 0x0002));
+  msg_.broadcast =
+      IsBroadcast(cw) && !(board_.ReadRegister(reg::kAddressOptions) & reg::kBroadcastOff);
+  msg_.mode = sa == 0 || (sa == 31 && !(r7 & reg::kSubaddress31Plain));
   const unsigned own = msg_.broadcast ? 0 : 1;
   const unsigned bc = 1 - own;
   const unsigned tx = msg_.transmit ? 1 : 0;
-  if (w.channel == wire::kChannelIndexB) msg_.flags |= kBoardChannelB;
-  if (!(r7 & 0x0080)) {
+  if (w.channel == wire::kChannelIndexB) msg_.flags |= block_status::kChannelB;
+  if (!(r7 & reg::kNoIllegalTable)) {
     const std::uint16_t cell = board_.ReadRam(0x300u + 128 * own + ((cw >> 4) & 0x7F));
     msg_.illegal = (cell >> (cw & 15)) & 1;
   }
-  if (!msg_.mode && (r7 & 0x8000) && (r2 & 0x2000)) {
+  if (!msg_.mode && (r7 & reg::kEnhanced) && (r2 & reg::kBusyTable)) {
     const std::uint16_t bits = board_.ReadRam(0x240u + 4 * bc + 2 * tx + (sa >> 4));
     msg_.busy = (bits >> (sa & 15)) & 1;
   }
@@ -118,40 +115,40 @@ void RtEngine::Begin(const BusWord& w, std::vector<Outgoing>& out) {
   if (msg_.mode) {
     const bool withData = ModeCodeHasData(code);
     if (withData) {
-      const std::uint32_t base = msg_.transmit                  ? 0x120
-                                 : (msg_.broadcast && (r2 & 1)) ? 0x130
-                                                                : 0x110;
+      const std::uint32_t base = msg_.transmit                                   ? 0x120
+                                 : (msg_.broadcast && (r2 & reg::kOwnBroadcast)) ? 0x130
+                                                                                 : 0x110;
       msg_.pointer = base + (code & 15);
     }
     msg_.expected = withData && !msg_.transmit ? 1 : 0;
-    if ((r7 & 0x8001) == 0x8001) {
+    if ((r7 & reg::kEnhanced) && (r7 & reg::kEnhancedModeCodes)) {
       const std::uint16_t bits = board_.ReadRam(0x108u + 2 * tx + 4 * bc + ((cw >> 4) & 1));
       if ((bits >> (cw & 15)) & 1) board_.RaiseInterrupt();
     }
   } else {
-    const unsigned s = msg_.transmit ? 1 : (msg_.broadcast && (r2 & 1)) ? 2 : 0;
+    const unsigned s = msg_.transmit ? 1 : (msg_.broadcast && (r2 & reg::kOwnBroadcast)) ? 2 : 0;
     msg_.lookup = 0x140 + 128 * t + 32 * s + sa;
     msg_.pointer = board_.ReadRam(msg_.lookup);
-    const bool emm = (r2 & 0x0002) != 0;
+    const bool emm = (r2 & reg::kControlWords) != 0;
     const std::uint16_t control = emm ? board_.ReadRam(0x1A0 + 128 * t + sa) : 0;
     const unsigned bufferCode = (control >> kSectionShift[s]) & 7;
     if (emm && bufferCode) msg_.ring = 128u << (bufferCode - 1);
     msg_.doubleBuffer =
-        !msg_.ring && s != 1 && (emm ? (control & 0x8000) != 0 : (r2 & 0x1000) != 0);
+        !msg_.ring && s != 1 && (emm ? (control & 0x8000) != 0 : (r2 & reg::kDoubleBuffer) != 0);
     msg_.expected = msg_.transmit ? 0 : CountOf(cw);
   }
   // The stack entry, and the pointer moved on at once: the host sees the message in progress.
   const std::uint32_t pointerWord = t ? 0x104 : 0x100;
-  const std::uint32_t size = 256u << ((r7 >> 13) & 3);
+  const std::uint32_t size = 256u << reg::StackSizeCode(r7);
   msg_.entry = board_.ReadRam(pointerWord);
   const std::uint32_t next = (msg_.entry & ~(size - 1)) | ((msg_.entry + 4) & (size - 1));
   board_.WriteRam(pointerWord, static_cast<std::uint16_t>(next));
-  board_.WriteRam(msg_.entry, static_cast<std::uint16_t>(kInProgress | msg_.flags));
+  board_.WriteRam(msg_.entry, static_cast<std::uint16_t>(block_status::kInProgress | msg_.flags));
   board_.WriteRam(msg_.entry + 1, static_cast<std::uint16_t>(w.start / kUs));
   board_.WriteRam(msg_.entry + 2, static_cast<std::uint16_t>(msg_.pointer));
   board_.WriteRam(msg_.entry + 3, cw);
-  board_.SetRegister(3, static_cast<std::uint16_t>(msg_.entry));
-  board_.SetRegister(10, static_cast<std::uint16_t>(msg_.pointer));
+  board_.SetRegister(reg::kCurrentEntry, static_cast<std::uint16_t>(msg_.entry));
+  board_.SetRegister(reg::kCurrentDataPointer, static_cast<std::uint16_t>(msg_.pointer));
   if (msg_.expected > 0) {
     phase_ = Phase::Data;
     return;
@@ -161,12 +158,12 @@ void RtEngine::Begin(const BusWord& w, std::vector<Outgoing>& out) {
 
 void RtEngine::DataWord(const BusWord& w, std::vector<Outgoing>& out) {
   if (phase_ == Phase::AwaitStatus) {
-    Abandon(kFormatError);  // data without the transmitting terminal's status
+    Abandon(block_status::kFormatError);  // data without the transmitting terminal's status
     return;
   }
   if (phase_ != Phase::Data) return;
   if (w.start - msg_.lastEnd > kMaxDataGap) {
-    Abandon(kWordCount);
+    Abandon(block_status::rt::kWordCount);
     return;
   }
   if (!msg_.illegal && !msg_.busy && msg_.received < 32)
@@ -177,14 +174,15 @@ void RtEngine::DataWord(const BusWord& w, std::vector<Outgoing>& out) {
 }
 
 void RtEngine::Complete(std::uint16_t flags) {
-  board_.WriteRam(msg_.entry, static_cast<std::uint16_t>(kComplete | msg_.flags | flags));
-  board_.SetRegister(10, static_cast<std::uint16_t>(msg_.pointer));
+  board_.WriteRam(msg_.entry,
+                  static_cast<std::uint16_t>(block_status::kEndOfMessage | msg_.flags | flags));
+  board_.SetRegister(reg::kCurrentDataPointer, static_cast<std::uint16_t>(msg_.pointer));
 }
 
 void RtEngine::Abandon(std::uint16_t why) {
   me_ = true;
   phase_ = Phase::Idle;
-  Complete(static_cast<std::uint16_t>(kError | why));
+  Complete(static_cast<std::uint16_t>(block_status::kError | why));
   lastStatus_ = Status();
   msg_ = Message{};
 }
@@ -198,13 +196,14 @@ void RtEngine::Finish(Tick end, std::vector<Outgoing>& out) {
       msg_.mode && !msg_.illegal && (code == kTransmitStatus || code == kTransmitLastCommand);
   std::vector<std::uint16_t> data;
   std::uint16_t flags = 0;
-  if (msg_.illegal) flags |= kIllegal;
-  if (msg_.busy) flags |= kBusyAnswered;
+  if (msg_.illegal) flags |= block_status::rt::kIllegal;
+  if (msg_.busy) flags |= block_status::rt::kBusy;
   if (msg_.mode) {
     if (ModeCodeHasData(code) && msg_.transmit && moves)
       data.push_back(code == kTransmitLastCommand ? lastCommand_ : board_.ReadRam(msg_.pointer));
-    // A mode code's data word stands in the entry itself while register 7 bit 0 is set.
-    if (ModeCodeHasData(code) && (board_.ReadRegister(7) & 0x0001))
+    // A mode code's data word stands in the entry itself while kEnhancedModeCodes is set.
+    if (ModeCodeHasData(code) &&
+        (board_.ReadRegister(reg::kEnhancedOptions) & reg::kEnhancedModeCodes))
       board_.WriteRam(msg_.entry + 2, board_.ReadRam(msg_.pointer));
   } else if (moves) {
     const std::uint32_t n = msg_.transmit ? static_cast<std::uint32_t>(CountOf(cw))
@@ -212,7 +211,7 @@ void RtEngine::Finish(Tick end, std::vector<Outgoing>& out) {
     if (msg_.transmit)
       for (std::uint32_t i = 0; i < n; ++i) data.push_back(board_.ReadRam(Data(i)));
     if (msg_.ring) {
-      if (msg_.pointer % msg_.ring + n >= msg_.ring) flags |= kWrapped;
+      if (msg_.pointer % msg_.ring + n >= msg_.ring) flags |= block_status::rt::kWrapped;
       board_.WriteRam(msg_.lookup, static_cast<std::uint16_t>(Data(n)));
     } else if (msg_.doubleBuffer && !msg_.transmit) {
       board_.WriteRam(msg_.lookup, static_cast<std::uint16_t>(msg_.pointer ^ 0x20));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "kshared/BoardRegisters.h"
 #include "kshared/BusCommandWord.h"
 
 namespace kbench {
@@ -11,6 +12,7 @@ using wire::BusWord;
 using wire::Sync;
 using wire::Tick;
 
+namespace reg = kshared::board_register;
 namespace {
 
 constexpr Tick kTicksPerQuarterUs = wire::kTicksPerMicrosecond / 4;
@@ -64,7 +66,9 @@ void ProtocolTester::OnCommand(std::uint16_t value) {
 void ProtocolTester::Reset() {
   bus_.Clear();
   waiting_ = false;
-  board_.SetRegister(1, static_cast<std::uint16_t>(board_.ReadRegister(1) & ~kBusyBits));
+  board_.SetRegister(
+      reg::kConfiguration,
+      static_cast<std::uint16_t>(board_.ReadRegister(reg::kConfiguration) & ~kBusyBits));
   board_.SetRegister(10, 0);
 }
 
@@ -87,7 +91,9 @@ void ProtocolTester::Run() {
   responseNext_ = responseBase_;
   overflow_ = false;
   resultWords_.clear();
-  board_.SetRegister(1, static_cast<std::uint16_t>(board_.ReadRegister(1) | 1));
+  board_.SetRegister(
+      reg::kConfiguration,
+      static_cast<std::uint16_t>(board_.ReadRegister(reg::kConfiguration) | reg::kTesterBusy));
   board_.SetRegister(10, 0);
   board_.WriteRam(responseEnd_, 0);
   board_.WriteRam(responseEnd_ + 1, 0);
@@ -97,7 +103,7 @@ void ProtocolTester::Run() {
   monitor_.resize(monitorWords_);
   responses_.resize(responseEnd_ + 2 - responseBase_);
   const std::uint32_t size = board_.Geometry().testerWords;
-  std::uint32_t a = board_.ReadRegister(4);
+  std::uint32_t a = board_.ReadRegister(reg::kTesterProgram);
   // The program is read in blocks; the tester writes only result words, which it never reads.
   // Most programs are short: the blocks start small and grow with a long one.
   std::vector<std::uint16_t>& block = program_;
@@ -156,7 +162,9 @@ void ProtocolTester::Run() {
   // Without an end mark the tester runs on past its memory, as the board would: it stays busy
   // until it is reset.
   if (stats_.ended)
-    board_.SetRegister(1, static_cast<std::uint16_t>(board_.ReadRegister(1) & ~kBusyBits));
+    board_.SetRegister(
+        reg::kConfiguration,
+        static_cast<std::uint16_t>(board_.ReadRegister(reg::kConfiguration) & ~kBusyBits));
 }
 
 // Always inline: the run's loop calls it for most entries, and the compiler, left to itself,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kshared/BoardRegisters.h"
 #include "kshared/BusCommandWord.h"
 
 namespace kbench::usb {
@@ -9,6 +10,7 @@ namespace kbench::usb {
 namespace {
 
 namespace bus = kshared::bus;
+namespace reg = kshared::board_register;
 
 constexpr std::uint8_t kSync = 0xA5;
 constexpr std::uint8_t kUpdate = 0x40;
@@ -81,19 +83,20 @@ MessageUpdate BcUpdate(const BoardModel& board, std::uint32_t entry, std::uint16
 // A terminal tells the entry and the data it received; with control words in force the
 // pointer the subaddress's lookup word holds now comes along.
 MessageUpdate RtUpdate(const BoardModel& board, std::uint32_t entry, std::uint16_t sp) {
-  const std::uint16_t r1 = board.ReadRegister(1), r2 = board.ReadRegister(2);
+  const std::uint16_t r1 = board.ReadRegister(reg::kConfiguration),
+                      r2 = board.ReadRegister(reg::kOptions);
   const std::uint16_t cw = board.ReadRam(entry + 3);
   const auto sa = static_cast<std::uint32_t>(bus::SubaddressOf(cw));
   const bool modeCode = bus::IsModeCommand(cw);
   const bool transmit = bus::TransmitBit(cw);
-  const bool broadcast = (r2 & 1) && bus::IsBroadcast(cw);
-  const bool lookupForm = (r2 & 2) && !modeCode;
+  const bool broadcast = (r2 & reg::kOwnBroadcast) && bus::IsBroadcast(cw);
+  const bool lookupForm = (r2 & reg::kControlWords) && !modeCode;
   Builder b(board, static_cast<std::uint16_t>((lookupForm ? kRtMessageWithLookup : kRtMessage) |
                                               (sp & 0x1FFF)));
   for (std::uint32_t i = 0; i < 4; ++i) b.Ram(entry + i);
   std::uint32_t ring = 0;
   if (lookupForm) {
-    const std::uint32_t base = (r1 & 0x2000) ? 0x1C0 : 0x140;
+    const std::uint32_t base = (r1 & reg::kAreaB) ? 0x1C0 : 0x140;
     const std::uint16_t ctl = board.ReadRam(base + 0x60 + sa);
     std::uint32_t code = 0, lookup = 0;
     if (transmit) {
@@ -126,17 +129,17 @@ MessageUpdate RtUpdate(const BoardModel& board, std::uint32_t entry, std::uint16
 
 std::vector<MessageUpdate> MessageUpdatesSince(const BoardModel& board, std::uint16_t heardPointer,
                                                std::uint32_t* pointerWord, std::uint16_t* pointer) {
-  const std::uint16_t r1 = board.ReadRegister(1);
-  const bool bc = (r1 & 0xC000) == 0;
-  const bool rt = (r1 & 0xD000) == 0x8000;
+  const std::uint16_t r1 = board.ReadRegister(reg::kConfiguration);
+  const bool bc = (r1 & reg::kModeBits) == reg::kModeBusController;
+  const bool rt = (r1 & (reg::kModeBits | reg::kModeCombined)) == reg::kModeTerminal;
   *pointerWord = kNoPointerWord;
   *pointer = heardPointer;
   std::vector<MessageUpdate> updates;
-  const std::uint32_t word = (r1 & 0x2000) ? 0x104 : 0x100;
+  const std::uint32_t word = (r1 & reg::kAreaB) ? 0x104 : 0x100;
   if ((!bc && !rt) || word >= board.Geometry().ramWords) return updates;
   *pointerWord = word;
   const std::uint16_t sp = board.ReadRam(word);
-  const std::uint32_t size = 256u << ((board.ReadRegister(7) >> 13) & 3);
+  const std::uint32_t size = 256u << reg::StackSizeCode(board.ReadRegister(reg::kEnhancedOptions));
   std::uint32_t entry = heardPointer;
   for (std::uint32_t guard = 0; entry != sp && guard < size / 4; ++guard) {
     const std::uint32_t next = (entry & ~(size - 1)) | ((entry + 4) & (size - 1));

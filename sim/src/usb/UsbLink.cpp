@@ -10,6 +10,7 @@
 #include "MessageUpdates.h"
 #include "kbench/Bench.h"
 #include "kplatform/NamedEvent.h"
+#include "kshared/BoardRegisters.h"
 
 namespace kbench {
 
@@ -210,7 +211,10 @@ void UsbLink::SendRamUpdatesLocked() {
   // carry are known to the host from then on. The RAM updates bring whatever else changed.
   std::uint32_t pointerWord = 0;
   std::uint16_t pointer = 0;
-  const std::uint32_t heardWord = (board_.ReadRegister(1) & 0x2000) ? 0x104 : 0x100;
+  const std::uint32_t heardWord = (board_.ReadRegister(kshared::board_register::kConfiguration) &
+                                   kshared::board_register::kAreaB)
+                                      ? 0x104
+                                      : 0x100;
   const std::uint16_t heard = heardWord < size ? shadowRam_[heardWord] : 0;
   std::vector<usb::MessageUpdate> updates =
       usb::MessageUpdatesSince(board_, heard, &pointerWord, &pointer);
