@@ -304,7 +304,7 @@ void CKestrinDlg::OnInitDialog() {
 }
 
 void CKestrinDlg::LoadStartProject() {
-  const std::string path = theSettings.LoadCurrent ? theSettings.Current : theSettings.Default;
+  const std::string path = theSettings.StartProject();
   try {
     const kgui::LoadCode code = theContext.runControl->LoadProject(path);
     ShowBenchProblems();

@@ -24,6 +24,9 @@ struct AppSettings {
   std::string ProjectDescription;  // likewise
   std::int32_t VersionMain = 0;
   std::int32_t VersionLow = 0;
+
+  // The project the program opens at start: the last one, or the default.
+  const std::string& StartProject() const { return LoadCurrent ? Current : Default; }
 };
 
 extern AppSettings theSettings;

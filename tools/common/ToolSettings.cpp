@@ -12,7 +12,7 @@ namespace ktools {
 
 bool ProjectOfSettings(std::string* path) {
   if (!SettingsService().LoadSettingsFile(kSettingsFileName)) return false;
-  *path = theSettings.LoadCurrent ? theSettings.Current : theSettings.Default;
+  *path = theSettings.StartProject();
   return true;
 }
 
