@@ -9,6 +9,7 @@
 #include "kplatform/Text.h"
 #include "kshared/BusCommandWord.h"
 #include "kshared/MessageRecords.h"
+#include "kshared/TaggedValueRecords.h"
 #include "kshared/TesterCommandNumbers.h"
 
 namespace kengine {
@@ -316,8 +317,10 @@ void Processor::DataWords(const kshared::CommandRecord& record) {
 
 void Processor::StartAutoMessage(kshared::CommandRecord& record) {
   const std::uint16_t mask = record.buff.At(autobegin::Mask);
-  // A field given by a variable is marked by the bit of its index.
-  constexpr auto Bit = [](int index) { return static_cast<std::int16_t>(1 << index); };
+  // A field given by a variable is marked by the tag of its index.
+  constexpr auto Bit = [](int index) {
+    return static_cast<std::int16_t>(kshared::tagged_value::TagOf(index));
+  };
   constexpr struct {
     std::int16_t bit;
     int word;
@@ -359,10 +362,10 @@ void Processor::DirectWord(const kshared::CommandRecord& record) {
   int a = ResolvedAddress(w.Peek(insert::Address)), t = w.Peek(insert::Transmit),
       s = w.Peek(insert::Subaddress), c = w.Peek(insert::Code), b = w.Peek(insert::StatusBits),
       n = w.Peek(insert::Count);
-  // In the order of their words, each marked by the bit of its place.
+  // In the order of their words, each marked by the tag of its place.
   int* fields[] = {&a, &t, &s, &c, &b, &n};
   for (int i = 0; i < 6; ++i) {
-    const auto bit = static_cast<std::int16_t>(1 << i);
+    const auto bit = static_cast<std::int16_t>(kshared::tagged_value::TagOf(i));
     if (!(w.Peek(insert::Mask) & bit)) continue;
     const std::string name = variables_.MarkedName(bit);
     if (HoldsNumber(variables_, name)) *fields[i] = variables_.GetAsInt(name) & 0xFFFF;

@@ -3,6 +3,7 @@
 
 #include "kshared/MessageRecords.h"
 #include "kshared/MessageWordSelector.h"
+#include "kshared/TaggedValueRecords.h"
 #include "kshared/TesterCommandNumbers.h"
 #include "kxml/Xml.h"
 #include "message_statements/MessageStatements.h"
@@ -149,7 +150,7 @@ void MdInsert(Statement& s) {
     switch (p.Parse(text)) {
       case ValueClass::Number: s.Word(insert::Address + index, Value(p)); break;
       case ValueClass::VariableName:
-        mask |= 1u << index;
+        mask |= kshared::tagged_value::TagOf(index);
         AnaliserRT::EmitInsertVariable(s.list, text, PROCESSOR, index);
         break;
       default: break;

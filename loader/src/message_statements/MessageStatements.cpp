@@ -4,6 +4,7 @@
 #include "kshared/CriteriaBits.h"
 #include "kshared/MessageRecords.h"
 #include "kshared/ResolvedCodes.h"
+#include "kshared/TaggedValueRecords.h"
 #include "kshared/TesterCommandNumbers.h"
 #include "kxml/Xml.h"
 #include "values/Keywords.h"
@@ -254,7 +255,7 @@ bool PackMessage(Statement& s, MessageFields& f) {
 // Insert variable record for a command-word field given by a variable; the parameter index is
 // the caller's counter.
 void InsertField(Statement& s, std::uint32_t& mask, std::uint16_t index) {
-  mask |= 1u << index;
+  mask |= kshared::tagged_value::TagOf(index);
   AnaliserRT::EmitInsertVariable(s.list, s.Parser().FirstToken(), PROCESSOR, index);
 }
 
