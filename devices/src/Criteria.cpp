@@ -72,7 +72,7 @@ void ResultCompute::AddCriterion(const CommandRecord& r) {
   namespace autho = kshared::criteria_record::autho;
   std::int32_t value = -1;
   if (r.buff.Peek(autho::ValueGiven) != 0) {
-    value = r.buff.Peek(autho::ValueTagged) != 0 ? taggedValues.ValueByTag(1)
+    value = r.buff.Peek(autho::ValueTagged) != 0 ? taggedValues.ValueByTag(autho::kValueTag)
                                                  : r.buff.Peek(autho::Value);
   }
   CriteriaGroup* group = nullptr;

@@ -217,7 +217,7 @@ void Autho(Statement& s) {
   } else if (dataClass == ValueClass::VariableName) {
     s.Word(layout::autho::ValueGiven, 1);
     s.Word(layout::autho::ValueTagged, 1);
-    Variable(s, dataVariable, 0);
+    Variable(s, dataVariable, layout::autho::ValueIndex);
   }
   s.Word(layout::autho::WordKinds, wordMask);
   s.Word(layout::autho::Flags, statusMask);

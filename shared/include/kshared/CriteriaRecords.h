@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "kshared/TaggedValueRecords.h"
+
 namespace kshared::criteria_record {
 
 // CRIT_TEMPL, TEMPLATE_WM and RECORDS send one record at the block's opening and one at its
@@ -27,10 +29,12 @@ enum : int {
   Flags = 1,         // the status flags expected (criteria::kFlag...)
   Alternative = 2,   // 1 for alter="YES"; the device library does not read it
   ValueGiven = 3,    // non-zero: a data value is expected
-  ValueTagged = 4,   // non-zero: the value is tagged value 1, else word Value
+  ValueTagged = 4,   // non-zero: the value comes tagged by kValueTag, else word Value
   Value = 5,         // the data value given as a number
   ExcludedBits = 6,  // the status bits that must not be set (negative_flags)
 };
+enum : int { ValueIndex = 0 };  // the insert variable's index for a variable value
+inline constexpr std::uint16_t kValueTag = tagged_value::TagOf(ValueIndex);
 }  // namespace autho
 
 // TEMPLATE_WM's opening record.
