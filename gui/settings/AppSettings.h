@@ -25,8 +25,9 @@ struct AppSettings {
   std::int32_t VersionMain = 0;
   std::int32_t VersionLow = 0;
 
-  // The project the program opens at start: the last one, or the default.
-  const std::string& StartProject() const { return LoadCurrent ? Current : Default; }
+  // The project the program opens at start: the last one, or the default; a copy, which a
+  // later change of the settings (the setup dialog) leaves as it was read.
+  std::string StartProject() const { return LoadCurrent ? Current : Default; }
 };
 
 extern AppSettings theSettings;
