@@ -100,10 +100,10 @@ TEST_F(MacroTest, MacroThatLoadsItselfIsRefused) {
   RecordList list = Translate(R"(<LOAD_MACRO file="r.xml" name="Self"/>)");
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].name, "BREAK");
-  EXPECT_EQ(list[1].name, "Макрос загружает сам себя - Selfиз файла - ./r.xml");
+  EXPECT_EQ(list[1].name, "Макрос загружает сам себя - Self из файла - ./r.xml");
   list = Translate(R"(<LOAD_MACRO file="r.xml" name="P"/>)");
   ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].name, "Макрос загружает сам себя - Pиз файла - sub/../r.xml");
+  EXPECT_EQ(list[0].name, "Макрос загружает сам себя - P из файла - sub/../r.xml");
 }
 
 TEST_F(MacroTest, NestingDeeperThanTheLimitIsRefused) {
@@ -117,7 +117,7 @@ TEST_F(MacroTest, NestingDeeperThanTheLimitIsRefused) {
   const RecordList list = Translate(R"(<LOAD_MACRO file="d.xml" name="M0"/>)");
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].name, "Слишком глубокая вложенность макросов - M" +
-                              std::to_string(kMaxMacroDepth) + "из файла - d.xml");
+                              std::to_string(kMaxMacroDepth) + " из файла - d.xml");
 }
 
 TEST_F(MacroTest, EachMacroFileIsReadOncePerTranslation) {
