@@ -226,6 +226,33 @@ TEST_F(MacroTest, ALinkInTheTreeLeadingOutOfItIsRefused) {
   EXPECT_EQ(list[0].name, "in") << "a link that stays in the tree is followed";
 }
 
+// An ELSE pairs only with an IF it stands right after in its own block: a LOAD_MACRO between
+// them, or the edge of the macro's body, parts them, and the ELSE is refused. Within the macro's
+// body the pair stands as anywhere.
+TEST_F(MacroTest, AMacroLoadPartsAnElseFromAnIf) {
+  folder_.Write("plan/m.xml", R"(<LIB><MACRO name="EndsWithIf"><IF var="N"/></MACRO>)"
+                              R"(<MACRO name="StartsWithElse"><ELSE/></MACRO>)"
+                              R"(<MACRO name="Both"><IF var="N"/><ELSE/></MACRO></LIB>)");
+  const std::string refusal = "Тэг <ELSE> не следует сразу за тэгом <IF>.   ";
+  const struct {
+    const char* body;
+    std::vector<unsigned> numbers;  // the records' command numbers
+    bool refused;                   // the last is the ELSE's error
+  } cases[] = {
+      {R"(<LOAD_MACRO file="m.xml" name="EndsWithIf"/><ELSE/>)", {16, 19, 100}, true},
+      {R"(<IF var="N"/><LOAD_MACRO file="m.xml" name="StartsWithElse"/>)", {16, 19, 100}, true},
+      {R"(<LOAD_MACRO file="m.xml" name="Both"/>)", {16, 19, 34, 19}, false},
+  };
+  for (const auto& c : cases) {
+    const RecordList list = Translate(c.body);
+    std::vector<unsigned> numbers;
+    for (const kshared::CommandRecord& r : list) numbers.push_back(r.command >> 24);
+    EXPECT_EQ(numbers, c.numbers) << c.body;
+    ASSERT_FALSE(list.empty()) << c.body;
+    EXPECT_EQ(list.back().name, c.refused ? refusal : std::string()) << c.body;
+  }
+}
+
 TEST_F(MacroTest, MacroSeesItsOwnDeviceContextAndGuid) {
   folder_.Write("plan/w.xml", R"(<LIB><MACRO name="W"><WHILE var="TRUE"/></MACRO></LIB>)");
   const RecordList list = Translate(R"(<LOAD_MACRO file="w.xml" name="W"/><WHILE var="TRUE"/>)");
