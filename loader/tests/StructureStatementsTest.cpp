@@ -129,7 +129,8 @@ TEST(StructureTest, CycleUnderWithVariablesAndConstants) {
   EXPECT_EQ(list[2].VALUE.Int, 0);
 
   list = WalkXml(R"(<CYCLE_UNDER var="I" begin="0" end="1" step="70000"/>)");
-  EXPECT_EQ(list[0].VALUE.Int, 70000 & 0xFFFF) << "the step is a 16-bit number";
+  EXPECT_EQ(list[0].name, AttrError("CYCLE_UNDER", "step", "70000"))
+      << "the step is a 16-bit number, and a longer one is not cut";
 }
 
 // An ELSE belongs to the IF that stands right before it in the same block; comments and text

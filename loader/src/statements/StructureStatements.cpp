@@ -262,6 +262,15 @@ void CycleUnder(Statement& s) {
     const ValueClass c = p.Parse(texts[index]);
     if (c == ValueClass::Number) {
       values[index] = p.IntValue();
+      // The step is one word and not 0: a step of 0 would count for ever, and a longer one be
+      // cut to another step (65536 to 0).
+      if (index == layout::cycle::StepIndex) {
+        if (values[index] == 0) {
+          s.AttributeError(bounds[index], texts[index]);
+          return;
+        }
+        if (!s.FitsWord(bounds[index], texts[index], values[index])) return;
+      }
     } else if (c == ValueClass::VariableName) {
       mask |= kshared::tagged_value::TagOf(index);
       AnaliserRT::EmitInsertVariable(s.list, texts[index], PROCESSOR, index);
@@ -277,8 +286,7 @@ void CycleUnder(Statement& s) {
   s.Word(cycle::Mask, mask);
   s.WordsHighFirst(cycle::BeginHigh, static_cast<std::uint32_t>(values[cycle::BeginIndex]));
   s.WordsHighFirst(cycle::EndHigh, static_cast<std::uint32_t>(values[cycle::EndIndex]));
-  s.work.VALUE.Int =
-      static_cast<std::int32_t>(static_cast<std::uint32_t>(values[cycle::StepIndex]) & 0xFFFFu);
+  s.work.VALUE.Int = values[cycle::StepIndex];  // 1 to 65535, or 0 for a step from a variable
   s.Word(cycle::Down, countdown ? 1 : 0);
   s.Append();
 }
