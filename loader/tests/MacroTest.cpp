@@ -100,10 +100,10 @@ TEST_F(MacroTest, MacroThatLoadsItselfIsRefused) {
   RecordList list = Translate(R"(<LOAD_MACRO file="r.xml" name="Self"/>)");
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].name, "BREAK");
-  EXPECT_EQ(list[1].name, "Макрос загружает сам себя - Selfиз файла - ./r.xml");
+  EXPECT_EQ(list[1].name, "Макрос загружает сам себя - Self из файла - ./r.xml");
   list = Translate(R"(<LOAD_MACRO file="r.xml" name="P"/>)");
   ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].name, "Макрос загружает сам себя - Pиз файла - sub/../r.xml");
+  EXPECT_EQ(list[0].name, "Макрос загружает сам себя - P из файла - sub/../r.xml");
 }
 
 TEST_F(MacroTest, NestingDeeperThanTheLimitIsRefused) {
@@ -117,7 +117,7 @@ TEST_F(MacroTest, NestingDeeperThanTheLimitIsRefused) {
   const RecordList list = Translate(R"(<LOAD_MACRO file="d.xml" name="M0"/>)");
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].name, "Слишком глубокая вложенность макросов - M" +
-                              std::to_string(kMaxMacroDepth) + "из файла - d.xml");
+                              std::to_string(kMaxMacroDepth) + " из файла - d.xml");
 }
 
 TEST_F(MacroTest, EachMacroFileIsReadOncePerTranslation) {
@@ -224,6 +224,33 @@ TEST_F(MacroTest, ALinkInTheTreeLeadingOutOfItIsRefused) {
   const RecordList list = Translate(R"(<LOAD_MACRO file="in.xml" name="A"/>)");
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].name, "in") << "a link that stays in the tree is followed";
+}
+
+// An ELSE pairs only with an IF it stands right after in its own block: a LOAD_MACRO between
+// them, or the edge of the macro's body, parts them, and the ELSE is refused. Within the macro's
+// body the pair stands as anywhere.
+TEST_F(MacroTest, AMacroLoadPartsAnElseFromAnIf) {
+  folder_.Write("plan/m.xml", R"(<LIB><MACRO name="EndsWithIf"><IF var="N"/></MACRO>)"
+                              R"(<MACRO name="StartsWithElse"><ELSE/></MACRO>)"
+                              R"(<MACRO name="Both"><IF var="N"/><ELSE/></MACRO></LIB>)");
+  const std::string refusal = "Тэг <ELSE> не следует сразу за тэгом <IF>.   ";
+  const struct {
+    const char* body;
+    std::vector<unsigned> numbers;  // the records' command numbers
+    bool refused;                   // the last is the ELSE's error
+  } cases[] = {
+      {R"(<LOAD_MACRO file="m.xml" name="EndsWithIf"/><ELSE/>)", {16, 19, 100}, true},
+      {R"(<IF var="N"/><LOAD_MACRO file="m.xml" name="StartsWithElse"/>)", {16, 19, 100}, true},
+      {R"(<LOAD_MACRO file="m.xml" name="Both"/>)", {16, 19, 34, 19}, false},
+  };
+  for (const auto& c : cases) {
+    const RecordList list = Translate(c.body);
+    std::vector<unsigned> numbers;
+    for (const kshared::CommandRecord& r : list) numbers.push_back(r.command >> 24);
+    EXPECT_EQ(numbers, c.numbers) << c.body;
+    ASSERT_FALSE(list.empty()) << c.body;
+    EXPECT_EQ(list.back().name, c.refused ? refusal : std::string()) << c.body;
+  }
 }
 
 TEST_F(MacroTest, MacroSeesItsOwnDeviceContextAndGuid) {

@@ -1,7 +1,7 @@
 // Values that would run another test than the one written: a word that is none of an
 // attribute's keywords where no variable may stand, a word where only a number (or a variable)
-// is read, a "0x" number where only decimal is read, and a MESSAGE_TERM time cut to what one
-// word holds. Each is the one attribute error on it.
+// is read, a "0x" number where only decimal is read, a MESSAGE_TERM time and an array's count or
+// index cut to what one word holds, a loop step of 0. Each is the one attribute error on it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -173,6 +173,9 @@ TEST(RefusedValueTest, WhereAVariableMayStandAWordNamesIt) {
        {"56@P name=Elapsed dop= w=1,1,1 v=0/0/0"}},
       {R"(<GET_MESSAGE name_mess="M" var="V" massive="Many" obj="STAT1"/>)",
        {"V Many 1", "46@T name=M dop=V w=1 v=0/0/0"}},
+      // A sign starts no number: "-0" names a variable, whose value is checked at run time.
+      {R"(<CYCLE_UNDER var="I" begin="0" end="3" step="-0"/>)",
+       {"V -0 4", "32@P name=I dop= w=4,0,0,0,3,0 v=0/0/0", "19@P name= dop= w= v=0/0/0"}},
   });
 }
 
@@ -215,6 +218,44 @@ TEST(RefusedValueTest, AHexadecimalNumberWhereOnlyDecimalIsReadIsRefused) {
   // Where the value parser reads the number, "0x" stays hexadecimal.
   EXPECT_EQ(Brief(WalkXml(R"(<ARRAY_SET type="INT" name="A" index="0" value="0x10"/>)")),
             (Lines{"52@P name=A dop= w=0,1,0 v=16/16/16"}));
+}
+
+// A written count, index or type of an array statement goes into one 16-bit word: a number the
+// word cannot hold was cut to another one (index 69999 wrote element 4463, count 65536 made no
+// array), so it is refused; 65535 is taken. A written step of 0 counted for ever, and one above
+// 65535 was cut, 65536 to 0. (From a variable the value is checked when the test runs.)
+TEST(RefusedValueTest, AWrittenNumberTheStatementCannotHoldIsRefused) {
+  const std::vector<std::string> wordFits = {"0", "1", "65535", "0xFFFF", "65535.9"};
+  const std::vector<std::string> wordCut = {"65536",      "69999",      "1048577",
+                                            "0x10000",    "0x80000000", "0xFFFFFFFF",
+                                            "4294967296", "99999999999"};
+  ExpectTakenAndRefused({
+      {"ARRAY_DECL", "count", R"(type="INT" name="A")", wordFits, wordCut},
+      {"ARRAY_GET", "index", R"(type="INT" name="A" var="V")", wordFits, wordCut},
+      {"ARRAY_SET", "index", R"(type="INT" name="A" value="1")", wordFits, wordCut},
+      {"ARRAY_GET", "type", R"(name="A" index="0" var="V")", {"1", "3", "65535"}, {"65537"}},
+      {"ARRAY_SET", "type", R"(name="A" index="0" value="1")", {"2", "0xFFFF"}, {"0x10001"}},
+      {"CYCLE_UNDER",
+       "step",
+       R"(var="I" begin="0" end="3")",
+       {"1", "65535", "0x10", "0xFFFF"},
+       {"0", "00", "0x0", "0x", "0.5", "0abc", "65536", "131072", "70000", "0xFFFFFFFF"},
+       kBlockEnd},
+  });
+  // What the word then holds is the number written.
+  test::ExpectRecords({
+      {R"(<ARRAY_DECL type="INT" name="A" count="65535"/>)",
+       {"50@P name=A dop= w=0,1,65535,1 v=0/0/0"}},
+      {R"(<ARRAY_SET type="INT" name="A" index="0xFFFF" value="7"/>)",
+       {"52@P name=A dop= w=0,1,65535 v=7/7/7"}},
+      {R"(<ARRAY_GET type="INT" name="A" index="65535" var="V"/>)",
+       {"53@P name=A dop=V w=0,1,65535 v=0/0/0"}},
+      {R"(<CYCLE_UNDER var="I" begin="0" end="1" step="65535"/>)",
+       {"32@P name=I dop= w=0,0,0,0,1,0 v=65535/0/0", kBlockEnd[0]}},
+  });
+  // A refused step after a bound from a variable leaves that bound's insert variable before it.
+  EXPECT_EQ(Brief(WalkXml(R"(<CYCLE_UNDER var="I" begin="B" end="3" step="0"/>)")),
+            (Lines{"V B 1", Err("CYCLE_UNDER", "step", "0"), kBlockEnd[0]}));
 }
 
 // A literal time travels whole, as a variable's value does: the tester lays a long pause out

@@ -129,7 +129,44 @@ TEST(StructureTest, CycleUnderWithVariablesAndConstants) {
   EXPECT_EQ(list[2].VALUE.Int, 0);
 
   list = WalkXml(R"(<CYCLE_UNDER var="I" begin="0" end="1" step="70000"/>)");
-  EXPECT_EQ(list[0].VALUE.Int, 70000 & 0xFFFF) << "the step is a 16-bit number";
+  EXPECT_EQ(list[0].name, AttrError("CYCLE_UNDER", "step", "70000"))
+      << "the step is a 16-bit number, and a longer one is not cut";
+}
+
+// An ELSE belongs to the IF that stands right before it in the same block; comments and text
+// between are no statements. Anywhere else it is refused, its children translated but no block
+// of its own opened: after something else it paired with an IF further back and what stood
+// between was skipped, and with no IF before it, or after a loop, it always ran.
+TEST(StructureTest, AnElseStandsRightAfterItsIf) {
+  const std::string ifN = "16@P name=N dop= w=0 v=0/0/0";
+  const std::string end = "19@P name= dop= w= v=0/0/0";
+  const std::string otherwise = "34@P name= dop= w= v=0/0/0";
+  const std::string exit = "55@P name=e dop= w= v=0/0/0";
+  const std::string refused = "E Тэг <ELSE> не следует сразу за тэгом <IF>.   ";
+  test::ExpectRecords({
+      // Taken.
+      {R"(<MACRO><IF var="N"/><ELSE><EXIT name="e"/></ELSE></MACRO>)",
+       {ifN, end, otherwise, exit, end}},
+      {R"(<MACRO><IF var="N"/>  <!-- иначе --> <ELSE><EXIT name="e"/></ELSE></MACRO>)",
+       {ifN, end, otherwise, exit, end}},
+      {R"(<MACRO><IF var="N"/>text<!-- a --><!-- b --><ELSE/></MACRO>)",
+       {ifN, end, otherwise, end}},
+      {R"(<MACRO><IF var=""/><ELSE/></MACRO>)", {test::Err("IF", "var", ""), end, otherwise, end}},
+      // Something between.
+      {R"(<MACRO><IF var="N"/><EXIT name="x"/><ELSE><EXIT name="e"/></ELSE></MACRO>)",
+       {ifN, end, "55@P name=x dop= w= v=0/0/0", refused, exit}},
+      {R"(<MACRO><IF var="N"/><ELSE/><ELSE/></MACRO>)", {ifN, end, otherwise, end, refused}},
+      // No IF before it: first in its block.
+      {R"(<MACRO><ELSE><EXIT name="e"/></ELSE></MACRO>)", {refused, exit}},
+      {R"(<MACRO><!-- a --><ELSE/></MACRO>)", {refused}},
+      {R"(<MACRO><IF var="N"><ELSE/></IF></MACRO>)", {ifN, refused, end}},
+      {R"(<ELSE/>)", {refused}},
+      // After a loop or another block.
+      {R"(<MACRO><WHILE var="N"/><ELSE/></MACRO>)", {"21@P name=N dop= w=1 v=0/0/0", end, refused}},
+      {R"(<MACRO><CYCLE_UNDER var="I" begin="0" end="1" step="1"/><ELSE/></MACRO>)",
+       {"32@P name=I dop= w=0,0,0,0,1,0 v=1/0/0", end, refused}},
+      {R"(<MACRO><MACRO><IF var="N"/></MACRO><ELSE/></MACRO>)", {ifN, end, refused}},
+  });
 }
 
 // The loop counts down for YES, up for NO or nothing (any other text is refused).

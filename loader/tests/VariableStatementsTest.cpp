@@ -154,7 +154,7 @@ TEST(VariableStatementsTest, ArrayDeclarations) {
       {R"(<ARRAY_DECL type="FLOAT" name="a" count="n"/>)", {"50@P name=a dop=n w=1,2,0,1 v=0/0/0"}},
       {R"(<ARRAY_DECL type="LONG" name="a" count="3"/>)", {"50@P name=a dop= w=0,3,3,1 v=0/0/0"}},
       {R"(<ARRAY_DECL type="BOOL" name="a" count="70000"/>)",
-       {"50@P name=a dop= w=0,1,4464,1 v=0/0/0"}},
+       {Err("ARRAY_DECL", "count", "70000")}},
       {R"(<ARRAY_DECL type="STRING" count="3"/>)", {Err("ARRAY_DECL", "name", "")}},
       {R"(<ARRAY_DECL type="STRING" name="a" count="3"/>)", {Err("ARRAY_DECL", "type", "STRING")}},
       {R"(<ARRAY_DECL type="INT" name="a"/>)", {Err("ARRAY_DECL", "count", "")}},

@@ -142,6 +142,13 @@ struct Statement {
     AttributeError(attribute, value);
     return false;
   }
+  // A written number that the record keeps in one 16-bit word: false, after the attribute
+  // error, when the word cannot hold it (cut to its low bits it would be another number).
+  bool FitsWord(const char* attribute, const std::string& text, std::int32_t value) {
+    if (static_cast<std::uint32_t>(value) <= 0xFFFFu) return true;
+    AttributeError(attribute, text);
+    return false;
+  }
   // An attribute that takes one keyword of set or nothing: afterwards the parser holds what it
   // read (IntValue, FirstToken) and *given says whether a keyword stood. False, after the
   // attribute error, for any other text: a misspelt keyword would make another statement

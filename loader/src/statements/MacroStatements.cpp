@@ -101,12 +101,12 @@ void LoadMacro(Statement& s) {
   // The resolved path is one spelling per file, so "a/../m.xml" and "m.xml" are one macro.
   std::string key = path + '\n' + name;
   if (std::find(scope.active.begin(), scope.active.end(), key) != scope.active.end()) {
-    AnaliserRT::EmitError(s.list, "Макрос загружает сам себя - " + name + "из файла - " + file);
+    AnaliserRT::EmitError(s.list, "Макрос загружает сам себя - " + name + " из файла - " + file);
     return;
   }
   if (scope.active.size() >= kMaxMacroDepth) {
-    AnaliserRT::EmitError(s.list,
-                          "Слишком глубокая вложенность макросов - " + name + "из файла - " + file);
+    AnaliserRT::EmitError(
+        s.list, "Слишком глубокая вложенность макросов - " + name + " из файла - " + file);
     return;
   }
 
@@ -114,7 +114,7 @@ void LoadMacro(Statement& s) {
   if (!WithinBound(s, scope, name, file)) return;
   if (scope.loads >= kMaxMacroLoads) {
     AnaliserRT::EmitError(s.list,
-                          "Слишком много загрузок макросов - " + name + "из файла - " + file);
+                          "Слишком много загрузок макросов - " + name + " из файла - " + file);
     return;
   }
   ++scope.loads;
@@ -132,7 +132,7 @@ void LoadMacro(Statement& s) {
   } catch (...) {
     // Whatever the macro appended before the failure stays; the test goes on after it.
     AnaliserRT::EmitError(s.list,
-                          "Исключение при загрузке макроса - " + name + "из файла - " + file);
+                          "Исключение при загрузке макроса - " + name + " из файла - " + file);
   }
 }
 

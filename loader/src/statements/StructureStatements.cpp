@@ -1,5 +1,9 @@
 #include "statements/StructureStatements.h"
 
+#include <tinyxml.h>
+
+#include <cstring>
+
 #include "kshared/DisplayCommandNumbers.h"
 #include "kshared/OperationCodes.h"
 #include "kshared/ProcessorCommandNumbers.h"
@@ -42,6 +46,18 @@ constexpr std::int32_t kFirstComparison = kshared::comparison::Equ;
 constexpr std::int32_t kLastComparison = kshared::comparison::NEq;
 
 bool IsKeywordOrNumber(ValueClass c) { return c == ValueClass::Keyword || c == ValueClass::Number; }
+
+// An ELSE is the other branch of the IF right before it in its block; comments and text between
+// are no statements. Anywhere else it would pair with no IF, or with one further back while what
+// stands between is skipped, so it is refused. A macro's body is a block of its own.
+bool FollowsIf(const TiXmlElement& element) {
+  for (const TiXmlNode* node = element.PreviousSibling(); node; node = node->PreviousSibling()) {
+    if (const TiXmlElement* before = node->ToElement()) {
+      return std::strcmp(before->Value(), "IF") == 0;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -183,8 +199,18 @@ void If(Statement& s) {
 }
 
 void Else(Statement& s) {
+  if (!FollowsIf(s.element)) {
+    // Its body is still translated, but no block of its own opens: no record to close.
+    AnaliserRT::EmitError(
+        s.list, std::string("Тэг <") + s.elementName + "> не следует сразу за тэгом <IF>.   ");
+    return;
+  }
   s.Command(PROCESSOR, processor::kElse);
   s.Append();
+}
+
+void CloseElse(Statement& s) {
+  if (FollowsIf(s.element)) AnaliserRT::EmitBlockEnd(s.list);
 }
 
 void While(Statement& s) {
@@ -236,6 +262,15 @@ void CycleUnder(Statement& s) {
     const ValueClass c = p.Parse(texts[index]);
     if (c == ValueClass::Number) {
       values[index] = p.IntValue();
+      // The step is one word and not 0: a step of 0 would count for ever, and a longer one be
+      // cut to another step (65536 to 0).
+      if (index == layout::cycle::StepIndex) {
+        if (values[index] == 0) {
+          s.AttributeError(bounds[index], texts[index]);
+          return;
+        }
+        if (!s.FitsWord(bounds[index], texts[index], values[index])) return;
+      }
     } else if (c == ValueClass::VariableName) {
       mask |= kshared::tagged_value::TagOf(index);
       AnaliserRT::EmitInsertVariable(s.list, texts[index], PROCESSOR, index);
@@ -251,8 +286,7 @@ void CycleUnder(Statement& s) {
   s.Word(cycle::Mask, mask);
   s.WordsHighFirst(cycle::BeginHigh, static_cast<std::uint32_t>(values[cycle::BeginIndex]));
   s.WordsHighFirst(cycle::EndHigh, static_cast<std::uint32_t>(values[cycle::EndIndex]));
-  s.work.VALUE.Int =
-      static_cast<std::int32_t>(static_cast<std::uint32_t>(values[cycle::StepIndex]) & 0xFFFFu);
+  s.work.VALUE.Int = values[cycle::StepIndex];  // 1 to 65535, or 0 for a step from a variable
   s.Word(cycle::Down, countdown ? 1 : 0);
   s.Append();
 }

@@ -39,8 +39,11 @@ bool ElementAddress(Statement& s, std::uint32_t& mask, std::uint32_t& type, std:
 
   p.Load(keywords::ValueTypeArray);
   switch (p.ParseExact(typeText)) {
-    case ValueClass::Keyword:
-    case ValueClass::Number: type = static_cast<std::uint32_t>(p.IntValue()); break;
+    case ValueClass::Keyword: type = static_cast<std::uint32_t>(p.IntValue()); break;
+    case ValueClass::Number:
+      if (!s.FitsWord("type", typeText, p.IntValue())) return false;
+      type = static_cast<std::uint32_t>(p.IntValue());
+      break;
     case ValueClass::VariableName:
       mask |= element::kTypeTagged;
       AnaliserRT::EmitInsertVariable(s.list, typeText, PROCESSOR, element::TypeVariable);
@@ -51,7 +54,11 @@ bool ElementAddress(Statement& s, std::uint32_t& mask, std::uint32_t& type, std:
 
   p.Reset();
   switch (p.Parse(indexText)) {
-    case ValueClass::Number: index = static_cast<std::uint32_t>(p.IntValue()); break;
+    case ValueClass::Number:
+      // Cut to the word, a larger index would read or write another element.
+      if (!s.FitsWord("index", indexText, p.IntValue())) return false;
+      index = static_cast<std::uint32_t>(p.IntValue());
+      break;
     case ValueClass::VariableName:
       mask |= element::kIndexTagged;
       AnaliserRT::EmitInsertVariable(s.list, indexText, PROCESSOR, element::IndexVariable);
@@ -242,7 +249,11 @@ void ArrayDecl(Statement& s) {
   p.Reset();
   std::int32_t elements = 0;
   switch (p.Parse(count)) {
-    case ValueClass::Number: elements = p.IntValue(); break;
+    case ValueClass::Number:
+      // Cut to the word, 65536 would make no array and 1048577 one element.
+      if (!s.FitsWord("count", count, p.IntValue())) return;
+      elements = p.IntValue();
+      break;
     case ValueClass::VariableName:
       s.Word(decl::CountFromVariable, 1);
       s.work.dop_name = count;
