@@ -5,6 +5,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -128,6 +129,9 @@ bool LogFile::OpenInFolder(bool forReading, bool truncate) {
   const bool known = fd_ >= 0;
   device_ = known ? static_cast<std::uint64_t>(found.st_dev) : 0;
   inode_ = known ? static_cast<std::uint64_t>(found.st_ino) : 0;
+  // What the file held counts to its bound: a log appended to goes on from there.
+  size_ = known && !truncate ? static_cast<std::uint64_t>(found.st_size) : 0;
+  cut_ = false;
   return fd_ >= 0;
 }
 
@@ -157,7 +161,11 @@ bool LogFile::EmptyThenOpen(bool forReading) {
 
 bool LogFile::Reopen() {
   if (!IsOpen()) return false;
-  if (StillOwnAndEmpty()) return true;
+  if (StillOwnAndEmpty()) {
+    size_ = 0;
+    cut_ = false;
+    return true;
+  }
   ::close(fd_);
   fd_ = -1;
   if (!EmptyThenOpen(readMode_ != 0)) {
@@ -187,8 +195,27 @@ bool LogFile::Close() {
   return true;
 }
 
+std::string LogFile::CutLine(std::uint64_t limit) {
+  constexpr std::uint64_t kMegabyte = 1024 * 1024;
+  // A bound of no whole megabytes is told in bytes.
+  const bool megabytes = limit % kMegabyte == 0;
+  return platform::Format("... журнал обрезан: превышен предел %llu %s",
+                          static_cast<unsigned long long>(megabytes ? limit / kMegabyte : limit),
+                          megabytes ? "МБ" : "байт");
+}
+
 bool LogFile::WriteText(std::string_view text, std::string_view end) {
-  if (fd_ < 0 || failed_ || readMode_ != 0) return false;
+  if (fd_ < 0 || failed_ || cut_ || readMode_ != 0) return false;
+  if (text.size() + end.size() > limit_ - std::min(size_, limit_)) {
+    // Whole lines up to the bound, then the reason the log ends there.
+    cut_ = true;
+    WriteAll(CutLine(limit_), "\n");
+    return false;
+  }
+  return WriteAll(text, end);
+}
+
+bool LogFile::WriteAll(std::string_view text, std::string_view end) {
   // The text and its line end in one call, the text not copied to put the end behind it.
   iovec parts[2] = {{const_cast<char*>(text.data()), text.size()},
                     {const_cast<char*>(end.data()), end.size()}};
@@ -203,6 +230,7 @@ bool LogFile::WriteText(std::string_view text, std::string_view end) {
       return false;
     }
     auto done = static_cast<std::size_t>(n);
+    size_ += done;
     while (first < 2 && done >= parts[first].iov_len) done -= parts[first++].iov_len;
     if (first < 2) {
       parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + done;

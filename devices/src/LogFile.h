@@ -13,6 +13,11 @@ namespace devices {
 // name that a record brings is confined to it.
 std::string WorkFolder();
 
+// How large a log's file may grow: a test that loops over a frame and its report would fill
+// the disk in minutes. A log past it ends with a line that says it was cut, and the test goes
+// on.
+inline constexpr std::uint64_t kLogSizeLimit = 100ULL * 1024 * 1024;
+
 class LogFile {
  public:
   LogFile() = default;
@@ -39,7 +44,9 @@ class LogFile {
   bool OpenEmptied(const std::string& name);
   bool Close();
   bool IsOpen() const { return !fileName_.empty() && fd_ >= 0; }
-  // The text and a line end, flushed; nothing and false on a closed or failed log.
+  // The text and a line end, flushed; nothing and false on a closed or failed log. A line that
+  // would take the file past its bound is not written: the cut line ends the file instead, and
+  // the log writes nothing more until it is emptied or opened again.
   bool WriteLine(const std::string& text);
   // A test log's head in one write: the local date and time as asctime writes it, an empty
   // line, then the title between two lines of dashes.
@@ -48,6 +55,10 @@ class LogFile {
   const std::string& FileName() const { return fileName_; }
   const std::string& Path() const { return path_; }  // where the name was resolved to
   std::uint8_t ReadMode() const { return readMode_; }
+  // The bound of the files this log opens, in bytes (kLogSizeLimit unless set), and the line
+  // that ends a file cut at it.
+  void SetSizeLimit(std::uint64_t bytes) { limit_ = bytes; }
+  static std::string CutLine(std::uint64_t limit);
 
  private:
   bool OpenAs(const std::string& name, std::uint8_t readMode, bool programsOwn, bool emptied);
@@ -60,6 +71,8 @@ class LogFile {
   // The file at the path is the one the log opened, and it holds nothing.
   bool StillOwnAndEmpty() const;
   bool WriteText(std::string_view text, std::string_view end);
+  // Writes the parts whole, whatever the bound; a failure is told once.
+  bool WriteAll(std::string_view text, std::string_view end);
 
   int fd_ = -1;
   int folder_ = -1;   // the log's folder, opened once: emptying the log looks up no path again
@@ -74,6 +87,9 @@ class LogFile {
   std::uint64_t device_ = 0;
   std::uint64_t inode_ = 0;
   std::string line_;  // a heading, kept for the next so that none allocates
+  std::uint64_t limit_ = kLogSizeLimit;
+  std::uint64_t size_ = 0;  // of the file, as it was opened and as this log wrote it since
+  bool cut_ = false;        // the cut line is written
 };
 
 }  // namespace devices

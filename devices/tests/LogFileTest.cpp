@@ -147,6 +147,56 @@ class ToldFiles {
   platform::ScriptedPresenter boxes;
 };
 
+// A log holds whole lines up to its bound, then the cut line, and grows no more however much
+// is written to it; no box and no unwritten file are told, as nothing failed. The bound counts
+// what a file appended to held before; emptying the log ends the cut.
+TEST_F(LogFileTest, ALogPastItsBoundEndsWithTheCutLineAndGrowsNoMore) {
+  const std::string line(9, 'x');  // ten bytes with its line end
+  const std::string cut = LogFile::CutLine(100) + "\n";
+  const struct Case {
+    const char* what;
+    bool appended;       // opened appending to what the file holds, else emptied
+    std::string before;  // the file's content before it is opened
+    int lines;           // written before the one that would pass the bound
+  } cases[] = {
+      {"a test's log, emptied", false, "old content\n", 10},
+      {"appended to", true, std::string(49, 'o') + "\n", 5},
+      {"appended to, already past the bound", true, std::string(120, 'o'), 0},
+  };
+  ToldFiles told;
+  log_.SetSizeLimit(100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << c.before;
+    ASSERT_TRUE(c.appended ? log_.Open(path_.string(), 0) : log_.OpenEmptied(path_.string()));
+    std::string expected = c.appended ? c.before : "";
+    for (int i = 0; i < c.lines; ++i) {
+      ASSERT_TRUE(log_.WriteLine(line)) << i;
+      expected += line + "\n";
+    }
+    EXPECT_FALSE(log_.WriteLine(line)) << "the line that passes the bound";
+    expected += cut;
+    EXPECT_EQ(Read(path_), expected);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(log_.WriteLine(line));
+    log_.WriteHeading("Тест");
+    EXPECT_EQ(Read(path_), expected) << "nothing more after the cut";
+    EXPECT_TRUE(log_.IsOpen());
+    ASSERT_TRUE(log_.Reopen());
+    ASSERT_TRUE(log_.WriteLine(line)) << "an emptied log writes again";
+    EXPECT_EQ(Read(path_), line + "\n");
+    log_.Close();
+  }
+  EXPECT_TRUE(told.lines.empty());
+  EXPECT_EQ(told.boxes.Count(), 0u);
+  // A heading that does not fit is the cut line alone; the bound is told in megabytes where
+  // it is whole ones.
+  ASSERT_TRUE(log_.OpenEmptied(path_.string()));
+  log_.WriteHeading(std::string(100, 'T'));
+  EXPECT_EQ(Read(path_), cut);
+  EXPECT_EQ(cut, "... журнал обрезан: превышен предел 100 байт\n");
+  EXPECT_EQ(LogFile::CutLine(kLogSizeLimit), "... журнал обрезан: превышен предел 100 МБ");
+}
+
 // A log the system will not make is told with its file and the cause, in one box and the
 // journal; a name the log refuses keeps its own box and is no unwritten file, and the scratch
 // file, which keeps nothing, is never told.

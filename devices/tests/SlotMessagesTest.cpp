@@ -1,8 +1,12 @@
 // A slot driven in-process over the simulated bench, where the message table, the counters
 // and the result lists can be looked at: what message building records about each message,
-// and the random load run.
+// the random load run, and a test whose logs pass their bound.
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "DeviceLibrary.h"
 #include "ResultCompute.h"
@@ -12,12 +16,26 @@
 namespace devices::testing {
 namespace {
 
+// What a test of many frames answers, command by command, and the results its final report
+// hands out: name and words.
+struct TestAnswers {
+  std::vector<bool> commands;
+  std::vector<std::string> results;
+  bool operator==(const TestAnswers&) const = default;
+};
+
 class InProcessSlot : public DeviceLibraryTest {
  protected:
   void SetUp() override { OpenOn(Board()); }
   void OpenOn(const std::string& bench) {
     ASSERT_TRUE(Load(bench));
     ASSERT_EQ(zevl2::InitBackends(), zevl2::kOk);
+    NewSlot();
+  }
+  // A fresh slot on board 0; the one before, if any, is closed first.
+  void NewSlot() {
+    if (slot_) slot_->Close();
+    slot_.reset();
     zevl2::AdapterHandle* h = zevl2::OpenAdapter(0);
     ASSERT_NE(h, nullptr);
     slot_ = std::make_unique<ResultCompute>();
@@ -40,12 +58,12 @@ class InProcessSlot : public DeviceLibraryTest {
     CommandRecord r = Command(code);
     return Run(r);
   }
-  bool Message(const std::string& name, std::uint16_t configuration) {
+  bool Message(const std::string& name, std::uint16_t configuration, std::uint16_t terminal = 1) {
     CommandRecord r = Command(5);
     r.name = name;
     r.dop_name = name + " text";
     r.buff.At(0) = configuration;
-    r.buff.At(2) = 0x0001;      // to terminal 1
+    r.buff.At(2) = terminal;    // receives
     r.buff.At(3) = 2 << 8 | 4;  // subaddress 2, four words
     r.buff.At(5) = 0xFFFF;
     r.buff.At(6) = 0x0800;
@@ -64,6 +82,10 @@ class InProcessSlot : public DeviceLibraryTest {
     r.dop_name = "code_7_1";
     return r;
   }
+
+  // A test that reports twenty frames, each checked against criteria that its message to an
+  // absent terminal fails and monitor-traced, into the logs named, then its final report.
+  TestAnswers RunManyFrames(const std::string& protocolFile, const std::string& errorsFile);
 
   std::unique_ptr<ResultCompute> slot_;
   platform::ScriptedPresenter boxes_;
@@ -192,6 +214,103 @@ TEST_F(InProcessSlot, LoadRunCountsEachPassOfSixHundredMessages) {
   CommandRecord r = LoadRun();
   EXPECT_TRUE(Run(r));
   ExpectLoadRun(*slot_, false);
+}
+
+TestAnswers InProcessSlot::RunManyFrames(const std::string& protocolFile,
+                                         const std::string& errorsFile) {
+  TestAnswers answers;
+  const auto run = [&](CommandRecord r) {
+    answers.commands.push_back(Run(r));
+    return r;
+  };
+  CommandRecord open = Command(13);
+  open.name = "Граница журнала";
+  open.dop_name = protocolFile;
+  run(open);
+  open = Command(15);
+  open.name = "Граница журнала";
+  open.dop_name = errorsFile;
+  run(open);
+  run(Command(67));
+  run(Command(55));
+  CommandRecord config = Command(41);
+  config.buff.At(0) = 1;
+  run(config);
+  for (const char* name : {"present", "absent"}) {
+    CommandRecord autho = Command(45);
+    autho.name = name;
+    autho.buff.At(0) = 16;  // the reply's status word
+    autho.buff.At(1) = 4;   // a clear status
+    run(autho);
+  }
+  run(Command(42));
+  run(Command(56));
+  for (int frame = 0; frame < 20; ++frame) {
+    answers.commands.push_back(Message("present", 1));
+    answers.commands.push_back(Message("absent", 1, 7));
+    run(Command(8));
+    CommandRecord wait = Command(9);
+    wait.buff.At(0) = 0xFFFF;
+    run(wait);
+    run(Command(34));
+    run(Command(30));
+  }
+  const CommandRecord merged = run(Command(33));
+  for (std::uint16_t i = 0; i < merged.buff.Peek(0); ++i) {
+    const CommandRecord next = run(Command(32));
+    std::string line = next.name;
+    for (int w = 0; w < 6; ++w) line += " " + std::to_string(next.buff.Peek(w));
+    answers.results.push_back(line);
+  }
+  run(Command(14));
+  run(Command(16));
+  return answers;
+}
+
+std::string ReadLog(const std::string& name) {
+  std::ifstream in(devices::WorkFolder() + "/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Logs that pass their bound end with the cut line, holding what the unbounded logs hold up to
+// there, and the test goes on: every command answers as it does with the logs whole, and the
+// final report hands out the same verdicts.
+TEST_F(InProcessSlot, ATestWhoseLogsPassTheirBoundRunsOnWithItsVerdicts) {
+  const TestAnswers whole = RunManyFrames("WORK/whole.txt", "REPORTS/whole-err.txt");
+  // The name, then passed, the word kinds, checks and failures.
+  EXPECT_EQ(whole.results,
+            (std::vector<std::string>{"present 1 1 4 20 0 0", "absent 1 0 4 20 20 0"}));
+
+  constexpr std::uint64_t kBound = 3000;
+  NewSlot();
+  slot_->protocolLog.SetSizeLimit(kBound);
+  slot_->errorLog.SetSizeLimit(kBound);
+  const TestAnswers bounded = RunManyFrames("WORK/cut.txt", "REPORTS/cut-err.txt");
+  EXPECT_EQ(bounded, whole);
+  EXPECT_EQ(boxes_.Count(), 0u);
+
+  const std::string cut = LogFile::CutLine(kBound) + "\n";
+  const struct {
+    const char* whole;
+    const char* bounded;
+  } logs[] = {{"WORK/whole.txt", "WORK/cut.txt"}, {"REPORTS/whole-err.txt", "REPORTS/cut-err.txt"}};
+  for (const auto& log : logs) {
+    SCOPED_TRACE(log.bounded);
+    const std::string full = ReadLog(log.whole);
+    const std::string text = ReadLog(log.bounded);
+    ASSERT_GT(full.size(), 2 * kBound) << "the test writes past the bound";
+    ASSERT_GE(text.size(), cut.size());
+    EXPECT_LE(text.size(), kBound + cut.size());
+    ASSERT_EQ(text.substr(text.size() - cut.size()), cut);
+    // Whole lines of the log, its time stamp aside.
+    const std::string kept = text.substr(0, text.size() - cut.size());
+    const std::size_t stamp = full.find('\n');
+    ASSERT_EQ(kept.find('\n'), stamp);
+    EXPECT_EQ(full.compare(stamp, kept.size() - stamp, kept, stamp), 0);
+    EXPECT_EQ(kept.back(), '\n');
+  }
 }
 
 class BusyTerminalSlot : public InProcessSlot {

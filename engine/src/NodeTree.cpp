@@ -105,9 +105,14 @@ void NodeTree::RecomputeGroups() {
 
 int NodeTree::ComputedState(bool channel) const {
   if (level != kHierarchy || children.empty()) return result.State(channel);
+  return ChildrenState(channel, 0);
+}
+
+int NodeTree::ChildrenState(bool channel, std::size_t first) const {
+  if (first >= children.size()) return ResultState::NotRun;
   // The first child computed too, not as stored: a stored group state may be stale.
-  int acc = children.front().ComputedState(channel);
-  for (std::size_t i = 1; i < children.size(); ++i)
+  int acc = children[first].ComputedState(channel);
+  for (std::size_t i = first + 1; i < children.size(); ++i)
     acc = Combine(children[i].ComputedState(channel), acc);
   return acc;
 }
@@ -202,6 +207,10 @@ std::string NodeTree::ShortStateText(bool channel) const {
 
 std::string NodeTree::VerdictText(bool channel) const {
   return ShortTextOf(ComputedState(channel), level == kHierarchy);
+}
+
+std::string NodeTree::ChildrenVerdictText(bool channel, std::size_t first) const {
+  return ShortTextOf(ChildrenState(channel, first), true);
 }
 
 }  // namespace kengine

@@ -75,6 +75,26 @@ TEST(NodeTree, GroupStateDependsOnTheChildrenAndTheirOrder) {
   EXPECT_EQ(empty.ComputeState(true), 5);
 }
 
+// Part of a group's children, from one on, adds up as a group of them alone would; the
+// children before them (a failure here) count for nothing.
+TEST(NodeTree, ChildrenFromOneOnAddUpAsAGroupOfThemAlone) {
+  const std::vector<int> tails[] = {{1, 3, 0}, {1, 0, 3}, {3, 1}, {0, 4, 1}, {5, 1}, {1, 1}, {2}};
+  for (const std::vector<int>& tail : tails) {
+    SCOPED_TRACE(::testing::PrintToString(tail));
+    NodeTree alone = Node("A", NodeTree::kHierarchy);
+    NodeTree group = Group({2, 1});
+    for (int s : tail) {
+      alone.children.push_back(Node("T", NodeTree::kUndertest, s));
+      group.children.push_back(Node("T", NodeTree::kUndertest, s));
+    }
+    EXPECT_EQ(group.ChildrenState(true, 2), alone.ComputedState(true));
+    EXPECT_EQ(group.ChildrenVerdictText(true, 2), alone.VerdictText(true));
+  }
+  // None from there on: not run.
+  EXPECT_EQ(Group({2, 2}).ChildrenState(true, 2), ResultState::NotRun);
+  EXPECT_EQ(Group({2, 2}).ChildrenVerdictText(true, 7), " - ");
+}
+
 TEST(NodeTree, NestedGroupsAreComputedFromTheLeaves) {
   NodeTree root = Node("R", NodeTree::kHierarchy);
   NodeTree inner = Group({1, 2});

@@ -1,6 +1,7 @@
 // The title page: the protocol's heading, the unit under test, the project, the verdicts of the
 // test groups per channel and the places for the testers. It also measures the page on which
 // the whole job is laid out.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,8 @@ std::vector<TitleRow> HeadRows(const Project* project, const std::string& nameLi
   };
 }
 
-// The verdicts of the four test groups per channel, under their heading.
+// The verdicts of the four test groups per channel, under their heading, and of the protocol
+// group's further children where it has any.
 void AddVerdictRows(std::vector<TitleRow>& rows, const PrintReport& report) {
   rows.push_back({26, 30, "Общие результаты тестирования"});
   rows.push_back({27, 60, "магистраль А"});
@@ -75,6 +77,14 @@ void AddVerdictRows(std::vector<TitleRow>& rows, const PrintReport& report) {
     rows.push_back({28 + i, 10, labels[i]});
     rows.push_back({28 + i, 60, groups[i] ? groups[i]->VerdictText(true) : "-"});
     rows.push_back({28 + i, 80, groups[i] ? groups[i]->VerdictText(false) : "-"});
+  }
+  // A protocol group of the engineer's own after the two would otherwise pass unseen here,
+  // its failures too: the children after the second are summed up in a free row of their own.
+  constexpr std::size_t kSummed = 2;
+  if (protocol && protocol->children.size() > kSummed) {
+    rows.push_back({32, 10, "Тесты протокольные (прочие):"});
+    rows.push_back({32, 60, protocol->ChildrenVerdictText(true, kSummed)});
+    rows.push_back({32, 80, protocol->ChildrenVerdictText(false, kSummed)});
   }
 }
 

@@ -2,6 +2,7 @@
 // one test of a test-description file by its GUID) or a step, with its result per channel.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ class NodeTree {
   // The channel's state as ComputeState would give it from the states of the tests below,
   // without storing anything: what a report says of a group whatever its stored state.
   int ComputedState(bool channel) const;
+  // The channel's state of the children from first on, added up as ComputedState adds up all
+  // of a group's: what a report says of part of a group. NotRun when there are none.
+  int ChildrenState(bool channel, std::size_t first) const;
 
   // Depth-first, pre-order search of this subtree, this node first.
   NodeTree* FindById(const std::string& guid);
@@ -58,6 +62,8 @@ class NodeTree {
   std::string ShortStateText(bool channel) const;
   // The short text of ComputedState: a group's verdict from the tests below it.
   std::string VerdictText(bool channel) const;
+  // The short text of ChildrenState, in a group's words.
+  std::string ChildrenVerdictText(bool channel, std::size_t first) const;
 
   // How two states of siblings add up in their group (acc: the sum so far).
   static int Combine(int state, int acc);

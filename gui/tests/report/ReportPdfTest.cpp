@@ -406,6 +406,74 @@ TEST_F(ReportPdfTest, AMeasurementAfterATestersReportPrintsOnlyItsOwnValues) {
   }
 }
 
+// Adds the group "5.2.3 Мои тесты" as the protocol group's last child in the copy's project,
+// with one test that fails on every channel.
+void AddOwnFailingProtocolGroup(const fs::path& folder) {
+  std::ofstream(folder / "TOTAL/TESTPLANS/my-tests.diz", std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+         "<DIZ><TESTGROUP><TESTPARAGRAPH><TESTSUBGROUP><TEST><SUBTEST>\n"
+         "<UNDERTEST name=\"Свой тест\" GUID=\"MY-1\" fileout=\"my-1.txt\" "
+         "errors=\"my-1-err.txt\">\n"
+         "  <WRITE_RESULT ok=\"FALSE\" description=\"свой сбой\"/>\n"
+         "</UNDERTEST>\n"
+         "</SUBTEST></TEST></TESTSUBGROUP></TESTPARAGRAPH></TESTGROUP></DIZ>\n";
+  const fs::path project = folder / "demo.xprj";
+  std::ostringstream read;
+  read << std::ifstream(project, std::ios::binary).rdbuf();
+  std::string text = read.str();
+  const std::string end =
+      "            </NODE>\n            <NODE type=\"hierarchy\" GUID=\"DEMO-OPERATOR\"";
+  const std::size_t at = text.find(end);
+  ASSERT_NE(at, std::string::npos);
+  const std::string result =
+      "<RESULT chA=\"?\" chB=\"?\" str_A=\"\" str_B=\"\" begin_chA=\"?\" begin_chB=\"?\" "
+      "begin_str_A=\"\" begin_str_B=\"\" />\n";
+  text.insert(at,
+              "                <NODE type=\"hierarchy\" GUID=\"MY\" name=\"5.2.3 Мои тесты\" "
+              "filename=\"\" type_of_test=\"PROTOCOL\" type_of_tm=\"RT\" execution=\"yes\">\n"
+              "                    " +
+                  result +
+                  "                    <NODE type=\"undertest\" GUID=\"MY-1\" name=\"Свой тест\" "
+                  "filename=\"my-tests.diz\" type_of_test=\"PROTOCOL\" type_of_tm=\"RT\" "
+                  "execution=\"yes\">\n"
+                  "                        " +
+                  result +
+                  "                    </NODE>\n"
+                  "                </NODE>\n");
+  std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
+}
+
+// A group of one's own under the protocol group that fails is no "НОРМА" on the title page:
+// its own row says "СБОЙ" there, as its row in the protocol pages does, while the mandatory and
+// additional rows, not run, keep theirs.
+TEST_F(ReportPdfTest, AFailingOwnProtocolGroupIsSummedUpOnTheTitlePage) {
+  AddOwnFailingProtocolGroup(folder_);
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  Select(dlg, "MY");
+  dlg.OnOK();
+  kgui::testing::PumpUntil([&] { return !dlg.RunActive(); }, std::chrono::seconds(30));
+  ASSERT_FALSE(dlg.RunActive());
+  dlg.OnTimer();
+  boxes_.clear();
+  const QString text = PrintedText(dlg, "own-group.pdf");
+  ASSERT_FALSE(text.isEmpty());
+  const QString title =
+      RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-l"), QStringLiteral("1"),
+                                            QStringLiteral("-layout"), pdf_, QStringLiteral("-")});
+  ASSERT_FALSE(title.isEmpty());
+  const auto row = [](const char* head, const char* a, const char* b) {
+    return QRegularExpression(ToQt(head) + QStringLiteral("\\s+") + ToQt(a) +
+                              QStringLiteral("\\s+") + ToQt(b) + QStringLiteral("\\n"));
+  };
+  EXPECT_TRUE(title.contains(row("Тесты протокольные \\(прочие\\):", "СБОЙ", "СБОЙ")))
+      << title.toStdString();
+  EXPECT_TRUE(title.contains(row("\\(обязательные функции\\):", "-", "-"))) << title.toStdString();
+  EXPECT_TRUE(title.contains(row("\\(дополнительные функции\\):", "-", "-")))
+      << title.toStdString();
+  EXPECT_TRUE(text.contains(row("5.2.3 Мои тесты", "СБОЙ", "СБОЙ"))) << text.toStdString();
+}
+
 // Rebuilds the simulated bench from a bench file; false when the bench library cannot.
 bool ReloadBench(const std::string& file) { return platform::ReloadBench(file) >= 1; }
 
@@ -469,6 +537,8 @@ TEST_F(ReportPdfTest, TheProtocolPlansVerdictsReachTheTitleTheGroupsAndTheTests)
     EXPECT_TRUE(
         title.contains(row(ToQt("\\(дополнительные функции\\):"), additionalA, additionalB)))
         << title.toStdString();
+    // The plan's protocol group holds the two groups alone: no row for further ones.
+    EXPECT_FALSE(title.contains(ToQt("(прочие)"))) << title.toStdString();
     const struct {
       const char* guid;
       const char* name;

@@ -117,6 +117,15 @@ TEST_F(ReportSectionsTest, TitlePageNamesTheUnitTheProjectTheVerdictsAndFivePeop
   EXPECT_EQ(verdicts(29), (std::vector<std::string>{"ЧАСТ.", "ИСКЛ."}));
   EXPECT_EQ(verdicts(30), (std::vector<std::string>{"-", "-"}));
   EXPECT_EQ(verdicts(31), (std::vector<std::string>{"-", "-"}));
+  // Without further protocol groups the summary is these rows and no more: 32 and 33 stay free.
+  std::vector<int> summaryRows;
+  for (const auto* call : dc.TextCalls(1)) {
+    const int row = (call->y0 - 870) / 100;
+    if (row >= 26 && row <= 34 && (call->y0 - 870) % 100 == 0 &&
+        (summaryRows.empty() || summaryRows.back() != row))
+      summaryRows.push_back(row);
+  }
+  EXPECT_EQ(summaryRows, (std::vector<int>{26, 27, 28, 29, 30, 31, 34}));
 
   at("Испытания проводили :", 747, 34);
   at("Подписи :", 298 + 3144, 34);
@@ -156,12 +165,67 @@ TEST_F(ReportSectionsTest, TitleVerdictsComeFromTheTestsUnderEachGroup) {
   EXPECT_EQ(verdicts(29), (std::vector<std::string>{"НОРМА", "СБОЙ"}));
   EXPECT_EQ(verdicts(30), (std::vector<std::string>{"СБОЙ", "НОРМА"}));
   EXPECT_EQ(verdicts(31), (std::vector<std::string>{"PR_ERR", "НОРМА"}));
+  // The third protocol group, of the tests under it too.
+  EXPECT_EQ(verdicts(32), (std::vector<std::string>{"СБОЙ", "СБОЙ"}));
   // The protocol table's group rows say the same.
   EXPECT_EQ(
       ColumnTexts(*job.canvas, 8, 312 + 3009, 670),
       (std::vector<std::string>{"", "", "СБОЙ",  "", "", "", "НОРМА", "", "", "", "Норма", "",
                                 "", "", "Норма", "", "", "", "СБОЙ",  "", "", "", "Сбой",  "",
                                 "", "", " - ",   "", "", "", "СБОЙ",  "", "", "", "Сбой",  ""}));
+}
+
+// The protocol group's children after the second (an engineer's group of own tests, say) are
+// summed up in row 32, by the rule a group sums up its children; the rows above stay as they
+// are, and a protocol group of two children has no such row.
+TEST_F(ReportSectionsTest, TheProtocolGroupsFurtherChildrenAreSummedUpInARowOfTheirOwn) {
+  using States = std::vector<std::pair<int, int>>;
+  const struct Case {
+    const char* what;
+    std::vector<States> further;   // the further children: groups of tests
+    std::vector<std::string> row;  // row 32, label and verdicts; empty: no row
+  } cases[] = {
+      {"none", {}, {}},
+      {"a failing group", {{{1, 1}, {2, 1}}}, {"Тесты протокольные (прочие):", "СБОЙ", "НОРМА"}},
+      {"a failure before a passed group",
+       {{{2, 2}}, {{1, 1}}},
+       {"Тесты протокольные (прочие):", "СБОЙ", "СБОЙ"}},
+      {"passed, then excluded",
+       {{{1, 3}}, {{3, 1}}},
+       {"Тесты протокольные (прочие):", "ЧАСТ.", "ЧАСТ."}},
+      {"not run", {{{0, 0}}}, {"Тесты протокольные (прочие):", " - ", " - "}},
+  };
+  const auto group = [](const char* name, const States& tests) {
+    NodeTree node = MakeNode(name, NodeTree::kProtocol, NodeTree::kHierarchy, true, 1, 1);
+    for (const auto& [a, b] : tests)
+      node.children.push_back(
+          MakeNode("Тест", NodeTree::kProtocol, NodeTree::kUndertest, true, a, b));
+    return node;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NodeTree protocol =
+        MakeNode("Протокольные", NodeTree::kProtocol, NodeTree::kHierarchy, true, 1, 1);
+    protocol.children = {group("Обязательные", {{1, 1}}), group("Дополнительные", {{1, 2}})};
+    for (const States& tests : c.further) protocol.children.push_back(group("Свои", tests));
+    project_.tree.children = {protocol};
+    RecordedReport job(&project_);
+    ASSERT_TRUE(job.Print());
+    const auto rowTexts = [&](int row) {
+      std::vector<std::string> texts;
+      for (const auto* call : job.canvas->TextCalls(1))
+        if (call->y0 == 870 + 100 * row) texts.push_back(call->text);
+      return texts;
+    };
+    EXPECT_EQ(rowTexts(29), (std::vector<std::string>{
+                                "Тесты протокольные (обязательные функции):", "НОРМА", "НОРМА"}));
+    EXPECT_EQ(rowTexts(30), (std::vector<std::string>{
+                                "Тесты протокольные (дополнительные функции):", "НОРМА", "СБОЙ"}));
+    EXPECT_EQ(rowTexts(31), (std::vector<std::string>{"Тесты на помехоустойчивость :", "-", "-"}));
+    EXPECT_EQ(rowTexts(32), c.row);
+    EXPECT_TRUE(rowTexts(33).empty());
+    EXPECT_EQ(rowTexts(34), (std::vector<std::string>{"Испытания проводили :", "Подписи :"}));
+  }
 }
 
 TEST_F(ReportSectionsTest, TheProjectFileIsNamedFromTheLastSeparatorOn) {
