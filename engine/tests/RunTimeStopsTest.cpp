@@ -44,9 +44,8 @@ class RunTimeStopsTest : public DataDizTest {
         EXPECT_TRUE(ended) << "no loop without end";
         EXPECT_EQ(Boxes(), Lines{c.report});
         if (boxes.Count() == 1) {
-          EXPECT_EQ(boxes.Shown()[0].caption,
-                    std::string(channelA ? "канал А: " : "канал Б: ") +
-                        "Ошибка. Тестирование остановлено.");
+          EXPECT_EQ(boxes.Shown()[0].caption, std::string(channelA ? "канал А: " : "канал Б: ") +
+                                                  "Ошибка. Тестирование остановлено.");
         }
         EXPECT_EQ(node->result.State(channelA), ResultState::NotRun);
         EXPECT_TRUE(node->result.Items(channelA).empty());
