@@ -239,6 +239,27 @@ std::string Processor::UndefinedVariableText(const std::string& name) {
   return "Переменная " + name + " не определена. ";
 }
 
+std::string Processor::NotIntegerText(const std::string& name, int type) {
+  return "Переменная " + name + " типа " + TypeName(type) + ", а нужна целая. ";
+}
+
+bool Processor::IntegerOf(const VarName& name, int& value) {
+  const Variable* v = variables_.Find(name);
+  if (!v) return !ReportError(UndefinedVariableText(name.text), 0, true);
+  if (v->type != VariableType::Int && v->type != VariableType::Long) {
+    return !ReportError(NotIntegerText(name.text, v->type), 0, true);
+  }
+  value = v->ints[0];
+  return true;
+}
+
+bool Processor::MarkedInt(std::int16_t bit, int& value) {
+  value = 0;
+  const MarkedEntry* marked = variables_.MarkedWith(bit);
+  if (!marked || marked->name.empty()) return true;
+  return IntegerOf(VarName{marked->name, marked->slot}, value);
+}
+
 bool Processor::InsertVariable(kshared::CommandRecord& record) {
   namespace insert = kshared::tagged_value::insert;
   namespace value = kshared::tagged_value::value;

@@ -119,11 +119,10 @@ bool Processor::TestEnd() {
 
 // A name of no variable in IF, WHILE or TIMER stops the test, as everywhere else: read as 0
 // or left out, a misspelt name chose a branch, looped for ever or lost a time without a word.
+// So does a real or a text, which is no condition and compares with no integer.
 bool Processor::If(kshared::CommandRecord& record) {
-  const VarName name = NameOf(record);
-  if (!variables_.Find(name)) return !ReportError(UndefinedVariableText(record.name), 0, true);
   int v = 0;
-  if (!variables_.GetInt(name, v)) v = 0;
+  if (!IntegerOf(NameOf(record), v)) return false;
   bool condition = false;
   namespace if_record = layout::if_record;
   if (record.buff.At(if_record::Compared) == 0) {
@@ -131,11 +130,7 @@ bool Processor::If(kshared::CommandRecord& record) {
   } else {
     int x = 0;
     if (record.buff.At(if_record::OtherGiven) != 0) {
-      const VarName other = DopNameOf(record);
-      if (!variables_.Find(other)) {
-        return !ReportError(UndefinedVariableText(record.dop_name), 0, true);
-      }
-      if (!variables_.GetInt(other, x)) x = 0;
+      if (!IntegerOf(DopNameOf(record), x)) return false;
     } else {
       x = Join(record.buff.At(if_record::ValueHigh), record.buff.At(if_record::ValueLow));
     }
@@ -149,16 +144,13 @@ bool Processor::If(kshared::CommandRecord& record) {
 bool Processor::While(kshared::CommandRecord& record) {
   int v = 0;
   const VarName name = NameOf(record);
-  if (!variables_.Find(name)) {
-    // A loop on a constant names no variable: the loader names it after its test's or step's
-    // GUID with this ending and puts the constant in word 0. Any other name is misspelt.
-    constexpr std::string_view kConstantLoopEnding = "_0";
-    if (!record.name.ends_with(kConstantLoopEnding)) {
-      return !ReportError(UndefinedVariableText(record.name), 0, true);
-    }
+  // A loop on a constant names no variable: the loader names it after its test's or step's
+  // GUID with this ending and puts the constant in word 0. Any other name is misspelt.
+  constexpr std::string_view kConstantLoopEnding = "_0";
+  if (!variables_.Find(name) && record.name.ends_with(kConstantLoopEnding)) {
     v = record.buff.At(layout::while_record::Constant);
-  } else if (!variables_.GetInt(name, v)) {
-    v = 0;
+  } else if (!IntegerOf(name, v)) {
+    return false;
   }
   if (v != 0) return true;
   program_.JumpToTarget();
@@ -174,22 +166,36 @@ bool Processor::CycleUnder(kshared::CommandRecord& record) {
   const std::uint16_t mask = record.buff.At(cycle::Mask);
   // Values taken from variables are frozen into the record at the first pass.
   if (mask & cycle::kBeginTagged) {
-    begin = variables_.MarkedValue(cycle::kBeginTagged);
+    if (!MarkedInt(cycle::kBeginTagged, begin)) return false;
     Split(begin, record.buff.At(cycle::BeginHigh), record.buff.At(cycle::BeginLow));
   }
   if (mask & cycle::kEndTagged) {
-    end = variables_.MarkedValue(cycle::kEndTagged);
+    if (!MarkedInt(cycle::kEndTagged, end)) return false;
     Split(end, record.buff.At(cycle::EndHigh), record.buff.At(cycle::EndLow));
   }
   if (mask & cycle::kStepTagged) {
-    step = variables_.MarkedValue(cycle::kStepTagged);
+    if (!MarkedInt(cycle::kStepTagged, step)) return false;
     record.VALUE.Int = step;
   }
   record.buff.At(cycle::Mask) = 0;
+  // A step of 0 never moves the variable, a negative one moves it away from the end: either
+  // loop would run for ever.
+  if (step < 1) {
+    return !ReportError(
+        platform::Format("Шаг цикла %s равен %d: нужен шаг больше 0. ", record.name.c_str(), step),
+        0, true);
+  }
 
   const VarName name = NameOf(record);
-  auto store = [this, &record, &name](std::int32_t value) {
-    if (!variables_.SetInt(name, value)) {
+  Variable* counter = variables_.Find(name);
+  // The loop counts in an integer of its own, made at its first pass when it does not exist.
+  if (counter && counter->type != VariableType::Int && counter->type != VariableType::Long) {
+    return !ReportError(NotIntegerText(record.name, counter->type), 0, true);
+  }
+  auto store = [this, &record, &counter](std::int32_t value) {
+    if (counter) {
+      counter->ints[0] = value;
+    } else {
       variables_.Create(record.name, VariableType::Int, &value, 1);
     }
   };
@@ -199,8 +205,7 @@ bool Processor::CycleUnder(kshared::CommandRecord& record) {
     variables_.ClearMarked();
     return true;
   }
-  int v = 0;
-  if (!variables_.GetInt(name, v)) v = 0;
+  const int v = counter ? counter->ints[0] : 0;
   // In 64 bits, so a step that would pass the int range ends the loop instead of wrapping.
   const std::int64_t next = down ? std::int64_t{v} - step : std::int64_t{v} + step;
   const bool over = down ? next < end : next > end;

@@ -28,6 +28,18 @@ constexpr int kMaxArrayElements = 1 << 20;
 constexpr std::size_t kMaxFormatted = 1023;
 
 std::string NotFound(const std::string& name) { return " Переменная " + name + " не найдена"; }
+std::string ArrayUndeclared(const std::string& name) { return " Массив " + name + " не объявлен"; }
+std::string ArrayOfAnotherType(int type, const Variable& array) {
+  return " Тип " + TypeName(type) + " не совпадает с типом массива " + array.name + " (" +
+         TypeName(array.type) + ")";
+}
+std::string NotForTheArray(const Variable& v, const Variable& array) {
+  return " Переменная " + v.name + " типа " + TypeName(v.type) + " не подходит для массива " +
+         array.name + " типа " + TypeName(array.type);
+}
+std::string CastOfText(const std::string& name) {
+  return " Переменная " + name + " типа STRING: CAST приводит только числа";
+}
 
 // The generator of the C standard's example: the same numbers 0..32767 on every platform for
 // the same seed, where the host's rand() differs between C libraries.
@@ -52,23 +64,33 @@ class VariableCommands {
 
  private:
   // The type and index of an element command, replaced by the marked variables of their tags.
-  void Address(const CommandRecord& r, int& type, int& index) const {
+  // False, after the report that ends the test, when such a variable holds no integer.
+  bool Address(const CommandRecord& r, int& type, int& index) const {
     type = r.buff.Peek(element::Type);
     index = r.buff.Peek(element::Index);
     const std::uint16_t mask = r.buff.Peek(element::Mask);
-    if (mask & element::kTypeTagged) type = vars_.MarkedValue(element::kTypeTagged);
-    if (mask & element::kIndexTagged) index = vars_.MarkedValue(element::kIndexTagged);
+    if ((mask & element::kTypeTagged) && !p_.MarkedInt(element::kTypeTagged, type)) return false;
+    return !(mask & element::kIndexTagged) || p_.MarkedInt(element::kIndexTagged, index);
   }
-  // False, after the report that ends the test, when the index lies outside the array: a
-  // test that reads or writes beyond its array has a fault the operator must see.
-  bool IndexInside(const VarName& name, int index) {
-    const Variable* array = vars_.Find(name);
-    if (!array || (index >= 0 && index <= array->highestIndex)) return true;
+  // The array an element command names, or null after the report that ends the test: an
+  // array never declared, a type other than its own, or an index outside it. A test that reads
+  // or writes beside its array has a fault the operator must see.
+  Variable* ElementOf(const VarName& name, int type, int index) {
+    Variable* array = vars_.Find(name);
+    std::string fault;
+    if (!array) {
+      fault = ArrayUndeclared(name.text);
+    } else if (type != array->type) {
+      fault = ArrayOfAnotherType(type, *array);
+    } else if (index < 0 || index > array->highestIndex) {
+      fault = platform::Format(" Индекс %d вне массива ", index) + name.text +
+              platform::Format(" (элементов: %d)", array->highestIndex + 1);
+    } else {
+      return array;
+    }
     vars_.ClearMarked();
-    p_.ReportError(platform::Format(" Индекс %d вне массива ", index) + name.text +
-                       platform::Format(" (элементов: %d)", array->highestIndex + 1),
-                   0, true);
-    return false;
+    p_.ReportError(fault, 0, true);
+    return nullptr;
   }
 
   Processor& p_;
@@ -170,30 +192,36 @@ void VariableCommands::DeclareArray(const CommandRecord& r) {
 
 void VariableCommands::SetElement(const CommandRecord& r) {
   int type = 0, index = 0;
-  Address(r, type, index);
+  if (!Address(r, type, index)) return;
   int i = r.VALUE.Int;
   float f = r.VALUE.Float;
   int l = r.VALUE.Long;
   std::string text = r.dop_name;
+  const Variable* source = nullptr;
   if (r.buff.Peek(element::Mask) & element::kValueTagged) {
     const MarkedEntry* marked = vars_.MarkedWith(element::kValueTagged);
-    const std::string source = marked ? marked->name : std::string();
-    const Variable* v = marked ? vars_.Find(VarName{marked->name, marked->slot}) : nullptr;
-    switch (v ? v->type : 0) {
-      case VariableType::Int: i = v->ints[0]; break;
-      case VariableType::Float: f = v->floats[0]; break;
-      case VariableType::Long: l = v->ints[0]; break;
-      case VariableType::String: text = v->strings[0]; break;
+    source = marked ? vars_.Find(VarName{marked->name, marked->slot}) : nullptr;
+    switch (source ? source->type : 0) {
+      case VariableType::Int: i = source->ints[0]; break;
+      case VariableType::Float: f = source->floats[0]; break;
+      case VariableType::Long: l = source->ints[0]; break;
+      case VariableType::String: text = source->strings[0]; break;
       default:
         vars_.ClearMarked();
-        p_.ReportError(NotFound(source), 0, true);
+        p_.ReportError(NotFound(marked ? marked->name : std::string()), 0, true);
         return;
     }
   }
   const VarName name = p_.NameOf(r);
-  if (!IndexInside(name, index)) return;
+  Variable* array = ElementOf(name, type, index);
+  if (!array) return;
+  // A value of another type would be its unset constant, 0.
+  if (source && source->type != array->type) {
+    vars_.ClearMarked();
+    p_.ReportError(NotForTheArray(*source, *array), 0, true);
+    return;
+  }
   const auto at = static_cast<unsigned>(index);
-  // A write of another type than the array's is refused silently.
   switch (type) {
     case VariableType::Int: vars_.SetInt(name, i, at); break;
     case VariableType::Float: vars_.SetFloat(name, f, at); break;
@@ -206,33 +234,22 @@ void VariableCommands::SetElement(const CommandRecord& r) {
 
 void VariableCommands::GetElement(const CommandRecord& r) {
   int type = 0, index = 0;
-  Address(r, type, index);
+  if (!Address(r, type, index)) return;
   const VarName name = p_.NameOf(r);
-  const VarName target = p_.DopNameOf(r);
-  if (!IndexInside(name, index)) return;
-  const auto at = static_cast<unsigned>(index);
-  // An element that cannot be read (another type) leaves the target as it is.
+  const Variable* array = ElementOf(name, type, index);
+  if (!array) return;
+  Variable* target = vars_.Find(p_.DopNameOf(r));
+  if (!target || target->type != array->type) {
+    vars_.ClearMarked();
+    p_.ReportError(target ? NotForTheArray(*target, *array) : NotFound(r.dop_name), 0, true);
+    return;
+  }
+  const auto at = static_cast<std::size_t>(index);
   switch (type) {
-    case VariableType::Int: {
-      int v = 0;
-      if (vars_.GetInt(name, v, at)) vars_.SetInt(target, v);
-      break;
-    }
-    case VariableType::Float: {
-      float v = 0.0f;
-      if (vars_.GetFloat(name, v, at)) vars_.SetFloat(target, v);
-      break;
-    }
-    case VariableType::Long: {
-      int v = 0;
-      if (vars_.GetLong(name, v, at)) vars_.SetLong(target, v);
-      break;
-    }
-    case VariableType::String: {
-      std::string v;
-      if (vars_.GetString(name, v, at)) vars_.SetString(target, v);
-      break;
-    }
+    case VariableType::Int:
+    case VariableType::Long: target->ints[0] = array->ints[at]; break;
+    case VariableType::Float: target->floats[0] = array->floats[at]; break;
+    case VariableType::String: target->strings[0] = array->strings[at]; break;
     default: break;
   }
   vars_.ClearMarked();
@@ -273,21 +290,33 @@ void VariableCommands::Log(const CommandRecord& r) {
   Register::Instance().journal.Write(v->strings[0]);
 }
 
+// A variable missing on either side, or a text, stops the test: nothing would be written.
 void VariableCommands::Cast(const CommandRecord& r) {
   Variable* target = vars_.Find(p_.NameOf(r));
-  if (!target) return;
+  if (!target) {
+    p_.ReportError(NotFound(r.name), 0, true);
+    return;
+  }
+  if (target->type == VariableType::String) {
+    p_.ReportError(CastOfText(r.name), 0, true);
+    return;
+  }
   const bool fromVariable = r.buff.Peek(layout::cast::FromVariable) == 1;
   int sourceType = target->type;
   int i = 0, l = 0;
   float f = 0.0f;
   if (fromVariable) {
     const Variable* s = vars_.Find(p_.DopNameOf(r));
-    sourceType = s ? s->type : 0;
+    if (!s) {
+      p_.ReportError(NotFound(r.dop_name), 0, true);
+      return;
+    }
+    sourceType = s->type;
     switch (sourceType) {
       case VariableType::Int: i = s->ints[0]; break;
       case VariableType::Float: f = s->floats[0]; break;
       case VariableType::Long: l = s->ints[0]; break;
-      default: break;
+      default: p_.ReportError(CastOfText(r.dop_name), 0, true); return;
     }
   } else {
     i = r.VALUE.Int;
@@ -299,16 +328,14 @@ void VariableCommands::Cast(const CommandRecord& r) {
   switch (sourceType) {
     case VariableType::Int: whole = i; break;
     case VariableType::Float: whole = TruncatedToInt(f); break;
-    case VariableType::Long: whole = l; break;
-    default: return;  // a text, or a source that does not exist
+    default: whole = l; break;
   }
   switch (target->type) {
     case VariableType::Int:
     case VariableType::Long: target->ints[0] = whole; break;
-    case VariableType::Float:
+    default:
       target->floats[0] = sourceType == VariableType::Float ? f : static_cast<float>(whole);
       break;
-    default: break;
   }
 }
 

@@ -14,6 +14,16 @@ std::string NotFound(bool quoted, const std::string& name) {
 }
 }  // namespace
 
+std::string TypeName(int type) {
+  switch (type) {
+    case VariableType::Int: return "INT";
+    case VariableType::Float: return "FLOAT";
+    case VariableType::Long: return "LONG";
+    case VariableType::String: return "STRING";
+    default: return std::to_string(type);
+  }
+}
+
 void VariableStore::Report(const std::string& text) const {
   if (sink_) sink_(text, 0, 0);
 }

@@ -65,9 +65,9 @@ TEST_F(VariableCommandsTest, EachKindDeclaredAndOperatedOn) {
           <VARIABLE_OP op1="U" code="INIT" value="0"/><VARIABLE_OP op1="U" code="MINUS" value="2.5"/>
           <CAST op1="N" op2="U"/><DEBUG var="N"/>
           <VARIABLE_OP op1="N" code="INIT" value="7"/><CAST op1="U" op2="N"/><DEBUG var="U"/>
-          <VARIABLE_DECL type="STRING" var="S" value="5"/><CAST op1="N" op2="S"/><CAST op1="S" op2="N"/>
-          <DEBUG var="N"/><DEBUG var="S"/>)",
-       {"N=2", "U=2.75", "N=-2", "U=7", "N=7", "S=\"5\""}},
+          <ARRAY_DECL type="LONG" name="L" count="1"/><CAST op1="L" op2="U"/><DEBUG var="L"/>
+          <VARIABLE_OP op1="L" code="PLUS" value="2"/><CAST op1="N" op2="L"/><DEBUG var="N"/>)",
+       {"N=2", "U=2.75", "N=-2", "U=7", "L=7L", "N=9"}},
       {"format and journal",
        R"(<VARIABLE_DECL type="FLOAT" var="U" value="2.5"/><VARIABLE_DECL type="STRING" var="S"/>
           <FORMAT_CONST new="S" prefix="U=" var="U" postfix="V"/><DEBUG var="S"/>
@@ -113,13 +113,11 @@ TEST_F(VariableCommandsTest, ArraysFilledAndRead) {
        R"(<VARIABLE_DECL type="INT" var="C" value="4"/><ARRAY_DECL type="FLOAT" name="F" count="C"/>
           <VARIABLE_DECL type="FLOAT" var="U" value="2.5"/><ARRAY_SET type="FLOAT" name="F" index="3" value="U"/>
           <VARIABLE_DECL type="FLOAT" var="G"/><ARRAY_GET type="FLOAT" name="F" index="3" var="G"/><DEBUG var="G"/>
-          <VARIABLE_DECL type="INT" var="N" value="1"/><ARRAY_GET type="FLOAT" name="F" index="3" var="N"/>
-          <DEBUG var="N"/>
           <ARRAY_DECL type="LONG" name="L" count="2"/><ARRAY_SET type="LONG" name="L" index="1" value="70000"/>
           <VARIABLE_OP op1="L" code="PLUS" value="3"/><DEBUG var="L"/>
           <ARRAY_DECL type="LONG" name="K" count="1"/><ARRAY_GET type="LONG" name="L" index="1" var="K"/>
           <DEBUG var="K"/>)",
-       {"G=2.5", "N=1", "L=3L", "K=70000L"}},
+       {"G=2.5", "L=3L", "K=70000L"}},
       {"the type and the index from variables, each by its own",
        R"(<ARRAY_DECL type="INT" name="A" count="3"/>
           <VARIABLE_DECL type="INT" var="T" value="1"/><VARIABLE_DECL type="INT" var="I" value="2"/>

@@ -149,6 +149,10 @@ class Processor {
   // "искл." excluded, "?" passed with excluded, "ERROR!" above those, empty below. Any state is
   // taken: a stored file may hold one this program never wrote.
   static std::string StateMark(int state);
+  // The integer that the variable marked with the bit holds (an INT or a LONG; 0 when none is
+  // marked). False after the report that ends the test when it is a real or a text, which a
+  // statement would otherwise take as 0.
+  bool MarkedInt(std::int16_t bit, int& value);
   // Restarts the generator of the data register (the Processor seeds it from the clock): the
   // same seed gives the same numbers on every platform.
   void SeedRandom(std::uint32_t seed);
@@ -165,6 +169,11 @@ class Processor {
   bool InsertVariable(kshared::CommandRecord& record);
   // The stop's text for a variable a statement names that does not exist.
   static std::string UndefinedVariableText(const std::string& name);
+  // The stop's text for a variable of that type where an integer is taken.
+  static std::string NotIntegerText(const std::string& name, int type);
+  // Element 0 of the variable as an integer (an INT or a LONG); false after the report that
+  // ends the test when the variable does not exist or holds a real or a text.
+  bool IntegerOf(const VarName& name, int& value);
   bool StoreMarked(kshared::CommandRecord& record, const VarName& name);
   // Forwards a tester record to the device manager; a refusal is reported.
   void ForwardTester(kshared::CommandRecord& record);

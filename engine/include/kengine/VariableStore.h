@@ -31,6 +31,10 @@ struct VarName {
   NameSlot slot = kNoSlot;
 };
 
+// A variable type as a test writes it: INT (also for BOOL), FLOAT, LONG, STRING; the number of
+// a code that is none of them.
+std::string TypeName(int type);
+
 struct Variable {
   std::string name;
   int type = VariableType::Int;

@@ -1,0 +1,175 @@
+// Statements that cannot do what they say stop the test with a reason, where they once chose a
+// branch, took an element or wrote a value without a word: IF and WHILE on a variable that is
+// no integer, arrays never declared or of another type, CAST without its variables or with a
+// text, a counted loop whose step would never carry it to its end. Each stop leaves the channel
+// no verdict, as every other stop does.
+#include <gtest/gtest.h>
+
+#include "DataDizSupport.h"
+#include "kengine/Register.h"
+
+namespace kengine {
+
+using namespace runtest;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The variables every case may name: a real holding 2.0, a text, an integer, an array of three
+// integers.
+constexpr const char* kDeclared = R"(<VARIABLE_DECL type="FLOAT" var="U" value="2.0"/>
+    <VARIABLE_DECL type="STRING" var="S" value="1"/>
+    <VARIABLE_DECL type="INT" var="N" value="1"/>
+    <ARRAY_DECL type="INT" name="AR" count="3"/>)";
+
+struct StopCase {
+  const char* what;
+  const char* body;
+  const char* report;
+};
+
+class RunTimeStopsTest : public DataDizTest {
+ protected:
+  // Each case between a norm line, which the stop must drop, and a fault line, which would
+  // judge the channel if the test went on; on both channels.
+  void ExpectStops(std::initializer_list<StopCase> cases) {
+    for (const StopCase& c : cases) {
+      for (const bool channelA : {true, false}) {
+        SCOPED_TRACE(std::string(c.what) + (channelA ? " on A" : " on B"));
+        boxes.Clear();
+        Register::Instance().GetProject()->configuration.currentChannel = channelA;
+        RunDiz(std::string(kDeclared) + R"(<WRITE_RESULT ok="TRUE" description="до"/>)" + c.body +
+               R"(<WRITE_RESULT ok="FALSE" description="после"/>)");
+        EXPECT_TRUE(ended) << "no loop without end";
+        EXPECT_EQ(Boxes(), Lines{c.report});
+        if (boxes.Count() == 1) {
+          EXPECT_EQ(boxes.Shown()[0].caption, std::string(channelA ? "канал А: " : "канал Б: ") +
+                                                  "Ошибка. Тестирование остановлено.");
+        }
+        EXPECT_EQ(node->result.State(channelA), ResultState::NotRun);
+        EXPECT_TRUE(node->result.Items(channelA).empty());
+        EXPECT_EQ(node->ShortStateText(channelA), " - ");
+      }
+    }
+  }
+};
+
+// A condition is an integer: a real (even 2.0) or a text read as 0 and took the other branch.
+TEST_F(RunTimeStopsTest, IfAndWhileOnAVariableThatIsNoInteger) {
+  ExpectStops({
+      {"IF on a FLOAT", R"(<IF var="U"><WRITE_RESULT ok="TRUE" description="в IF"/></IF>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+      {"IF on a STRING", R"(<IF var="S"><WRITE_RESULT ok="TRUE" description="в IF"/></IF>)",
+       "Переменная S типа STRING, а нужна целая. "},
+      {"IF on a FLOAT with a code",
+       R"(<IF var="U" code="EQU" value="2"><WRITE_RESULT ok="TRUE" description="в IF"/></IF>
+          <ELSE><WRITE_RESULT ok="TRUE" description="в ELSE"/></ELSE>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+      {"IF compared with a FLOAT",
+       R"(<IF var="N" code="NEQ" value="U"><WRITE_RESULT ok="TRUE" description="в IF"/></IF>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+      {"IF compared with a STRING",
+       R"(<IF var="N" code="EQU" value="S"><WRITE_RESULT ok="TRUE" description="в IF"/></IF>
+          <ELSE><WRITE_RESULT ok="TRUE" description="в ELSE"/></ELSE>)",
+       "Переменная S типа STRING, а нужна целая. "},
+      {"WHILE on a FLOAT", R"(<WHILE var="U"><BREAK/></WHILE>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+      {"WHILE on a STRING", R"(<WHILE var="S"><BREAK/></WHILE>)",
+       "Переменная S типа STRING, а нужна целая. "},
+  });
+}
+
+// An array statement names its array, the array's own type, an integer index, and a variable
+// of the array's type: anything else took or wrote no element, or a wrong one, without a word.
+TEST_F(RunTimeStopsTest, ArraysUndeclaredOrOfAnotherType) {
+  ExpectStops({
+      {"ARRAY_GET of an undeclared array",
+       R"(<ARRAY_GET type="INT" name="NONE" index="0" var="N"/>)", " Массив NONE не объявлен"},
+      {"ARRAY_SET of an undeclared array",
+       R"(<ARRAY_SET type="INT" name="NONE" index="0" value="1"/>)", " Массив NONE не объявлен"},
+      {"ARRAY_GET with another type", R"(<ARRAY_GET type="FLOAT" name="AR" index="0" var="U"/>)",
+       " Тип FLOAT не совпадает с типом массива AR (INT)"},
+      {"ARRAY_SET with another type", R"(<ARRAY_SET type="LONG" name="AR" index="0" value="1"/>)",
+       " Тип LONG не совпадает с типом массива AR (INT)"},
+      {"a type from a variable that holds no type",
+       R"(<VARIABLE_DECL type="INT" var="T" value="7"/><ARRAY_GET type="T" name="AR" index="0" var="N"/>)",
+       " Тип 7 не совпадает с типом массива AR (INT)"},
+      {"ARRAY_GET into a variable of another type",
+       R"(<ARRAY_GET type="INT" name="AR" index="0" var="U"/>)",
+       " Переменная U типа FLOAT не подходит для массива AR типа INT"},
+      {"ARRAY_GET into no variable", R"(<ARRAY_GET type="INT" name="AR" index="0" var="X"/>)",
+       " Переменная X не найдена"},
+      {"ARRAY_SET of a value of another type",
+       R"(<ARRAY_SET type="INT" name="AR" index="0" value="U"/>)",
+       " Переменная U типа FLOAT не подходит для массива AR типа INT"},
+      {"an index from a FLOAT", R"(<ARRAY_GET type="INT" name="AR" index="U" var="N"/>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+      {"a type from a STRING", R"(<ARRAY_SET type="S" name="AR" index="0" value="1"/>)",
+       "Переменная S типа STRING, а нужна целая. "},
+  });
+}
+
+// CAST converts numbers: a missing variable on either side, or a text, wrote nothing.
+TEST_F(RunTimeStopsTest, CastWithoutItsVariablesOrWithAText) {
+  ExpectStops({
+      {"CAST to no variable", R"(<CAST op1="X" op2="1"/>)", " Переменная X не найдена"},
+      {"CAST from no variable", R"(<CAST op1="N" op2="Y"/>)", " Переменная Y не найдена"},
+      {"CAST from a STRING", R"(<CAST op1="N" op2="S"/>)",
+       " Переменная S типа STRING: CAST приводит только числа"},
+      {"CAST to a STRING", R"(<CAST op1="S" op2="N"/>)",
+       " Переменная S типа STRING: CAST приводит только числа"},
+      {"CAST of a number to a STRING", R"(<CAST op1="S" op2="5"/>)",
+       " Переменная S типа STRING: CAST приводит только числа"},
+  });
+}
+
+// A step of 0 or less never carries the loop to its end; a loop on a real or a text could not
+// count at all. The body does not run once.
+TEST_F(RunTimeStopsTest, CycleUnderThatCannotCount) {
+  ExpectStops({
+      {"a step of 0 from a variable",
+       R"(<VARIABLE_DECL type="INT" var="STEP" value="0"/>
+          <CYCLE_UNDER var="I" begin="0" end="3" step="STEP"><WRITE_RESULT ok="TRUE" description="круг"/></CYCLE_UNDER>)",
+       "Шаг цикла I равен 0: нужен шаг больше 0. "},
+      {"a negative step from a variable",
+       R"(<VARIABLE_DECL type="INT" var="STEP" value="0"/><VARIABLE_OP op1="STEP" code="MINUS" value="1"/>
+          <CYCLE_UNDER var="I" begin="3" end="0" step="STEP" step_decrement="YES"><WRITE_RESULT ok="TRUE" description="круг"/></CYCLE_UNDER>)",
+       "Шаг цикла I равен -1: нужен шаг больше 0. "},
+      {"a step from a FLOAT",
+       R"(<CYCLE_UNDER var="I" begin="0" end="3" step="U"><WRITE_RESULT ok="TRUE" description="круг"/></CYCLE_UNDER>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+      {"an end from a STRING",
+       R"(<CYCLE_UNDER var="I" begin="0" end="S" step="1"><WRITE_RESULT ok="TRUE" description="круг"/></CYCLE_UNDER>)",
+       "Переменная S типа STRING, а нужна целая. "},
+      {"a loop on a FLOAT",
+       R"(<CYCLE_UNDER var="U" begin="0" end="3" step="1"><WRITE_RESULT ok="TRUE" description="круг"/></CYCLE_UNDER>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+  });
+}
+
+// An integer of either kind, INT or LONG (an element of a LONG array), is judged by its value
+// wherever an integer is taken: a condition, an index, a bound of a loop.
+TEST_F(RunTimeStopsTest, LongIntegersAreJudgedByTheirValue) {
+  boxes.Clear();
+  RunDiz(R"(<ARRAY_DECL type="LONG" name="L" count="1"/>
+      <ARRAY_SET type="LONG" name="L" index="0" value="2"/>
+      <VARIABLE_DECL type="INT" var="N" value="0"/>
+      <IF var="L"><VARIABLE_OP op1="N" code="PLUS" value="1"/></IF>
+      <IF var="L" code="GR" value="1"><VARIABLE_OP op1="N" code="PLUS" value="10"/></IF>
+      <IF var="N" code="GR" value="L"><VARIABLE_OP op1="N" code="PLUS" value="100"/></IF>
+      <DEBUG var="N"/>
+      <ARRAY_DECL type="INT" name="AR" count="3"/><ARRAY_SET type="INT" name="AR" index="L" value="7"/>
+      <ARRAY_GET type="INT" name="AR" index="2" var="N"/><DEBUG var="N"/>
+      <VARIABLE_DECL type="INT" var="SUM" value="0"/>
+      <CYCLE_UNDER var="I" begin="0" end="4" step="L"><VARIABLE_OP2 op1="SUM" code="PLUS" op2="I"/></CYCLE_UNDER>
+      <DEBUG var="SUM"/>
+      <WHILE var="L"><VARIABLE_OP op1="L" code="MINUS" value="1"/></WHILE><DEBUG var="L"/>)");
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(boxes.Count(), 0u) << Boxes()[0];
+  EXPECT_EQ(Shown(), (Lines{"N=111", "N=7", "SUM=6", "L=0L"}));
+}
+
+}  // namespace
+
+}  // namespace kengine
