@@ -125,8 +125,7 @@ TEST_F(RunFolderLockTest, ALockFileThatCannotBeMadeLeavesTheRunUnlockedAndSaysWh
   const std::string file = (dir_ / RunFolderLock::kFileName).string();
   std::ofstream(dir_ / "plain") << "a file";
   const Case cases[] = {
-      {"a link in its place", Folder(),
-       [&] { fs::create_symlink(dir_ / "elsewhere", file); },
+      {"a link in its place", Folder(), [&] { fs::create_symlink(dir_ / "elsewhere", file); },
        "не создан: на его месте символическая ссылка"},
       {"a folder in its place", Folder(), [&] { fs::create_directory(file); },
        "не создан: это папка, а не файл"},
