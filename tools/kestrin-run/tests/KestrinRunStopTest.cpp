@@ -334,6 +334,18 @@ TEST_F(KestrinRunStops, TheFolderIsFreeAgainWhenARunIsKilled) {
   EXPECT_EQ(next.exit, 0) << next.err;
 }
 
+// A lock file that cannot be made keeps no run from the folder: the run goes on, told why.
+TEST_F(KestrinRunStops, ARunWithoutTheFoldersLockGoesOnAndSaysWhy) {
+  fs::create_directory(folder_ / kRunLock);
+  const ToolResult r = RunTool(KESTRIN_RUN, {"--node", "5.2.1.4"}, folder_.path());
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_TRUE(Has(r.err, U8(u8"kestrin-run: (!) Прогон идёт без блокировки папки: файл "
+                            u8"блокировки прогона ") +
+                             (fs::canonical(folder_.path()) / kRunLock).string() +
+                             U8(u8" не создан: это папка, а не файл")))
+      << r.err;
+}
+
 // A closed standard output (kestrin-run ... | head -1) stops the printing: the run goes on to
 // its end, journals and saves, and exits with what its tests gave.
 TEST_F(KestrinRunStops, AClosedOutputStopsThePrintingAndTheRunGoesOnToItsEnd) {
