@@ -94,6 +94,15 @@ class KestrinRunStops : public testing::Test {
     ASSERT_EQ(r.exit, 0) << r.err;
   }
   void Add(const std::string& group, const std::string& id) { Add(folder_, group, id); }
+  // The test HOLD of stops.diz: its log, whether the run is held between the log's two frames
+  // (its first written), and the file that lets it go on.
+  fs::path HoldLog() const { return folder_ / "TOTAL/WORK/A/hold.txt"; }
+  bool Held(const RunningTool& run) const {
+    const bool held = WaitUntil([&] { return Has(ReadAll(HoldLog()), "КАДР #0"); }, 20);
+    EXPECT_TRUE(held) << "the run did not reach HOLD's wait:\n" << run.Err();
+    return held;
+  }
+  void Go() const { WriteAll(folder_ / "go", ""); }
   static std::unique_ptr<RunningTool> Start(
       const DemoFolder& folder, const std::vector<std::string>& args, const std::string& tag,
       const std::vector<std::pair<std::string, std::string>>& env = {}) {
@@ -286,14 +295,18 @@ TEST_F(KestrinRunStops, ParallelSavesOfTwoChannelsKeepBoth) {
 
 // One run per working folder: a second run while the first goes on is refused at once, naming
 // the folder, and runs nothing; the first run's log and journal are its own, as a lone run's.
-// The first waits a second between the two frames of its log, when the second starts.
+// The first is held between the two frames of its log while the second starts.
 TEST_F(KestrinRunStops, ASecondRunInTheFolderIsRefusedAndTheFirstKeepsItsLogsWhole) {
-  ASSERT_NO_FATAL_FAILURE(Add("5.2.1", "SLOW"));
-  const std::vector<std::string> args = {"--node", "SLOW", "--channels", "A"};
-  const fs::path log = folder_ / "TOTAL/WORK/A/slow.txt";
+  ASSERT_NO_FATAL_FAILURE(Add("5.2.1", "HOLD"));
+  const std::vector<std::string> args = {"--node", "HOLD", "--channels", "A"};
   const std::unique_ptr<RunningTool> first = Start(args, "first");
-  ASSERT_TRUE(WaitUntil([&] { return Has(ReadAll(log), "КАДР #0"); }, 20)) << first->Err();
-  const ToolResult second = RunTool(KESTRIN_RUN, args, folder_.path());
+  ASSERT_TRUE(Held(*first));
+  const std::unique_ptr<RunningTool> refused = Start(args, "second");
+  const bool secondEnded = refused->Wait(10);
+  Go();
+  EXPECT_TRUE(secondEnded) << "the second run did not end at once:\n" << refused->Err();
+  ASSERT_TRUE(refused->Wait(20)) << refused->Err();
+  const ToolResult& second = refused->Result();
   EXPECT_EQ(second.exit, 2) << second.err;
   EXPECT_TRUE(Has(second.err, U8(u8"kestrin-run: В папке ") +
                                   fs::canonical(folder_.path()).string() +
@@ -303,13 +316,13 @@ TEST_F(KestrinRunStops, ASecondRunInTheFolderIsRefusedAndTheFirstKeepsItsLogsWho
   EXPECT_EQ(second.out, "");
   ASSERT_TRUE(first->Wait(20)) << first->Err();
   EXPECT_EQ(first->Result().exit, 0) << first->Result().err;
-  const std::string firstLog = ReadAll(log);
+  const std::string firstLog = ReadAll(HoldLog());
   EXPECT_EQ(Count(firstLog, "КАДР #"), 2) << firstLog;
   EXPECT_EQ(Count(ReadAll(folder_ / "Logger.txt"), "Конец ведения журнала"), 1);
 
   const ToolResult lone = RunTool(KESTRIN_RUN, args, folder_.path());
   ASSERT_EQ(lone.exit, 0) << lone.err;
-  EXPECT_EQ(WithoutTimes(firstLog), WithoutTimes(ReadAll(log)));
+  EXPECT_EQ(WithoutTimes(firstLog), WithoutTimes(ReadAll(HoldLog())));
 }
 
 // The folder's lock is a file held with flock, as the window holds it too: held by another
@@ -349,7 +362,7 @@ TEST_F(KestrinRunStops, ARunWithoutTheFoldersLockGoesOnAndSaysWhy) {
 // A closed standard output (kestrin-run ... | head -1) stops the printing: the run goes on to
 // its end, journals and saves, and exits with what its tests gave.
 TEST_F(KestrinRunStops, AClosedOutputStopsThePrintingAndTheRunGoesOnToItsEnd) {
-  ASSERT_NO_FATAL_FAILURE(Add("5.2.1", "SLOW"));
+  ASSERT_NO_FATAL_FAILURE(Add("5.2.1", "HOLD"));
   int ends[2];
   ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
   const auto run = std::make_unique<RunningTool>(
@@ -357,26 +370,27 @@ TEST_F(KestrinRunStops, AClosedOutputStopsThePrintingAndTheRunGoesOnToItsEnd) {
       folder_.path(), "piped", std::vector<std::pair<std::string, std::string>>{},
       tools_testing::kToolOutputLimit, ends[1]);
   ::close(ends[1]);
-  // As head -1: the first line, then the reading end closed, while SLOW still runs.
+  // As head -1: the first line, then the reading end closed, while HOLD is held.
   std::string first;
   pollfd in{ends[0], POLLIN, 0};
   for (char c = 0; first.find('\n') == std::string::npos && ::poll(&in, 1, 20000) == 1 &&
                    ::read(ends[0], &c, 1) == 1;)
     first += c;
   ::close(ends[0]);
+  Go();
   EXPECT_EQ(first.rfind("5.2.1.1.1\t", 0), 0u) << first;
   ASSERT_TRUE(run->Wait(20)) << run->Err();
   const ToolResult& r = run->Result();
   EXPECT_EQ(r.signal, 0) << r.err;
   EXPECT_EQ(r.exit, 0) << r.err;
   EXPECT_TRUE(Has(r.err, U8(u8"kestrin-run: стандартный вывод закрыт"))) << r.err;
-  EXPECT_TRUE(Has(r.err, U8(u8"SLOW \"SLOW\" (канал А): Норма"))) << r.err;
+  EXPECT_TRUE(Has(r.err, U8(u8"HOLD \"HOLD\" (канал А): Норма"))) << r.err;
   const std::string journal = ReadAll(folder_ / "Logger.txt");
-  EXPECT_TRUE(Has(journal, " - Канал А : SLOW")) << journal;
+  EXPECT_TRUE(Has(journal, " - Канал А : HOLD")) << journal;
   EXPECT_TRUE(Has(journal, "\nКонец ведения журнала : "));
   const std::string project = ReadAll(folder_ / "demo.xprj");
   EXPECT_EQ(ResultOf(project, "5.2.1.1.1"), "<RESULT chA=\"OK\" chB=\"?\"");
-  EXPECT_EQ(ResultOf(project, "SLOW"), "<RESULT chA=\"OK\" chB=\"?\"");
+  EXPECT_EQ(ResultOf(project, "HOLD"), "<RESULT chA=\"OK\" chB=\"?\"");
 }
 
 // A file size limit (ulimit -f) below the project file's size: the save fails by that cause,
@@ -411,19 +425,18 @@ TEST_F(KestrinRunStops, ARunWhoseJournalOrVerdictsAreNotKeptEndsWithStatusTwo) {
   EXPECT_TRUE(Has(unjournaled.err, U8(u8"Logger.txt : это папка, а не файл"))) << unjournaled.err;
   fs::remove(folder_ / "Logger.txt");
 
-  ASSERT_NO_FATAL_FAILURE(Add("5.2.1", "SLOW"));
+  ASSERT_NO_FATAL_FAILURE(Add("5.2.1", "HOLD"));
   const std::unique_ptr<RunningTool> run =
-      Start({"--node", "SLOW", "--channels", "A", "--save"}, "save");
-  ASSERT_TRUE(
-      WaitUntil([&] { return Has(ReadAll(folder_ / "TOTAL/WORK/A/slow.txt"), "КАДР #0"); }, 20))
-      << run->Err();
-  const ToolResult removed = RunTool(KESTRIN_PROJECT, {"remove", "--id", "SLOW"}, folder_.path());
+      Start({"--node", "HOLD", "--channels", "A", "--save"}, "save");
+  ASSERT_TRUE(Held(*run));
+  const ToolResult removed = RunTool(KESTRIN_PROJECT, {"remove", "--id", "HOLD"}, folder_.path());
+  Go();
   ASSERT_EQ(removed.exit, 0) << removed.err;
   ASSERT_TRUE(run->Wait(20)) << run->Err();
   const ToolResult& r = run->Result();
   EXPECT_EQ(r.exit, 2) << r.err;
-  EXPECT_TRUE(Has(r.err, U8(u8"в файле проекта больше нет теста SLOW"))) << r.err;
-  EXPECT_EQ(ReadAll(folder_ / "demo.xprj").find("GUID=\"SLOW\""), std::string::npos);
+  EXPECT_TRUE(Has(r.err, U8(u8"в файле проекта больше нет теста HOLD"))) << r.err;
+  EXPECT_EQ(ReadAll(folder_ / "demo.xprj").find("GUID=\"HOLD\""), std::string::npos);
 }
 
 // Tests that end excluded pass for the exit status, counted apart; a node with nothing to run
