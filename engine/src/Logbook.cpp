@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "kengine/JournalCodes.h"
 #include "kplatform/Path.h"
+#include "kplatform/SystemError.h"
 #include "kplatform/Text.h"
 #include "kplatform/Time.h"
 
@@ -58,7 +58,7 @@ std::string WriteErrorText(int error) {
     case ENOSPC: return "нет места на диске";
     case EROFS: return "диск только для чтения";
     case EISDIR: return "это папка, а не файл";
-    default: return std::strerror(error);
+    default: return platform::SystemErrorText(error);
   }
 }
 

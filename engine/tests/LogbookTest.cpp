@@ -87,6 +87,8 @@ TEST_F(LogbookTest, SaveAnswersWhetherItWroteAndWhyNot) {
       {dir_.string(), false, "это папка, а не файл"},
       // Opens, but nothing of it reaches the device: only the flush at the end tells.
       {"/dev/full", false, "нет места на диске"},
+      // Any other cause in the operator's words too, not the C library's English.
+      {(dir_ / std::string(300, 'x')).string(), false, "слишком длинное имя файла"},
   };
   Logbook log;
   for (const Case& c : cases) {

@@ -46,6 +46,7 @@
 #include "WidgetNames.h"
 #include "kengine/Operator.h"
 #include "kengine/Project.h"
+#include "kengine/RunFolderLock.h"
 #include "kplatform/DeviceIo.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Path.h"
@@ -493,6 +494,14 @@ void CKestrinDlg::OnOK() {
                MB_OK | MB_ICONWARNING);
     return;
   }
+  // Another run in this working folder (another window, kestrin-run) would mix its test logs
+  // and journal with this one's.
+  std::string refusal;
+  runFolder_ = theContext.runControl->ClaimRunFolder(&refusal);
+  if (!runFolder_) {
+    MessageBox(refusal, "Предупреждение", MB_OK | MB_ICONWARNING);
+    return;
+  }
   theContext.runControl->SetConsoleOutput(&CKestrinDlg::OperatorCallback);
   theContext.runControl->BeginRun();
   finishedRun_.reset();
@@ -518,6 +527,8 @@ void CKestrinDlg::OnOK() {
 
 void CKestrinDlg::OnTestsFinished(bool stoppedByOperator) {
   GuiBridge::Call([this, stoppedByOperator] {
+    // This run's hold of the folder, let go once its journal is written (at the end here).
+    const std::unique_ptr<kengine::RunFolderLock> ended = std::move(runFolder_);
     std::int64_t now = 0;
     const std::tm local = LocalNow(&now);
     // The sequencer object itself is freed by the next Start or timer tick, off its thread.

@@ -20,6 +20,7 @@ class EventList;
 namespace kengine {
 class NodeTree;
 class Project;
+class RunFolderLock;
 }  // namespace kengine
 class QCheckBox;
 class QGridLayout;
@@ -136,6 +137,8 @@ class CKestrinDlg : public QDialog, public kgui::RunListener {
 
   std::atomic<ExeTests*> exeTests_{nullptr};
   std::unique_ptr<ExeTests> finishedRun_;  // joined and freed after the run thread has ended
+  // The working folder, held by the run from its Start until its journal is written.
+  std::unique_ptr<kengine::RunFolderLock> runFolder_;
   bool modified_ = false;
   std::int64_t startTime_ = 0;
   std::atomic<std::int64_t> elapsed_{0};

@@ -6,6 +6,7 @@
 #include "AppSettings.h"
 #include "kengine/Project.h"
 #include "kengine/Register.h"
+#include "kengine/RunFolderLock.h"
 #include "kengine/StepDebugger.h"
 
 namespace kgui {
@@ -53,6 +54,16 @@ bool RunControl::ReadsAsProject(const std::string& path) const {
 void RunControl::CloseDevices() { kengine::Register::Instance().devices.Clear(); }
 
 kengine::DeviceManager& RunControl::Devices() { return kengine::Register::Instance().devices; }
+
+std::unique_ptr<kengine::RunFolderLock> RunControl::ClaimRunFolder(std::string* refusal) {
+  auto lock = std::make_unique<kengine::RunFolderLock>(GetWorkFolder());
+  if (lock->Taken() == kengine::RunFolderLock::State::kBusy) {
+    *refusal = lock->Problem();
+    return nullptr;
+  }
+  if (!lock->Held()) WriteJournal("(!) Прогон идёт без блокировки папки: " + lock->Problem());
+  return lock;
+}
 
 kengine::LibraryMap* RunControl::GetLibraryMap() {
   return kengine::Register::Instance().GetLibraryMap();

@@ -22,6 +22,7 @@ class DeviceManager;
 class LibraryMap;
 class NodeTree;
 class Project;
+class RunFolderLock;
 class StepDebugger;
 }  // namespace kengine
 
@@ -105,6 +106,13 @@ class RunControl {
   kengine::LibraryMap* GetLibraryMap();
   // While suppressed the journal takes no lines (a device search would fill it).
   void SuppressJournal(bool suppress);
+
+  // The working folder for one run alone, held by the run from its Start until its journal is
+  // written, so that no other run there (another window, kestrin-run) mixes its test logs and
+  // journal with this one's. Null while another run holds the folder, with the operator's text
+  // in *refusal. A lock that cannot be had lets the run go on (the lock answered is not held),
+  // the reason journaled.
+  std::unique_ptr<kengine::RunFolderLock> ClaimRunFolder(std::string* refusal);
 
  private:
   bool debugging_ = false;

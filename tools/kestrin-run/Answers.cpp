@@ -49,7 +49,9 @@ std::optional<Answer> ParseAnswer(std::string_view line, std::string* why) {
     for (const auto& b : kButtons)
       if (rest == b.name) answer.button = b.code;
     if (answer.button == 0) {
-      *why = "\"box\" takes one of OK, CANCEL, ABORT, RETRY, IGNORE, YES, NO, TRYAGAIN, CONTINUE";
+      *why =
+          "после \"box\" нужна одна из кнопок OK, CANCEL, ABORT, RETRY, IGNORE, YES, NO, "
+          "TRYAGAIN, CONTINUE";
       return std::nullopt;
     }
     return answer;
@@ -59,7 +61,7 @@ std::optional<Answer> ParseAnswer(std::string_view line, std::string* why) {
     // The value entry's own rule: what the operator could not type is no answer either.
     bool empty = false;
     if (!kengine::ParseEnteredValue(std::string(rest), &answer.value, &empty)) {
-      *why = "\"value\" takes a number of digits and a point, as the value entry does";
+      *why = "после \"value\" нужно число из цифр и точки, как в окне ввода значения";
       return std::nullopt;
     }
     return answer;
@@ -68,7 +70,7 @@ std::optional<Answer> ParseAnswer(std::string_view line, std::string* why) {
     answer.kind = word == "exclude" ? Answer::Kind::kExclude : Answer::Kind::kCancel;
     return answer;
   }
-  *why = "an answer is \"box BUTTON\", \"value NUMBER\", \"exclude\" or \"cancel\"";
+  *why = "ответ - это \"box КНОПКА\", \"value ЧИСЛО\", \"exclude\" или \"cancel\"";
   return std::nullopt;
 }
 
@@ -89,7 +91,7 @@ bool Answers::Load(const std::string& path, std::string* why) {
     std::string problem;
     std::optional<Answer> answer = ParseAnswer(line, &problem);
     if (!answer) {
-      *why = path + ", line " + std::to_string(number) + ": " + problem;
+      *why = path + ", строка " + std::to_string(number) + ": " + problem;
       return false;
     }
     answer->line = number;

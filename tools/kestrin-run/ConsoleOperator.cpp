@@ -26,8 +26,13 @@ std::string Buttons(unsigned type) {
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string AnswerLine(const Answer& answer) {
-  return "answers line " + std::to_string(answer.line) + " \"" +
+  return "строка " + std::to_string(answer.line) + " файла ответов: \"" +
          platform::Utf8ToCp1251(answer.text) + "\"";
+}
+
+std::string Unanswered(const std::optional<Answer>& unfit) {
+  return unfit ? "следующий ответ (" + AnswerLine(*unfit) + ") к нему не подходит"
+               : "ответов больше нет";
 }
 
 }  // namespace
@@ -64,7 +69,7 @@ TestEvents ConsoleOperator::EndTest() {
 
 std::string ConsoleOperator::Who() const {
   std::lock_guard lock(mutex_);
-  if (!inTest_) return "while no test runs";
+  if (!inTest_) return "вне теста";
   const kengine::Project* project = kengine::Register::Instance().GetProject();
   const bool channelA = !project || project->configuration.currentChannel;
   return guid_ + " " + Quoted(name_) + (channelA ? " (канал А)" : " (канал Б)");
@@ -78,7 +83,7 @@ void ConsoleOperator::Refuse(const std::string& request, const std::string& why)
     if (inTest) events_.refused = true;
   }
   if (!inTest) refusedOutside_ = true;
-  Tell("refused: " + Who() + ": " + request + ": " + why + (inTest ? "; the test is ended" : ""));
+  Tell("отказ: " + Who() + ": " + request + ": " + why + (inTest ? "; тест завершён" : ""));
   // The worker leaves the test before its next record; the run goes on with the next node.
   if (inTest) manager_.Stop();
 }
@@ -97,20 +102,20 @@ int ConsoleOperator::AnswerBox(const std::string& what, unsigned type, bool need
       },
       &unfit);
   if (!answer) {
-    Refuse(
-        what + " " + Buttons(type),
-        unfit ? "the next answer (" + AnswerLine(*unfit) + ") does not fit it" : "no answer left");
+    Refuse(what + " " + Buttons(type), Unanswered(unfit));
     return platform::DefaultAnswer(type);
   }
-  Tell(Who() + ": " + what + " " + Buttons(type) + " answered " + ButtonName(answer->button) +
-       " (" + AnswerLine(*answer) + ")");
+  Tell(Who() + ": " + what + " " + Buttons(type) + ": ответ " + ButtonName(answer->button) + " (" +
+       AnswerLine(*answer) + ")");
   return answer->button;
 }
 
 int ConsoleOperator::Present(const platform::MessageBoxRequest& box) {
   // A box with one button reports; only a question waits for an answer.
   const bool question = platform::ButtonsOf(box.type).size() > 1;
-  return AnswerBox("box " + Quoted(OneLine(box.caption + ": " + box.text)), box.type, question);
+  // The caption apart from the text, as the window shows them.
+  return AnswerBox("окно " + Quoted(OneLine(box.caption)) + ": " + Quoted(OneLine(box.text)),
+                   box.type, question);
 }
 
 int ConsoleOperator::Request(kshared::CommandRecord* record) {
@@ -119,11 +124,11 @@ int ConsoleOperator::Request(kshared::CommandRecord* record) {
 }
 
 int ConsoleOperator::ShowMessage(const std::string& text, unsigned type) {
-  return AnswerBox("message box " + Quoted(OneLine(text)), type, true);
+  return AnswerBox("сообщение " + Quoted(OneLine(text)), type, true);
 }
 
 kengine::EnteredValue ConsoleOperator::EnterValue(const std::string& prompt, bool allowExclude) {
-  const std::string what = "value entry " + Quoted(OneLine(prompt)) +
+  const std::string what = "ввод значения " + Quoted(OneLine(prompt)) +
                            (allowExclude ? " [value/exclude/cancel]" : " [value/cancel]");
   std::optional<Answer> unfit;
   const std::optional<Answer> answer = answers_.TakeFitting(
@@ -134,11 +139,10 @@ kengine::EnteredValue ConsoleOperator::EnterValue(const std::string& prompt, boo
       &unfit);
   kengine::EnteredValue entry;
   if (!answer) {
-    Refuse(what, unfit ? "the next answer (" + AnswerLine(*unfit) + ") does not fit it"
-                       : "no answer left");
+    Refuse(what, Unanswered(unfit));
     return entry;
   }
-  Tell(Who() + ": " + what + " answered (" + AnswerLine(*answer) + ")");
+  Tell(Who() + ": " + what + ": ответ (" + AnswerLine(*answer) + ")");
   entry.value = answer->kind == Answer::Kind::kValue ? answer->value : 0.0f;
   entry.exclude = answer->kind == Answer::Kind::kExclude;
   entry.accepted = answer->kind != Answer::Kind::kCancel;

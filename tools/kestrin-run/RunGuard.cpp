@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 
 #include "ConsoleOperator.h"
 #include "kengine/TotalManager.h"
+#include "kplatform/SystemError.h"
 
 namespace kestrin_run {
 
@@ -44,9 +44,28 @@ extern "C" void OnSignal(int signal) {
   errno = saved;
 }
 
-const char* SignalName(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
+extern "C" void OnFailedWrite(int) {}
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 }  // namespace
+
+const char* RunGuard::SignalName(int signal) {
+  switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "?";
+  }
+}
+
+void RunGuard::LetWritesFail() {
+  struct sigaction action {};
+  action.sa_handler = OnFailedWrite;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : {SIGPIPE, SIGXFSZ}) sigaction(signal, &action, nullptr);
+}
 
 RunGuard::RunGuard(kengine::TotalManager& manager, std::chrono::milliseconds limit)
     : manager_(manager), limit_(limit) {}
@@ -61,16 +80,17 @@ int RunGuard::Signal() { return gSignal.load(); }
 
 bool RunGuard::Start(std::string* why) {
   if (gWake[0] < 0 && ::pipe2(gWake, O_NONBLOCK | O_CLOEXEC) != 0) {
-    *why = std::string("cannot make a pipe: ") + std::strerror(errno);
+    *why = "не создан канал для приёма сигналов: " + platform::SystemErrorText(errno);
     return false;
   }
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;  // the file writes of the run go on undisturbed
-  for (const int signal : {SIGINT, SIGTERM}) {
+  for (const int signal : kStopSignals) {
     if (sigaction(signal, &action, nullptr) != 0) {
-      *why = std::string("cannot handle ") + SignalName(signal) + ": " + std::strerror(errno);
+      *why = std::string("сигнал ") + SignalName(signal) +
+             " не перехватывается: " + platform::SystemErrorText(errno);
       return false;
     }
   }
@@ -122,8 +142,8 @@ void RunGuard::Watch() {
       // the run is not done.
       manager_.Stop();
       Tell(std::string(SignalName(signal)) +
-           ": the run is stopped; what ran is printed, journaled and, with --save, saved (a "
-           "second signal ends the runner at once)");
+           ": прогон остановлен; выполненное будет выведено, записано в журнал и (с --save) "
+           "сохранено; повторный сигнал завершит kestrin-run сразу");
     }
     {
       std::lock_guard lock(mutex_);

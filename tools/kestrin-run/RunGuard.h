@@ -1,6 +1,6 @@
-// What ends a run from outside its tests: SIGINT and SIGTERM stop it as the window's Stop does,
-// and a test that runs longer than its time limit is stopped alone. A thread of its own waits
-// for both, so the run's thread can sit in the engine's wait for its test.
+// What ends a run from outside its tests: SIGINT, SIGTERM and SIGHUP stop it as the window's
+// Stop does, and a test that runs longer than its time limit is stopped alone. A thread of its
+// own waits for both, so the run's thread can sit in the engine's wait for its test.
 #pragma once
 
 #include <atomic>
@@ -23,12 +23,19 @@ class RunGuard {
   RunGuard(const RunGuard&) = delete;
   RunGuard& operator=(const RunGuard&) = delete;
 
+  // A write to a closed pipe (SIGPIPE: the reader of the output went, as head does) or past the
+  // file size limit (SIGXFSZ: ulimit -f) fails with its cause, which the writer tells, instead
+  // of ending the runner with what ran unkept. Handlers, not an ignored signal, so that a
+  // program a test starts gets the usual dispositions.
+  static void LetWritesFail();
+
   // Installs the signal handlers and starts the thread; false with the reason in *why.
   bool Start(std::string* why);
 
-  // The signal that asked the run to stop (SIGINT, SIGTERM), 0 none. A second one ends the
-  // process at once.
+  // The signal that asked the run to stop (SIGINT, SIGTERM, SIGHUP), 0 none. A second one ends
+  // the process at once.
   static int Signal();
+  static const char* SignalName(int signal);
 
   // The test the run's thread runs from now on one channel, and its end; TestEnds answers
   // whether its time limit stopped it.

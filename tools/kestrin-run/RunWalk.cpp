@@ -1,5 +1,6 @@
 #include "RunWalk.h"
 
+#include <cerrno>
 #include <utility>
 
 #include "ConsoleOperator.h"
@@ -9,6 +10,7 @@
 #include "kengine/Register.h"
 #include "kengine/Result.h"
 #include "kengine/TotalManager.h"
+#include "kplatform/SystemError.h"
 #include "kplatform/Text.h"
 #include "ktools/ToolText.h"
 
@@ -107,23 +109,24 @@ ChannelVerdict RunWalk::RunTest(NodeTree* node, bool channelA, bool* endsRun) {
     case RunAnswer::kNotRunnable:
       return ChannelVerdict{Outcome::kSwitchedOff, node->ShortStateText(channelA), false};
     case RunAnswer::kNotBuilt:
-      Tell(who + ": its program could not be built (see the journal's lines above)");
+      Tell(who + ": программа теста не построена (см. строки журнала выше)");
       break;
     case RunAnswer::kBusy:
-    case RunAnswer::kNotStarted: Tell(who + ": the engine did not start the test"); break;
+    case RunAnswer::kNotStarted: Tell(who + ": тест не запущен"); break;
     case RunAnswer::kStoppedByOperator: {
       // A refused request or the time limit ends its test alone; any other stop the run.
       *endsRun = !events.refused && !overTime;
       // A stop that came as the program ended cut nothing: the test keeps its verdict.
       if (manager_.RanToEnd()) return JudgeDone(*node, channelA, events);
       if (overTime) {
-        Tell(who + ": ran longer than --timeout " + setup_.limitText + " s; stopped, not done");
+        Tell(who + ": выполнялся дольше --timeout " + setup_.limitText +
+             " с; остановлен, не выполнен");
         kengine::Register::Instance().journal.Write(
             "(*) Тест прерван: время выполнения истекло (--timeout) : " + node->name +
             (channelA ? " (канал А)" : " (канал Б)"));
       } else if (!events.refused) {
-        Tell(who + (manager_.InterruptedTest().empty() ? ": stopped before it began"
-                                                       : ": stopped, not done"));
+        Tell(who + (manager_.InterruptedTest().empty() ? ": остановлен до начала"
+                                                       : ": остановлен, не выполнен"));
       }
       break;
     }
@@ -153,6 +156,19 @@ bool RunWalk::Complete(const TestVerdicts& line) const {
          (!setup_.channelB || line.b.outcome != Outcome::kNotAsked);
 }
 
+void RunWalk::Print(const std::string& cp1251) const {
+  if (!setup_.out || outLost_) return;
+  errno = 0;
+  if (std::fputs((platform::Cp1251ToUtf8(cp1251) + "\n").c_str(), setup_.out) >= 0 &&
+      std::fflush(setup_.out) == 0)
+    return;
+  const int error = errno;
+  outLost_ = true;
+  Tell((error == EPIPE ? std::string("стандартный вывод закрыт")
+                       : "стандартный вывод не записывается: " + platform::SystemErrorText(error)) +
+       "; строки тестов и итог больше не выводятся, прогон идёт до конца");
+}
+
 void RunWalk::PrintLine(const TestVerdicts& line) const {
   if (!setup_.out) return;
   std::string text = line.node->guid + "\t" + line.node->name;
@@ -164,8 +180,7 @@ void RunWalk::PrintLine(const TestVerdicts& line) const {
         v.outcome == Outcome::kNotAsked ? line.node->ShortStateText(a) : v.text;
     text += std::string(a ? "\tA: " : "\tB: ") + ktools::Trimmed(shown);
   }
-  std::fputs((platform::Cp1251ToUtf8(text) + "\n").c_str(), setup_.out);
-  std::fflush(setup_.out);
+  Print(text);
 }
 
 void RunWalk::PrintReady() {
@@ -176,10 +191,7 @@ void RunWalk::PrintReady() {
 
 void RunWalk::PrintRest() const {
   while (printed_ < verdicts_.size()) PrintLine(verdicts_[printed_++]);
-  if (!setup_.out) return;
-  const std::string summary = SummaryLine(Count(verdicts_, setup_.channelA, setup_.channelB));
-  std::fputs((platform::Cp1251ToUtf8(summary) + "\n").c_str(), setup_.out);
-  std::fflush(setup_.out);
+  Print(SummaryLine(Count(verdicts_, setup_.channelA, setup_.channelB)));
 }
 
 }  // namespace kestrin_run

@@ -24,9 +24,10 @@ class RunGuard;
 struct WalkSetup {
   bool channelA = true;
   bool channelB = true;
-  RunGuard* guard = nullptr;        // the signals and the time limit (none: neither)
-  std::string limitText;            // the guard's time limit as given, for the messages
-  std::FILE* out = nullptr;         // the test lines (none: not printed)
+  RunGuard* guard = nullptr;  // the signals and the time limit (none: neither)
+  std::string limitText;      // the guard's time limit as given, for the messages
+  std::FILE* out = nullptr;   // the test lines (none: not printed); once a write fails (a reader
+                              // that went, as head does) none is printed any more
   std::function<void()> afterNode;  // after each node the engine was asked to run
 };
 
@@ -53,6 +54,7 @@ class RunWalk {
   bool Complete(const TestVerdicts& line) const;
   void PrintLine(const TestVerdicts& line) const;
   void PrintReady();
+  void Print(const std::string& cp1251) const;
 
   kengine::TotalManager& manager_;
   ConsoleOperator& console_;
@@ -60,6 +62,7 @@ class RunWalk {
   WalkSetup setup_;
   std::vector<TestVerdicts> verdicts_;
   mutable std::size_t printed_ = 0;  // the lines printed so far, in order
+  mutable bool outLost_ = false;     // a write to out failed
 };
 
 }  // namespace kestrin_run

@@ -25,7 +25,7 @@ bool SaveVerdicts(const std::string& path, const std::vector<TestVerdicts>& test
                   std::vector<std::string>* notSaved, std::string* why) {
   // From the read to the write no other writer of the file comes between.
   const kengine::ProjectFileLock lock(path, [&path] {
-    Tell("--save: waiting for " + path + ", which another program is writing");
+    Tell("--save: ожидание файла " + path + ", который записывает другая программа");
   });
   if (!lock.Held()) {
     *why = lock.Problem();

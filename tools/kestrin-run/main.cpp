@@ -22,6 +22,7 @@
 #include "kengine/JournalCodes.h"
 #include "kengine/Project.h"
 #include "kengine/Register.h"
+#include "kengine/RunFolderLock.h"
 #include "kengine/TotalManager.h"
 #include "kplatform/DeviceIo.h"
 #include "kplatform/MessageBox.h"
@@ -84,19 +85,31 @@ constexpr const char* kHelp =
     "request keeps the verdict the file holds. Without --save the project file is not\n"
     "written.\n"
     "\n"
-    "SIGINT (Ctrl-C) or SIGTERM stops the run as the window's Stop does: the test under way\n"
-    "ends before its next statement without a verdict, the rest is not run; the lines and the\n"
-    "summary so far are printed, the journal is appended (with the stop's line) and, with\n"
-    "--save, the verdicts of the finished tests are saved; then the runner ends by that\n"
-    "signal (the shell shows 130 or 143). A second signal ends it at once.\n"
+    "SIGINT (Ctrl-C), SIGTERM or SIGHUP (a closed terminal, a dropped remote session) stops\n"
+    "the run as the window's Stop does: the test under way ends before its next statement\n"
+    "without a verdict, the rest is not run; the lines and the summary so far are printed,\n"
+    "the journal is appended (with the stop's line) and, with --save, the verdicts of the\n"
+    "finished tests are saved; then the runner ends by that signal (the shell shows 130, 143\n"
+    "or 129). A second signal ends it at once.\n"
+    "A standard output that can no longer be written (its reader went, as with \"| head\")\n"
+    "stops the printing, which is told on stderr; the run goes on to its end, is journaled\n"
+    "and, with --save, saved, and exits as below. A file that the file size limit (ulimit -f)\n"
+    "stops is told as a failed write (\"файл слишком велик\"); a project file that could not\n"
+    "be saved so stays as it was.\n"
+    "One run per working folder at a time: a run started while another goes on there (the\n"
+    "window's or another kestrin-run's) is refused at once and runs nothing; the folder's\n"
+    "lock is its file .kestrin-run.lock, held while the run lasts and let go when the run\n"
+    "ends, however it ends. Editing the project meanwhile stays free.\n"
     "\n"
     "Exit status: 0 every test that ran passed (passed, passed with excluded parts, or\n"
     "excluded by the run: nothing to judge) or judged nothing (\"-\"); 1 a test failed and\n"
-    "none could not run; 2 (over 1) the run could not be done, nothing was run, or a test\n"
-    "could not run (usage, folder, settings, project or bench file, unknown GUID, a node with\n"
-    "no test below it that runs on the channels asked, a test not built, a test in which the\n"
-    "engine reported an error, even one an answer let it go on from, a cancelled value entry,\n"
-    "a refused request, a test over its --timeout, a failed save).\n"
+    "none could not run; 2 (over 1) the run could not be done, nothing was run, a test\n"
+    "could not run, or what ran was not all kept (usage, folder, settings, project or bench\n"
+    "file, another run going on in the folder, unknown GUID, a node with no test below it\n"
+    "that runs on the channels asked, a test not built, a test in which the engine reported\n"
+    "an error, even one an answer let it go on from, a cancelled value entry, a refused\n"
+    "request, a test over its --timeout, a failed save, a test whose verdicts --save could\n"
+    "not write as the file no longer holds it, the journal not written to Logger.txt).\n"
     "\n"
     "What only the window does: pause, the other run modes, excluding a test from a channel\n"
     "and clearing results (the runner runs what the project holds), step debugging, the\n"
@@ -129,7 +142,7 @@ class JournalErrors {
     for (std::size_t i = told_; i < entries.size(); ++i) {
       const kengine::LogEntry& e = entries[i];
       if (e.where.empty() && e.code == kengine::kJournalNoCode) continue;
-      Tell(platform::FormatN(8192, "journal: ERROR: %s  - #%d : %s", e.where.c_str(), e.code,
+      Tell(platform::FormatN(8192, "журнал: ERROR: %s  - #%d : %s", e.where.c_str(), e.code,
                              kestrin_run::OneLine(e.text).c_str()));
     }
     told_ = entries.size();
@@ -142,13 +155,14 @@ class JournalErrors {
 // Tells a text of several lines, one line each.
 void TellLines(const std::string& cp1251) { ktools::TellLines(kestrin_run::kToolName, cp1251); }
 
-// The verdicts of the run into the project file as it stands now; false when that failed.
+// The verdicts of the run into the project file as it stands now; false when that failed or a
+// test's verdicts could not be written.
 bool Save(const std::string& path, const std::vector<kestrin_run::TestVerdicts>& tests,
           JournalErrors& journal) {
   bool anyFinished = false;
   for (const kestrin_run::TestVerdicts& t : tests) anyFinished |= t.a.finished || t.b.finished;
   if (!anyFinished) {
-    Tell("--save: no test ran to its end; the project file is not written");
+    Tell("--save: ни один тест не выполнен до конца; файл проекта не записан");
     return true;
   }
   std::string why;
@@ -156,11 +170,11 @@ bool Save(const std::string& path, const std::vector<kestrin_run::TestVerdicts>&
   const bool saved = kestrin_run::SaveVerdicts(path, tests, &notSaved, &why);
   journal.TellNew();
   for (const std::string& guid : notSaved) {
-    Tell("--save: the project file has no test " + guid +
-         " of this run any more (removed, or another file's now); its verdicts are not saved");
+    Tell("--save: в файле проекта больше нет теста " + guid +
+         " этого прогона (удалён или теперь из другого файла); его результаты не сохранены");
   }
   if (!saved) TellLines(kgui::SaveFailureText(path, why));
-  return saved;
+  return saved && notSaved.empty();
 }
 
 int RunProject(const Options& o, kestrin_run::Answers& answers, kengine::TotalManager& manager,
@@ -210,18 +224,18 @@ int RunProject(const Options& o, kestrin_run::Answers& answers, kengine::TotalMa
   int exit = kestrin_run::ExitStatus(tests);
   if (!completed || console.RefusedOutsideTests()) exit = 2;
   if (const int signal = kestrin_run::RunGuard::Signal(); signal != 0) {
-    Tell(std::string("Остановлено пользователем! (") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+    Tell(std::string("Остановлено пользователем! (") + kestrin_run::RunGuard::SignalName(signal) +
          ")");
     // Journaled as the window journals its Stop: which test it cut short, if any.
     manager.JournalStop();
   } else if (completed && !kestrin_run::AnythingRan(tests)) {
-    Tell("В выбранном фрагменте нет исполняемого теста: below " + guid +
-         " no test runs on the channels asked (none there, or each switched off)");
+    Tell("В выбранном фрагменте нет исполняемого теста: под узлом " + guid +
+         " нет теста, выполняемого на заданных каналах (тестов нет или все отключены)");
   }
   std::optional<kestrin_run::Answer> first;
   if (const std::size_t left = answers.Left(&first); left != 0) {
-    Tell(std::to_string(left) + " answer(s) not used, the first on answers line " +
-         std::to_string(first->line));
+    Tell("не использовано ответов: " + std::to_string(left) + ", первый из них в строке " +
+         std::to_string(first->line) + " файла ответов");
   }
   if (o.save && !Save(path, tests, journal)) exit = 2;
   return exit;
@@ -232,13 +246,22 @@ int Run(const Options& o) {
   std::string why;
   // Read before the folder is entered: a relative name is the caller's.
   if (!o.answers.empty() && !answers.Load(o.answers, &why)) {
-    Tell("answers file: " + why);
+    Tell("файл ответов: " + why);
     return 2;
   }
   if (!o.folder.empty() && !ktools::EnterFolder(o.folder, &why)) {
-    Tell("cannot enter the working folder " + why);
+    Tell("не удалось перейти в рабочую папку " + why);
     return 2;
   }
+  // The working folder is the current one, as for the program. One run in it at a time: a
+  // second would mix its test logs and journal with this one's.
+  const std::string workFolder = platform::CurrentFolder();
+  const kengine::RunFolderLock folderLock(workFolder);
+  if (folderLock.Taken() == kengine::RunFolderLock::State::kBusy) {
+    TellLines(folderLock.Problem());
+    return 2;
+  }
+  if (!folderLock.Held()) Tell("(!) Прогон идёт без блокировки папки: " + folderLock.Problem());
   kengine::TotalManager manager;
   kestrin_run::ConsoleOperator console(answers, manager);
   // From here on a signal stops the run, and what ran is kept.
@@ -249,16 +272,18 @@ int Run(const Options& o) {
   }
   platform::SetMessagePresenter(
       [&console](const platform::MessageBoxRequest& box) { return console.Present(box); });
-  // The working folder is the current one, as for the program.
-  manager.SetWorkFolder(platform::CurrentFolder());
+  manager.SetWorkFolder(workFolder);
   const std::string journalPath = platform::JoinBackslash({manager.GetWorkFolder(), "Logger.txt"});
   platform::MarkOwnFile(journalPath);
 
-  const int exit = RunProject(o, answers, manager, console, guard);
+  int exit = RunProject(o, answers, manager, console, guard);
 
   std::string error;
-  if (!kengine::Register::Instance().journal.Save(journalPath, true, &error))
+  if (!kengine::Register::Instance().journal.Save(journalPath, true, &error)) {
     Tell("(!) Журнал не записан в файл " + error);
+    // What ran is not all kept.
+    exit = 2;
+  }
   // Closed while the device libraries are intact, as the program closes them at its end.
   kengine::Register::Instance().devices.Clear();
   manager.SetConsoleOutput([](kshared::CommandRecord*) { return 1; });
@@ -284,6 +309,7 @@ bool ParseTimeout(std::string_view text, std::chrono::milliseconds* limit) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kestrin_run::RunGuard::LetWritesFail();
   Options o;
   bool channelsGiven = false;
   for (int i = 1; i < argc; ++i) {

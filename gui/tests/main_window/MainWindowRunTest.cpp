@@ -1,6 +1,7 @@
 // The main window during a run on a scripted run controller: both channels with operator
 // questions, the lines of a printing test, pause, stop, exit and drops while it runs.
 #include "MainWindowFixture.h"
+#include "kengine/RunFolderLock.h"
 
 namespace {
 
@@ -249,6 +250,58 @@ TEST_F(MainWindowTest, DuringARunTheProjectButtonsAreOffAndTheSetupDialogsStayCl
   dlg.OnTimer();
   EXPECT_EQ(off(), 6);
   run_->reportRunning = false;
+}
+
+// One run per working folder: while another run holds the folder (another window, kestrin-run),
+// Start says so in a box and runs nothing. The window's own run holds the folder until its
+// journal is written and lets it go at its end.
+TEST_F(MainWindowTest, StartIsRefusedWhileAnotherRunHoldsTheWorkingFolder) {
+  WriteSettings("4", "demo.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  Select(dlg, "P-5.3");
+  const std::string folder = folder_.string();
+  {
+    const kengine::RunFolderLock other(folder);
+    ASSERT_TRUE(other.Held()) << other.Problem();
+    boxes_.clear();
+    dlg.OnOK();
+    EXPECT_FALSE(dlg.RunActive());
+    EXPECT_EQ(boxes_, QStringList{ToQt("Предупреждение | В папке " + folder +
+                                       " уже идёт прогон тестов (в другом окне программы или в "
+                                       "kestrin-run).\nНовый прогон не начат: дождитесь "
+                                       "окончания идущего прогона.")});
+    EXPECT_FALSE(Has(Events(dlg), "(*) ЗАПУСК тестирования в "));
+    EXPECT_TRUE(Find<QPushButton>(dlg, names::main_window::kStart)->isEnabled());
+  }
+  run_->holdInA_ = true;
+  dlg.OnOK();
+  PumpUntil([&] { return run_->ticksHeld > 0; });
+  EXPECT_EQ(kengine::RunFolderLock(folder).Taken(), kengine::RunFolderLock::State::kBusy);
+  run_->holdInA_ = false;
+  PumpUntil([&] { return !dlg.RunActive(); });
+  EXPECT_EQ(run_->runs, 2);
+  EXPECT_TRUE(kengine::RunFolderLock(folder).Held()) << "the ended run still holds the folder";
+}
+
+// A lock file that cannot be made keeps no run from the folder: the run goes on, and the
+// journal (and so the event window) says why it runs unlocked.
+TEST_F(MainWindowTest, ARunWithoutTheFoldersLockGoesOnAndSaysWhy) {
+  fs::create_directory(folder_ / kengine::RunFolderLock::kFileName);
+  WriteSettings("4", "demo.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  Select(dlg, "P-5.3");
+  dlg.OnOK();
+  PumpUntil([&] { return !dlg.RunActive(); });
+  EXPECT_EQ(run_->runs, 2);
+  const std::string why = "(!) Прогон идёт без блокировки папки: файл блокировки прогона " +
+                          (folder_ / kengine::RunFolderLock::kFileName).string() +
+                          " не создан: это папка, а не файл";
+  const std::vector<kengine::LogEntry> entries = kengine::Register::Instance().journal.Entries();
+  EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                          [&](const kengine::LogEntry& e) { return e.text == why; }),
+            1);
 }
 
 }  // namespace

@@ -70,19 +70,21 @@ inline constexpr std::chrono::seconds kToolRunLimit{20};
 inline constexpr rlim_t kToolOutputLimit = 64 << 20;
 
 // Starts program with args in folder, with env's variables set (an empty value unsets one),
-// stdout and stderr into the files out and err, nothing on stdin, no file it writes larger
-// than outputLimit bytes; the child's id, or -1.
+// stdout and stderr into the files out and err (stdout into stdoutFd instead, when given: a
+// pipe, say), nothing on stdin, no file it writes larger than outputLimit bytes; the child's
+// id, or -1.
 inline pid_t StartProcess(const std::string& program, const std::vector<std::string>& args,
                           const std::filesystem::path& folder,
                           const std::vector<std::pair<std::string, std::string>>& env,
                           const std::filesystem::path& out, const std::filesystem::path& err,
-                          rlim_t outputLimit = kToolOutputLimit) {
+                          rlim_t outputLimit = kToolOutputLimit, int stdoutFd = -1) {
   const pid_t child = ::fork();
   if (child == 0) {
     // Only what is safe after a fork until the program replaces this one.
     if (::chdir(folder.c_str()) != 0) ::_exit(127);
     const int i = ::open("/dev/null", O_RDONLY);
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int o =
+        stdoutFd >= 0 ? stdoutFd : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (i < 0 || o < 0 || e < 0 || ::dup2(i, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0)
       ::_exit(127);
@@ -158,14 +160,15 @@ inline bool WaitUntil(const std::function<bool()>& done, int seconds) {
 class RunningTool {
  public:
   // tag tells apart the output files of tools running at the same time in one folder; a test
-  // of a write that the size limit stops may give a smaller outputLimit.
+  // of a write that the size limit stops may give a smaller outputLimit, and one of a closed
+  // output the write end of a pipe as stdoutFd (Out() then reads nothing).
   RunningTool(const std::string& program, const std::vector<std::string>& args,
               const std::filesystem::path& folder, const std::string& tag,
               const std::vector<std::pair<std::string, std::string>>& env = {},
-              rlim_t outputLimit = kToolOutputLimit)
+              rlim_t outputLimit = kToolOutputLimit, int stdoutFd = -1)
       : out_(folder.parent_path() / (folder.filename().string() + "." + tag + ".out")),
         err_(folder.parent_path() / (folder.filename().string() + "." + tag + ".err")),
-        pid_(StartProcess(program, args, folder, env, out_, err_, outputLimit)) {}
+        pid_(StartProcess(program, args, folder, env, out_, err_, outputLimit, stdoutFd)) {}
   ~RunningTool() {
     if (pid_ > 0 && !ended_) {
       ::kill(pid_, SIGKILL);

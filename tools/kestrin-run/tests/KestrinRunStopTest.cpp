@@ -1,12 +1,18 @@
-// kestrin-run as it ends a run from outside (signals, the time limit), what a run with nothing
-// to run and a run with excluded tests exit with, and --save beside other writers of the
-// project file: real processes in fresh copies of the demo working folder.
+// kestrin-run as it ends a run from outside (signals, the time limit, a closed output, a file
+// size limit), one run per working folder, what a run with nothing to run, with excluded tests
+// or with what it ran not all kept exits with, and --save beside other writers of the project
+// file: real processes in fresh copies of the demo working folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -23,11 +29,27 @@ using tools_testing::RunningTool;
 using tools_testing::RunTool;
 using tools_testing::ToolResult;
 using tools_testing::U8;
+using tools_testing::WaitUntil;
 using tools_testing::WriteAll;
 
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
+
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A test log with the times it was written at masked.
+std::string WithoutTimes(const std::string& log) {
+  static const std::regex time("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}");
+  return std::regex_replace(log, time, "<time>");
+}
+
+// The folder's run lock, which the window takes as the runner does.
+constexpr const char* kRunLock = ".kestrin-run.lock";
 
 // The channel states of the node's RESULT in a project file's text.
 std::string ResultOf(const std::string& project, const std::string& guid) {
@@ -72,6 +94,15 @@ class KestrinRunStops : public testing::Test {
     ASSERT_EQ(r.exit, 0) << r.err;
   }
   void Add(const std::string& group, const std::string& id) { Add(folder_, group, id); }
+  // The test HOLD of stops.diz: its log, whether the run is held between the log's two frames
+  // (its first written), and the file that lets it go on.
+  fs::path HoldLog() const { return folder_ / "TOTAL/WORK/A/hold.txt"; }
+  bool Held(const RunningTool& run) const {
+    const bool held = WaitUntil([&] { return Has(ReadAll(HoldLog()), "КАДР #0"); }, 20);
+    EXPECT_TRUE(held) << "the run did not reach HOLD's wait:\n" << run.Err();
+    return held;
+  }
+  void Go() const { WriteAll(folder_ / "go", ""); }
   static std::unique_ptr<RunningTool> Start(
       const DemoFolder& folder, const std::vector<std::string>& args, const std::string& tag,
       const std::vector<std::pair<std::string, std::string>>& env = {}) {
@@ -107,9 +138,12 @@ TEST_F(KestrinRunStops, ASignalStopsTheRunAndKeepsWhatRan) {
        u8"норма 7, исключено 0, сбой 0, без оценки 0, не выполнено 9,"},
       {SIGINT, "A", u8"\tA: Норма", "ENDLESS\tENDLESS\tA: -",
        u8"норма 7, исключено 0, сбой 0, без оценки 0, не выполнено 1,"},
+      // A closed terminal or a dropped remote session: as SIGTERM.
+      {SIGHUP, "A", u8"\tA: Норма", "ENDLESS\tENDLESS\tA: -",
+       u8"норма 7, исключено 0, сбой 0, без оценки 0, не выполнено 1,"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    SCOPED_TRACE(strsignal(c.signal));
     StopsFolder folder("kestrin-run-signal");
     ASSERT_NO_FATAL_FAILURE(Add(folder, "5.2.1", "ENDLESS"));
     // A verdict of an earlier run, which a run that does not finish the test leaves alone.
@@ -175,8 +209,8 @@ TEST_F(KestrinRunStops, ATestOverItsTimeIsStoppedAndTheRunGoesOn) {
   EXPECT_TRUE(Has(r.out, U8(u8"норма 14, исключено 2, сбой 0, без оценки 0, не выполнено 2,")))
       << r.out;
   for (const char8_t* channel : {u8"А", u8"Б"}) {
-    EXPECT_TRUE(Has(r.err, "ENDLESS \"ENDLESS\" (" + U8(u8"канал ") + U8(channel) +
-                               "): ran longer than --timeout 1 s; stopped, not done"))
+    EXPECT_TRUE(Has(r.err, "ENDLESS \"ENDLESS\" (" + U8(u8"канал ") + U8(channel) + "): " +
+                               U8(u8"выполнялся дольше --timeout 1 с; остановлен, не выполнен")))
         << r.err;
   }
   EXPECT_FALSE(Has(r.err, U8(u8"Остановлено пользователем!"))) << r.err;
@@ -204,7 +238,8 @@ TEST_F(KestrinRunStops, ASecondSignalEndsTheRunnerAtOnce) {
   ASSERT_TRUE(lock.Take());
   const std::string before = ReadAll(folder_ / "demo.xprj");
   const std::unique_ptr<RunningTool> run = Start({"--node", "5.2.1.1.1", "--save"}, "run");
-  ASSERT_TRUE(tools_testing::WaitUntil([&] { return Has(run->Err(), "--save: waiting for"); }, 20))
+  ASSERT_TRUE(
+      tools_testing::WaitUntil([&] { return Has(run->Err(), U8(u8"--save: ожидание файла")); }, 20))
       << "the runner did not wait for the lock:\n"
       << run->Err();
   ASSERT_TRUE(run->Send(SIGINT));
@@ -217,16 +252,30 @@ TEST_F(KestrinRunStops, ASecondSignalEndsTheRunnerAtOnce) {
 
 // Two runs that save at the same time, one per channel, and both channels' verdicts stay: each
 // writes its own into the file as the other left it. They are held at the lock until both
-// have run, so that each reads the file only after the other's run.
+// have run, so that each reads the file only after the other's run. One run per working
+// folder: the second runs in a folder of its own whose settings name the first's project.
 TEST_F(KestrinRunStops, ParallelSavesOfTwoChannelsKeepBoth) {
+  StopsFolder other("kestrin-run-other");
+  const std::string project = (folder_ / "demo.xprj").string();
+  std::string settings = ReadAll(other / "vodarozuvu.ini");
+  for (const std::string key : {"Default = ", "Current = "}) {
+    const std::string was = key + "\"demo.xprj\"";
+    ASSERT_TRUE(Has(settings, was)) << settings;
+    settings.replace(settings.find(was), was.size(), key + "\"" + project + "\"");
+  }
+  WriteAll(other / "vodarozuvu.ini", settings);
   HeldLock lock(folder_ / "demo.xprj.lock");
   ASSERT_TRUE(lock.Take());
   const std::unique_ptr<RunningTool> a =
       Start({"--node", "5.2.1", "--channels", "A", "--save"}, "a");
-  const std::unique_ptr<RunningTool> b = Start({"--node", "5.2.1", "--channels", "B", "--save"},
-                                               "b", {{"KESTRIN_BENCH", "benches/no-bcr.ini"}});
+  const std::unique_ptr<RunningTool> b =
+      Start(other, {"--node", "5.2.1", "--channels", "B", "--save"}, "b",
+            {{"KESTRIN_BENCH", "benches/no-bcr.ini"}});
   ASSERT_TRUE(tools_testing::WaitUntil(
-      [&] { return Has(a->Err(), "--save: waiting for") && Has(b->Err(), "--save: waiting for"); },
+      [&] {
+        return Has(a->Err(), U8(u8"--save: ожидание файла")) &&
+               Has(b->Err(), U8(u8"--save: ожидание файла"));
+      },
       20))
       << "A:\n"
       << a->Err() << "\nB:\n"
@@ -236,10 +285,158 @@ TEST_F(KestrinRunStops, ParallelSavesOfTwoChannelsKeepBoth) {
   ASSERT_TRUE(b->Wait(20)) << b->Err();
   EXPECT_EQ(a->Result().exit, 0) << a->Result().err;
   EXPECT_EQ(b->Result().exit, 1) << b->Result().err;
+  const std::string saved = ReadAll(folder_ / "demo.xprj");
+  EXPECT_EQ(ResultOf(saved, "5.2.1.1.1"), "<RESULT chA=\"OK\" chB=\"OK\"");
+  EXPECT_EQ(ResultOf(saved, "5.2.1.2"), "<RESULT chA=\"OK\" chB=\"ERROR\"");
+  EXPECT_EQ(ResultOf(saved, "5.2.1"), "<RESULT chA=\"OK\" chB=\"ERROR\"") << "the group";
+  EXPECT_EQ(ReadAll(other / "demo.xprj").find("chB=\"ERROR\""), std::string::npos)
+      << "the second folder's own project is not the one written";
+}
+
+// One run per working folder: a second run while the first goes on is refused at once, naming
+// the folder, and runs nothing; the first run's log and journal are its own, as a lone run's.
+// The first is held between the two frames of its log while the second starts.
+TEST_F(KestrinRunStops, ASecondRunInTheFolderIsRefusedAndTheFirstKeepsItsLogsWhole) {
+  ASSERT_NO_FATAL_FAILURE(Add("5.2.1", "HOLD"));
+  const std::vector<std::string> args = {"--node", "HOLD", "--channels", "A"};
+  const std::unique_ptr<RunningTool> first = Start(args, "first");
+  ASSERT_TRUE(Held(*first));
+  const std::unique_ptr<RunningTool> refused = Start(args, "second");
+  const bool secondEnded = refused->Wait(10);
+  Go();
+  EXPECT_TRUE(secondEnded) << "the second run did not end at once:\n" << refused->Err();
+  ASSERT_TRUE(refused->Wait(20)) << refused->Err();
+  const ToolResult& second = refused->Result();
+  EXPECT_EQ(second.exit, 2) << second.err;
+  EXPECT_TRUE(Has(second.err, U8(u8"kestrin-run: В папке ") +
+                                  fs::canonical(folder_.path()).string() +
+                                  U8(u8" уже идёт прогон тестов")))
+      << second.err;
+  EXPECT_TRUE(Has(second.err, U8(u8"Новый прогон не начат"))) << second.err;
+  EXPECT_EQ(second.out, "");
+  ASSERT_TRUE(first->Wait(20)) << first->Err();
+  EXPECT_EQ(first->Result().exit, 0) << first->Result().err;
+  const std::string firstLog = ReadAll(HoldLog());
+  EXPECT_EQ(Count(firstLog, "КАДР #"), 2) << firstLog;
+  EXPECT_EQ(Count(ReadAll(folder_ / "Logger.txt"), "Конец ведения журнала"), 1);
+
+  const ToolResult lone = RunTool(KESTRIN_RUN, args, folder_.path());
+  ASSERT_EQ(lone.exit, 0) << lone.err;
+  EXPECT_EQ(WithoutTimes(firstLog), WithoutTimes(ReadAll(HoldLog())));
+}
+
+// The folder's lock is a file held with flock, as the window holds it too: held by another
+// program, a run is refused; the runner holding it killed, the next run runs.
+TEST_F(KestrinRunStops, TheFolderIsFreeAgainWhenARunIsKilled) {
+  ASSERT_NO_FATAL_FAILURE(Add("5.2.1", "ENDLESS"));
+  const std::vector<std::string> probe = {"--node", "5.2.1.4"};
+  {
+    HeldLock window(folder_ / kRunLock);
+    ASSERT_TRUE(window.Take());
+    const ToolResult refused = RunTool(KESTRIN_RUN, probe, folder_.path());
+    EXPECT_EQ(refused.exit, 2) << refused.err;
+    EXPECT_TRUE(Has(refused.err, U8(u8"уже идёт прогон тестов"))) << refused.err;
+  }
+  const std::unique_ptr<RunningTool> endless = Start({"--node", "ENDLESS"}, "endless");
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(folder_ / "TOTAL/WORK/A/endless.txt"); }, 20))
+      << endless->Err();
+  EXPECT_EQ(RunTool(KESTRIN_RUN, probe, folder_.path()).exit, 2) << "not held by the run";
+  ASSERT_TRUE(endless->Send(SIGKILL));
+  ASSERT_TRUE(endless->Wait(20));
+  const ToolResult next = RunTool(KESTRIN_RUN, probe, folder_.path());
+  EXPECT_EQ(next.exit, 0) << next.err;
+}
+
+// A lock file that cannot be made keeps no run from the folder: the run goes on, told why.
+TEST_F(KestrinRunStops, ARunWithoutTheFoldersLockGoesOnAndSaysWhy) {
+  fs::create_directory(folder_ / kRunLock);
+  const ToolResult r = RunTool(KESTRIN_RUN, {"--node", "5.2.1.4"}, folder_.path());
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_TRUE(Has(r.err, U8(u8"kestrin-run: (!) Прогон идёт без блокировки папки: файл "
+                            u8"блокировки прогона ") +
+                             (fs::canonical(folder_.path()) / kRunLock).string() +
+                             U8(u8" не создан: это папка, а не файл")))
+      << r.err;
+}
+
+// A closed standard output (kestrin-run ... | head -1) stops the printing: the run goes on to
+// its end, journals and saves, and exits with what its tests gave.
+TEST_F(KestrinRunStops, AClosedOutputStopsThePrintingAndTheRunGoesOnToItsEnd) {
+  ASSERT_NO_FATAL_FAILURE(Add("5.2.1", "HOLD"));
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  const auto run = std::make_unique<RunningTool>(
+      KESTRIN_RUN, std::vector<std::string>{"--node", "5.2.1", "--channels", "A", "--save"},
+      folder_.path(), "piped", std::vector<std::pair<std::string, std::string>>{},
+      tools_testing::kToolOutputLimit, ends[1]);
+  ::close(ends[1]);
+  // As head -1: the first line, then the reading end closed, while HOLD is held.
+  std::string first;
+  pollfd in{ends[0], POLLIN, 0};
+  for (char c = 0; first.find('\n') == std::string::npos && ::poll(&in, 1, 20000) == 1 &&
+                   ::read(ends[0], &c, 1) == 1;)
+    first += c;
+  ::close(ends[0]);
+  Go();
+  EXPECT_EQ(first.rfind("5.2.1.1.1\t", 0), 0u) << first;
+  ASSERT_TRUE(run->Wait(20)) << run->Err();
+  const ToolResult& r = run->Result();
+  EXPECT_EQ(r.signal, 0) << r.err;
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_TRUE(Has(r.err, U8(u8"kestrin-run: стандартный вывод закрыт"))) << r.err;
+  EXPECT_TRUE(Has(r.err, U8(u8"HOLD \"HOLD\" (канал А): Норма"))) << r.err;
+  const std::string journal = ReadAll(folder_ / "Logger.txt");
+  EXPECT_TRUE(Has(journal, " - Канал А : HOLD")) << journal;
+  EXPECT_TRUE(Has(journal, "\nКонец ведения журнала : "));
   const std::string project = ReadAll(folder_ / "demo.xprj");
-  EXPECT_EQ(ResultOf(project, "5.2.1.1.1"), "<RESULT chA=\"OK\" chB=\"OK\"");
-  EXPECT_EQ(ResultOf(project, "5.2.1.2"), "<RESULT chA=\"OK\" chB=\"ERROR\"");
-  EXPECT_EQ(ResultOf(project, "5.2.1"), "<RESULT chA=\"OK\" chB=\"ERROR\"") << "the group";
+  EXPECT_EQ(ResultOf(project, "5.2.1.1.1"), "<RESULT chA=\"OK\" chB=\"?\"");
+  EXPECT_EQ(ResultOf(project, "HOLD"), "<RESULT chA=\"OK\" chB=\"?\"");
+}
+
+// A file size limit (ulimit -f) below the project file's size: the save fails by that cause,
+// as kestrin-project tells it, the file stays as it was with no temporary beside it, the
+// journal is written, and the status is 2.
+TEST_F(KestrinRunStops, AFileSizeLimitFailsTheSaveByItsCauseAndLeavesNoTemporary) {
+  const std::string before = ReadAll(folder_ / "demo.xprj");
+  ASSERT_GT(before.size(), 4096u);
+  const auto run = std::make_unique<RunningTool>(
+      KESTRIN_RUN, std::vector<std::string>{"--node", "5.2.1.4", "--save"}, folder_.path(),
+      "limited", std::vector<std::pair<std::string, std::string>>{}, 4096);
+  ASSERT_TRUE(run->Wait(20)) << run->Err();
+  const ToolResult& r = run->Result();
+  EXPECT_EQ(r.signal, 0) << r.err;
+  EXPECT_EQ(r.exit, 2) << r.err;
+  EXPECT_TRUE(Has(r.err, U8(u8"файл demo.xprj не записан: файл слишком велик"))) << r.err;
+  EXPECT_EQ(LinesStarting(r.out, "5.2.1.4\t").size(), 1u) << r.out;
+  EXPECT_TRUE(ReadAll(folder_ / "demo.xprj") == before);
+  for (const auto& entry : fs::directory_iterator(folder_.path()))
+    EXPECT_FALSE(Has(entry.path().filename().string(), ".tmp")) << entry.path();
+  EXPECT_TRUE(Has(ReadAll(folder_ / "Logger.txt"), "\nКонец ведения журнала : "));
+}
+
+// What ran is not all kept, though every test passed: the journal could not be written, or
+// --save could not write a test's verdicts (the test removed from the file meanwhile). Either
+// makes the status 2.
+TEST_F(KestrinRunStops, ARunWhoseJournalOrVerdictsAreNotKeptEndsWithStatusTwo) {
+  fs::create_directory(folder_ / "Logger.txt");
+  const ToolResult unjournaled = RunTool(KESTRIN_RUN, {"--node", "5.2.1.4"}, folder_.path());
+  EXPECT_EQ(unjournaled.exit, 2) << unjournaled.err;
+  EXPECT_TRUE(Has(unjournaled.err, U8(u8"(!) Журнал не записан в файл "))) << unjournaled.err;
+  EXPECT_TRUE(Has(unjournaled.err, U8(u8"Logger.txt : это папка, а не файл"))) << unjournaled.err;
+  fs::remove(folder_ / "Logger.txt");
+
+  ASSERT_NO_FATAL_FAILURE(Add("5.2.1", "HOLD"));
+  const std::unique_ptr<RunningTool> run =
+      Start({"--node", "HOLD", "--channels", "A", "--save"}, "save");
+  ASSERT_TRUE(Held(*run));
+  const ToolResult removed = RunTool(KESTRIN_PROJECT, {"remove", "--id", "HOLD"}, folder_.path());
+  Go();
+  ASSERT_EQ(removed.exit, 0) << removed.err;
+  ASSERT_TRUE(run->Wait(20)) << run->Err();
+  const ToolResult& r = run->Result();
+  EXPECT_EQ(r.exit, 2) << r.err;
+  EXPECT_TRUE(Has(r.err, U8(u8"в файле проекта больше нет теста HOLD"))) << r.err;
+  EXPECT_EQ(ReadAll(folder_ / "demo.xprj").find("GUID=\"HOLD\""), std::string::npos);
 }
 
 // Tests that end excluded pass for the exit status, counted apart; a node with nothing to run

@@ -120,15 +120,15 @@ TEST_F(KestrinRun, TheAnswersFileAnswersTheTestsRequests) {
     const char8_t* told;  // on stderr
   };
   const Case cases[] = {
-      {"ASK-NO", "box NO\n", 0, u8"A: Норма", u8"[YES/NO] answered NO (answers line 1"},
+      {"ASK-NO", "box NO\n", 0, u8"A: Норма", u8"[YES/NO]: ответ NO (строка 1 файла ответов"},
       {"ASK-NO", "# a comment, then a blank line\n\n  box YES  \n", 1, u8"A: Сбой",
-       u8"answered YES (answers line 3"},
+       u8"ответ YES (строка 3 файла ответов"},
       // The value's DEBUG line shows what the test holds.
       {"ASK-VALUE", "value 7\n", 0, u8"A: Норма", u8"DEBUG \"Entered V = 7\""},
       {"ASK-VALUE", "value 10,5\n", 0, u8"A: Норма", u8"DEBUG \"Entered V = 10\""},
       {"ASK-VALUE", "value 11\n", 1, u8"A: Сбой", u8"DEBUG \"Entered V = 11\""},
-      {"ASK-SKIP", "exclude\n", 0, u8"A: Норма", u8"[value/exclude/cancel] answered"},
-      {"ASK-SKIP", "value 3\n", 1, u8"A: Сбой", u8"[value/exclude/cancel] answered"},
+      {"ASK-SKIP", "exclude\n", 0, u8"A: Норма", u8"[value/exclude/cancel]: ответ (строка 1"},
+      {"ASK-SKIP", "value 3\n", 1, u8"A: Сбой", u8"[value/exclude/cancel]: ответ (строка 1"},
       // Cancelled by the operator: the engine ends the test, which gives no verdict.
       {"ASK-SKIP", "cancel\n", 2, u8"A: -", u8"Тест прерван пользователем!"},
   };
@@ -142,7 +142,7 @@ TEST_F(KestrinRun, TheAnswersFileAnswersTheTestsRequests) {
     EXPECT_EQ(lines[0].substr(lines[0].rfind('\t') + 1), U8(c.verdict)) << r.err;
     EXPECT_EQ(lines[0].find("B:"), std::string::npos) << "channel B was not asked";
     EXPECT_NE(r.err.find(U8(c.told)), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("refused"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(U8(u8"отказ")), std::string::npos) << r.err;
   }
 }
 
@@ -153,13 +153,13 @@ TEST_F(KestrinRun, TheEnginesOwnQuestionsTakeBoxAnswers) {
   struct Case {
     const char* answers;
     const char8_t* verdict;
-    const char* told;
+    const char8_t* told;
   };
   const Case cases[] = {
       // Going on, the test runs to its end and judges the undivided number.
-      {"box NO\n", u8"A: Норма", "[YES/NO] answered NO"},
-      {"box YES\n", u8"A: -", "[YES/NO] answered YES"},
-      {"", u8"A: -", "refused: DIVIDE"},
+      {"box NO\n", u8"A: Норма", u8"[YES/NO]: ответ NO"},
+      {"box YES\n", u8"A: -", u8"[YES/NO]: ответ YES"},
+      {"", u8"A: -", u8"отказ: DIVIDE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers);
@@ -171,7 +171,7 @@ TEST_F(KestrinRun, TheEnginesOwnQuestionsTakeBoxAnswers) {
     EXPECT_EQ(lines[0].substr(lines[0].rfind('\t') + 1), U8(c.verdict)) << r.err;
     EXPECT_NE(r.err.find(U8(u8"деление на ноль! Завершить текущий тест?")), std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(U8(c.told)), std::string::npos) << r.err;
   }
 }
 
@@ -182,17 +182,19 @@ TEST_F(KestrinRun, ARequestTheAnswersDoNotCoverIsRefused) {
   struct Case {
     const char* node;
     const char* answers;  // null: no answers file
-    const char* request;
-    const char* why;
+    const char8_t* request;
+    const char8_t* why;
   };
   const Case cases[] = {
-      {"ASK-NO", nullptr, "message box \"Answer no?\" [YES/NO]", "no answer left"},
-      {"ASK-NO", "box OK\n", "message box \"Answer no?\" [YES/NO]", "\"box OK\") does not fit"},
-      {"ASK-NO", "value 3\n", "message box \"Answer no?\"", "\"value 3\") does not fit"},
-      {"ASK-VALUE", "box YES\n", "value entry \"A number from 5 to 10\"", "does not fit"},
+      {"ASK-NO", nullptr, u8"сообщение \"Answer no?\" [YES/NO]", u8"ответов больше нет"},
+      {"ASK-NO", "box OK\n", u8"сообщение \"Answer no?\" [YES/NO]",
+       u8"(строка 1 файла ответов: \"box OK\") к нему не подходит"},
+      {"ASK-NO", "value 3\n", u8"сообщение \"Answer no?\"", u8"\"value 3\") к нему не подходит"},
+      {"ASK-VALUE", "box YES\n", u8"ввод значения \"A number from 5 to 10\"",
+       u8"к нему не подходит"},
       // The entry offers no exclusion: its test names no cancel variable.
-      {"ASK-VALUE", "exclude\n", "value entry \"A number from 5 to 10\" [value/cancel]",
-       "\"exclude\") does not fit"},
+      {"ASK-VALUE", "exclude\n", u8"ввод значения \"A number from 5 to 10\" [value/cancel]",
+       u8"\"exclude\") к нему не подходит"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.node) + " / " + (c.answers ? c.answers : "(no answers)"));
@@ -200,11 +202,11 @@ TEST_F(KestrinRun, ARequestTheAnswersDoNotCoverIsRefused) {
     if (c.answers) args.insert(args.end(), {"--answers", Answers(c.answers)});
     const ToolResult r = Run(args);
     EXPECT_EQ(r.exit, 2) << r.err;
-    const std::size_t refused = r.err.find("kestrin-run: refused: " + std::string(c.node));
+    const std::size_t refused = r.err.find(U8(u8"kestrin-run: отказ: ") + c.node);
     ASSERT_NE(refused, std::string::npos) << r.err;
     const std::string message = r.err.substr(refused, r.err.find('\n', refused) - refused);
-    EXPECT_NE(message.find(c.request), std::string::npos) << message;
-    EXPECT_NE(message.find(c.why), std::string::npos) << message;
+    EXPECT_NE(message.find(U8(c.request)), std::string::npos) << message;
+    EXPECT_NE(message.find(U8(c.why)), std::string::npos) << message;
     // Each channel's run of the test is refused and ends without a verdict.
     const std::vector<std::string> lines = LinesStarting(r.out, std::string(c.node) + "\t");
     ASSERT_EQ(lines.size(), 1u) << r.out;
@@ -229,11 +231,11 @@ TEST_F(KestrinRun, WhatCannotRunIsToldClearly) {
       {"missing project",
        {"--node", "DEMO"},
        [](const fs::path& f) { fs::remove(f / "demo.xprj"); },
-       {U8(u8"Файл отсутствует, поврежден"), "demo.xprj", "journal: ERROR: "}},
+       {U8(u8"Файл отсутствует, поврежден"), "demo.xprj", U8(u8"журнал: ERROR: ")}},
       {"no loader",
        {"--node", "DEMO"},
        [](const fs::path& f) { fs::remove(f / "TOTAL/LOADER/Quillor.so"); },
-       {U8(u8"Ошибка инициализации модуля загрузки тестов!"), "journal: ERROR: "}},
+       {U8(u8"Ошибка инициализации модуля загрузки тестов!"), U8(u8"журнал: ERROR: ")}},
       {"missing settings",
        {"--node", "DEMO"},
        [](const fs::path& f) { fs::remove(f / "vodarozuvu.ini"); },
@@ -241,7 +243,7 @@ TEST_F(KestrinRun, WhatCannotRunIsToldClearly) {
       {"missing folder",
        {"--folder", missing, "--node", "DEMO"},
        nullptr,
-       {"cannot enter the working folder " + missing}},
+       {U8(u8"не удалось перейти в рабочую папку ") + missing}},
       {"bench file with mistakes",
        {"--node", "DEMO-1"},
        [](const fs::path& f) { WriteAll(f / "bench.ini", "[board]\nkind = 3\nno_such_key = 1\n"); },
@@ -249,7 +251,7 @@ TEST_F(KestrinRun, WhatCannotRunIsToldClearly) {
       {"bad answers file",
        {"--node", "DEMO-1", "--answers", "answers.txt"},
        [](const fs::path& f) { WriteAll(f / "answers.txt", "box OK\nbox MAYBE\n"); },
-       {"answers.txt, line 2"}},
+       {U8(u8"answers.txt, строка 2")}},
       {"no node", {"--channels", "A"}, nullptr, {"--node GUID is required", "usage:"}},
       {"bad channels", {"--node", "DEMO", "--channels", "C"}, nullptr, {"--channels takes"}},
   };
@@ -303,13 +305,13 @@ TEST_F(KestrinRun, AnswersLinesAreReadAsWrittenAndExtrasRefused) {
   const ToolResult crlf =
       Run({"--node", "ASK-NO", "--channels", "A", "--answers", Answers("# no\r\nbox NO\r\n")});
   EXPECT_EQ(crlf.exit, 0) << crlf.err;
-  EXPECT_NE(crlf.err.find("answered NO (answers line 2"), std::string::npos) << crlf.err;
+  EXPECT_NE(crlf.err.find(U8(u8"ответ NO (строка 2 файла ответов")), std::string::npos) << crlf.err;
   for (const char* extra : {"exclude now\n", "cancel all\n"}) {
     SCOPED_TRACE(extra);
     const ToolResult r =
         Run({"--node", "ASK-SKIP", "--channels", "A", "--answers", Answers(extra)});
     EXPECT_EQ(r.exit, 2) << r.err;
-    EXPECT_NE(r.err.find("answers.txt, line 1"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(U8(u8"answers.txt, строка 1")), std::string::npos) << r.err;
   }
 }
 
@@ -320,11 +322,13 @@ TEST_F(KestrinRun, AnswersLeftOverAreToldByCountAndLine) {
   const ToolResult all =
       Run({"--node", "ASK-NO", "--channels", "A", "--answers", Answers("box NO\n")});
   EXPECT_EQ(all.exit, 0) << all.err;
-  EXPECT_EQ(all.err.find("not used"), std::string::npos) << all.err;
+  EXPECT_EQ(all.err.find(U8(u8"не использовано")), std::string::npos) << all.err;
   const ToolResult left = Run({"--node", "ASK-NO", "--channels", "A", "--answers",
                                Answers("box NO\n# then\nbox YES\nvalue 3\n")});
   EXPECT_EQ(left.exit, 0) << left.err;
-  EXPECT_NE(left.err.find("2 answer(s) not used, the first on answers line 3"), std::string::npos)
+  EXPECT_NE(
+      left.err.find(U8(u8"не использовано ответов: 2, первый из них в строке 3 файла ответов")),
+      std::string::npos)
       << left.err;
 }
 
