@@ -428,6 +428,14 @@ void CKestrinDlg::OnDevices() {
 
 void CKestrinDlg::OnDebug(kengine::NodeTree* node) {
   if (!node || RunActive() || RefuseRunOnFaultyBench()) return;
+  // The debugger writes the same test logs as a run: no run may go on in the folder meanwhile.
+  std::string refusal;
+  const std::unique_ptr<kengine::RunFolderLock> folder =
+      theContext.runControl->ClaimRunFolder(&refusal);
+  if (!folder) {
+    MessageBox(refusal, "Предупреждение", MB_OK | MB_ICONWARNING);
+    return;
+  }
   {
     DialDebug debug(*theContext.runControl, this);
     debug.node = node;

@@ -40,6 +40,7 @@
 #include "ModalHook.h"
 #include "QtMessagePresenter.h"
 #include "kengine/Project.h"
+#include "kengine/RunFolderLock.h"
 #include "kengine/StepDebugger.h"
 #include "kplatform/Text.h"
 
@@ -285,6 +286,37 @@ TEST_F(DialogsTest, DebuggerAndRunsExcludeEachOtherAndTheButtonsSaySo) {
   // Let go with the dialog: start is enabled and a run goes again.
   EXPECT_FALSE(theContext.runControl->IsDebugging());
   EXPECT_TRUE(StartButton()->isEnabled());
+}
+
+// The debugger writes the same test logs as a run, so it holds the working folder as a run
+// does: while it is open no other run (kestrin-run, another window) may start there, and while
+// another run holds the folder it does not open.
+TEST_F(DialogsTest, TheDebuggerHoldsTheWorkingFolderAsARunDoes) {
+  StartWindow();
+  window_->Tree()->OnExpandAll(0);
+  kengine::NodeTree* node = Node("DEMO-1");
+  const std::string folder = theContext.runControl->GetWorkFolder();
+  int opened = 0;
+  onDialog_ = [&](QDialog* d) {
+    ++opened;
+    EXPECT_EQ(kengine::RunFolderLock(folder).Taken(), kengine::RunFolderLock::State::kBusy);
+    d->accept();
+  };
+  {
+    const kengine::RunFolderLock other(folder);
+    ASSERT_TRUE(other.Held()) << other.Problem();
+    window_->OnDebug(node);
+    EXPECT_EQ(opened, 0);
+    const std::string refusal = kengine::RunFolderLock(folder).Problem();
+    EXPECT_EQ(refusal.rfind("В папке " + folder + " уже идёт прогон тестов", 0), 0u) << refusal;
+    EXPECT_TRUE(boxes_.contains(ToQt("Предупреждение | " + refusal)))
+        << boxes_.join(QStringLiteral("\n")).toStdString();
+    EXPECT_FALSE(theContext.runControl->IsDebugging());
+  }
+  window_->OnDebug(node);
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(kengine::RunFolderLock(folder).Held())
+      << "the closed debugger still holds the folder";
 }
 
 TEST_F(DialogsTest, ANodeThatCannotBuildIsReportedAndLeavesAnEmptyDebugger) {
