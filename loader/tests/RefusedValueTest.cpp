@@ -26,7 +26,8 @@ struct Attribute {
   const char* rest;  // the other attributes
   std::vector<std::string> accepted;
   std::vector<std::string> refused;
-  Lines closing = {};  // the element's closing records, which follow a refusal too
+  Lines closing = {};  // the element's closing records, which follow a refusal too (a refused
+                       // block statement opens no block, so it has none)
 };
 
 std::string Xml(const Attribute& a, const std::string& value) {
@@ -71,14 +72,12 @@ TEST(RefusedValueTest, AWordThatIsNoneOfTheKeywordsIsRefused) {
        "code",
        R"(var="X" value="1")",
        {"EQU", "NEQ", "20", "25"},
-       {"GRR", "equ", "EQU|GR", "19", "26"},
-       kBlockEnd},
+       {"GRR", "equ", "EQU|GR", "19", "26"}},
       {"CYCLE_UNDER",
        "step_decrement",
        R"(var="I" begin="1" end="3" step="1")",
        {"YES", "NO", ""},
-       {"yes", "Y", "YES|NO", "1"},
-       kBlockEnd},
+       {"yes", "Y", "YES|NO", "1"}},
       {"EXECUTE", "out", R"(name="prog" result="R")", {"DISPLAY_REDIR", ""}, {"DISPLAY", "1"}},
       {"BUILTINSTRUCTION",
        "word1",
@@ -239,8 +238,7 @@ TEST(RefusedValueTest, AWrittenNumberTheStatementCannotHoldIsRefused) {
        "step",
        R"(var="I" begin="0" end="3")",
        {"1", "65535", "0x10", "0xFFFF"},
-       {"0", "00", "0x0", "0x", "0.5", "0abc", "65536", "131072", "70000", "0xFFFFFFFF"},
-       kBlockEnd},
+       {"0", "00", "0x0", "0x", "0.5", "0abc", "65536", "131072", "70000", "0xFFFFFFFF"}},
   });
   // What the word then holds is the number written.
   test::ExpectRecords({
@@ -255,7 +253,7 @@ TEST(RefusedValueTest, AWrittenNumberTheStatementCannotHoldIsRefused) {
   });
   // A refused step after a bound from a variable leaves that bound's insert variable before it.
   EXPECT_EQ(Brief(WalkXml(R"(<CYCLE_UNDER var="I" begin="B" end="3" step="0"/>)")),
-            (Lines{"V B 1", Err("CYCLE_UNDER", "step", "0"), kBlockEnd[0]}));
+            (Lines{"V B 1", Err("CYCLE_UNDER", "step", "0")}));
 }
 
 // A literal time travels whole, as a variable's value does: the tester lays a long pause out
