@@ -1,7 +1,8 @@
 // Values that would run another test than the one written: a word that is none of an
 // attribute's keywords where no variable may stand, a word where only a number (or a variable)
 // is read, a "0x" number where only decimal is read, a MESSAGE_TERM time and an array's count or
-// index cut to what one word holds, a loop step of 0. Each is the one attribute error on it.
+// index cut to what one word holds, an array count or a loop step of 0. Each is the one attribute
+// error on it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -228,8 +229,16 @@ TEST(RefusedValueTest, AWrittenNumberTheStatementCannotHoldIsRefused) {
   const std::vector<std::string> wordCut = {"65536",      "69999",      "1048577",
                                             "0x10000",    "0x80000000", "0xFFFFFFFF",
                                             "4294967296", "99999999999"};
+  // A count of 0 declares nothing: a later use of the array would read as of one never
+  // declared.
+  std::vector<std::string> countRefused = {"0", "00", "0x0", "0.5"};
+  countRefused.insert(countRefused.end(), wordCut.begin(), wordCut.end());
   ExpectTakenAndRefused({
-      {"ARRAY_DECL", "count", R"(type="INT" name="A")", wordFits, wordCut},
+      {"ARRAY_DECL",
+       "count",
+       R"(type="INT" name="A")",
+       {"1", "65535", "0xFFFF", "65535.9"},
+       countRefused},
       {"ARRAY_GET", "index", R"(type="INT" name="A" var="V")", wordFits, wordCut},
       {"ARRAY_SET", "index", R"(type="INT" name="A" value="1")", wordFits, wordCut},
       {"ARRAY_GET", "type", R"(name="A" index="0" var="V")", {"1", "3", "65535"}, {"65537"}},
@@ -269,6 +278,16 @@ TEST(RefusedValueTest, AMessageTermTimeIsNeverCut) {
       {R"(<MESSAGE_TERM type="STOP" time="70000"/>)", {Err("MESSAGE_TERM", "time", "70000")}},
       {R"(<MESSAGE_TERM type="WM" time="0x10000"/>)", {Err("MESSAGE_TERM", "time", "0x10000")}},
   });
+  // A hexadecimal number above 0x7FFFFFFF reads negative: as long as its decimal, it is refused
+  // by every entry but a pause.
+  for (const char* type : {"LOOP", "STOP", "WM"}) {
+    for (const char* time : {"0xFFFFFFFF", "0x80000000", "4294967295"}) {
+      EXPECT_EQ(Brief(WalkXml(std::string("<MESSAGE_TERM type=\"") + type + "\" time=\"" + time +
+                              "\"/>")),
+                (Lines{Err("MESSAGE_TERM", "time", time)}))
+          << type << " " << time;
+    }
+  }
 }
 
 }  // namespace
