@@ -107,8 +107,14 @@ bool ConfigurationManager::CreateTest(int testKind, int unitKind, const std::str
   loaded_.clear();
   // Copied at once: the loader's records are its own until the next set or the release.
   while (const kshared::CommandRecord* record = next()) loaded_.push_back(*record);
-  target.Build(loaded_);
+  const bool built = target.Build(loaded_);
   release();
+  if (!built) {
+    // Blocks that do not pair would send the run's jumps elsewhere than written: not run.
+    const std::string& why = target.Refusal();
+    return reg.journal.Error("Программа теста : неверная структура блоков", kJournalLoaderInterface,
+                             why.empty() ? error : error + " (" + why + ")");
+  }
   return true;
 }
 

@@ -1,11 +1,13 @@
 #include "kengine/Order.h"
 
 #include "kengine/Register.h"
+#include "kplatform/Text.h"
 
 namespace kengine {
 
 bool Order::Build(const std::vector<kshared::CommandRecord>& records) {
   if (built_) return false;
+  refusal_.clear();
   records_.clear();
   const Project* project = Register::Instance().GetProject();
   if (!project) return false;
@@ -24,7 +26,12 @@ bool Order::Build(const std::vector<kshared::CommandRecord>& records) {
     NoteBlock(record, index++);
     records_.push_back(record);
   }
-  ResolveBlocks();
+  if (!ResolveBlocks()) {
+    records_.clear();
+    count_ = 0;
+    counter_ = 0;
+    return false;
+  }
 
   // The stop record reuses the frame record, so its other fields are the channel select's.
   frame.command = kshared::kStopRecordWord;
@@ -144,18 +151,39 @@ std::optional<std::size_t> Order::FindBlockEnd(std::size_t position, int depth) 
   return std::nullopt;
 }
 
+bool Order::Unresolved(std::size_t position) {
+  const BlockEntry& e = blocks_[position];
+  const char* what = "Блок";
+  switch (e.command) {
+    case kBlockEnd: what = "Конец блока без начала"; break;
+    case kBreak: what = "BREAK вне цикла"; break;
+    case kIf: what = "IF без конца блока"; break;
+    case kElse: what = "ELSE без конца блока"; break;
+    case kWhile: what = "WHILE без конца блока"; break;
+    case kCycleUnder: what = "CYCLE_UNDER без конца блока"; break;
+    default: break;
+  }
+  refusal_ = platform::Format("%s: запись %d программы", what, e.index);
+  return false;
+}
+
 bool Order::ResolveBlocks() {
+  refusal_.clear();
   for (std::size_t i = 0; i < blocks_.size(); ++i) {
     BlockEntry& e = blocks_[i];
     switch (e.command) {
+      case kBlockEnd:
+        // An end at depth 0 closes nothing: every block after it would pair one level off.
+        if (e.depth < 1) return Unresolved(i);
+        break;
       case kIf: {
         const auto end = FindBlockEnd(i + 1, e.depth);
-        if (!end) return false;
+        if (!end) return Unresolved(i);
         const std::size_t afterEnd = *end + 1;
         if (afterEnd < blocks_.size() && blocks_[afterEnd].command == kElse) {
           e.target = blocks_[afterEnd].index;
           const auto elseEnd = FindBlockEnd(afterEnd + 1, e.depth);
-          if (!elseEnd) return false;
+          if (!elseEnd) return Unresolved(afterEnd);
           // One past the ELSE block: the ELSE's own end keeps its index + 1.
           blocks_[*end].target = blocks_[*elseEnd].target;
         } else {
@@ -165,14 +193,14 @@ bool Order::ResolveBlocks() {
       }
       case kElse: {
         const auto end = FindBlockEnd(i + 1, e.depth);
-        if (!end) return false;
+        if (!end) return Unresolved(i);
         e.target = blocks_[*end].index + 1;
         break;
       }
       case kWhile:
       case kCycleUnder: {
         const auto end = FindBlockEnd(i + 1, e.depth);
-        if (!end) return false;
+        if (!end) return Unresolved(i);
         e.target = blocks_[*end].index + 1;
         blocks_[*end].target = e.index;
         blocks_[*end].loopEnd = true;
@@ -183,9 +211,9 @@ bool Order::ResolveBlocks() {
         std::optional<std::size_t> end;
         for (;;) {
           end = FindBlockEnd(i + 1, n);
-          if (!end) return false;
+          if (!end) return Unresolved(i);
           if (blocks_[*end].loopEnd) break;
-          if (n <= 1) return false;
+          if (n <= 1) return Unresolved(i);
           --n;
         }
         e.target = blocks_[*end].index + 1;

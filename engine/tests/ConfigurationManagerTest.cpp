@@ -46,6 +46,35 @@ TEST_F(BuilderTest, TranslatesTheTestAndFramesItsRecords) {
   EXPECT_FALSE(other.IsBuilt());
 }
 
+// A translation whose blocks do not pair (a BREAK outside every loop is one a test can write)
+// is not built: the journal names the test and the record. A BREAK inside a loop the loader
+// refused is dropped with it, so that test builds and stops at the loop's error.
+TEST_F(BuilderTest, ATranslationWhoseBlocksDoNotPairIsNotBuilt) {
+  folder.WriteFile("TOTAL/TESTPLANS/blocks.diz", R"(<?xml version="1.0" encoding="windows-1251"?>
+<DIZ><TESTGROUP><TESTPARAGRAPH><TESTSUBGROUP><TEST><SUBTEST>
+<UNDERTEST name="outside" GUID="OUTSIDE"><STEP GUID="S" name="s"/><BREAK/></UNDERTEST>
+<UNDERTEST name="refused" GUID="REFUSED"><WHILE var=""><BREAK/></WHILE></UNDERTEST>
+</SUBTEST></TEST></TESTSUBGROUP></TESTPARAGRAPH></TESTGROUP></DIZ>
+)");
+  ASSERT_TRUE(builder.Initial());
+  Order order;
+  EXPECT_FALSE(builder.CreateTest(2, 2, "blocks.diz", "OUTSIDE", order));
+  EXPECT_FALSE(order.IsBuilt());
+  EXPECT_EQ(order.Current(), nullptr);
+  const auto entries = Register::Instance().journal.Entries();
+  ASSERT_EQ(entries.size(), mark + 1);
+  EXPECT_EQ(entries.back().where, "Программа теста : неверная структура блоков");
+  EXPECT_EQ(entries.back().code, 11);
+  // Record 9: after the channel select, the test's four opening records and the step's four.
+  EXPECT_EQ(entries.back().text,
+            "Ошибка при создании теста протокольного теста :  оконечного устройства : файл "
+            "blocks.diz, тест OUTSIDE (BREAK вне цикла: запись 9 программы)");
+
+  Order refused;
+  EXPECT_TRUE(builder.CreateTest(2, 2, "blocks.diz", "REFUSED", refused));
+  EXPECT_EQ(Register::Instance().journal.Size(), mark + 1);
+}
+
 TEST_F(BuilderTest, UnboundLoaderAndMissingExportsRefuse) {
   Order order;
   EXPECT_FALSE(builder.CreateTest(2, 2, "run.diz", "T1", order));  // not bound: no line

@@ -84,9 +84,54 @@ TEST_F(OrderTest, BlockTargets) {
   Order d = Build({32, 16, 38, 19, 0, 19, 0});
   EXPECT_EQ(At(d, 3).target, 7);
   EXPECT_EQ(At(d, 6).target, 1);
-  // Unresolved: a block without its end keeps index + 1.
-  Order e = Build({21, 0});
+  // Unresolved: a block without its end keeps index + 1 (and Build refuses such a program).
+  Order e;
+  e.ClearBlocks();
+  e.NoteBlock(Record(21, kshared::PROCESSOR), 1);
+  e.NoteBlock(Record(0, kshared::PROCESSOR), 2);
+  EXPECT_FALSE(e.ResolveBlocks());
   EXPECT_EQ(At(e, 1).target, 2);
+}
+
+// Blocks that do not pair would send the run's jumps elsewhere than written (an end closing
+// nothing makes every block after it pair one level off): the program is refused, naming the
+// record, and the order stays empty and unbuilt, so it can take another program.
+TEST_F(OrderTest, BlocksThatDoNotPairAreRefused) {
+  const struct {
+    std::vector<unsigned> numbers;
+    std::string refusal;
+  } cases[] = {
+      {{19}, "Конец блока без начала: запись 1 программы"},
+      {{16, 19, 0, 19}, "Конец блока без начала: запись 4 программы"},
+      // A false IF around a refused IF whose end was kept: that end closed the outer IF.
+      {{16, 100, 19, 0, 19}, "Конец блока без начала: запись 5 программы"},
+      {{21, 19, 19, 21, 19}, "Конец блока без начала: запись 3 программы"},
+      {{21, 0}, "WHILE без конца блока: запись 1 программы"},
+      {{16}, "IF без конца блока: запись 1 программы"},
+      {{32, 16, 19}, "CYCLE_UNDER без конца блока: запись 1 программы"},
+      {{34, 0}, "ELSE без конца блока: запись 1 программы"},
+      {{16, 19, 34}, "ELSE без конца блока: запись 3 программы"},
+      {{38}, "BREAK вне цикла: запись 1 программы"},
+      {{16, 38, 19}, "BREAK вне цикла: запись 2 программы"},
+      {{21, 19, 38}, "BREAK вне цикла: запись 3 программы"},
+  };
+  std::vector<kshared::CommandRecord> paired;
+  for (unsigned n : {21u, 16u, 38u, 19u, 19u}) paired.push_back(Record(n, kshared::PROCESSOR));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    std::vector<kshared::CommandRecord> records;
+    for (unsigned n : c.numbers) records.push_back(Record(n, kshared::PROCESSOR));
+    Order o;
+    EXPECT_FALSE(o.Build(records));
+    EXPECT_EQ(o.Refusal(), c.refusal);
+    EXPECT_FALSE(o.IsBuilt());
+    EXPECT_EQ(o.Count(), 0u);
+    EXPECT_EQ(o.Current(), nullptr);
+    // Not built, it takes a program whose blocks pair, and forgets the refusal.
+    EXPECT_TRUE(o.Build(paired));
+    EXPECT_EQ(o.Refusal(), "");
+    EXPECT_EQ(o.Count(), paired.size() + 2);
+  }
 }
 
 TEST_F(OrderTest, WithoutProjectNothingIsBuilt) {

@@ -65,10 +65,9 @@ TEST(AnaliserTest, InsertVariableRecord) {
 TEST(AnaliserTest, AttributeErrorText) {
   EXPECT_EQ(AnaliserRT::AttributeErrorText("IF", "var", ""), "Тэг <IF>, атрибут \"var\"=\"\".   ");
   const RecordList list = WalkXml(R"(<IF><EXIT name="E"/></IF>)");
-  ASSERT_EQ(list.size(), 3u);
+  ASSERT_EQ(list.size(), 2u) << "refused, the IF opens no block, so no block end follows";
   EXPECT_EQ(list[0].name, "Тэг <IF>, атрибут \"var\"=\"\".   ");
   EXPECT_EQ(list[1].command, 0x3714010Au) << "the children of a failed statement are translated";
-  EXPECT_EQ(list[2].command, 0x1314010Au) << "and its block end follows";
 }
 
 TEST(AnaliserTest, HandleSelectionNeedsTypeHandleAndAName) {

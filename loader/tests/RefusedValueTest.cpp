@@ -1,7 +1,8 @@
 // Values that would run another test than the one written: a word that is none of an
 // attribute's keywords where no variable may stand, a word where only a number (or a variable)
 // is read, a "0x" number where only decimal is read, a MESSAGE_TERM time and an array's count or
-// index cut to what one word holds, a loop step of 0. Each is the one attribute error on it.
+// index cut to what one word holds, an array count or a loop step of 0. Each is the one attribute
+// error on it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,7 +27,8 @@ struct Attribute {
   const char* rest;  // the other attributes
   std::vector<std::string> accepted;
   std::vector<std::string> refused;
-  Lines closing = {};  // the element's closing records, which follow a refusal too
+  Lines closing = {};  // the element's closing records, which follow a refusal too (a refused
+                       // block statement opens no block, so it has none)
 };
 
 std::string Xml(const Attribute& a, const std::string& value) {
@@ -71,14 +73,12 @@ TEST(RefusedValueTest, AWordThatIsNoneOfTheKeywordsIsRefused) {
        "code",
        R"(var="X" value="1")",
        {"EQU", "NEQ", "20", "25"},
-       {"GRR", "equ", "EQU|GR", "19", "26"},
-       kBlockEnd},
+       {"GRR", "equ", "EQU|GR", "19", "26"}},
       {"CYCLE_UNDER",
        "step_decrement",
        R"(var="I" begin="1" end="3" step="1")",
        {"YES", "NO", ""},
-       {"yes", "Y", "YES|NO", "1"},
-       kBlockEnd},
+       {"yes", "Y", "YES|NO", "1"}},
       {"EXECUTE", "out", R"(name="prog" result="R")", {"DISPLAY_REDIR", ""}, {"DISPLAY", "1"}},
       {"BUILTINSTRUCTION",
        "word1",
@@ -229,8 +229,16 @@ TEST(RefusedValueTest, AWrittenNumberTheStatementCannotHoldIsRefused) {
   const std::vector<std::string> wordCut = {"65536",      "69999",      "1048577",
                                             "0x10000",    "0x80000000", "0xFFFFFFFF",
                                             "4294967296", "99999999999"};
+  // A count of 0 declares nothing: a later use of the array would read as of one never
+  // declared.
+  std::vector<std::string> countRefused = {"0", "00", "0x0", "0.5"};
+  countRefused.insert(countRefused.end(), wordCut.begin(), wordCut.end());
   ExpectTakenAndRefused({
-      {"ARRAY_DECL", "count", R"(type="INT" name="A")", wordFits, wordCut},
+      {"ARRAY_DECL",
+       "count",
+       R"(type="INT" name="A")",
+       {"1", "65535", "0xFFFF", "65535.9"},
+       countRefused},
       {"ARRAY_GET", "index", R"(type="INT" name="A" var="V")", wordFits, wordCut},
       {"ARRAY_SET", "index", R"(type="INT" name="A" value="1")", wordFits, wordCut},
       {"ARRAY_GET", "type", R"(name="A" index="0" var="V")", {"1", "3", "65535"}, {"65537"}},
@@ -239,8 +247,7 @@ TEST(RefusedValueTest, AWrittenNumberTheStatementCannotHoldIsRefused) {
        "step",
        R"(var="I" begin="0" end="3")",
        {"1", "65535", "0x10", "0xFFFF"},
-       {"0", "00", "0x0", "0x", "0.5", "0abc", "65536", "131072", "70000", "0xFFFFFFFF"},
-       kBlockEnd},
+       {"0", "00", "0x0", "0x", "0.5", "0abc", "65536", "131072", "70000", "0xFFFFFFFF"}},
   });
   // What the word then holds is the number written.
   test::ExpectRecords({
@@ -255,7 +262,7 @@ TEST(RefusedValueTest, AWrittenNumberTheStatementCannotHoldIsRefused) {
   });
   // A refused step after a bound from a variable leaves that bound's insert variable before it.
   EXPECT_EQ(Brief(WalkXml(R"(<CYCLE_UNDER var="I" begin="B" end="3" step="0"/>)")),
-            (Lines{"V B 1", Err("CYCLE_UNDER", "step", "0"), kBlockEnd[0]}));
+            (Lines{"V B 1", Err("CYCLE_UNDER", "step", "0")}));
 }
 
 // A literal time travels whole, as a variable's value does: the tester lays a long pause out
@@ -271,6 +278,16 @@ TEST(RefusedValueTest, AMessageTermTimeIsNeverCut) {
       {R"(<MESSAGE_TERM type="STOP" time="70000"/>)", {Err("MESSAGE_TERM", "time", "70000")}},
       {R"(<MESSAGE_TERM type="WM" time="0x10000"/>)", {Err("MESSAGE_TERM", "time", "0x10000")}},
   });
+  // A hexadecimal number above 0x7FFFFFFF reads negative: as long as its decimal, it is refused
+  // by every entry but a pause.
+  for (const char* type : {"LOOP", "STOP", "WM"}) {
+    for (const char* time : {"0xFFFFFFFF", "0x80000000", "4294967295"}) {
+      EXPECT_EQ(Brief(WalkXml(std::string("<MESSAGE_TERM type=\"") + type + "\" time=\"" + time +
+                              "\"/>")),
+                (Lines{Err("MESSAGE_TERM", "time", time)}))
+          << type << " " << time;
+    }
+  }
 }
 
 }  // namespace

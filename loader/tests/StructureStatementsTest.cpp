@@ -63,7 +63,7 @@ TEST(StructureTest, IfWithConstantVariableOrNoComparison) {
   EXPECT_EQ(Words(list[0]), W{0});
 
   list = WalkXml(R"(<IF var="X" code="EQU" value="|"/>)");
-  ASSERT_EQ(list.size(), 2u);
+  ASSERT_EQ(list.size(), 1u);  // refused: no block, so no block end
   EXPECT_EQ(list[0].name, AttrError("IF", "value", "|"));
 }
 
@@ -151,7 +151,12 @@ TEST(StructureTest, AnElseStandsRightAfterItsIf) {
        {ifN, end, otherwise, exit, end}},
       {R"(<MACRO><IF var="N"/>text<!-- a --><!-- b --><ELSE/></MACRO>)",
        {ifN, end, otherwise, end}},
-      {R"(<MACRO><IF var=""/><ELSE/></MACRO>)", {test::Err("IF", "var", ""), end, otherwise, end}},
+      // Its IF refused: neither opens a block (the IF's error stands before both branches).
+      {R"(<MACRO><IF var=""/><ELSE><EXIT name="e"/></ELSE></MACRO>)",
+       {test::Err("IF", "var", ""), exit}},
+      // ... nor pairs with an IF further back.
+      {R"(<MACRO><IF var="N"/><IF var="N" code="BAD"/><ELSE/></MACRO>)",
+       {ifN, end, test::Err("IF", "code", "BAD")}},
       // Something between.
       {R"(<MACRO><IF var="N"/><EXIT name="x"/><ELSE><EXIT name="e"/></ELSE></MACRO>)",
        {ifN, end, "55@P name=x dop= w= v=0/0/0", refused, exit}},
@@ -166,6 +171,51 @@ TEST(StructureTest, AnElseStandsRightAfterItsIf) {
       {R"(<MACRO><CYCLE_UNDER var="I" begin="0" end="1" step="1"/><ELSE/></MACRO>)",
        {"32@P name=I dop= w=0,0,0,0,1,0 v=1/0/0", end, refused}},
       {R"(<MACRO><MACRO><IF var="N"/></MACRO><ELSE/></MACRO>)", {ifN, end, refused}},
+  });
+}
+
+// A block statement that is refused opens no block, so it has no end either: its children are
+// translated in the block around it, behind its error, and the ends after them still close the
+// blocks they belong to. (With an end of its own, an IF around it that is not taken ended there
+// and ran what follows.) A BREAK inside a refused loop, never reached, leaves no other loop.
+TEST(StructureTest, ARefusedBlockStatementOpensNoBlock) {
+  const std::string ifN = "16@P name=N dop= w=0 v=0/0/0";
+  const std::string whileN = "21@P name=N dop= w=1 v=0/0/0";
+  const std::string end = "19@P name= dop= w= v=0/0/0";
+  const std::string exit = "55@P name=e dop= w= v=0/0/0";
+  const std::string brk = "38@P name=BREAK dop= w= v=0/0/0";
+  const auto inIf = [](const std::string& refused) {
+    return R"(<IF var="N">)" + refused + R"(<EXIT name="e"/></IF>)";
+  };
+  test::ExpectRecords({
+      {inIf(R"(<IF var=""><EXIT name="e"/></IF>)"),
+       {ifN, test::Err("IF", "var", ""), exit, exit, end}},
+      {inIf(R"(<IF var="N" code="BAD" value="1"><EXIT name="e"/></IF>)"),
+       {ifN, test::Err("IF", "code", "BAD"), exit, exit, end}},
+      {inIf(R"(<IF var="N" code="EQU" value="TRUE|X"><EXIT name="e"/></IF>)"),
+       {ifN, test::Err("IF", "value", "TRUE|X"), exit, exit, end}},
+      {inIf(R"(<WHILE var=""><EXIT name="e"/></WHILE>)"),
+       {ifN, test::Err("WHILE", "var", ""), exit, exit, end}},
+      {inIf(R"(<WHILE var="TRUE|X"><EXIT name="e"/></WHILE>)"),
+       {ifN, test::Err("WHILE", "var", "TRUE|X"), exit, exit, end}},
+      {inIf(R"(<CYCLE_UNDER var="5" begin="0" end="1" step="1"><EXIT name="e"/></CYCLE_UNDER>)"),
+       {ifN, test::Err("CYCLE_UNDER", "var", "5"), exit, exit, end}},
+      {inIf(R"(<CYCLE_UNDER var="I" begin="B" end="1" step="0"><EXIT name="e"/></CYCLE_UNDER>)"),
+       {ifN, "V B 1", test::Err("CYCLE_UNDER", "step", "0"), exit, exit, end}},
+      {inIf(R"(<CYCLE_UNDER var="I" begin="0" end="1" step="1" step_decrement="Y"/>)"),
+       {ifN, test::Err("CYCLE_UNDER", "step_decrement", "Y"), exit, end}},
+      // Nested refusals, and an accepted block inside a refused one.
+      {R"(<IF var=""><WHILE var=""><IF var="N"/></WHILE></IF>)",
+       {test::Err("IF", "var", ""), test::Err("WHILE", "var", ""), ifN, end}},
+      // BREAK: inside a refused loop nothing; inside a loop that stands, that loop's.
+      {R"(<WHILE var=""><IF var="N"><BREAK/></IF></WHILE>)",
+       {test::Err("WHILE", "var", ""), ifN, end}},
+      {R"(<WHILE var="N"><WHILE var=""><BREAK/></WHILE></WHILE>)",
+       {whileN, test::Err("WHILE", "var", ""), end}},
+      {R"(<WHILE var=""><WHILE var="N"><BREAK/></WHILE></WHILE>)",
+       {test::Err("WHILE", "var", ""), whileN, brk, end}},
+      {R"(<WHILE var="N"><IF var=""><BREAK/></IF></WHILE>)",
+       {whileN, test::Err("IF", "var", ""), brk, end}},
   });
 }
 
@@ -186,10 +236,9 @@ TEST(StructureTest, CycleUnderCountsDownOnlyForOneYes) {
 
 TEST(StructureTest, CycleUnderErrors) {
   RecordList list = WalkXml(R"(<CYCLE_UNDER var="I" begin="N"/>)");
-  ASSERT_EQ(list.size(), 3u);
+  ASSERT_EQ(list.size(), 2u);  // refused, it opens no block to end
   EXPECT_EQ(list[0].command, 0x2814010Au);
   EXPECT_EQ(list[1].name, AttrError("CYCLE_UNDER", "end", ""));
-  EXPECT_EQ(list[2].command, 0x1314010Au);
   list = WalkXml(R"(<CYCLE_UNDER var="5" begin="1" end="2" step="1"/>)");
   EXPECT_EQ(list[0].name, AttrError("CYCLE_UNDER", "var", "5"));
 }

@@ -9,7 +9,7 @@ namespace kengine {
 // file writes it as a plain line).
 inline constexpr int kJournalNoCode = 0;
 // The loader library lacks a function of its interface, or could not give the test asked for
-// (the file of tests unread, the test not in it).
+// (the file of tests unread, the test not in it), or gave one whose blocks do not pair.
 inline constexpr int kJournalLoaderInterface = 11;
 // A device or loader library: not found, not opened or refused, or lacking a function; no
 // library serves or opens the device searched for.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "kengine/VariableStore.h"
@@ -39,8 +40,13 @@ class Order {
   // The store whose table of names a build resolves the interpreter's records against (none:
   // names are looked up as they are met).
   void SetNameTable(VariableStore* store) { names_ = store; }
-  // Frames and links the records; refused when already built or when no project is loaded.
+  // Frames and links the records; refused when already built, when no project is loaded, and
+  // when the blocks do not pair (an end without its block, a block without its end, a BREAK
+  // outside every loop): run, such a program would jump to the wrong places without a word.
   bool Build(const std::vector<kshared::CommandRecord>& records);
+  // Why the last build refused the records' blocks: which record, and what is wrong with it;
+  // empty when its blocks paired.
+  const std::string& Refusal() const { return refusal_; }
   // The slot a build gave the record's name or its second name (dop_name); kNoSlot for a
   // record that is not one of the program's.
   NameSlot NameSlotOf(const kshared::CommandRecord& record) const { return SlotOf(record, 0); }
@@ -64,6 +70,7 @@ class Order {
   void NoteBlock(const kshared::CommandRecord& record, int index);
   void ClearBlocks();
   std::optional<std::size_t> FindBlockEnd(std::size_t position, int depth) const;
+  // False at the first entry that does not pair, which Refusal() then names.
   bool ResolveBlocks();
 
   const std::vector<BlockEntry>& Blocks() const { return blocks_; }
@@ -74,6 +81,8 @@ class Order {
   // and first-pass check run at every pass.
   BlockEntry* BlockAt(std::uint32_t index);
   const BlockEntry* BlockAt(std::uint32_t index) const;
+  // ResolveBlocks' answer on the entry at `position`: false, and the reason kept.
+  bool Unresolved(std::size_t position);
   NameSlot SlotOf(const kshared::CommandRecord& record, int which) const {
     // Only a record inside the program has slots; a record made for the moment has none.
     const kshared::CommandRecord* first = records_.data();
@@ -89,6 +98,7 @@ class Order {
   std::uint32_t counter_ = 0;
   std::uint32_t count_ = 0;
   int depth_ = 0;
+  std::string refusal_;
   std::vector<BlockEntry> blocks_;
   // Record index -> position in blocks_ (-1 for records that are no block statement).
   std::vector<int> blockAt_;

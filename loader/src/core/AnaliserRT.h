@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "kshared/CommandRecord.h"
@@ -91,6 +92,11 @@ class AnaliserRT {
   std::string MakeLabel() const;
   std::uint16_t GetDeviceCode();
 
+  // The block statements (IF, ELSE, WHILE, CYCLE_UNDER) that opened their block: only these
+  // close it. A refused one opens none, so an end of its own would close an enclosing block.
+  void NoteBlockOpened(const TiXmlElement& element) { openedBlocks_.insert(&element); }
+  bool BlockOpened(const TiXmlElement& element) const { return openedBlocks_.contains(&element); }
+
   ValueParser& Parser() { return parser_; }
   const std::string& TestFolder() const { return testFolder_; }
   MacroScope& Scope() { return *scope_; }
@@ -108,6 +114,7 @@ class AnaliserRT {
   ValueParser parser_;
   std::string testFolder_;
   std::shared_ptr<MacroScope> scope_;
+  std::unordered_set<const TiXmlElement*> openedBlocks_;
 };
 
 // One element being translated: the analyser, the list, the element and its working record.
@@ -125,6 +132,11 @@ struct Statement {
     work.SetCommand(AnaliserRT::PackCommand(destination, number));
   }
   void Append() { list.push_back(work); }
+  // The opening record of a block statement: its block is open, and its end will close it.
+  void AppendBlockOpening() {
+    Append();
+    analyser.NoteBlockOpened(element);
+  }
   void Word(int index, std::uint32_t value) {
     work.buff.At(index) = static_cast<std::uint16_t>(value & 0xFFFFu);
   }

@@ -35,7 +35,7 @@ constexpr StatementEntry kStatements[] = {
     {"STEP", &Step, &CloseStep},
     {"STEP_LOG", &StepLog, nullptr},
     {"IF", &If, &CloseBlock},
-    {"ELSE", &Else, &CloseElse},
+    {"ELSE", &Else, &CloseBlock},
     {"WHILE", &While, &CloseBlock},
     {"CYCLE_UNDER", &CycleUnder, &CloseBlock},
     {"BREAK", &Break, nullptr},

@@ -50,13 +50,25 @@ bool IsKeywordOrNumber(ValueClass c) { return c == ValueClass::Keyword || c == V
 // An ELSE is the other branch of the IF right before it in its block; comments and text between
 // are no statements. Anywhere else it would pair with no IF, or with one further back while what
 // stands between is skipped, so it is refused. A macro's body is a block of its own.
-bool FollowsIf(const TiXmlElement& element) {
+const TiXmlElement* IfBefore(const TiXmlElement& element) {
   for (const TiXmlNode* node = element.PreviousSibling(); node; node = node->PreviousSibling()) {
     if (const TiXmlElement* before = node->ToElement()) {
-      return std::strcmp(before->Value(), "IF") == 0;
+      return std::strcmp(before->Value(), "IF") == 0 ? before : nullptr;
     }
   }
-  return false;
+  return nullptr;
+}
+
+// The innermost WHILE or CYCLE_UNDER around the element in its document, or null.
+const TiXmlElement* LoopAround(const TiXmlElement& element) {
+  for (const TiXmlNode* node = element.Parent(); node; node = node->Parent()) {
+    const TiXmlElement* around = node->ToElement();
+    if (around && (std::strcmp(around->Value(), "WHILE") == 0 ||
+                   std::strcmp(around->Value(), "CYCLE_UNDER") == 0)) {
+      return around;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -175,7 +187,7 @@ void If(Statement& s) {
   s.work.name = var;
   if (code.empty() || value.empty()) {
     s.Word(if_record::Compared, 0);
-    s.Append();
+    s.AppendBlockOpening();
     return;
   }
   s.Word(if_record::Compared, 1);
@@ -195,22 +207,22 @@ void If(Statement& s) {
     return;
   }
   s.WordsHighFirst(if_record::ValueHigh, static_cast<std::uint32_t>(constant));
-  s.Append();
+  s.AppendBlockOpening();
 }
 
 void Else(Statement& s) {
-  if (!FollowsIf(s.element)) {
+  const TiXmlElement* own = IfBefore(s.element);
+  if (!own) {
     // Its body is still translated, but no block of its own opens: no record to close.
     AnaliserRT::EmitError(
         s.list, std::string("Тэг <") + s.elementName + "> не следует сразу за тэгом <IF>.   ");
     return;
   }
+  // Its IF was refused: that error stands right before, so neither branch is ever reached. A
+  // block opened here would be taken for the other branch of an IF further back.
+  if (!s.analyser.BlockOpened(*own)) return;
   s.Command(PROCESSOR, processor::kElse);
-  s.Append();
-}
-
-void CloseElse(Statement& s) {
-  if (FollowsIf(s.element)) AnaliserRT::EmitBlockEnd(s.list);
+  s.AppendBlockOpening();
 }
 
 void While(Statement& s) {
@@ -231,7 +243,7 @@ void While(Statement& s) {
     return;
   }
   s.Command(PROCESSOR, processor::kWhile);
-  s.Append();
+  s.AppendBlockOpening();
 }
 
 void CycleUnder(Statement& s) {
@@ -288,12 +300,19 @@ void CycleUnder(Statement& s) {
   s.WordsHighFirst(cycle::EndHigh, static_cast<std::uint32_t>(values[cycle::EndIndex]));
   s.work.VALUE.Int = values[cycle::StepIndex];  // 1 to 65535, or 0 for a step from a variable
   s.Word(cycle::Down, countdown ? 1 : 0);
-  s.Append();
+  s.AppendBlockOpening();
 }
 
-void CloseBlock(Statement& s) { AnaliserRT::EmitBlockEnd(s.list); }
+void CloseBlock(Statement& s) {
+  // A refused opener opened no block: its end would close the block around it instead.
+  if (s.analyser.BlockOpened(s.element)) AnaliserRT::EmitBlockEnd(s.list);
+}
 
 void Break(Statement& s) {
+  // Inside a refused loop it is never reached (the loop's error stands before it); translated,
+  // it would leave the loop around that one, or stand outside every loop.
+  const TiXmlElement* loop = LoopAround(s.element);
+  if (loop && !s.analyser.BlockOpened(*loop)) return;
   s.Command(PROCESSOR, processor::kBreak);
   s.work.name = "BREAK";
   s.Append();

@@ -13,10 +13,9 @@ void CloseStep(Statement& s);
 void StepLog(Statement& s);
 void If(Statement& s);
 void Else(Statement& s);
-void CloseElse(Statement& s);  // a block end only for an ELSE its IF was found for
 void While(Statement& s);
 void CycleUnder(Statement& s);
-void CloseBlock(Statement& s);  // IF, WHILE, CYCLE_UNDER
+void CloseBlock(Statement& s);  // IF, ELSE, WHILE, CYCLE_UNDER: the end of a block they opened
 void Break(Statement& s);
 void Exit(Statement& s);
 void Pragma(Statement& s);

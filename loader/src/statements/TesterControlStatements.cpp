@@ -195,9 +195,10 @@ void MessageTerm(Statement& s) {
     return;
   }
   const std::int32_t code = p.IntValue();
-  // Any other entry holds its time in one word: a longer one would be cut to another time.
-  if (timeClass == ValueClass::Number && code != kPauseCode && value > kLongestEntryTime) {
-    s.AttributeError("time", time);
+  // Any other entry holds its time in one word: a longer one would be cut to another time. A
+  // hexadecimal number above 0x7FFFFFFF reads negative, and is as long.
+  static_assert(kLongestEntryTime == 0xFFFF, "the word FitsWord checks");
+  if (timeClass == ValueClass::Number && code != kPauseCode && !s.FitsWord("time", time, value)) {
     return;
   }
   s.Word(layout::term::Mask, mask);

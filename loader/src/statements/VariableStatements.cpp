@@ -250,9 +250,14 @@ void ArrayDecl(Statement& s) {
   std::int32_t elements = 0;
   switch (p.Parse(count)) {
     case ValueClass::Number:
-      // Cut to the word, 65536 would make no array and 1048577 one element.
+      // Cut to the word, 65536 would make no array and 1048577 one element; 0 makes none, and
+      // every later use of the array would read as of one never declared.
       if (!s.FitsWord("count", count, p.IntValue())) return;
       elements = p.IntValue();
+      if (elements == 0) {
+        s.AttributeError("count", count);
+        return;
+      }
       break;
     case ValueClass::VariableName:
       s.Word(decl::CountFromVariable, 1);
