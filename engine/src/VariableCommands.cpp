@@ -170,14 +170,24 @@ void VariableCommands::OperateWith(const CommandRecord& r) {
 void VariableCommands::DeclareArray(const CommandRecord& r) {
   namespace decl = layout::array_decl;
   int count = r.buff.Peek(decl::Count);
-  if (r.buff.Peek(decl::CountFromVariable) != 0 && !vars_.GetInt(r.dop_name, count)) count = 0;
+  if (r.buff.Peek(decl::CountFromVariable) != 0) {
+    // A count variable that is missing or no integer, or holds no count, made no array without a
+    // word, and the test's first use of the array then told of an array never declared.
+    if (!p_.IntegerOf(p_.DopNameOf(r), count)) return;
+    if (count < 1) {
+      p_.ReportError(
+          platform::Format(" Массив %s: %d элементов, нужен хотя бы один", r.name.c_str(), count),
+          0, true);
+      return;
+    }
+  }
   if (count > kMaxArrayElements) {
     p_.ReportError(platform::Format(" Массив %s: %d элементов, больше допустимых %d",
                                     r.name.c_str(), count, kMaxArrayElements),
                    0, true);
     return;
   }
-  // A refused declaration (no elements, a name taken) is silent.
+  // A name taken is silent: a declaration in a loop's body meets its own array again.
   switch (r.buff.Peek(decl::Type)) {
     case VariableType::Float:
       vars_.Create(r.name, VariableType::Float, &r.VALUE.Float, count);

@@ -110,6 +110,27 @@ TEST_F(RunTimeStopsTest, ArraysUndeclaredOrOfAnotherType) {
   });
 }
 
+// A count from a variable that makes no array: the declaration made none without a word, and
+// the test went on as if it had.
+TEST_F(RunTimeStopsTest, ArrayCountsFromAVariableThatCountNothing) {
+  ExpectStops({
+      {"a count of 0",
+       R"(<VARIABLE_DECL type="INT" var="C" value="0"/><ARRAY_DECL type="INT" name="A" count="C"/>)",
+       " Массив A: 0 элементов, нужен хотя бы один"},
+      {"a negative count",
+       R"(<VARIABLE_DECL type="INT" var="C" value="0"/><VARIABLE_OP op1="C" code="MINUS" value="2"/>
+          <ARRAY_DECL type="INT" name="A" count="C"/>)",
+       " Массив A: -2 элементов, нужен хотя бы один"},
+      {"a count above the limit",
+       R"(<VARIABLE_DECL type="INT" var="C" value="1048577"/><ARRAY_DECL type="INT" name="A" count="C"/>)",
+       " Массив A: 1048577 элементов, больше допустимых 1048576"},
+      {"a count from a FLOAT", R"(<ARRAY_DECL type="INT" name="A" count="U"/>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+      {"a count from no variable", R"(<ARRAY_DECL type="INT" name="A" count="CNT"/>)",
+       "Переменная CNT не определена. "},
+  });
+}
+
 // CAST converts numbers: a missing variable on either side, or a text, wrote nothing.
 TEST_F(RunTimeStopsTest, CastWithoutItsVariablesOrWithAText) {
   ExpectStops({

@@ -153,6 +153,9 @@ class Processor {
   // marked). False after the report that ends the test when it is a real or a text, which a
   // statement would otherwise take as 0.
   bool MarkedInt(std::int16_t bit, int& value);
+  // Element 0 of the variable as an integer (an INT or a LONG); false after the report that
+  // ends the test when the variable does not exist or holds a real or a text.
+  bool IntegerOf(const VarName& name, int& value);
   // Restarts the generator of the data register (the Processor seeds it from the clock): the
   // same seed gives the same numbers on every platform.
   void SeedRandom(std::uint32_t seed);
@@ -171,9 +174,6 @@ class Processor {
   static std::string UndefinedVariableText(const std::string& name);
   // The stop's text for a variable of that type where an integer is taken.
   static std::string NotIntegerText(const std::string& name, int type);
-  // Element 0 of the variable as an integer (an INT or a LONG); false after the report that
-  // ends the test when the variable does not exist or holds a real or a text.
-  bool IntegerOf(const VarName& name, int& value);
   bool StoreMarked(kshared::CommandRecord& record, const VarName& name);
   // Forwards a tester record to the device manager; a refusal is reported.
   void ForwardTester(kshared::CommandRecord& record);
