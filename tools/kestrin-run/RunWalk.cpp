@@ -164,7 +164,7 @@ void RunWalk::PrintLine(const TestVerdicts& line) const {
         v.outcome == Outcome::kNotAsked ? line.node->ShortStateText(a) : v.text;
     text += std::string(a ? "\tA: " : "\tB: ") + ktools::Trimmed(shown);
   }
-  std::fputs((platform::Cp1251ToUtf8(text) + "\n").c_str(), setup_.out);
+  std::fputs((ktools::ForTerminal(text) + "\n").c_str(), setup_.out);
   std::fflush(setup_.out);
 }
 
@@ -178,7 +178,7 @@ void RunWalk::PrintRest() const {
   while (printed_ < verdicts_.size()) PrintLine(verdicts_[printed_++]);
   if (!setup_.out) return;
   const std::string summary = SummaryLine(Count(verdicts_, setup_.channelA, setup_.channelB));
-  std::fputs((platform::Cp1251ToUtf8(summary) + "\n").c_str(), setup_.out);
+  std::fputs((ktools::ForTerminal(summary) + "\n").c_str(), setup_.out);
   std::fflush(setup_.out);
 }
 

@@ -49,7 +49,7 @@ TEST_F(InFolder, EnterFolderMakesItCurrentOrSaysWhyNot) {
   ASSERT_TRUE(ktools::EnterFolder(folder_.string(), &why)) << why;
   EXPECT_EQ(fs::current_path(), fs::canonical(folder_));
   EXPECT_FALSE(ktools::EnterFolder("no-such-folder", &why));
-  EXPECT_EQ(why, "no-such-folder: No such file or directory");
+  EXPECT_EQ(why, "no-such-folder: нет такого файла или папки");
   EXPECT_EQ(fs::current_path(), fs::canonical(folder_)) << "a failed entry stays where it was";
 }
 
