@@ -1,6 +1,7 @@
 // kestrin-project as the engineer runs it, on copies of the demo working folder: the tree
 // listed, nodes added and removed with nothing else in the file changed, refusals.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -253,6 +254,67 @@ TEST_F(KestrinProject, AProjectThatDoesNotLoadIsToldAsTheProgramTellsIt) {
       std::string::npos)
       << r.err;
   EXPECT_EQ(r.out, "");
+}
+
+// What is no project file is refused before anything is made beside it: no lock file by a
+// device, a pipe, a folder or a file that is not there; a file TinyXML would misread is
+// refused by what it is (a regular file: its lock file stays, as every lock file does). The
+// message names the file with its folder.
+TEST_F(KestrinProject, WhatIsNoProjectFileIsRefusedAndLeavesNothing) {
+  const std::string folder = fs::canonical(folder_.path()).string();
+  ASSERT_EQ(::mkfifo((folder_ / "fifo.xprj").c_str(), 0600), 0);
+  fs::create_directories(folder_ / "folder.xprj");
+  WriteAll(folder_ / "doctype.xprj",
+           "<?xml version=\"1.0\"?>\n<!DOCTYPE FILE_PROJECT [<!ENTITY a \"b\">]>\n" +
+               original_.substr(original_.find("<FILE_PROJECT")));
+  WriteAll(folder_ / "binary.xprj", std::string("\x7F"
+                                                "ELF\x02\x01\x01\0\0\0",
+                                                11));
+  const std::string special = U8(u8"это не обычный файл (устройство, канал или сокет)");
+  const struct {
+    std::string project;  // as given
+    std::string named;    // as the message names it
+    std::string why;
+    bool regular;
+  } cases[] = {
+      {"/dev/zero", "/dev/zero", special, false},
+      {"fifo.xprj", folder + "/fifo.xprj", special, false},
+      {(folder_ / "folder.xprj").string(), folder + "/folder.xprj",
+       U8(u8"указана папка, а не файл"), false},
+      {"absent.xprj", folder + "/absent.xprj", U8(u8"нет такого файла или папки"), false},
+      {"doctype.xprj", folder + "/doctype.xprj",
+       U8(u8"определение типа документа (DOCTYPE) с внутренними объявлениями не поддерживается"),
+       true},
+      {"binary.xprj", folder + "/binary.xprj",
+       U8(u8"файл не является текстом XML (текст XML начинается со знака \"<\")"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.project);
+    const ToolResult r = Project({"--project", c.project, "remove", "--id", "DEMO-2"});
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_NE(r.err.find(U8(u8"Файл проекта: ") + c.named + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+    EXPECT_EQ(fs::exists(c.named + ".lock"), c.regular);
+  }
+  EXPECT_TRUE(fs::is_fifo(folder_ / "fifo.xprj")) << "nothing lost";
+}
+
+// A project whose name fills the system's limit of 255 bytes is edited like any other: its lock
+// and the temporary file of its save have names within the limit beside it.
+TEST_F(KestrinProject, AProjectOfTheLongestNameIsEdited) {
+  for (const std::size_t length : {250, 255}) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length - 5, 'p') + ".xprj";
+    WriteAll(folder_ / name, original_);
+    const ToolResult r = Project({"--project", name, "remove", "--id", "DEMO-2"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(ReadAll(folder_ / name).find("GUID=\"DEMO-2\""), std::string::npos) << "not written";
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder_.path()))
+      if (entry.path().filename().string().find(".tmp~") != std::string::npos)
+        left.push_back(entry.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
+  }
 }
 
 // A name with any control character is refused, a tab or an escape as much as a line break.
