@@ -38,7 +38,8 @@ std::string LocaleCharset() {
 }
 
 // UTF-8 text in another character set, through the C library's converter; what that set lacks
-// becomes its nearest spelling or "?". The UTF-8 text itself when the set is unknown.
+// becomes "?" (or a spelling near it, where the C library knows one). The UTF-8 text itself
+// when the set is unknown.
 std::string Converted(const std::string& utf8, const std::string& charset) {
   const iconv_t converter = ::iconv_open((charset + "//TRANSLIT").c_str(), "UTF-8");
   if (converter == reinterpret_cast<iconv_t>(-1)) return utf8;

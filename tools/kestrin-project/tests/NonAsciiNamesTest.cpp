@@ -43,9 +43,9 @@ class NonAsciiNames : public testing::Test {
 
 TEST_F(NonAsciiNames, KestrinProjectEditsTheProjectItsCommandLineNames) {
   const std::string before = File();
-  const ToolResult removed = RunTool(
-      KESTRIN_PROJECT, {"--project", project_.string(), "remove", "--id", "DEMO-2"},
-      folder_.path().parent_path());
+  const ToolResult removed =
+      RunTool(KESTRIN_PROJECT, {"--project", project_.string(), "remove", "--id", "DEMO-2"},
+              folder_.path().parent_path());
   EXPECT_EQ(removed.exit, 0) << removed.err;
   EXPECT_NE(removed.err.find(U8(u8"удалён узел DEMO-2 \"Подача питания\"")), std::string::npos)
       << removed.err;
@@ -61,9 +61,9 @@ TEST_F(NonAsciiNames, KestrinProjectEditsTheProjectItsCommandLineNames) {
   }
 
   // Named in a refusal as the terminal shows it; a missing one too.
-  const ToolResult none = RunTool(
-      KESTRIN_PROJECT, {"--project", project_.string(), "remove", "--id", "NO-NODE"},
-      folder_.path());
+  const ToolResult none =
+      RunTool(KESTRIN_PROJECT, {"--project", project_.string(), "remove", "--id", "NO-NODE"},
+              folder_.path());
   EXPECT_EQ(none.exit, 2);
   EXPECT_NE(none.err.find(U8(u8"в дереве проекта ") + named_ + U8(u8" нет узла NO-NODE")),
             std::string::npos)
@@ -90,10 +90,10 @@ TEST_F(NonAsciiNames, BothToolsTakeTheProjectAWindows1251SettingsFileNames) {
   // Its answers file named on its command line too (the test asks nothing: none is left over).
   const fs::path answers = folder_ / U8(u8"Ответы.txt");
   WriteAll(answers, "");
-  const ToolResult run = RunTool(
-      KESTRIN_RUN,
-      {"--folder", folder, "--node", "5.2.1.1.1", "--answers", answers.string(), "--save"},
-      folder_.path().parent_path());
+  const ToolResult run =
+      RunTool(KESTRIN_RUN,
+              {"--folder", folder, "--node", "5.2.1.1.1", "--answers", answers.string(), "--save"},
+              folder_.path().parent_path());
   EXPECT_EQ(run.exit, 0) << run.err;
   const ToolResult after = RunTool(KESTRIN_PROJECT, {"--folder", folder, "list"}, folder_.path());
   EXPECT_NE(after.out.find(U8(u8"5.2.1.1.1 Ответ на командные слова\tprotocol.diz\tA: Норма\tB: "
