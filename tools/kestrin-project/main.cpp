@@ -75,10 +75,10 @@ constexpr const char* kHelp =
     "file as the program's Save does (which, as there, keeps no modification date and no\n"
     "second terminal's parameters). A file the program wrote (the window's Save, kestrin-run\n"
     "--save, this tool) is always taken. The result is read back by the engine before it is\n"
-    "written. A change holds the project's lock file, FILE.xprj.lock beside the project, from\n"
-    "its read to its write, as every program that writes the file does; one that finds it\n"
-    "held waits, so changes made at once are all kept. Exit status: 0 done (warnings\n"
-    "included), 2 refused or failed.\n";
+    "written. A change holds the project's lock file, FILE.xprj.lock beside the project (a\n"
+    "shorter name for a project name too long to take it), from its read to its write, as\n"
+    "every program that writes the file does; one that finds it held waits, so changes made\n"
+    "at once are all kept. Exit status: 0 done (warnings included), 2 refused or failed.\n";
 
 struct Options {
   std::string folder, project;  // the system's form, as given
