@@ -71,7 +71,7 @@ std::string Converted(const std::string& utf8, const std::string& charset) {
 }  // namespace
 
 std::string ForTerminal(const std::string& cp1251) {
-  const std::string utf8 = platform::Cp1251ToSystem(cp1251);
+  std::string utf8 = platform::Cp1251ToSystem(cp1251);
   const std::string charset = LocaleCharset();
   if (charset.empty() || charset == "utf8") return utf8;
   if (charset == "cp1251" || charset == "windows1251") return platform::Utf8ToCp1251(utf8);

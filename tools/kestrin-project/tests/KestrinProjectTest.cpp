@@ -267,9 +267,9 @@ TEST_F(KestrinProject, WhatIsNoProjectFileIsRefusedAndLeavesNothing) {
   WriteAll(folder_ / "doctype.xprj",
            "<?xml version=\"1.0\"?>\n<!DOCTYPE FILE_PROJECT [<!ENTITY a \"b\">]>\n" +
                original_.substr(original_.find("<FILE_PROJECT")));
-  WriteAll(folder_ / "binary.xprj", std::string("\x7F"
-                                                "ELF\x02\x01\x01\0\0\0",
-                                                11));
+  // The head of a program file: bytes, not text.
+  const char binary[] = {'\x7F', 'E', 'L', 'F', '\x02', '\x01', '\x01', '\0', '\0', '\0'};
+  WriteAll(folder_ / "binary.xprj", std::string(binary, sizeof binary));
   const std::string special = U8(u8"это не обычный файл (устройство, канал или сокет)");
   const struct {
     std::string project;  // as given
