@@ -17,7 +17,7 @@ namespace ktools {
 namespace {
 
 // The character set the locale names (LC_ALL, LC_CTYPE, LANG: the first one set, as the C
-// library takes them), lower case without "-" and "_"; "" when it names none ("C", "POSIX").
+// library takes them); "" when it names none ("C", "POSIX").
 std::string LocaleCharset() {
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* value = std::getenv(variable);
@@ -26,15 +26,19 @@ std::string LocaleCharset() {
     const std::size_t dot = locale.find('.');
     if (dot == std::string_view::npos) return {};
     locale = locale.substr(dot + 1);
-    locale = locale.substr(0, locale.find('@'));
-    std::string charset;
-    for (const char c : locale) {
-      if (c == '-' || c == '_') continue;
-      charset += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    return charset;
+    return std::string(locale.substr(0, locale.find('@')));
   }
   return {};
+}
+
+// A character set's name in lower case without "-" and "_": "UTF-8" and "utf8" are one.
+std::string Folded(const std::string& charset) {
+  std::string folded;
+  for (const char c : charset) {
+    if (c == '-' || c == '_') continue;
+    folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return folded;
 }
 
 // UTF-8 text in another character set, through the C library's converter; what that set lacks
@@ -73,8 +77,9 @@ std::string Converted(const std::string& utf8, const std::string& charset) {
 std::string ForTerminal(const std::string& cp1251) {
   std::string utf8 = platform::Cp1251ToSystem(cp1251);
   const std::string charset = LocaleCharset();
-  if (charset.empty() || charset == "utf8") return utf8;
-  if (charset == "cp1251" || charset == "windows1251") return platform::Utf8ToCp1251(utf8);
+  const std::string folded = Folded(charset);
+  if (folded.empty() || folded == "utf8") return utf8;
+  if (folded == "cp1251" || folded == "windows1251") return platform::Utf8ToCp1251(utf8);
   return Converted(utf8, charset);
 }
 

@@ -88,6 +88,7 @@ TEST(ToolText, ForTerminalSpeaksTheLocalesCharacterSet) {
       {"ru_RU.windows-1251", nullptr, "C.UTF-8", "Файл /home/jos?/Мой.xprj"},
       // Through the C library's converter: what KOI8-R lacks is "?" too.
       {"", "ru_RU.KOI8-R", "C.UTF-8", "\xE6\xC1\xCA\xCC /home/jos?/\xED\xCF\xCA.xprj"},
+      {nullptr, nullptr, "ru_RU.ISO-8859-5", "\xC4\xD0\xD9\xDB /home/jos?/\xBC\xDE\xD9.xprj"},
       {nullptr, nullptr, "ru_RU.NO-SUCH-SET@euro", utf8},
   };
   for (const auto& c : cases) {
