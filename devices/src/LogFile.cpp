@@ -138,14 +138,16 @@ bool LogFile::OpenInFolder(bool forReading, bool truncate) {
 bool LogFile::StillOwnAndEmpty() const {
   if (readMode_ != 0 || inode_ == 0 || failed_) return false;
   struct stat found {};
-  return ::fstatat(folder_, base_.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+  return ::fstatat(folder_, platform::SystemPath(base_).c_str(), &found, AT_SYMLINK_NOFOLLOW) ==
+             0 &&
          S_ISREG(found.st_mode) && static_cast<std::uint64_t>(found.st_dev) == device_ &&
          static_cast<std::uint64_t>(found.st_ino) == inode_ && found.st_size == 0;
 }
 
 bool LogFile::HoldsSomething() const {
   struct stat found {};
-  return ::fstatat(folder_, base_.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+  return ::fstatat(folder_, platform::SystemPath(base_).c_str(), &found, AT_SYMLINK_NOFOLLOW) ==
+             0 &&
          S_ISREG(found.st_mode) && found.st_size > 0;
 }
 

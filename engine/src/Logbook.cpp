@@ -72,7 +72,7 @@ bool Logbook::Save(const std::string& path, bool append, std::string* error) con
     return false;
   };
   // Close-on-exec: no program run later inherits the journal.
-  std::FILE* f = std::fopen(native.c_str(), append ? "ae" : "we");
+  std::FILE* f = std::fopen(platform::SystemPath(path).c_str(), append ? "ae" : "we");
   if (!f) return fail(errno);
   for (const auto& e : entries) {
     if (e.where.empty() && e.code == kJournalNoCode) {

@@ -16,7 +16,7 @@ namespace kengine {
 FileStamp FileStamp::Of(const std::string& path) {
   FileStamp stamp;
   struct stat st {};
-  if (::stat(platform::NativePath(path).c_str(), &st) != 0) return stamp;
+  if (::stat(platform::SystemPath(path).c_str(), &st) != 0) return stamp;
   stamp.exists = true;
   stamp.device = static_cast<unsigned long long>(st.st_dev);
   stamp.inode = static_cast<unsigned long long>(st.st_ino);
@@ -28,6 +28,7 @@ FileStamp FileStamp::Of(const std::string& path) {
 
 namespace {
 
+// The system's form of a path in, the system's form out.
 std::string RealPath(const std::string& path) {
   char* real = ::realpath(path.c_str(), nullptr);
   if (!real) return {};
@@ -39,7 +40,7 @@ std::string RealPath(const std::string& path) {
 }  // namespace
 
 std::string ProjectFileLock::LockFileOf(const std::string& projectPath) {
-  const std::string native = platform::NativePath(projectPath);
+  const std::string native = platform::SystemPath(projectPath);
   std::string resolved = RealPath(native);
   if (resolved.empty()) {
     // A file not made yet: beside its name in its folder as the folder really is.
@@ -50,16 +51,30 @@ std::string ProjectFileLock::LockFileOf(const std::string& projectPath) {
                                   : realFolder + (realFolder.back() == '/' ? "" : "/") +
                                         native.substr(slash == std::string::npos ? 0 : slash + 1);
   }
-  return resolved + ".lock";
+  // A name that leaves no room for ".lock" gets a shorter one, the same in every program.
+  return platform::NameBeside(platform::ProgramPath(resolved), ".lock");
 }
 
 ProjectFileLock::ProjectFileLock(const std::string& projectPath,
                                  const std::function<void()>& waiting)
     : lockFile_(LockFileOf(projectPath)) {
+  // A project in the place of a folder, a device or a pipe is never written: no lock file is
+  // left beside it (in /dev, say) for nothing.
+  const std::string target = platform::SystemPath(projectPath);
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    error_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    const std::string real = RealPath(target);
+    problem_ = "файл проекта " +
+               (real.empty() ? platform::NativePath(projectPath) : platform::ProgramPath(real)) +
+               " - не обычный файл (" + platform::KindOfFile(st.st_mode) + ")";
+    return;
+  }
+  const std::string lockFile = platform::SystemPath(lockFile_);
   // Never through a link planted under the lock's name.
-  int fd = ::open(lockFile_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
+  int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
   // Another user's lock file may be read-only to us; a read-only descriptor locks as well.
-  if (fd < 0 && errno == EACCES) fd = ::open(lockFile_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0 && errno == EACCES) fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
     const int error = errno;
     error_ = error;

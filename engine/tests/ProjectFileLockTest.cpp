@@ -143,6 +143,63 @@ TEST_F(ProjectFileLockTest, LockFileThatCannotBeMadeIsToldByName) {
   EXPECT_FALSE(fs::exists(dir_ / "target"));
 }
 
+// A project whose name leaves no room for ".lock" (250 to 255 bytes) still has a lock file of
+// its own beside it, within the limit, found by the same rule from any program; a Cyrillic
+// name's lock is named in UTF-8 as the project is.
+TEST_F(ProjectFileLockTest, EveryNameTheSystemTakesHasALockBesideIt) {
+  const std::string real = platform::ProgramPath(fs::canonical(dir_).string());
+  for (const std::size_t length : {250, 251, 255}) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length - 5, 'p') + ".xprj";
+    const std::string project = real + "/" + name;
+    std::ofstream(dir_ / name) << "<FILE_PROJECT/>";
+    std::optional<ProjectFileLock> lock(std::in_place, project);
+    ASSERT_TRUE(lock->Held()) << lock->Problem();
+    EXPECT_EQ(lock->LockFile(), ProjectFileLock::LockFileOf(project));
+    EXPECT_EQ(lock->LockFile(), platform::NameBeside(project, ".lock"));
+    EXPECT_TRUE(fs::exists(platform::SystemPath(lock->LockFile())));
+    EXPECT_LE(fs::path(lock->LockFile()).filename().string().size(), 255u);
+    // Another program's lock of the same file waits for this one.
+    std::atomic<bool> waited{false};
+    std::thread second([&] { ProjectFileLock other(project, [&] { waited = true; }); });
+    EXPECT_TRUE(Raised(waited));
+    lock.reset();
+    second.join();
+  }
+  const std::string cyrillic = real + "/Мой проект.xprj";
+  std::ofstream(dir_ / fs::path(u8"Мой проект.xprj")) << "<FILE_PROJECT/>";
+  const ProjectFileLock lock(cyrillic);
+  ASSERT_TRUE(lock.Held()) << lock.Problem();
+  EXPECT_EQ(lock.LockFile(), cyrillic + ".lock");
+  EXPECT_TRUE(fs::exists(dir_ / fs::path(u8"Мой проект.xprj.lock")));
+}
+
+// A folder, a device or a pipe given as the project is never written: it gets no lock file
+// (none left in /dev), and the refusal names it with its folder and what stands there.
+TEST_F(ProjectFileLockTest, WhatIsNoRegularFileGetsNoLockFile) {
+  const fs::path fifo = dir_ / "fifo.xprj";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directories(dir_ / "folder.xprj");
+  const std::string real = fs::canonical(dir_).string();
+  const struct {
+    std::string project;
+    std::string named;
+    const char* kind;
+  } cases[] = {
+      {"/dev/zero", "/dev/zero", "символьное устройство"},
+      {fifo.string(), real + "/fifo.xprj", "канал"},
+      {(dir_ / "folder.xprj").string(), real + "/folder.xprj", "папка"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.project);
+    const ProjectFileLock lock(c.project);
+    EXPECT_FALSE(lock.Held());
+    EXPECT_EQ(lock.Problem(), "файл проекта " + c.named + " - не обычный файл (" + c.kind + ")");
+    EXPECT_EQ(lock.WriteProblem(c.project), lock.Problem());
+    EXPECT_FALSE(fs::exists(c.project + ".lock"));
+  }
+}
+
 TEST_F(ProjectFileLockTest, StampTellsEveryWriteAndNothingElse) {
   const FileStamp loaded = FileStamp::Of(project_);
   EXPECT_TRUE(loaded.exists);

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "kengine/Project.h"
+#include "kplatform/Path.h"
 #include "kxml/Xml.h"
 
 namespace kengine {
@@ -144,6 +146,42 @@ TEST_F(ProjectFileReading, AnEmptyUnitTextLeavesTheFieldAsItWas) {
     ASSERT_EQ(Load(p), "");
     const std::vector<std::string> read = {p.deviceName, p.deviceMaker, p.chip, p.trd};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(read[i], i == empty ? before[i] : fixture[i]) << tags[i];
+  }
+}
+
+// A project file that TinyXML would misread is refused by what it is, in the load's message:
+// a document type definition with declarations inside it, a file of bytes that is no XML.
+TEST_F(ProjectFileReading, AFileTinyXmlWouldMisreadIsToldByWhatItIs) {
+  std::string fixture;
+  ASSERT_TRUE(platform::ReadFile(kFixture, &fixture));
+  const std::size_t root = fixture.find("<FILE_PROJECT");
+  ASSERT_NE(root, std::string::npos);
+  std::string random(1 << 20, '\0');
+  std::mt19937 bytes(7);
+  for (char& c : random) c = static_cast<char>(bytes() & 0xFF);
+  random[0] = '\x01';
+  const struct {
+    const char* what;
+    std::string text;
+    const char* why;
+  } cases[] = {
+      {"DOCTYPE",
+       fixture.substr(0, root) + "<!DOCTYPE FILE_PROJECT [\n  <!ENTITY maker \"АО\">\n]>\n" +
+           fixture.substr(root),
+       "определение типа документа (DOCTYPE) с внутренними объявлениями не поддерживается"},
+      {"random bytes", random,
+       "файл не является текстом XML (текст XML начинается со знака \"<\")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(platform::WriteFileAtomic(path_.string(), c.text, nullptr));
+    Project p;
+    try {
+      p.Load(path_.string());
+      ADD_FAILURE() << "loaded";
+    } catch (const ExC& e) {
+      EXPECT_EQ(e.Message(), "Файл документа: " + path_.string() + " не загружен! (" + c.why + ")");
+    }
   }
 }
 

@@ -23,8 +23,8 @@
 #include "kplatform/Text.h"
 #include "kplatform/UnwrittenFiles.h"
 
-using kgui::FromQt;
 using kgui::LoadFailureText;
+using kgui::PathFromQt;
 using kgui::SaveFailureText;
 using kgui::ToQt;
 using namespace platform;
@@ -122,7 +122,7 @@ void CKestrinDlg::OnLoadProject() {
   dialog.setFileMode(QFileDialog::ExistingFile);
   kgui::MakeRussian(dialog);
   if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  LoadProject(FromQt(dialog.selectedFiles().front()));
+  LoadProject(PathFromQt(dialog.selectedFiles().front()));
 }
 
 void CKestrinDlg::OnSaveProject() {
@@ -136,7 +136,7 @@ void CKestrinDlg::OnSaveProject() {
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("xprj"));
   if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  const std::string path = FromQt(dialog.selectedFiles().front());
+  const std::string path = PathFromQt(dialog.selectedFiles().front());
   std::string why;
   const SaveOutcome outcome = SaveTo(path, &why);
   if (outcome == SaveOutcome::kNotOverwritten) return;
@@ -145,7 +145,7 @@ void CKestrinDlg::OnSaveProject() {
     return;
   }
   modified_ = false;  // what there was to keep is in the file now
-  projectPath_ = FromQt(dialog.selectedFiles().front());
+  projectPath_ = PathFromQt(dialog.selectedFiles().front());
 }
 
 std::string CKestrinDlg::JournalPath() const {
@@ -182,14 +182,14 @@ bool CKestrinDlg::OfferSave(const char* goOnUnsaved) {
   if (!projectPath_.empty()) dialog.selectFile(QFileInfo(ToQt(projectPath_)).absoluteFilePath());
   if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return false;
-  const std::string path = FromQt(dialog.selectedFiles().front());
+  const std::string path = PathFromQt(dialog.selectedFiles().front());
   std::string why;
   const SaveOutcome outcome = SaveTo(path, &why);
   // Kept as another program wrote it: the operator stays, the changes still unsaved.
   if (outcome == SaveOutcome::kNotOverwritten) return false;
   if (outcome == SaveOutcome::kSaved) {
     modified_ = false;
-    projectPath_ = FromQt(dialog.selectedFiles().front());
+    projectPath_ = PathFromQt(dialog.selectedFiles().front());
     return true;
   }
   // The results would be lost: say so, and let the operator stay.
@@ -260,7 +260,7 @@ void CKestrinDlg::dragEnterEvent(QDragEnterEvent* event) {
 void CKestrinDlg::dropEvent(QDropEvent* event) {
   std::vector<std::string> paths;
   for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile()) paths.push_back(FromQt(url.toLocalFile()));
+    if (url.isLocalFile()) paths.push_back(PathFromQt(url.toLocalFile()));
   OnDropFiles(paths);
   event->acceptProposedAction();
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 
+#include "kplatform/Path.h"
 #include "kplatform/Text.h"
 
 namespace kgui {
@@ -39,6 +40,11 @@ const std::array<char16_t, 256>* DecodingTable() {
 }  // namespace
 
 QString ToQt(std::string_view cp1251) {
+  // What the code page lacks of a name the system gave is kept in its own bytes.
+  if (cp1251.find(platform::kSystemByte) != std::string_view::npos) {
+    const std::string utf8 = platform::Cp1251ToSystem(cp1251);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  }
   if (const std::array<char16_t, 256>* table = DecodingTable()) {
     QString text(static_cast<qsizetype>(cp1251.size()), Qt::Uninitialized);
     QChar* out = text.data();
@@ -63,6 +69,12 @@ std::string FromQt(const QString& text) {
   }
   const QByteArray bytes = encoder(text);
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+std::string PathFromQt(const QString& path) {
+  const QByteArray utf8 = path.toUtf8();
+  return platform::ProgramPath(
+      std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 
 }  // namespace kgui

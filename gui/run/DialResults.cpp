@@ -17,7 +17,6 @@
 #include "kplatform/MessageBox.h"
 #include "kplatform/Path.h"
 
-using kgui::FromQt;
 using kgui::NamedButton;
 using kgui::ToQt;
 
@@ -220,7 +219,8 @@ void DialResults::OnBnClickedSave() {
   if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   std::string why;
   // Through a temporary file: a failed write never leaves half a file in place of a good one.
-  if (!platform::WriteFileAtomic(FromQt(dialog.selectedFiles().front()), FileText(), &why)) {
+  if (!platform::WriteFileAtomic(kgui::PathFromQt(dialog.selectedFiles().front()), FileText(),
+                                 &why)) {
     platform::MessageBox("Нельзя сохранить файл!\n" + why, "Ошибка",
                          platform::MB_OK | platform::MB_ICONERROR);
   }

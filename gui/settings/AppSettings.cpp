@@ -155,7 +155,7 @@ bool SettingsService::SaveSettingsFile(const std::string& path, const AppSetting
 
 bool SettingsService::FileExists(const std::string& path) {
   std::error_code error;
-  return !path.empty() && std::filesystem::exists(platform::NativePath(path), error);
+  return !path.empty() && std::filesystem::exists(platform::SystemPath(path), error);
 }
 
 std::string DeviceTypeText(std::uint32_t code) {

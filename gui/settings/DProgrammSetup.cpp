@@ -18,7 +18,6 @@
 #include "kplatform/Path.h"
 
 using kgui::AddConfirmRow;
-using kgui::FromQt;
 using kgui::NamedButton;
 using kgui::ToQt;
 
@@ -69,7 +68,7 @@ int DProgrammSetup::exec() {
 
 void DProgrammSetup::UpdateData(bool fromControls) {
   if (fromControls) {
-    selectedPath = FromQt(selected_->text());
+    selectedPath = kgui::PathFromQt(selected_->text());
     radio = chosen_->isChecked() ? 0 : 1;
     return;
   }
@@ -94,7 +93,7 @@ void DProgrammSetup::OnBnClickedBrowse() {
   kgui::MakeRussian(dialog);
   // Cancel empties the path, so that a stale one is not applied unnoticed.
   selectedPath = kgui::ExecModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                     ? FromQt(dialog.selectedFiles().front())
+                     ? kgui::PathFromQt(dialog.selectedFiles().front())
                      : std::string();
   UpdateData(false);
 }
@@ -127,7 +126,7 @@ bool DProgrammSetup::SaveSettings() {
   dialog.setDefaultSuffix(QStringLiteral("ini"));
   if (kgui::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return false;
-  return service.SaveSettingsFile(FromQt(dialog.selectedFiles().front()));
+  return service.SaveSettingsFile(kgui::PathFromQt(dialog.selectedFiles().front()));
 }
 
 void DProgrammSetup::OnOK() {

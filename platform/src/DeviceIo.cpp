@@ -121,12 +121,13 @@ std::vector<std::string> BenchProblems() {
 std::string BenchDescription() { return BenchText("KestrinBenchDescription"); }
 
 std::string BenchLibraryPath() {
-  if (const char* named = std::getenv("KESTRIN_BENCH_LIB"); named && *named) return named;
+  if (const char* named = std::getenv("KESTRIN_BENCH_LIB"); named && *named)
+    return ProgramPath(named);
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&BenchLibraryPath), &info) == 0 || !info.dli_fname) {
     return {};
   }
-  std::string folder = FolderOf(info.dli_fname);
+  std::string folder = FolderOf(ProgramPath(info.dli_fname));
   return (folder.empty() ? std::string(".") : folder) + "/libkbench.so";
 }
 

@@ -27,7 +27,7 @@ bool EndsWith(const std::string& s, std::string_view suffix) {
 std::string OwnFolder() {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || !info.dli_fname) return ".";
-  const std::string folder = FolderOf(info.dli_fname);
+  const std::string folder = FolderOf(ProgramPath(info.dli_fname));
   return folder.empty() ? std::string(".") : folder;
 }
 
@@ -55,9 +55,11 @@ ModuleHandle LoadLibrary(const std::string& path) {
     return nullptr;
   }
   // RTLD_LOCAL keeps two libraries' exports of the same name apart, as separate DLLs are.
-  void* handle = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = dlopen(SystemPath(native).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
-    Remember(dlerror());
+    // The system's text names the file in its own encoding.
+    const char* error = dlerror();
+    Remember(error ? ProgramPath(error).c_str() : nullptr);
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return nullptr;
   }

@@ -43,8 +43,8 @@ MessagePresenter gPresenter;
 
 int TextModePresenter(const MessageBoxRequest& request) {
   const int answer = DefaultAnswer(request.type);
-  std::fprintf(stderr, "[%s] %s (answered %d)\n", Cp1251ToUtf8(request.caption).c_str(),
-               Cp1251ToUtf8(request.text).c_str(), answer);
+  std::fprintf(stderr, "[%s] %s (answered %d)\n", Cp1251ToSystem(request.caption).c_str(),
+               Cp1251ToSystem(request.text).c_str(), answer);
   return answer;
 }
 

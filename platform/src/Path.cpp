@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,10 @@ std::string NativePath(std::string_view path) {
   return out;
 }
 
+std::string SystemPath(std::string_view path) { return Cp1251ToSystem(NativePath(path)); }
+
+std::string ProgramPath(std::string_view systemPath) { return SystemToCp1251(systemPath); }
+
 bool ConfinedJoin(std::string_view folder, std::string_view name, std::string* joined,
                   std::string* why) {
   auto refuse = [&](const char* reason) {
@@ -94,10 +99,10 @@ bool ResolveInside(std::string_view folder, const std::string& path, std::string
     return false;
   };
   std::error_code error;
-  const std::string native = NativePath(folder);
+  const std::string native = SystemPath(folder);
   const fs::path base = fs::weakly_canonical(native.empty() ? "." : native, error);
   if (error) return refuse("folder cannot be resolved");
-  const fs::path target = fs::weakly_canonical(NativePath(path), error);
+  const fs::path target = fs::weakly_canonical(SystemPath(path), error);
   if (error) return refuse("file name cannot be resolved");
   // weakly_canonical takes a link whose target is missing as a plain missing name.
   if (fs::is_symlink(fs::symlink_status(target, error))) {
@@ -111,17 +116,17 @@ bool ResolveInside(std::string_view folder, const std::string& path, std::string
       return refuse("file name leading out of its folder refused");
     }
   }
-  if (resolved) *resolved = target.string();
+  if (resolved) *resolved = ProgramPath(target.string());
   return true;
 }
 
 bool FileExists(const std::string& path) {
   struct stat st {};
-  return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return ::stat(SystemPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool EnsureFolder(const std::string& path) {
-  const std::string native = NativePath(path);
+  const std::string native = SystemPath(path);
   if (native.empty()) return true;
   // Most calls find the folder there already (a log opened for every test): one look then.
   struct stat st {};
@@ -150,14 +155,48 @@ std::string FolderPathOf(const std::string& native) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
 }
 
+// The longest name the file system of the folder takes, in bytes.
+std::size_t NameLimitIn(const std::string& folder) {
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : std::size_t{255};
+}
+
+// 64-bit FNV-1a: the same name gives the same digits in every program.
+std::string HashDigits(std::string_view text) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ULL;
+  }
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+  return digits;
+}
+
+// NameBeside on the system's form of the path.
+std::string SystemNameBeside(const std::string& native, std::string_view suffix) {
+  const std::size_t slash = native.rfind('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const std::string_view name = std::string_view(native).substr(start);
+  const std::size_t limit = NameLimitIn(FolderPathOf(native));
+  if (name.size() + suffix.size() <= limit) return native + std::string(suffix);
+  const std::string hash = "~" + HashDigits(name);
+  std::size_t keep = limit > suffix.size() + hash.size() ? limit - suffix.size() - hash.size() : 0;
+  keep = std::min(keep, name.size());
+  // Cut where a character ends: the rest of a UTF-8 sequence is no name the system shows.
+  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return native.substr(0, start) + std::string(name.substr(0, keep)) + hash + std::string(suffix);
+}
+
 // Creates a temporary file of its own beside native: O_EXCL so that a stale file or a link
 // planted under the name is never reused or written through; mode 0666 so the umask applies
 // as for any new file. -1 with errno set when no name could be had.
 int CreateTemporaryBeside(const std::string& native, std::string* temporary) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    *temporary = native + ".tmp~" + std::to_string(::getpid()) + "-" +
-                 std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
+    *temporary = SystemNameBeside(
+        native, ".tmp~" + std::to_string(::getpid()) + "-" +
+                    std::to_string(counter.fetch_add(1, std::memory_order_relaxed)));
     const int fd =
         ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
@@ -228,7 +267,9 @@ void RemoveStaleTemporaries(const std::string& native) {
 }  // namespace
 
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* why) {
-  std::string native = NativePath(path);
+  // The file as messages name it, and as the system does.
+  std::string shown = NativePath(path);
+  std::string native = SystemPath(path);
   // errno is left at the cause, for a caller that tells causes apart by number.
   auto fail = [&](int error, const std::string& reason) {
     if (why) *why = reason;
@@ -236,7 +277,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
     return false;
   };
   // Named as written: a save through a link writes the file it leads to.
-  auto failWith = [&](int error) { return fail(error, WriteFailureText(native, error)); };
+  auto failWith = [&](int error) { return fail(error, WriteFailureText(shown, error)); };
   struct stat old {};
   if (::lstat(native.c_str(), &old) == 0 && S_ISLNK(old.st_mode)) {
     // A project kept as a link is saved into the file the link leads to: the link stays, and
@@ -244,22 +285,24 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
     char* real = ::realpath(native.c_str(), nullptr);
     if (!real) {
       const int error = errno;
-      return fail(error, "ссылка " + native + " никуда не ведёт: " + SystemErrorText(error));
+      return fail(error, "ссылка " + shown + " никуда не ведёт: " + SystemErrorText(error));
     }
     const std::string target = real;
     std::free(real);
     if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
-      return fail(EINVAL, "ссылка " + native + " ведёт на " + target + ", это не обычный файл");
+      return fail(EINVAL,
+                  "ссылка " + shown + " ведёт на " + ProgramPath(target) + ", это не обычный файл");
     native = target;
+    shown = ProgramPath(target);
   }
   const bool replacing = ::stat(native.c_str(), &old) == 0;
   if (replacing) {
     if (S_ISDIR(old.st_mode)) return failWith(EISDIR);
-    if (!S_ISREG(old.st_mode)) return fail(EINVAL, "файл " + native + " не обычный файл");
+    if (!S_ISREG(old.st_mode)) return fail(EINVAL, "файл " + shown + " не обычный файл");
     // A user marks a file read-only to keep it as it is; the rename would replace it anyway,
     // since only the folder's permissions govern a rename. Root passes access(), hence the bits.
     if ((old.st_mode & 0222) == 0 || ::access(native.c_str(), W_OK) != 0)
-      return fail(EACCES, "файл " + native + " только для чтения");
+      return fail(EACCES, "файл " + shown + " только для чтения");
   }
   RemoveStaleTemporaries(native);
   std::string temporary;
@@ -285,6 +328,10 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
   return true;
 }
 
+std::string NameBeside(const std::string& path, std::string_view suffix) {
+  return ProgramPath(SystemNameBeside(SystemPath(path), suffix));
+}
+
 std::string KindOfFile(unsigned mode) {
   if (S_ISDIR(mode)) return "папка";
   if (S_ISFIFO(mode)) return "канал";
@@ -302,7 +349,7 @@ bool ReadFile(const std::string& path, std::string* data, std::string* why, std:
     return false;
   };
   // Without blocking: a FIFO under the name would wait for a writer that never comes.
-  const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int fd = ::open(SystemPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     const int error = errno;
     return fail(error == ENOENT || error == ENOTDIR ? std::string("не найден")
@@ -348,7 +395,7 @@ bool ReadFile(const std::string& path, std::string* data, std::string* why, std:
 std::string CurrentFolder() {
   std::vector<char> buffer(4096);
   if (!::getcwd(buffer.data(), buffer.size())) return ".";
-  return buffer.data();
+  return ProgramPath(buffer.data());
 }
 
 }  // namespace platform

@@ -49,7 +49,9 @@ std::string FolderCause(const std::string& folder, int error) {
   }
 }
 
-bool Stat(const std::string& path, struct stat* info) { return ::lstat(path.c_str(), info) == 0; }
+bool Stat(const std::string& path, struct stat* info) {
+  return ::lstat(SystemPath(path).c_str(), info) == 0;
+}
 
 // The folder that a failure to write below folder concerns, as the disk shows it: for ENOTDIR
 // the first part of the path that stands but is no folder; for a missing folder the first one
@@ -98,7 +100,7 @@ std::string UnwrittenFileCause(const std::string& path, int error) {
 }
 
 std::string FileReadProblem(const std::string& path) {
-  const std::string native = NativePath(path);
+  const std::string native = SystemPath(path);
   if (native.empty()) return "имя файла не указано";
   struct stat info {};
   if (::stat(native.c_str(), &info) != 0) return SystemErrorText(errno);

@@ -145,6 +145,43 @@ bool StrictUtf8ToCp1251(std::string_view utf8, std::string* cp1251, std::size_t*
   return ConvertUtf8(utf8, true, cp1251, badOffset);
 }
 
+std::string SystemToCp1251(std::string_view system) {
+  std::string out;
+  out.reserve(system.size());
+  std::size_t i = 0;
+  while (i < system.size()) {
+    std::uint32_t cp = 0;
+    const std::size_t len = DecodeOne(system, i, &cp);
+    const char converted = len == 0 ? '?' : ToCp1251(cp);
+    // U+0098 itself would read back as the mark: kept by its bytes like what the page lacks.
+    if (len != 0 && cp != 0x98 && (converted != '?' || cp == '?')) {
+      out += converted;
+      i += len;
+      continue;
+    }
+    for (std::size_t k = 0; k < (len == 0 ? 1 : len); ++k) {
+      out += kSystemByte;
+      out += system[i + k];
+    }
+    i += len == 0 ? 1 : len;
+  }
+  return out;
+}
+
+std::string Cp1251ToSystem(std::string_view cp1251) {
+  std::string out;
+  out.reserve(cp1251.size() * 2);
+  for (std::size_t i = 0; i < cp1251.size(); ++i) {
+    const auto b = static_cast<unsigned char>(cp1251[i]);
+    if (cp1251[i] == kSystemByte && i + 1 < cp1251.size()) {
+      out += cp1251[++i];
+      continue;
+    }
+    AppendUtf8(out, b < 0x80 ? b : kHigh[b - 0x80]);
+  }
+  return out;
+}
+
 std::string Format(const char* format, ...) {
   va_list args;
   va_start(args, format);

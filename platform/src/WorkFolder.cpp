@@ -80,7 +80,7 @@ void OpenCurrent(Folder& folder) {
   for (const Folder::Walked& w : folder.walked) ::close(w.fd);
   folder.walked.clear();
   folder.path = CurrentFolder();
-  folder.fd = ::open(folder.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  folder.fd = ::open(SystemPath(folder.path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   folder.opened = true;
 }
 
@@ -108,8 +108,8 @@ BelowOutcome Set(BelowOutcome* outcome, BelowOutcome value) {
 BelowOutcome Classify(int folder, const std::string& name) {
   const int error = errno;
   struct stat st {};
-  const bool link =
-      ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+  const bool link = ::fstatat(folder, SystemPath(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISLNK(st.st_mode);
   errno = error;
   return link ? BelowOutcome::ThroughLink : BelowOutcome::Failed;
 }
@@ -165,11 +165,12 @@ int Walk(int top, const std::string& path, bool create, BelowOutcome* outcome) {
     std::size_t slash = path.find('/', start);
     if (slash == std::string::npos) slash = path.size();
     const std::string part = path.substr(start, slash - start);
+    const std::string system = SystemPath(part);
     start = slash + 1;
-    int next = ::openat(folder, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int next = ::openat(folder, system.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0 && errno == ENOENT && create &&
-        (::mkdirat(folder, part.c_str(), 0777) == 0 || errno == EEXIST)) {
-      next = ::openat(folder, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        (::mkdirat(folder, system.c_str(), 0777) == 0 || errno == EEXIST)) {
+      next = ::openat(folder, system.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
     if (next < 0) {
       Set(outcome, Classify(folder, part));
@@ -203,7 +204,7 @@ int OpenFolderOf(const std::string& relative, bool create, BelowOutcome* outcome
   if (known != folder.walked.end()) {
     // The same folder as walked (a link put in its way meanwhile leads elsewhere, or to it).
     struct stat st {};
-    if (::fstatat(folder.fd, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (::fstatat(folder.fd, SystemPath(path).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         st.st_dev == known->device && st.st_ino == known->inode) {
       Set(outcome, BelowOutcome::Opened);
       return ::fcntl(known->fd, F_DUPFD_CLOEXEC, 0);
@@ -223,7 +224,7 @@ int OpenFolderOf(const std::string& relative, bool create, BelowOutcome* outcome
 int OpenFileIn(int folder, const std::string& name, const std::string& fullPath, int flags,
                bool truncate, bool ownAllowed, BelowOutcome* outcome, struct stat* opened) {
   const int opening = flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
-  const int fd = ::openat(folder, name.c_str(), opening | O_NONBLOCK, 0666);
+  const int fd = ::openat(folder, SystemPath(name).c_str(), opening | O_NONBLOCK, 0666);
   if (fd < 0) {
     // A FIFO without a reader answers ENXIO to a write open that does not wait.
     // A folder answers EISDIR.
@@ -260,8 +261,8 @@ void MarkOwnFile(const std::string& path) {
   if (!Normalize(full, &parts)) return;
   std::vector<std::string> names{Joined(parts, true)};
   // Where it really is, too: a project kept as a link is its target's file as well.
-  if (char* real = ::realpath(full.c_str(), nullptr)) {
-    names.emplace_back(real);
+  if (char* real = ::realpath(SystemPath(full).c_str(), nullptr)) {
+    names.emplace_back(ProgramPath(real));
     std::free(real);
   }
   OwnFiles& own = Own();
@@ -282,7 +283,8 @@ bool IsOwnFile(const std::string& fullPath, dev_t device, ino_t inode, nlink_t l
     if (e.key == name) return true;
     // Another name of the same file is another link to it: looked at only then.
     struct stat st {};
-    if (links > 1 && ::stat(e.path.c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode)
+    if (links > 1 && ::stat(SystemPath(e.path).c_str(), &st) == 0 && st.st_dev == device &&
+        st.st_ino == inode)
       return true;
   }
   return false;

@@ -7,6 +7,7 @@
 
 #include "kengine/ExC.h"
 #include "kplatform/Path.h"
+#include "kplatform/SystemError.h"
 
 namespace kestrin_project {
 
@@ -153,6 +154,12 @@ std::string TreeAsReloaded(const std::string& tree) {
 bool ProjectEdit::Load(const std::string& path, bool lock, std::string* why,
                        const std::function<void()>& waiting) {
   path_ = path;
+  // A file that cannot be read as a project (none there, a folder, a device, a pipe) is
+  // refused before its lock is taken: nothing is left beside it.
+  if (const std::string problem = platform::FileReadProblem(path); !problem.empty()) {
+    *why = problem;
+    return false;
+  }
   if (lock) {
     lock_ = std::make_unique<kengine::ProjectFileLock>(path, waiting);
     if (!lock_->Held()) {
@@ -172,7 +179,7 @@ bool ProjectEdit::Load(const std::string& path, bool lock, std::string* why,
   if (!SavedText(project_, path_, &saved, why)) return false;
   tree_ = TreeOf(saved);
   if (tree_.empty()) {
-    *why = "the project's text as the program writes it has no test tree";
+    *why = "в тексте проекта, каким его записывает программа, нет дерева тестов";
     return false;
   }
   return true;
@@ -181,7 +188,7 @@ bool ProjectEdit::Load(const std::string& path, bool lock, std::string* why,
 bool ProjectEdit::TreeInProgramForm(std::string* where) const {
   std::size_t begin = 0, end = 0;
   if (!TreeIn(original_, &begin, &end)) {
-    *where = "the file does not hold <TREE_TESTS> and </TREE_TESTS> once each";
+    *where = "в файле не по одному разу <TREE_TESTS> и </TREE_TESTS>";
     return false;
   }
   const std::string tree = original_.substr(begin, end - begin);
@@ -189,13 +196,13 @@ bool ProjectEdit::TreeInProgramForm(std::string* where) const {
   const std::string reloaded = TreeAsReloaded(tree);
   if (reloaded == tree_) return true;
   const int before = static_cast<int>(Count(std::string_view(original_).substr(0, begin), "\n"));
-  *where = "line " + std::to_string(before + FirstDifferentLine(reloaded, tree_));
+  *where = "строка " + std::to_string(before + FirstDifferentLine(reloaded, tree_));
   return false;
 }
 
 bool ProjectEdit::Write(bool rewrite, std::string* why) {
   if (!lock_ || !lock_->Held()) {
-    *why = "the project file is not locked for the edit";
+    *why = "файл проекта не заблокирован для правки";
     return false;
   }
   TakeInitialsAsALoad(project_.tree);
@@ -206,8 +213,8 @@ bool ProjectEdit::Write(bool rewrite, std::string* why) {
   if (!rewrite) {
     std::string where;
     if (!TreeInProgramForm(&where)) {
-      *why = "the test tree of the file is not written as the program writes it (" + where +
-             "); --rewrite writes the whole file as the program saves it";
+      *why = "дерево тестов в файле записано не так, как его записывает программа (" + where +
+             "); с --rewrite весь файл записывается так, как его сохраняет программа";
       return false;
     }
     std::size_t begin = 0, end = 0;
@@ -227,7 +234,7 @@ bool ProjectEdit::Write(bool rewrite, std::string* why) {
       problem = failure.Message();
     }
     if (!same) {
-      *why = "the edited project does not read back as written, so it is not written" +
+      *why = "изменённый проект не читается так, как записан, поэтому файл не записан" +
              (problem.empty() ? std::string() : ": " + problem);
       return false;
     }

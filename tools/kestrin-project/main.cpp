@@ -75,20 +75,19 @@ constexpr const char* kHelp =
     "file as the program's Save does (which, as there, keeps no modification date and no\n"
     "second terminal's parameters). A file the program wrote (the window's Save, kestrin-run\n"
     "--save, this tool) is always taken. The result is read back by the engine before it is\n"
-    "written. A change holds the project's lock file, FILE.xprj.lock beside the project, from\n"
-    "its read to its write, as every program that writes the file does; one that finds it\n"
-    "held waits, so changes made at once are all kept. Exit status: 0 done (warnings\n"
-    "included), 2 refused or failed.\n";
+    "written. A change holds the project's lock file, FILE.xprj.lock beside the project (a\n"
+    "shorter name for a project name too long to take it), from its read to its write, as\n"
+    "every program that writes the file does; one that finds it held waits, so changes made\n"
+    "at once are all kept. Exit status: 0 done (warnings included), 2 refused or failed.\n";
 
 struct Options {
-  std::string folder;
-  std::string project;
+  std::string folder, project;  // the system's form, as given
   std::string command;
   std::string under, file, id, name, kind;  // UTF-8, as given
   bool rewrite = false;
 };
 
-// Tells a Windows-1251 text on stderr in UTF-8, one line of it a line.
+// Tells a Windows-1251 text on stderr as the terminal shows it, one line of it a line.
 void Tell(const std::string& cp1251) { ktools::TellLines(kTool, cp1251); }
 
 int Usage(const std::string& problem) { return ktools::Usage(kTool, problem, kUsage); }
@@ -99,22 +98,24 @@ bool Cp1251Argument(const char* option, const std::string& utf8, std::string* cp
                     std::string* why) {
   std::size_t bad = 0;
   if (!platform::StrictUtf8ToCp1251(utf8, cp1251, &bad)) {
-    *why = std::string(option) + " is not UTF-8 text (byte " + std::to_string(bad + 1) + ")";
+    *why =
+        std::string(option) + ": текст не в кодировке UTF-8 (байт " + std::to_string(bad + 1) + ")";
     return false;
   }
   if (platform::Cp1251ToUtf8(*cp1251) != utf8) {
     // Echoed as given: the Windows-1251 form would show "?" for what it lacks.
-    *why = std::string(option) + " \"" + utf8 + "\" has characters that Windows-1251 lacks";
+    *why = std::string(option) + " \"" + platform::SystemToCp1251(utf8) +
+           "\": в кодировке Windows-1251 нет некоторых его знаков";
     return false;
   }
   for (const char c : *cp1251) {
     if (static_cast<unsigned char>(c) < 0x20) {
-      *why = std::string(option) + " holds a line break or another control character";
+      *why = std::string(option) + ": в тексте перевод строки или другой управляющий знак";
       return false;
     }
   }
   if (cp1251->empty()) {
-    *why = std::string(option) + " is empty";
+    *why = std::string(option) + ": пустое значение";
     return false;
   }
   return true;
@@ -128,7 +129,7 @@ void List(const NodeTree& node, int depth) {
                      "\tA: " + ktools::Trimmed(node.ShortStateText(true)) +
                      "\tB: " + ktools::Trimmed(node.ShortStateText(false));
   if (!node.enabled) line += "\tне исполняется";
-  std::fputs((platform::Cp1251ToUtf8(line) + "\n").c_str(), stdout);
+  std::fputs((ktools::ForTerminal(line) + "\n").c_str(), stdout);
   for (const NodeTree& child : node.children) List(child, depth + 1);
 }
 
@@ -140,13 +141,13 @@ bool LoaderFindsTest(const kengine::Project& project, const std::string& workFol
   const std::string library = kengine::DllConnector::PathOf(file, workFolder);
   kengine::DllConnector loader;
   if (!loader.Connect(file, workFolder)) {
-    *why = "the loader library " + library + " does not load";
+    *why = "библиотека загрузчика " + library + " не загружается";
     return false;
   }
   const auto find = loader.Get<quillor::FindCommandsSetFn>("FindCommandsSet");
   const auto release = loader.Get<quillor::ReleaseCommandsSetFn>("ReleaseCommandsSet");
   if (!find || !release) {
-    *why = library + " is no loader library";
+    *why = library + " - не библиотека загрузчика";
     return false;
   }
   why->clear();
@@ -173,20 +174,26 @@ void ForgetVerdictOf(NodeTree& group) {
   }
 }
 
-// The group --under, or a refusal told: none of that GUID, or a test.
+// The group --under, or a refusal told: none of that GUID, or a test. what is what is added,
+// as the refusal says it ("тест", "группа").
 NodeTree* GroupToAddTo(kestrin_project::ProjectEdit& edit, const std::string& under,
                        const std::string& what) {
   NodeTree* group = edit.project().tree.FindById(under);
   if (!group) {
-    Tell("no group " + under + " in the tree of " + edit.path());
+    Tell("в дереве проекта " + edit.path() + " нет группы " + under);
     return nullptr;
   }
   if (group->level != NodeTree::kHierarchy) {
-    Tell(under + " \"" + group->name + "\" is a test, not a group: " + what +
-         " goes under a group");
+    Tell(under + " \"" + group->name + "\" - тест, а не группа: " + what +
+         " добавляется только в группу");
     return nullptr;
   }
   return group;
+}
+
+// The refusal of a GUID the tree holds already.
+void TellTaken(const std::string& id, const NodeTree& same) {
+  Tell("в дереве уже есть узел " + id + " (\"" + same.name + "\"): GUID называет один узел");
 }
 
 // Writes the edit, groups recomputed first; false when it is refused or fails (told).
@@ -206,10 +213,10 @@ int Add(const Options& o, kestrin_project::ProjectEdit& edit, const std::string&
       !Cp1251Argument("--name", o.name, &name, &why))
     return Usage(why);
   kengine::Project& project = edit.project();
-  NodeTree* group = GroupToAddTo(edit, under, "a test");
+  NodeTree* group = GroupToAddTo(edit, under, "тест");
   if (!group) return 2;
   if (const NodeTree* same = project.tree.FindById(id)) {
-    Tell("the tree holds " + id + " already (\"" + same->name + "\"): a GUID names one node");
+    TellTaken(id, *same);
     return 2;
   }
   // Where the engine looks for the test when it runs the node.
@@ -217,21 +224,22 @@ int Add(const Options& o, kestrin_project::ProjectEdit& edit, const std::string&
       kengine::ConfigurationManager::TestPlansFolder(project.configuration, workFolder);
   std::string testPath;
   if (!platform::ConfinedJoin(plans, file, &testPath, &why)) {
-    Tell("--file " + file + ": " + why);
+    Tell("--file " + file + ": файл теста должен лежать в папке " + platform::NativePath(plans) +
+         " (полное имя, имя с диском и \"..\", выводящие из папки, не принимаются)");
     return 2;
   }
   if (!platform::FileExists(platform::NativePath(testPath))) {
-    Tell("no file " + file + " in " + platform::NativePath(plans) +
-         ": the node would name a test that cannot run");
+    Tell("файла " + file + " нет в папке " + platform::NativePath(plans) +
+         ": узел назвал бы тест, который не запустить");
     return 2;
   }
   const std::string loaderPath =
       kengine::ConfigurationManager::TestFilePath(project.configuration, workFolder, file);
   if (!LoaderFindsTest(project, workFolder, loaderPath, id, &why)) {
-    Tell(why.empty() ? "warning: the loader finds no test " + id + " in " + file +
-                           " (or it does not translate); the node is added all the same"
-                     : "warning: the loader finds no test " + id + ": " + why +
-                           "; the node is added all the same");
+    Tell(why.empty() ? "предупреждение: загрузчик не находит тест " + id + " в файле " + file +
+                           " (или не может его перевести); узел всё равно добавлен"
+                     : "предупреждение: загрузчик не находит тест " + id + ": " + why +
+                           "; узел всё равно добавлен");
   }
 
   NodeTree node;
@@ -250,8 +258,8 @@ int Add(const Options& o, kestrin_project::ProjectEdit& edit, const std::string&
                       : static_cast<int>(NodeTree::kRT);
   group->children.push_back(std::move(node));
   if (!WriteEdit(edit, o.rewrite)) return 2;
-  Tell("added " + id + " \"" + name + "\" (" + file + ") under " + under + " \"" + group->name +
-       "\"");
+  Tell("добавлен тест " + id + " \"" + name + "\" (" + file + ") в группу " + under + " \"" +
+       group->name + "\"");
   return 0;
 }
 
@@ -269,12 +277,13 @@ int AddGroup(const Options& o, kestrin_project::ProjectEdit& edit) {
     return Usage(why);
   int kind = -1;
   if (!o.kind.empty() && (kind = KindNamed(o.kind)) < 0)
-    return Usage("--kind \"" + o.kind + "\" is none of ELECTRIC, PROTOCOL, NOISE, TOTAL, EXCLUDE");
+    return Usage("--kind \"" + platform::SystemToCp1251(o.kind) +
+                 "\": допустимы ELECTRIC, PROTOCOL, NOISE, TOTAL и EXCLUDE");
   kengine::Project& project = edit.project();
-  NodeTree* parent = GroupToAddTo(edit, under, "a group");
+  NodeTree* parent = GroupToAddTo(edit, under, "группа");
   if (!parent) return 2;
   if (const NodeTree* same = project.tree.FindById(id)) {
-    Tell("the tree holds " + id + " already (\"" + same->name + "\"): a GUID names one node");
+    TellTaken(id, *same);
     return 2;
   }
   NodeTree group;
@@ -286,8 +295,8 @@ int AddGroup(const Options& o, kestrin_project::ProjectEdit& edit) {
   group.unitKind = parent->unitKind;
   parent->children.push_back(std::move(group));
   if (!WriteEdit(edit, o.rewrite)) return 2;
-  Tell("added the group " + id + " \"" + name + "\" (" +
-       NodeTree::KindName(parent->children.back().kind) + ") under " + under + " \"" +
+  Tell("добавлена группа " + id + " \"" + name + "\" (" +
+       NodeTree::KindName(parent->children.back().kind) + ") в группу " + under + " \"" +
        parent->name + "\"");
   return 0;
 }
@@ -298,12 +307,12 @@ int Remove(const Options& o, kestrin_project::ProjectEdit& edit) {
   kengine::Project& project = edit.project();
   NodeTree* node = project.tree.FindById(id);
   if (!node) {
-    Tell("no node " + id + " in the tree of " + edit.path());
+    Tell("в дереве проекта " + edit.path() + " нет узла " + id);
     return 2;
   }
   NodeTree* parent = project.tree.ParentOf(node);
   if (!parent) {
-    Tell(id + " is the tree's root: a project keeps its root");
+    Tell(id + " - корень дерева: корень проекта не удаляется");
     return 2;
   }
   const std::string name = node->name;
@@ -311,14 +320,14 @@ int Remove(const Options& o, kestrin_project::ProjectEdit& edit) {
   parent->children.erase(parent->children.begin() + (node - parent->children.data()));
   ForgetVerdictOf(*parent);
   if (!WriteEdit(edit, o.rewrite)) return 2;
-  Tell("removed " + id + " \"" + name + "\" with " + std::to_string(tests) + " test(s)");
-  if (project.tree.FindById(id)) Tell("warning: another node " + id + " is still in the tree");
+  Tell("удалён узел " + id + " \"" + name + "\", тестов в нём: " + std::to_string(tests));
+  if (project.tree.FindById(id)) Tell("предупреждение: в дереве остался ещё один узел " + id);
   return 0;
 }
 
 // For a project named by a link that leads nowhere, what it leads to; "" for any other path.
 std::string DanglingLinkText(const std::string& path) {
-  const std::string native = platform::NativePath(path);
+  const std::string native = platform::SystemPath(path);
   struct stat st {};
   if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
   if (::stat(native.c_str(), &st) == 0) return {};
@@ -326,7 +335,8 @@ std::string DanglingLinkText(const std::string& path) {
   std::string target(4096, '\0');
   const ssize_t n = ::readlink(native.c_str(), target.data(), target.size());
   target.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  return "ссылка " + native + " ведёт на " + target + ": " + platform::SystemErrorText(error);
+  return "ссылка " + platform::NativePath(path) + " ведёт на " + platform::ProgramPath(target) +
+         ": " + platform::SystemErrorText(error);
 }
 
 }  // namespace
@@ -359,33 +369,38 @@ int main(int argc, char** argv) {
                (arg == "list" || arg == "add" || arg == "add-group" || arg == "remove")) {
       o.command = arg;
     } else {
-      return Usage("unknown or incomplete argument \"" + std::string(arg) + "\"");
+      return Usage("неизвестный или неполный аргумент \"" +
+                   platform::ProgramPath(std::string(arg)) + "\"");
     }
   }
-  if (o.command.empty()) return Usage("list, add, add-group or remove?");
-  if (!o.folder.empty() && !o.project.empty()) return Usage("--folder or --project, not both");
+  if (o.command.empty()) return Usage("не указана команда: list, add, add-group или remove");
+  if (!o.folder.empty() && !o.project.empty())
+    return Usage("--folder или --project: только одно из двух");
   const bool adds = o.command == "add";
   if (adds && (o.under.empty() || o.file.empty() || o.id.empty() || o.name.empty()))
-    return Usage("add takes --under, --file, --id and --name");
+    return Usage("команде add нужны --under, --file, --id и --name");
   const bool addsGroup = o.command == "add-group";
   if (addsGroup && (o.under.empty() || o.id.empty() || o.name.empty() || !o.file.empty()))
-    return Usage("add-group takes --under, --id and --name (and no --file)");
-  if (!addsGroup && !o.kind.empty()) return Usage("only add-group takes --kind");
-  if (o.command == "remove" && o.id.empty()) return Usage("remove takes --id");
+    return Usage("команде add-group нужны --under, --id и --name (и не нужен --file)");
+  if (!addsGroup && !o.kind.empty()) return Usage("--kind принимает только команда add-group");
+  if (o.command == "remove" && o.id.empty()) return Usage("команде remove нужен --id");
   if (o.command == "list" && (!o.id.empty() || !o.under.empty() || o.rewrite))
-    return Usage("list takes no node");
+    return Usage("команде list узел не указывается");
 
   // The working folder is the current one while the tool works, as for the program.
   std::string folder = o.folder;
   std::string path;
   if (!o.project.empty()) {
     folder = platform::FolderOf(o.project);
-    path = o.project.substr(folder.size());
+    if (folder.empty() && o.project.front() == '/') folder = "/";
+    path = o.project.substr(std::min(folder.size(), o.project.size()));
     if (!path.empty() && (path.front() == '/' || path.front() == '\\')) path.erase(0, 1);
+    // From the command line, held as the program holds a path.
+    path = platform::ProgramPath(path);
   }
   std::string why;
   if (!folder.empty() && !ktools::EnterFolder(folder, &why)) {
-    Tell("cannot enter the folder " + why);
+    Tell("нельзя перейти в папку " + why);
     return 2;
   }
   const std::string workFolder = platform::CurrentFolder();
@@ -394,14 +409,16 @@ int main(int argc, char** argv) {
     Tell(ktools::SettingsFailureText(ktools::SettingsPath::kSystem));
     return 2;
   }
+  // Every message names the file with its folder.
+  if (!path.empty() && path.front() != '/' && path.front() != '\\') path = workFolder + "/" + path;
 
   kestrin_project::ProjectEdit edit;
   // A change reads the file under its lock and keeps it to the write: no other writer's change
   // made in between is lost.
   const bool changes = o.command != "list";
   const auto waiting = [&path] {
-    Tell("waiting for " + kengine::ProjectFileLock::LockFileOf(path) +
-         ": another program is writing the project");
+    Tell("ожидание файла блокировки " + kengine::ProjectFileLock::LockFileOf(path) +
+         ": проект записывает другая программа");
   };
   if (!edit.Load(path, changes, &why, waiting)) {
     if (const std::string dangling = DanglingLinkText(path); !dangling.empty()) {

@@ -159,7 +159,7 @@ bool RunWalk::Complete(const TestVerdicts& line) const {
 void RunWalk::Print(const std::string& cp1251) const {
   if (!setup_.out || outLost_) return;
   errno = 0;
-  if (std::fputs((platform::Cp1251ToUtf8(cp1251) + "\n").c_str(), setup_.out) >= 0 &&
+  if (std::fputs((ktools::ForTerminal(cp1251) + "\n").c_str(), setup_.out) >= 0 &&
       std::fflush(setup_.out) == 0)
     return;
   const int error = errno;

@@ -331,7 +331,7 @@ int main(int argc, char** argv) {
       o.channelA = c.find('A') != std::string_view::npos;
       o.channelB = c.find('B') != std::string_view::npos;
     } else if (arg == "--answers" && hasValue) {
-      o.answers = argv[++i];
+      o.answers = platform::ProgramPath(argv[++i]);
     } else if (arg == "--timeout" && hasValue) {
       o.timeoutText = argv[++i];
       if (!ParseTimeout(o.timeoutText, &o.timeout))
@@ -339,7 +339,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--save") {
       o.save = true;
     } else {
-      return Usage("unknown or incomplete argument \"" + std::string(arg) + "\"");
+      return Usage("unknown or incomplete argument \"" + platform::ProgramPath(std::string(arg)) +
+                   "\"");
     }
   }
   if (o.node.empty()) return Usage("--node GUID is required");

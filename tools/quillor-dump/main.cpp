@@ -92,8 +92,8 @@ void ListUnder(const TiXmlElement& parent, int level) {
 int List(const std::string& file) {
   TiXmlDocument doc;
   std::string why;
-  if (!kxml::LoadFile(doc, file, &why)) {
-    Complain(file + ": " + platform::Cp1251ToUtf8(why));  // the XML reader speaks Windows-1251
+  if (!kxml::LoadFile(doc, platform::ProgramPath(file), &why)) {
+    Complain(file + ": " + platform::Cp1251ToSystem(why));  // the XML reader speaks Windows-1251
     return 1;
   }
   ListUnder(*doc.RootElement(), 0);
@@ -111,10 +111,11 @@ std::string LoaderPath(std::string file) {
 }
 
 int Translate(const std::string& file, const std::string& test, const std::string& library) {
-  platform::ModuleHandle module = platform::LoadLibrary(library);
+  // The names as given are the system's; the platform takes the program's (ProgramPath).
+  platform::ModuleHandle module = platform::LoadLibrary(platform::ProgramPath(library));
   if (!module) {
     std::fputs(ForTerminal("quillor-dump: cannot load " + library + ": " +
-                           platform::LastLoadMessage() + "\n")
+                           platform::Cp1251ToSystem(platform::LastLoadMessage()) + "\n")
                    .c_str(),
                stderr);
     return 3;
@@ -128,12 +129,12 @@ int Translate(const std::string& file, const std::string& test, const std::strin
                stderr);
     return 3;
   }
-  if (!find(test, LoaderPath(file))) {
+  if (!find(test, LoaderPath(platform::ProgramPath(file)))) {
     // The loader only answers that it found nothing; the XML reader tells a file it cannot read.
     TiXmlDocument doc;
     std::string why;
-    if (!kxml::LoadFile(doc, file, &why)) {
-      Complain(file + ": " + platform::Cp1251ToUtf8(why));
+    if (!kxml::LoadFile(doc, platform::ProgramPath(file), &why)) {
+      Complain(file + ": " + platform::Cp1251ToSystem(why));
     } else {
       Complain("no test " + test + " in " + file + " (or it does not translate)");
     }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "DeclaredEncoding.h"
@@ -96,8 +97,26 @@ std::size_t MostLevels(const std::string& text) {
 constexpr std::size_t kStackPerLevel = 1024;
 constexpr std::size_t kStackBase = std::size_t{1} << 20;
 
+// TinyXML reads a document type definition as an unknown tag that ends at its first ">": the
+// declarations inside its brackets end it early, and the rest of the document is lost. Such a
+// definition is refused by name, before what TinyXML made of the text.
+bool InternalSubset(const TiXmlDocument& doc) {
+  for (const TiXmlNode* n = doc.FirstChild(); n; n = n->NextSibling()) {
+    const TiXmlUnknown* unknown = n->ToUnknown();
+    if (!unknown) continue;
+    const std::string_view tag = unknown->Value();
+    if (tag.starts_with("!DOCTYPE") && tag.find('[') != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 // Every document of ours parsed and has a root; TinyXML accepts text without one.
 bool Usable(const TiXmlDocument& doc, std::string* why) {
+  if (InternalSubset(doc)) {
+    if (why)
+      *why = "определение типа документа (DOCTYPE) с внутренними объявлениями не поддерживается";
+    return false;
+  }
   if (!Outcome(doc, why)) return false;
   if (!doc.RootElement()) {
     if (why) *why = "в документе нет корневого элемента";
@@ -193,7 +212,7 @@ bool UsableWithPositions(ParseJob& job) {
   if (!job.doc->Error()) return Usable(*job.doc, job.why);
   TiXmlDocument positioned;
   positioned.Parse(job.text->c_str(), nullptr, TIXML_ENCODING_LEGACY);
-  return Outcome(positioned, job.why);
+  return Usable(positioned, job.why);
 }
 
 void* ParseOnItsStack(void* argument) {
@@ -252,12 +271,29 @@ bool ParseWithRoomForEveryLevel(ParseJob& job) {
   return true;
 }
 
+bool LooksLikeXml(const std::string& text, std::string* why) {
+  // TinyXML reads up to the first zero byte and takes a text that does not begin with a tag
+  // for an empty one: a binary file would be told as "документ пуст".
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first != std::string::npos && text[first] != '<') {
+    if (why) *why = "файл не является текстом XML (текст XML начинается со знака \"<\")";
+    return false;
+  }
+  if (const std::size_t zero = text.find('\0'); zero != std::string::npos) {
+    if (why)
+      *why = platform::Format("файл не является текстом XML (нулевой байт, байт %zu)", zero + 1);
+    return false;
+  }
+  return true;
+}
+
 // The checks before a parse: the text in Windows-1251, then its depth by the scan, on the very
 // bytes TinyXML will read (a byte-order mark or a UTF-8 spelling hides nothing from it).
 // Done on the text where it lies: a copy of a large document would cost as much again in
 // memory and a fresh mapping of its every page.
 bool Prepare(std::string& text, std::string* why) {
   if (!detail::ToWindows1251(text, why)) return false;
+  if (!LooksLikeXml(text, why)) return false;
   // The scan refuses deep texts at once; TinyXML would take time growing with the square of
   // the depth to build them (each level looks up its document through all levels above).
   if (NestingDepth(text, kMaxNesting) > kMaxNesting) {

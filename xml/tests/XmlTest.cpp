@@ -393,3 +393,49 @@ TEST(XmlTest, ParseErrorsAreToldInRussianWithRowAndColumn) {
   EXPECT_FALSE(std::string(kxml::ErrorText(TiXmlBase::TIXML_ERROR_STRING_COUNT)).empty());
   EXPECT_FALSE(std::string(kxml::ErrorText(-1)).empty());
 }
+
+// A text TinyXML would misread is refused by what it is: a document type definition with
+// declarations inside it (TinyXML ends it at their first ">" and loses the rest), a file of
+// bytes that is no XML text (taken for an empty document, or cut at its first zero byte).
+// A plain DOCTYPE, and white space before the first tag, still read.
+TEST(XmlTest, WhatTinyXmlWouldMisreadIsRefusedByWhatItIs) {
+  const std::string doctype =
+      "определение типа документа (DOCTYPE) с внутренними объявлениями "
+      "не поддерживается";
+  const std::string notXml = "файл не является текстом XML (текст XML начинается со знака \"<\")";
+  std::string random(1 << 20, '\0');
+  unsigned state = 12345;
+  for (char& c : random) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 16);
+  }
+  random[0] = '\x9C';  // whatever the generator gives, not "<"
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string why;  // "" when it reads
+  };
+  const Case cases[] = {
+      {"internal subset", "<?xml version=\"1.0\"?>\n<!DOCTYPE P [<!ENTITY a \"b\">]>\n<P>&a;</P>",
+       doctype},
+      {"internal subset, root lost", "<!DOCTYPE FILE_PROJECT [ <!ELEMENT FILE_PROJECT ANY> ]>",
+       doctype},
+      {"random bytes", random, notXml},
+      {"a text file", "name = value\n<P/>", notXml},
+      {"a zero byte", std::string("<P>a\0b</P>", 10),
+       "файл не является текстом XML (нулевой байт, байт 5)"},
+      {"a plain DOCTYPE", "<!DOCTYPE P SYSTEM \"p.dtd\"><P/>", ""},
+      {"blanks first", " \r\n\t<P/>", ""},
+      {"blank", "  \n", platform::Format("%s (строка 0, столбец 0)", kxml::ErrorText(12))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TiXmlDocument doc;
+    std::string why;
+    EXPECT_EQ(kxml::Parse(doc, c.text, &why), c.why.empty());
+    EXPECT_EQ(why, c.why);
+    std::string readersWhy;
+    EXPECT_EQ(kxml::ParseAndRead(c.text, &readersWhy, [](const TiXmlDocument&) {}), c.why.empty());
+    EXPECT_EQ(readersWhy, c.why);
+  }
+}

@@ -26,16 +26,21 @@ struct FileStamp {
 };
 
 // An exclusive lock (flock) on the lock file "<project file>.lock" beside the file the project
-// path leads to, held while the object lives. The lock file is created when missing and never
-// removed: removing it while another program waits on it would let a third one lock a new
-// file of the same name beside them. It is opened close-on-exec, so no program started
-// meanwhile keeps the lock after this one lets it go.
+// path leads to, held while the object lives. A project name too long to take ".lock" within
+// the system's limit of a name has a shorter lock name instead (platform::NameBeside: the name
+// cut short, "~", a hash of the whole name, ".lock"); LockFileOf is the one rule by which every
+// program finds it. The lock file is created when missing and never removed: removing it
+// while another program waits on it would let a third one lock a new file of the same name
+// beside them. It is opened close-on-exec, so no program started meanwhile keeps the lock
+// after this one lets it go. A project path that leads to something other than a regular file
+// (a folder, a device, a pipe) is never written, so it gets no lock file.
 class ProjectFileLock {
  public:
   // Blocks until the lock is held. When another holds it, `waiting` (if any) is called once
-  // first, so a program can say what it waits for. A lock file that cannot be made or locked
-  // leaves the lock not held, the reason (naming the lock file and the system's cause, in
-  // Windows-1251) in Problem().
+  // first, so a program can say what it waits for. A lock file that cannot be made or locked,
+  // or a project path that leads to no regular file, leaves the lock not held, the reason
+  // (naming the lock file and the system's cause, or the project file with its folder and
+  // what stands there, in Windows-1251) in Problem().
   explicit ProjectFileLock(const std::string& projectPath,
                            const std::function<void()>& waiting = nullptr);
   ~ProjectFileLock();

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
+#include <QTextEdit>
+#include <QUrl>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -26,6 +30,7 @@
 #include "kengine/Project.h"
 #include "kengine/ProjectFileLock.h"
 #include "kplatform/Path.h"
+#include "kplatform/Text.h"
 
 namespace {
 
@@ -222,6 +227,71 @@ TEST_F(ProjectSaveTest, SaveAsksBeforeOverwritingWhatAnotherProgramWrote) {
   EXPECT_EQ(nameInFile(), "Записано другой программой");
   EXPECT_EQ(theContext.runControl->GetProject(), project);
   EXPECT_TRUE(dlg.Modified());
+}
+
+// Cyrillic names, as the system spells them in UTF-8: the project a Windows-1251 settings file
+// names is loaded at start-up; Save writes "Проект один.xprj" under that name; the load dialog
+// loads "Мой.xprj", and the save-as dialog offers it by its name; a dropped file loads even
+// with a letter Windows-1251 lacks; the window shows every name as it is.
+TEST_F(ProjectSaveTest, CyrillicNamesAreSavedAndLoadedUnderTheirOwnNames) {
+  const auto u8 = [](const char8_t* text) { return fs::path(text); };
+  const auto qt = [](const fs::path& path) { return QString::fromStdString(path.string()); };
+  fs::copy_file(folder_ / "good.xprj", folder_ / u8(u8"Начальный.xprj"));
+  AppSettings settings;
+  settings.VersionMain = 4;
+  settings.LoadCurrent = true;
+  settings.Current = "Начальный.xprj";  // Windows-1251, as the settings file holds it
+  ASSERT_TRUE(
+      platform::WriteFileAtomic("vodarozuvu.ini", SettingsService::Format(settings), nullptr));
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  ASSERT_NE(theContext.runControl->GetProject(), nullptr)
+      << boxes_.join(QStringLiteral("\n")).toStdString();
+  const auto shownText = [&dlg] {
+    return Find<QTextEdit>(dlg, names::main_window::kProject)->toPlainText();
+  };
+  EXPECT_TRUE(shownText().contains(QStringLiteral(u"Файл : Начальный.xprj")))
+      << shownText().toStdString();
+
+  const fs::path saved = folder_ / u8(u8"Проект один.xprj");
+  chosen_ = qt(saved);
+  dlg.OnSaveProject();
+  EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join(QStringLiteral("\n")).toStdString();
+  ASSERT_TRUE(fs::is_regular_file(saved));
+  EXPECT_TRUE(fs::exists(folder_ / u8(u8"Проект один.xprj.lock")));
+  for (const auto& entry : fs::directory_iterator(folder_)) {
+    std::string held;
+    std::size_t bad = 0;
+    EXPECT_TRUE(platform::StrictUtf8ToCp1251(entry.path().filename().string(), &held, &bad))
+        << "a name the system does not spell: " << entry.path();
+  }
+
+  const fs::path mine = folder_ / u8(u8"Мой.xprj");
+  fs::copy_file(folder_ / "other.xprj", mine);
+  chosen_ = qt(mine);
+  dlg.OnLoadProject();
+  EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join(QStringLiteral("\n")).toStdString();
+  EXPECT_TRUE(shownText().contains(qt(mine))) << shownText().toStdString();
+  // Remembered as the program holds a path, for the settings file's next save.
+  EXPECT_EQ(theSettings.Default, platform::ProgramPath(mine.string()));
+
+  // The save-as dialog offers the file the project is in, by its own name.
+  ShownFileDialog shown = SaveAsOnLoadingAnother(dlg);
+  EXPECT_EQ(shown.name, mine.filename().string());
+  EXPECT_EQ(shown.selected, mine.string());
+
+  // A file dropped on the window, of a name with a letter Windows-1251 lacks.
+  const fs::path dropped = folder_ / u8(u8"Перетащенный josé.xprj");
+  fs::copy_file(folder_ / "good.xprj", dropped);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(qt(dropped))});
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  boxes_.clear();
+  answers_ = {QMessageBox::NoRole};  // not saving the changes made above
+  // Straight to the window's handler: the application delivers no drop to a window not shown.
+  static_cast<QObject&>(dlg).event(&drop);
+  EXPECT_TRUE(shownText().contains(qt(dropped))) << shownText().toStdString();
+  EXPECT_FALSE(dlg.Modified());
 }
 
 // No project (the start-up one failed and none was loaded): "Сохранить" says there is nothing

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "kplatform/Path.h"
@@ -220,12 +221,16 @@ TEST_F(SettingsFileTest, MissingKeysGiveEmptyTextsAndLowZero) {
   EXPECT_FALSE(off.LoadCurrent);
 }
 
-TEST_F(SettingsFileTest, SaveFailsInAMissingFolderAndFileExistsSeesFolders) {
+TEST_F(SettingsFileTest, SaveFailsInAMissingFolderAndFileExistsSeesFoldersAndCyrillicNames) {
   EXPECT_FALSE(
       SettingsService().SaveSettingsFile((folder_ / "no" / "x.ini").string(), AppSettings{}));
   EXPECT_TRUE(SettingsService::FileExists(folder_.string()));
   EXPECT_FALSE(SettingsService::FileExists((folder_ / "absent").string()));
   EXPECT_FALSE(SettingsService::FileExists(""));
+  // A Cyrillic name, as the settings file holds it (Windows-1251), is the file the system
+  // spells in UTF-8: the settings dialog finds the project it names.
+  std::ofstream(folder_ / std::filesystem::path(u8"Мой проект.xprj")) << "<FILE_PROJECT/>";
+  EXPECT_TRUE(SettingsService::FileExists(folder_.string() + "/Мой проект.xprj"));
 }
 
 TEST(DeviceTypeText, NamesKindAndSubKind) {

@@ -17,6 +17,16 @@ std::string Utf8ToCp1251(std::string_view utf8);
 // overlong spelling, a stray byte, a cut sequence), its offset in *badOffset.
 bool StrictUtf8ToCp1251(std::string_view utf8, std::string* cp1251, std::size_t* badOffset);
 
+// Names the system gives and takes (files, folders, the command line) are UTF-8; the program
+// holds them in Windows-1251 like every other text. SystemToCp1251 loses nothing on the way
+// in: a character that Windows-1251 lacks, or a byte that is no UTF-8, keeps its bytes, each
+// one after the byte kSystemByte (0x98, which Windows-1251 leaves unassigned). Cp1251ToSystem
+// converts as Cp1251ToUtf8 does, but a byte after kSystemByte comes out as it stands, so a
+// name the system gave comes back to it byte for byte, and shows as the system spells it.
+inline constexpr char kSystemByte = '\x98';
+std::string SystemToCp1251(std::string_view system);
+std::string Cp1251ToSystem(std::string_view cp1251);
+
 // printf into a string of at most kFormatLimit characters. The format must be a literal of
 // ours: outside text goes in as an argument ("%s"), never as the format.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -240,7 +240,7 @@ BenchConfig DefaultBenchConfig() {
 BenchConfig LoadBenchConfig() {
   std::string path;
   if (const char* named = std::getenv("KESTRIN_BENCH"); named && *named) {
-    path = named;
+    path = platform::ProgramPath(named);
   } else if (platform::FileExists("bench.ini")) {
     path = "bench.ini";
   }
@@ -254,7 +254,7 @@ BenchConfig LoadBenchConfig() {
   const std::string named = "Файл " + platform::NativePath(path) + " ";
   const std::string cause = why.rfind(named, 0) == 0 ? why.substr(named.size()) : std::string();
   struct stat st {};
-  const bool present = ::stat(platform::NativePath(path).c_str(), &st) == 0;
+  const bool present = ::stat(platform::SystemPath(path).c_str(), &st) == 0;
   config.problems.push_back({0, "",
                              !present ? std::string("не открыт: нет такого файла")
                              : cause.empty() ? std::string("не открыт: файл есть, но не читается")

@@ -1,19 +1,28 @@
-// What the tools share: the trimmed state text, entering the working folder, and the settings
-// file's failure in the program's and in the system's spelling of its path.
+// What the tools share: the trimmed state text, the terminal's character set, entering the
+// working folder, and the settings file's failure in the program's and in the system's spelling
+// of its path.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kplatform/Path.h"
+#include "kplatform/Text.h"
 #include "ktools/ToolSettings.h"
 #include "ktools/ToolText.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// A UTF-8 literal as the bytes a terminal shows.
+std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
 TEST(ToolText, TrimmedCutsTheBlanksAtBothEndsAlone) {
   const struct {
@@ -24,6 +33,69 @@ TEST(ToolText, TrimmedCutsTheBlanksAtBothEndsAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ktools::Trimmed(c.text), c.trimmed);
+  }
+}
+
+// The locale's variables as a test sets them, and as they were again after it.
+class Locale {
+ public:
+  Locale(const char* all, const char* ctype, const char* lang) {
+    Set("LC_ALL", all);
+    Set("LC_CTYPE", ctype);
+    Set("LANG", lang);
+  }
+  ~Locale() {
+    for (const auto& [name, value] : before_) {
+      if (value) {
+        ::setenv(name, value->c_str(), 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+  }
+  Locale(const Locale&) = delete;
+  Locale& operator=(const Locale&) = delete;
+
+ private:
+  void Set(const char* name, const char* value) {
+    const char* was = std::getenv(name);
+    before_.emplace_back(name, was ? std::optional<std::string>(was) : std::nullopt);
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  std::vector<std::pair<const char*, std::optional<std::string>>> before_;
+};
+
+// A text shows in the character set the locale names, the first of LC_ALL, LC_CTYPE and LANG
+// that is set; UTF-8 where it names none. A name the system gave comes out as it spells it.
+TEST(ToolText, ForTerminalSpeaksTheLocalesCharacterSet) {
+  const std::string text = "Файл " + platform::ProgramPath(U8(u8"/home/josé/")) + "Мой.xprj";
+  const std::string utf8 = U8(u8"Файл /home/josé/Мой.xprj");
+  const struct {
+    const char* all;
+    const char* ctype;
+    const char* lang;
+    std::string shown;
+  } cases[] = {
+      {nullptr, nullptr, "C.UTF-8", utf8},
+      {nullptr, nullptr, "ru_RU.utf8", utf8},
+      {nullptr, nullptr, nullptr, utf8},
+      {"C", nullptr, "ru_RU.CP1251", utf8},
+      {nullptr, nullptr, "ru_RU.CP1251", "Файл /home/jos?/Мой.xprj"},
+      {"ru_RU.windows-1251", nullptr, "C.UTF-8", "Файл /home/jos?/Мой.xprj"},
+      // Through the C library's converter: what KOI8-R lacks is "?" too.
+      {"", "ru_RU.KOI8-R", "C.UTF-8", "\xE6\xC1\xCA\xCC /home/jos?/\xED\xCF\xCA.xprj"},
+      {nullptr, nullptr, "ru_RU.ISO-8859-5", "\xC4\xD0\xD9\xDB /home/jos?/\xBC\xDE\xD9.xprj"},
+      {nullptr, nullptr, "ru_RU.NO-SUCH-SET@euro", utf8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.all ? c.all : "-") + " " + (c.ctype ? c.ctype : "-") + " " +
+                 (c.lang ? c.lang : "-"));
+    const Locale locale(c.all, c.ctype, c.lang);
+    EXPECT_EQ(ktools::ForTerminal(text), c.shown);
   }
 }
 
@@ -49,7 +121,7 @@ TEST_F(InFolder, EnterFolderMakesItCurrentOrSaysWhyNot) {
   ASSERT_TRUE(ktools::EnterFolder(folder_.string(), &why)) << why;
   EXPECT_EQ(fs::current_path(), fs::canonical(folder_));
   EXPECT_FALSE(ktools::EnterFolder("no-such-folder", &why));
-  EXPECT_EQ(why, "no-such-folder: No such file or directory");
+  EXPECT_EQ(why, "no-such-folder: нет такого файла или папки");
   EXPECT_EQ(fs::current_path(), fs::canonical(folder_)) << "a failed entry stays where it was";
 }
 

@@ -1,6 +1,7 @@
 // kestrin-project as the engineer runs it, on copies of the demo working folder: the tree
 // listed, nodes added and removed with nothing else in the file changed, refusals.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -75,8 +76,8 @@ TEST_F(KestrinProject, AddedAndRemovedNodesChangeTheFileInTheirLinesAlone) {
   const ToolResult added = Project({"add", "--under", "DEMO-OPERATOR", "--file", "answers.diz",
                                     "--id", "ASK-NO", "--name", U8(u8"Скажи «нет»")});
   EXPECT_EQ(added.exit, 0) << added.err;
-  EXPECT_NE(added.err.find("added ASK-NO"), std::string::npos) << added.err;
-  EXPECT_EQ(added.err.find("warning"), std::string::npos) << added.err;
+  EXPECT_NE(added.err.find(U8(u8"добавлен тест ASK-NO")), std::string::npos) << added.err;
+  EXPECT_EQ(added.err.find(U8(u8"предупреждение")), std::string::npos) << added.err;
   // The node's lines, as the program writes a new test node, as the group's last child.
   const std::string node =
       "                <NODE type=\"undertest\" GUID=\"ASK-NO\" name=\"Скажи «нет»\" "
@@ -107,7 +108,7 @@ TEST_F(KestrinProject, AddedAndRemovedNodesChangeTheFileInTheirLinesAlone) {
 TEST_F(KestrinProject, RemovingAGroupRemovesItsSubtree) {
   const ToolResult r = Project({"remove", "--id", "5.2.1"});
   EXPECT_EQ(r.exit, 0) << r.err;
-  EXPECT_NE(r.err.find("with 7 test(s)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(U8(u8"тестов в нём: 7")), std::string::npos) << r.err;
   // The group's lines, from its start tag to the line before its next sibling's.
   const std::size_t from = original_.rfind('\n', original_.find("GUID=\"5.2.1\"")) + 1;
   const std::size_t to = original_.rfind('\n', original_.find("GUID=\"5.2.2\"")) + 1;
@@ -122,8 +123,9 @@ TEST_F(KestrinProject, ATestNotYetInItsFileIsAddedWithAWarning) {
   const ToolResult r = Project(
       {"add", "--under", "5.2.2", "--file", "answers.diz", "--id", "NOT-YET", "--name", "Later"});
   EXPECT_EQ(r.exit, 0) << r.err;
-  EXPECT_NE(r.err.find("warning: the loader finds no test NOT-YET in answers.diz"),
-            std::string::npos)
+  EXPECT_NE(
+      r.err.find(U8(u8"предупреждение: загрузчик не находит тест NOT-YET в файле answers.diz")),
+      std::string::npos)
       << r.err;
   EXPECT_NE(File().find("GUID=\"NOT-YET\" name=\"Later\" filename=\"answers.diz\""),
             std::string::npos);
@@ -141,13 +143,13 @@ TEST_F(KestrinProject, ALoaderThatCannotLookIsNamedByItsPath) {
     std::string told;
   } cases[] = {
       {"NO-LOADER", [&] { fs::remove(loader); },
-       "the loader library " + library + " does not load"},
+       U8(u8"библиотека загрузчика ") + library + U8(u8" не загружается")},
       {"NOT-A-LOADER",
        [&] {
          fs::copy_file(folder_ / "TOTAL/DEVLIB/veskdevices.so", loader,
                        fs::copy_options::overwrite_existing);
        },
-       library + " is no loader library"},
+       library + U8(u8" - не библиотека загрузчика")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -155,8 +157,8 @@ TEST_F(KestrinProject, ALoaderThatCannotLookIsNamedByItsPath) {
     const ToolResult r =
         Project({"add", "--under", "5.2.2", "--file", "answers.diz", "--id", c.id, "--name", "n"});
     EXPECT_EQ(r.exit, 0) << r.err;
-    EXPECT_NE(r.err.find("warning: the loader finds no test " + std::string(c.id) + ": " + c.told +
-                         "; the node is added all the same"),
+    EXPECT_NE(r.err.find(U8(u8"предупреждение: загрузчик не находит тест ") + c.id + ": " + c.told +
+                         U8(u8"; узел всё равно добавлен")),
               std::string::npos)
         << r.err;
     EXPECT_NE(File().find("GUID=\"" + std::string(c.id) + "\""), std::string::npos);
@@ -176,23 +178,26 @@ TEST_F(KestrinProject, RefusesWhatWouldSpoilTheTree) {
                                     "--id", id,        "--name", name};
   };
   const Case cases[] = {
-      {"unknown group", add("NO-GROUP", "answers.diz", "ASK-NO", "n"), "no group NO-GROUP"},
-      {"a test as group", add("5.2.1.2", "answers.diz", "ASK-NO", "n"), "is a test, not a group"},
+      {"unknown group", add("NO-GROUP", "answers.diz", "ASK-NO", "n"), U8(u8"нет группы NO-GROUP")},
+      {"a test as group", add("5.2.1.2", "answers.diz", "ASK-NO", "n"),
+       U8(u8"- тест, а не группа: тест добавляется только в группу")},
       {"GUID in the tree", add("5.2.1", "protocol.diz", "5.2.2.5", "n"),
-       "the tree holds 5.2.2.5 already"},
-      {"missing file", add("5.2.1", "nothing.diz", "ASK-NO", "n"), "no file nothing.diz in "},
+       U8(u8"в дереве уже есть узел 5.2.2.5")},
+      {"missing file", add("5.2.1", "nothing.diz", "ASK-NO", "n"),
+       U8(u8"файла nothing.diz нет в папке ")},
       {"file outside the plans", add("5.2.1", "../../demo.xprj", "ASK-NO", "n"),
-       "--file ../../demo.xprj"},
+       U8(u8"--file ../../demo.xprj: файл теста должен лежать в папке ")},
       {"name Windows-1251 lacks", add("5.2.1", "answers.diz", "ASK-NO", U8(u8"日本")),
-       "has characters that Windows-1251 lacks"},
+       U8(u8"в кодировке Windows-1251 нет некоторых его знаков")},
       {"name with a line break", add("5.2.1", "answers.diz", "ASK-NO", "two\nlines"),
-       "a line break"},
-      {"name not UTF-8", add("5.2.1", "answers.diz", "ASK-NO", "\xff"), "is not UTF-8"},
-      {"remove unknown", {"remove", "--id", "NO-NODE"}, "no node NO-NODE"},
-      {"remove the root", {"remove", "--id", "DEMO"}, "is the tree's root"},
+       U8(u8"перевод строки")},
+      {"name not UTF-8", add("5.2.1", "answers.diz", "ASK-NO", "\xff"),
+       U8(u8"текст не в кодировке UTF-8")},
+      {"remove unknown", {"remove", "--id", "NO-NODE"}, U8(u8"нет узла NO-NODE")},
+      {"remove the root", {"remove", "--id", "DEMO"}, U8(u8"- корень дерева")},
       {"add without a name",
        {"add", "--under", "5.2.1", "--file", "answers.diz", "--id", "X"},
-       "add takes --under, --file, --id and --name"},
+       U8(u8"команде add нужны --under, --file, --id и --name")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -218,9 +223,9 @@ TEST_F(KestrinProject, AFileWhoseTreeTheProgramDidNotWriteIsRewrittenOnlyWhenAsk
       1 + static_cast<int>(std::count(
               project.begin(),
               project.begin() + static_cast<std::ptrdiff_t>(project.find("\t<NODE")), '\n'));
-  EXPECT_NE(
-      refused.err.find("not written as the program writes it (line " + std::to_string(line) + ")"),
-      std::string::npos)
+  EXPECT_NE(refused.err.find(U8(u8"записано не так, как его записывает программа (строка ") +
+                             std::to_string(line) + ")"),
+            std::string::npos)
       << refused.err;
   EXPECT_NE(refused.err.find("--rewrite"), std::string::npos) << refused.err;
   EXPECT_TRUE(File() == project) << "the file was written";
@@ -243,8 +248,73 @@ TEST_F(KestrinProject, AProjectThatDoesNotLoadIsToldAsTheProgramTellsIt) {
   const ToolResult r = Project({"list"});
   EXPECT_EQ(r.exit, 2);
   EXPECT_NE(r.err.find(U8(u8"Файл отсутствует, поврежден")), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find(U8(u8"Файл проекта: demo.xprj")), std::string::npos) << r.err;
+  // Named with its folder.
+  EXPECT_NE(
+      r.err.find(U8(u8"Файл проекта: ") + (fs::canonical(folder_.path()) / "demo.xprj").string()),
+      std::string::npos)
+      << r.err;
   EXPECT_EQ(r.out, "");
+}
+
+// What is no project file is refused before anything is made beside it: no lock file by a
+// device, a pipe, a folder or a file that is not there; a file TinyXML would misread is
+// refused by what it is (a regular file: its lock file stays, as every lock file does). The
+// message names the file with its folder.
+TEST_F(KestrinProject, WhatIsNoProjectFileIsRefusedAndLeavesNothing) {
+  const std::string folder = fs::canonical(folder_.path()).string();
+  ASSERT_EQ(::mkfifo((folder_ / "fifo.xprj").c_str(), 0600), 0);
+  fs::create_directories(folder_ / "folder.xprj");
+  WriteAll(folder_ / "doctype.xprj",
+           "<?xml version=\"1.0\"?>\n<!DOCTYPE FILE_PROJECT [<!ENTITY a \"b\">]>\n" +
+               original_.substr(original_.find("<FILE_PROJECT")));
+  // The head of a program file: bytes, not text.
+  const char binary[] = {'\x7F', 'E', 'L', 'F', '\x02', '\x01', '\x01', '\0', '\0', '\0'};
+  WriteAll(folder_ / "binary.xprj", std::string(binary, sizeof binary));
+  const std::string special = U8(u8"это не обычный файл (устройство, канал или сокет)");
+  const struct {
+    std::string project;  // as given
+    std::string named;    // as the message names it
+    std::string why;
+    bool regular;
+  } cases[] = {
+      {"/dev/zero", "/dev/zero", special, false},
+      {"fifo.xprj", folder + "/fifo.xprj", special, false},
+      {(folder_ / "folder.xprj").string(), folder + "/folder.xprj",
+       U8(u8"указана папка, а не файл"), false},
+      {"absent.xprj", folder + "/absent.xprj", U8(u8"нет такого файла или папки"), false},
+      {"doctype.xprj", folder + "/doctype.xprj",
+       U8(u8"определение типа документа (DOCTYPE) с внутренними объявлениями не поддерживается"),
+       true},
+      {"binary.xprj", folder + "/binary.xprj",
+       U8(u8"файл не является текстом XML (текст XML начинается со знака \"<\")"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.project);
+    const ToolResult r = Project({"--project", c.project, "remove", "--id", "DEMO-2"});
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_NE(r.err.find(U8(u8"Файл проекта: ") + c.named + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+    EXPECT_EQ(fs::exists(c.named + ".lock"), c.regular);
+  }
+  EXPECT_TRUE(fs::is_fifo(folder_ / "fifo.xprj")) << "nothing lost";
+}
+
+// A project whose name fills the system's limit of 255 bytes is edited like any other: its lock
+// and the temporary file of its save have names within the limit beside it.
+TEST_F(KestrinProject, AProjectOfTheLongestNameIsEdited) {
+  for (const std::size_t length : {250, 255}) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length - 5, 'p') + ".xprj";
+    WriteAll(folder_ / name, original_);
+    const ToolResult r = Project({"--project", name, "remove", "--id", "DEMO-2"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(ReadAll(folder_ / name).find("GUID=\"DEMO-2\""), std::string::npos) << "not written";
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder_.path()))
+      if (entry.path().filename().string().find(".tmp~") != std::string::npos)
+        left.push_back(entry.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
+  }
 }
 
 // A name with any control character is refused, a tab or an escape as much as a line break.
@@ -254,7 +324,7 @@ TEST_F(KestrinProject, RefusesEveryControlCharacterInAName) {
     const ToolResult r = Project(
         {"add", "--under", "5.2.1", "--file", "answers.diz", "--id", "ASK-NO", "--name", name});
     EXPECT_EQ(r.exit, 2) << r.err;
-    EXPECT_NE(r.err.find("another control character"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(U8(u8"другой управляющий знак")), std::string::npos) << r.err;
     EXPECT_TRUE(File() == original_) << "the file was written";
   }
 }

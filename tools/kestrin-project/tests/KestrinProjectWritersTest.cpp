@@ -112,7 +112,8 @@ TEST_F(KestrinProjectWriters, AChangeWaitsForTheLockAndReadsWhatTheHolderWrote) 
   bool told = false;
   for (int i = 0; i < 1000 && !told; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    told = add->Err().find("waiting for " + holder->LockFile()) != std::string::npos;
+    told = add->Err().find(U8(u8"ожидание файла блокировки ") + holder->LockFile()) !=
+           std::string::npos;
   }
   EXPECT_TRUE(told) << add->Err();
   // The holder writes meanwhile, as kestrin-run --save does.
@@ -197,14 +198,15 @@ TEST_F(KestrinProjectWriters, AddGroupMakesAGroupOfTheKindAsked) {
   };
   const Case refused[] = {
       {{"add-group", "--under", "DEMO", "--id", "G", "--name", "g", "--kind", "LOUD"},
-       "--kind \"LOUD\" is none of"},
+       U8(u8"--kind \"LOUD\": допустимы ELECTRIC, PROTOCOL, NOISE, TOTAL и EXCLUDE")},
       {{"add-group", "--under", "DEMO", "--id", "NOISY", "--name", "g"},
-       "the tree holds NOISY already"},
-      {{"add-group", "--under", "NOISY-1", "--id", "G", "--name", "g"}, "is a test, not a group"},
-      {{"add-group", "--under", "NONE", "--id", "G", "--name", "g"}, "no group NONE"},
+       U8(u8"в дереве уже есть узел NOISY")},
+      {{"add-group", "--under", "NOISY-1", "--id", "G", "--name", "g"},
+       U8(u8"- тест, а не группа: группа добавляется только в группу")},
+      {{"add-group", "--under", "NONE", "--id", "G", "--name", "g"}, U8(u8"нет группы NONE")},
       {{"add", "--under", "DEMO", "--file", "demo.diz", "--id", "G", "--name", "g", "--kind",
         "NOISE"},
-       "only add-group takes --kind"},
+       U8(u8"--kind принимает только команда add-group")},
   };
   const std::string before = File();
   for (const Case& c : refused) {
@@ -234,7 +236,10 @@ TEST_F(KestrinProjectWriters, FailuresAreToldByTheirCause) {
   const ToolResult big = Finish(*Start(Add("DEMO", "BIG"), folder_.path(), "limited", 4096));
   EXPECT_EQ(big.signal, 0);
   EXPECT_EQ(big.exit, 2);
-  EXPECT_NE(big.err.find(U8(u8"файл demo.xprj не записан: файл слишком велик")), std::string::npos)
+  const std::string folder = fs::canonical(folder_.path()).string();
+  EXPECT_NE(
+      big.err.find(U8(u8"файл ") + folder + U8(u8"/demo.xprj не записан: файл слишком велик")),
+      std::string::npos)
       << big.err;
   EXPECT_TRUE(File() == before);
 
@@ -252,7 +257,8 @@ TEST_F(KestrinProjectWriters, FailuresAreToldByTheirCause) {
   fs::create_symlink("gone.xprj", folder_ / "link.xprj");
   const ToolResult dangling = Project({"--project", "link.xprj", "list"});
   EXPECT_EQ(dangling.exit, 2);
-  EXPECT_NE(dangling.err.find(U8(u8"ссылка link.xprj ведёт на gone.xprj")), std::string::npos)
+  EXPECT_NE(dangling.err.find(U8(u8"ссылка ") + folder + U8(u8"/link.xprj ведёт на gone.xprj")),
+            std::string::npos)
       << dangling.err;
 
   // The settings file's path as the system writes paths.
@@ -267,7 +273,8 @@ TEST_F(KestrinProjectWriters, FailuresAreToldByTheirCause) {
   const ToolResult name = Project(
       {"add", "--under", "DEMO", "--file", "demo.diz", "--id", "N", "--name", U8(u8"Тест \u2603")});
   EXPECT_EQ(name.exit, 2);
-  EXPECT_NE(name.err.find(U8(u8"--name \"Тест \u2603\" has characters")), std::string::npos)
+  EXPECT_NE(name.err.find(U8(u8"--name \"Тест \u2603\": в кодировке Windows-1251 нет")),
+            std::string::npos)
       << name.err;
 }
 
