@@ -25,19 +25,19 @@ using kshared::configuration_request::kStateChannelA;
 
 // Element by element over the first variable's size; a second variable of another type or
 // with fewer elements makes the outcome false.
-bool CompareVariables(int code, const Variable* a, const Variable* b) {
-  if (!a || !b || a->type != b->type || b->highestIndex < a->highestIndex) return false;
-  for (int i = 0; i <= a->highestIndex; ++i) {
+bool CompareVariables(int code, const Variable& a, const Variable& b) {
+  if (a.type != b.type || b.highestIndex < a.highestIndex) return false;
+  for (int i = 0; i <= a.highestIndex; ++i) {
     const auto at = static_cast<std::size_t>(i);
     bool same = false;
-    switch (a->type) {
+    switch (a.type) {
       case VariableType::Int:
-      case VariableType::Long: same = Processor::CompareInt(code, a->ints[at], b->ints[at]); break;
+      case VariableType::Long: same = Processor::CompareInt(code, a.ints[at], b.ints[at]); break;
       case VariableType::Float:
-        same = Processor::CompareFloat(code, a->floats[at], b->floats[at]);
+        same = Processor::CompareFloat(code, a.floats[at], b.floats[at]);
         break;
       case VariableType::String:
-        same = Processor::CompareText(code, a->strings[at], b->strings[at]);
+        same = Processor::CompareText(code, a.strings[at], b.strings[at]);
         break;
       default: return false;
     }
@@ -87,10 +87,16 @@ bool Processor::ExecuteComparisonCommand(CommandRecord& r) {
   switch (r.Word().Number()) {
     case processor::kCompare: {
       const std::string result = variables_.MarkedName(layout::compare::kResultTag);
-      variables_.SetInt(
-          result,
-          CompareVariables(code, variables_.Find(r.name), variables_.Find(r.dop_name)) ? 1 : 0);
       variables_.ClearMarked();
+      // A variable that does not exist compared as nothing, and the result took 0 as if the
+      // comparison had failed.
+      const Variable* first = variables_.Find(NameOf(r));
+      const Variable* second = variables_.Find(DopNameOf(r));
+      if (!first || !second) {
+        ReportError(NotFoundText(first ? r.dop_name : r.name), 0, true);
+        return true;
+      }
+      variables_.SetInt(result, CompareVariables(code, *first, *second) ? 1 : 0);
       return true;
     }
     case processor::kCompareConst: {
@@ -106,7 +112,7 @@ bool Processor::ExecuteComparisonCommand(CommandRecord& r) {
                                 variables_.MarkedName(layout::compare_const::kTextTag));
           variables_.ClearMarked();
           break;
-        default: ReportError(" Переменная " + r.name + " не найдена", 0, true); return true;
+        default: ReportError(NotFoundText(r.name), 0, true); return true;
       }
       variables_.SetBool(r.dop_name, outcome);
       return true;
@@ -148,8 +154,9 @@ bool Processor::ExecuteComparisonCommand(CommandRecord& r) {
     }
     case processor::kRequestMessageExistence: {
       namespace existence = layout::message_existence;
-      const int least = (code & existence::kCountTag) ? variables_.MarkedValue(existence::kCountTag)
-                                                      : r.buff.Peek(existence::LeastCount);
+      int least = r.buff.Peek(existence::LeastCount);
+      // A real or a text is no word count: read as 0, every subaddress would do.
+      if ((code & existence::kCountTag) && !MarkedInt(existence::kCountTag, least)) return true;
       int wordCount = 1;
       const int subaddress =
           c.FindLargestWordCount(r.buff.Peek(existence::Kind), least, &wordCount, 1);

@@ -21,8 +21,6 @@ namespace {
 using kshared::CommandRecord;
 namespace layout = kshared::display_record;
 
-std::string NotFound(const std::string& name) { return " Переменная " + name + " не найдена"; }
-
 // The entered number truncated toward zero, refused when it is no finite number or leaves the
 // int range: a cast of such a value is undefined and would store garbage in the variable.
 bool EntryAsInt(float entered, int& value) {
@@ -49,8 +47,9 @@ class DisplayCommands {
   void MeasurementCheck(const CommandRecord& r);
   void DebugValue(CommandRecord& r);
   void ButtonAnswer(CommandRecord& r);
+  // A bar position from a variable that is missing, or holds a real or a text, read as -1.
   void Progress(CommandRecord& r) {
-    if (!r.name.empty()) r.VALUE.Int = vars_.GetAsInt(r.name);
+    if (!r.name.empty() && !p_.IntegerOf(p_.NameOf(r), r.VALUE.Int)) return;
     Pass(r);
   }
 
@@ -106,7 +105,7 @@ bool DisplayCommands::StoreEntry(const CommandRecord& r) {
       if (!std::isfinite(entered)) return RefuseEntry(r);
       vars_.SetFloat(r.dop_name, entered);
       return true;
-    default: p_.ReportError(NotFound(r.dop_name), 0, true); return false;
+    default: p_.ReportError(Processor::NotFoundText(r.dop_name), 0, true); return false;
   }
 }
 
@@ -124,7 +123,7 @@ void DisplayCommands::MeasurementBegin(const CommandRecord& r) {
       // The text itself: a text measurement has no number to read.
       vars_.GetString(r.name, m_.valueText);
       break;
-    default: p_.ReportError(NotFound(r.name), 0, true); return;
+    default: p_.ReportError(Processor::NotFoundText(r.name), 0, true); return;
   }
   // Both kinds of every number are kept, so a variable of the other kind than the statement
   // names is checked as the statement asks and never with an earlier measurement's value.

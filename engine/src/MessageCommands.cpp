@@ -39,12 +39,6 @@ kshared::CommandRecord Addressed(const kshared::CommandRecord& from, std::uint32
   return m;
 }
 
-// A marked variable whose value a field can take (a text holds no number).
-bool HoldsNumber(const VariableStore& variables, const std::string& name) {
-  const Variable* v = name.empty() ? nullptr : variables.Find(name);
-  return v && v->type != VariableType::String;
-}
-
 bool IsDataKind(int kind) {
   return kind >= MessageKind::BCtoRT && kind <= MessageKind::RTtoRT_BROAD;
 }
@@ -159,13 +153,10 @@ void Processor::StartMessage(const kshared::CommandRecord& record) {
 
 void Processor::FieldFromVariable(const kshared::CommandRecord& record) {
   // A word that is no keyword of the field reads as a variable's name: when there is no such
-  // variable, the message would go out with the field of the previous one.
-  if (!variables_.Find(record.name)) {
-    ReportError(UndefinedVariableText(record.name), 0, true);
-    return;
-  }
+  // variable, or it holds a real or a text, the message would go out with the field of the
+  // previous one.
   int v = 0;
-  if (!variables_.GetInt(record.name, v)) return;
+  if (!IntegerOf(NameOf(record), v)) return;
   ComposedMessage& m = message_;
   const auto v16 = static_cast<std::uint16_t>(v);
   switch (record.buff.Peek(field_record::Bit)) {
@@ -307,8 +298,9 @@ void Processor::DataWords(const kshared::CommandRecord& record) {
   } else if (source & data::kKeepWords) {
     // the words stay as they are
   } else if (source & data::kRepeatVariable) {
+    // A variable that is missing, or holds a real or a text, filled the words with 0.
     int value = 0;
-    if (!variables_.GetInt(record.name, value)) value = 0;
+    if (!IntegerOf(NameOf(record), value)) return;
     m.data.fill(static_cast<std::uint16_t>(value));
   } else if (source & data::kFromRegister) {
     m.data = dataRegister_;
@@ -331,9 +323,9 @@ void Processor::StartAutoMessage(kshared::CommandRecord& record) {
                  {Bit(autobegin::IndexRole), autobegin::Role}};
   for (const auto& f : kFields) {
     if (!(mask & f.bit)) continue;
-    const std::string name = variables_.MarkedName(f.bit);
-    if (HoldsNumber(variables_, name))
-      record.buff.At(f.word) = static_cast<std::uint16_t>(variables_.GetAsInt(name));
+    int value = record.buff.At(f.word);
+    if (!MarkedInt(f.bit, value)) return;
+    record.buff.At(f.word) = static_cast<std::uint16_t>(value);
   }
   ComposedMessage& m = message_;
   const kshared::WordBuffer& w = record.buff;
@@ -367,8 +359,8 @@ void Processor::DirectWord(const kshared::CommandRecord& record) {
   for (int i = 0; i < 6; ++i) {
     const auto bit = static_cast<std::int16_t>(kshared::tagged_value::TagOf(i));
     if (!(w.Peek(insert::Mask) & bit)) continue;
-    const std::string name = variables_.MarkedName(bit);
-    if (HoldsNumber(variables_, name)) *fields[i] = variables_.GetAsInt(name) & 0xFFFF;
+    if (!MarkedInt(bit, *fields[i])) return;
+    *fields[i] &= 0xFFFF;
   }
   t &= 1;
   a &= 0x1F;

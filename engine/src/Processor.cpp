@@ -239,8 +239,16 @@ std::string Processor::UndefinedVariableText(const std::string& name) {
   return "Переменная " + name + " не определена. ";
 }
 
+std::string Processor::NotFoundText(const std::string& name) {
+  return " Переменная " + name + " не найдена";
+}
+
 std::string Processor::NotIntegerText(const std::string& name, int type) {
   return "Переменная " + name + " типа " + TypeName(type) + ", а нужна целая. ";
+}
+
+std::string Processor::NotNumberText(const std::string& name) {
+  return "Переменная " + name + " типа STRING, а нужно число. ";
 }
 
 bool Processor::IntegerOf(const VarName& name, int& value) {
@@ -254,7 +262,6 @@ bool Processor::IntegerOf(const VarName& name, int& value) {
 }
 
 bool Processor::MarkedInt(std::int16_t bit, int& value) {
-  value = 0;
   const MarkedEntry* marked = variables_.MarkedWith(bit);
   if (!marked || marked->name.empty()) return true;
   return IntegerOf(VarName{marked->name, marked->slot}, value);

@@ -43,9 +43,10 @@ bool Processor::WriteResultNoise(const kshared::CommandRecord& record) {
   const std::uint16_t mask = record.buff.Peek(noise::Mask);
   std::int32_t count = LowFirst(record, noise::Count);
   std::int32_t errors = LowFirst(record, noise::Errors);
-  // Counts named by variables come from the insert variables in front of the record.
-  if (mask & noise::kCountTagged) count = variables_.MarkedValue(noise::kCountTagged);
-  if (mask & noise::kErrorsTagged) errors = variables_.MarkedValue(noise::kErrorsTagged);
+  // Counts named by variables come from the insert variables in front of the record; a real or
+  // a text there counts nothing, and the line would show 0.
+  if ((mask & noise::kCountTagged) && !MarkedInt(noise::kCountTagged, count)) return true;
+  if ((mask & noise::kErrorsTagged) && !MarkedInt(noise::kErrorsTagged, errors)) return true;
 
   Project* project = Register::Instance().GetProject();
   NodeTree* node = project ? project->tree.FindById(testId_) : nullptr;

@@ -207,7 +207,7 @@ void Processor::WriteResult(kshared::CommandRecord& record) {
         break;
       }
       case VariableType::String: variables_.GetString(record.dop_name, valueText); break;
-      default: ReportError(" Переменная " + record.dop_name + " не найдена", 0, true); break;
+      default: ReportError(NotFoundText(record.dop_name), 0, true); break;
     }
   }
   // The units travel as the name of the record that follows; it is consumed here.
@@ -273,13 +273,15 @@ void Processor::WriteLine(kshared::CommandRecord& record) {
 }
 
 void Processor::ImposeMessage(kshared::CommandRecord& record) {
+  // The time from a variable: a missing one or a text left the time the record held.
   if (!record.name.empty()) {
-    if (variables_.GetType(record.name) == VariableType::Int) {
-      int v = 0;
-      variables_.GetInt(record.name, v);
-      record.VALUE.Float = static_cast<float>(v);
-    } else {
-      variables_.GetFloat(record.name, record.VALUE.Float);
+    const Variable* v = variables_.Find(NameOf(record));
+    switch (v ? v->type : 0) {
+      case VariableType::Int:
+      case VariableType::Long: record.VALUE.Float = static_cast<float>(v->ints[0]); break;
+      case VariableType::Float: record.VALUE.Float = v->floats[0]; break;
+      case VariableType::String: ReportError(NotNumberText(record.name), 0, true); return;
+      default: ReportError(UndefinedVariableText(record.name), 0, true); return;
     }
   }
   int value = 0;
@@ -293,12 +295,9 @@ void Processor::LineConfiguration(kshared::CommandRecord& record) {
   for (int i = autobegin::IndexAddress; i <= autobegin::IndexWordCount; ++i) {
     const auto bit = static_cast<std::int16_t>(kshared::tagged_value::TagOf(i));
     if (!(record.buff.At(autobegin::Mask) & bit)) continue;
-    const std::string name = variables_.MarkedName(bit);
-    const Variable* v = name.empty() ? nullptr : variables_.Find(name);
-    if (v && v->type != VariableType::String) {
-      record.buff.At(autobegin::Address + i) =
-          static_cast<std::uint16_t>(variables_.GetAsInt(name));
-    }
+    int value = record.buff.At(autobegin::Address + i);
+    if (!MarkedInt(bit, value)) return;
+    record.buff.At(autobegin::Address + i) = static_cast<std::uint16_t>(value);
   }
   const Configuration& c = *configuration_;
   const int address = ResolvedAddress(record.buff.At(autobegin::Address));

@@ -27,7 +27,6 @@ constexpr int kMaxArrayElements = 1 << 20;
 // The longest formatted value FORMAT_CONST puts between prefix and postfix.
 constexpr std::size_t kMaxFormatted = 1023;
 
-std::string NotFound(const std::string& name) { return " Переменная " + name + " не найдена"; }
 std::string ArrayUndeclared(const std::string& name) { return " Массив " + name + " не объявлен"; }
 std::string ArrayOfAnotherType(int type, const Variable& array) {
   return " Тип " + TypeName(type) + " не совпадает с типом массива " + array.name + " (" +
@@ -36,6 +35,10 @@ std::string ArrayOfAnotherType(int type, const Variable& array) {
 std::string NotForTheArray(const Variable& v, const Variable& array) {
   return " Переменная " + v.name + " типа " + TypeName(v.type) + " не подходит для массива " +
          array.name + " типа " + TypeName(array.type);
+}
+std::string ConstantNotForTheArray(const Variable& array) {
+  return " Константа не подходит для массива " + array.name + " типа " + TypeName(array.type) +
+         ": нужна переменная типа " + TypeName(array.type);
 }
 std::string CastOfText(const std::string& name) {
   return " Переменная " + name + " типа STRING: CAST приводит только числа";
@@ -136,7 +139,7 @@ void VariableCommands::Operate(const CommandRecord& r) {
       if (!p_.IsStopped()) v->ints[0] = result;
       return;
     }
-    default: p_.ReportError(NotFound(r.name), 0, true); return;
+    default: p_.ReportError(Processor::NotFoundText(r.name), 0, true); return;
   }
 }
 
@@ -163,7 +166,7 @@ void VariableCommands::OperateWith(const CommandRecord& r) {
       v->strings[0] = Processor::EvalTextOp(
           v->strings[0], readable ? other->strings[0] : std::string(), operation);
       return;
-    default: p_.ReportError(NotFound(r.name), 0, true); return;
+    default: p_.ReportError(Processor::NotFoundText(r.name), 0, true); return;
   }
 }
 
@@ -206,7 +209,7 @@ void VariableCommands::SetElement(const CommandRecord& r) {
   int i = r.VALUE.Int;
   float f = r.VALUE.Float;
   int l = r.VALUE.Long;
-  std::string text = r.dop_name;
+  std::string text;
   const Variable* source = nullptr;
   if (r.buff.Peek(element::Mask) & element::kValueTagged) {
     const MarkedEntry* marked = vars_.MarkedWith(element::kValueTagged);
@@ -218,7 +221,7 @@ void VariableCommands::SetElement(const CommandRecord& r) {
       case VariableType::String: text = source->strings[0]; break;
       default:
         vars_.ClearMarked();
-        p_.ReportError(NotFound(marked ? marked->name : std::string()), 0, true);
+        p_.ReportError(Processor::NotFoundText(marked ? marked->name : std::string()), 0, true);
         return;
     }
   }
@@ -229,6 +232,13 @@ void VariableCommands::SetElement(const CommandRecord& r) {
   if (source && source->type != array->type) {
     vars_.ClearMarked();
     p_.ReportError(NotForTheArray(*source, *array), 0, true);
+    return;
+  }
+  // A written value reaches here as a number only, never as its text: a text element would
+  // take the empty text.
+  if (!source && array->type == VariableType::String) {
+    vars_.ClearMarked();
+    p_.ReportError(ConstantNotForTheArray(*array), 0, true);
     return;
   }
   const auto at = static_cast<unsigned>(index);
@@ -251,7 +261,8 @@ void VariableCommands::GetElement(const CommandRecord& r) {
   Variable* target = vars_.Find(p_.DopNameOf(r));
   if (!target || target->type != array->type) {
     vars_.ClearMarked();
-    p_.ReportError(target ? NotForTheArray(*target, *array) : NotFound(r.dop_name), 0, true);
+    p_.ReportError(target ? NotForTheArray(*target, *array) : Processor::NotFoundText(r.dop_name),
+                   0, true);
     return;
   }
   const auto at = static_cast<std::size_t>(index);
@@ -304,7 +315,7 @@ void VariableCommands::Log(const CommandRecord& r) {
 void VariableCommands::Cast(const CommandRecord& r) {
   Variable* target = vars_.Find(p_.NameOf(r));
   if (!target) {
-    p_.ReportError(NotFound(r.name), 0, true);
+    p_.ReportError(Processor::NotFoundText(r.name), 0, true);
     return;
   }
   if (target->type == VariableType::String) {
@@ -318,7 +329,7 @@ void VariableCommands::Cast(const CommandRecord& r) {
   if (fromVariable) {
     const Variable* s = vars_.Find(p_.DopNameOf(r));
     if (!s) {
-      p_.ReportError(NotFound(r.dop_name), 0, true);
+      p_.ReportError(Processor::NotFoundText(r.dop_name), 0, true);
       return;
     }
     sourceType = s->type;

@@ -221,13 +221,6 @@ std::string VariableStore::MarkedName(std::int16_t bit) const {
   return m ? m->name : std::string();
 }
 
-int VariableStore::MarkedValue(std::int16_t bit) const {
-  int value = 0;
-  const MarkedEntry* m = MarkedWith(bit);
-  if (!m || m->name.empty() || !GetInt(VarName{m->name, m->slot}, value)) return 0;
-  return value;
-}
-
 bool VariableStore::IsMarked(const std::string& name) const {
   for (const auto& m : marked_) {
     if (m.name == name) return true;

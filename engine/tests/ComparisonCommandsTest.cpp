@@ -70,12 +70,11 @@ TEST_F(ComparisonCommandsTest, CompareArraysElementByElement) {
       <COMPARE op1="A" op2="B" result="R" code="LSEQ"/><DEBUG var="R"/>
       <VARIABLE_DECL type="FLOAT" var="F"/><VARIABLE_DECL type="INT" var="N"/>
       <COMPARE op1="N" op2="F" result="R" code="EQU"/><DEBUG var="R"/>
-      <COMPARE op1="X" op2="N" result="R" code="NEQ"/><DEBUG var="R"/>
       <VARIABLE_OP op1="F" code="MINUS" value="1"/><VARIABLE_OP op1="F" code="LOG" value="0"/>
       <VARIABLE_DECL type="FLOAT" var="G"/><CAST op1="G" op2="F"/>
       <COMPARE op1="F" op2="G" result="R" code="EQU"/><DEBUG var="R"/>
       <COMPARE op1="F" op2="G" result="R" code="NEQ"/><DEBUG var="R"/>)"),
-            (Lines{"R=1", "R=0", "R=1", "R=0", "R=1", "R=0", "R=0", "R=0", "R=1"}));
+            (Lines{"R=1", "R=0", "R=1", "R=0", "R=1", "R=0", "R=0", "R=1"}));
 }
 
 TEST_F(ComparisonCommandsTest, CompareWithAConstant) {

@@ -468,16 +468,22 @@ TEST_F(DisplayCommandsTest, ButtonMatchesOnlyTheExpectedAnswer) {
   }
 }
 
+// A position from an integer variable, INT or LONG; one that does not exist stops the test,
+// where the bar was set to -1 without a word.
 TEST_F(DisplayCommandsTest, ProgressFromANumberOrAVariable) {
   kshared::CommandRecord init = Display(21, "");
   init.VALUE.Int = 40;
-  RunTest({init, Display(22, "Step"), Display(22, "X"), Display(21, "U")});
+  kshared::CommandRecord three = Record(25, kshared::PROCESSOR, "L");  // VARIABLE_OP INIT 3
+  three.buff.At(0) = 3;
+  three.VALUE.Long = 3;
+  RunTest({three, init, Display(22, "Step"), Display(22, "L"), Display(22, "X"), Display(21, "U")});
   const auto progress = desk.requests;
-  ASSERT_EQ(desk.Numbers(), (std::vector<unsigned>{20, 21, 22, 22, 21}));
+  // The last console line is the stop's.
+  ASSERT_EQ(desk.Numbers(), (std::vector<unsigned>{20, 21, 22, 22, 20}));
   EXPECT_EQ(progress[1].VALUE.Int, 40);
   EXPECT_EQ(progress[2].VALUE.Int, 2);
-  EXPECT_EQ(progress[3].VALUE.Int, -1) << "a variable that cannot be read";
-  EXPECT_EQ(progress[4].VALUE.Int, 0) << "a real variable, truncated";
+  EXPECT_EQ(progress[3].VALUE.Int, 3);
+  EXPECT_TRUE(Stopped("Переменная X не определена. "));
 }
 
 TEST_F(DisplayCommandsTest, OtherCommandsPassToTheConsoleOrDoNothing) {

@@ -169,6 +169,97 @@ TEST_F(RunTimeStopsTest, CycleUnderThatCannotCount) {
   });
 }
 
+// A message field is an integer: a real or a text was skipped, so the field kept the previous
+// message's value or the one the statement left unwritten, or it was read as 0.
+TEST_F(RunTimeStopsTest, MessageFieldsFromAVariableThatIsNoInteger) {
+  ExpectStops({
+      {"a MESSAGE word count from a FLOAT",
+       R"(<MESSAGE name_mess="m" type_mess="BCtoRT" adress1="TM" sa1="3" data_count="U" role="BC" config="ALL"/>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+      {"a MESSAGE address from a STRING",
+       R"(<MESSAGE name_mess="m" type_mess="BCtoRT" adress1="S" sa1="3" data_count="2" role="BC" config="ALL"/>)",
+       "Переменная S типа STRING, а нужна целая. "},
+      {"a MESSAGE channel from a FLOAT",
+       R"(<MESSAGE name_mess="m" type_mess="BCtoRT" adress1="TM" sa1="3" data_count="2" channel="U" role="BC" config="ALL"/>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+      {"DATA repeat_var from a FLOAT",
+       R"(<MESSAGE name_mess="m" type_mess="BCtoRT" adress1="TM" sa1="3" data_count="2" role="BC" config="ALL"><DATA repeat_var="U"/></MESSAGE>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+      {"a MESSAGE_AUTO subaddress from a STRING",
+       R"(<MESSAGE_AUTO name="a" address="TM" sa="S" t_r="0" wc_code="2" role="BC"/>)",
+       "Переменная S типа STRING, а нужна целая. "},
+      {"a MESSAGE_AUTO word count from a FLOAT",
+       R"(<MESSAGE_AUTO name="a" address="TM" sa="3" t_r="0" wc_code="U" role="BC"/>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+      {"an MD_INSERT subaddress from a STRING",
+       R"(<MESSAGE_DIRECT name="d"><MD_INSERT type_word="CMD1" addr="TM" t_r="0" sa="S" wc_code="2"/></MESSAGE_DIRECT>)",
+       "Переменная S типа STRING, а нужна целая. "},
+      {"a LINE_CONFIGURATION word count from a FLOAT",
+       R"(<LINE_CONFIGURATION var_enable="N" address="TM" sa="3" t_r="0" wc_code="U"/>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+  });
+}
+
+// A count of a noise line, a least word count, a progress position is an integer too: a real
+// or a text was read as 0 (a position as -1).
+TEST_F(RunTimeStopsTest, CountsFromAVariableThatIsNoInteger) {
+  ExpectStops({
+      {"a noise line's count from a FLOAT",
+       R"(<WRITE_RESULT_NOISE ok="TRUE" description="шум" mess="U" errors="0"/>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+      {"a noise line's errors from a STRING",
+       R"(<WRITE_RESULT_NOISE ok="TRUE" description="шум" mess="10" errors="S"/>)",
+       "Переменная S типа STRING, а нужна целая. "},
+      {"a least word count from a FLOAT",
+       R"(<REQUEST_MESSAGE_EXISTANCE type_mess="BCtoRT" wc_min="U" var_enable="N" var_sa="N"/>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+      {"a least word count from a STRING",
+       R"(<REQUEST_MESSAGE_EXISTANCE type_mess="BCtoRT" wc_min="S" var_enable="N" var_sa="N"/>)",
+       "Переменная S типа STRING, а нужна целая. "},
+      {"a progress position from a FLOAT", R"(<PROGRESSOR_SET value="U"/>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+      {"a progress range from a STRING", R"(<PROGRESSOR_INIT max="S"/>)",
+       "Переменная S типа STRING, а нужна целая. "},
+  });
+}
+
+// A value read by the statement itself, not through an insert variable: a name of no variable
+// sent zeros or the time the record held.
+TEST_F(RunTimeStopsTest, ValuesFromNoVariableOrAText) {
+  ExpectStops({
+      {"DATA repeat_var of no variable",
+       R"(<MESSAGE name_mess="m" type_mess="BCtoRT" adress1="TM" sa1="3" data_count="2" role="BC" config="ALL"><DATA repeat_var="WORD"/></MESSAGE>)",
+       "Переменная WORD не определена. "},
+      {"IMPOSE_MESSAGE time of no variable", R"(<IMPOSE_MESSAGE time="DELAY"/>)",
+       "Переменная DELAY не определена. "},
+      {"IMPOSE_MESSAGE time from a STRING", R"(<IMPOSE_MESSAGE time="S"/>)",
+       "Переменная S типа STRING, а нужно число. "},
+  });
+}
+
+// COMPARE works on two variables: one that does not exist compared as nothing, and the result
+// took 0 as if the comparison had failed.
+TEST_F(RunTimeStopsTest, CompareWithoutItsVariables) {
+  ExpectStops({
+      {"COMPARE of no first variable", R"(<COMPARE op1="X" op2="N" code="EQU" result="N"/>)",
+       " Переменная X не найдена"},
+      {"COMPARE with no second variable", R"(<COMPARE op1="N" op2="Y" code="NEQ" result="N"/>)",
+       " Переменная Y не найдена"},
+  });
+}
+
+// A text element takes a text, and the loader keeps only a number's integer reading: a constant
+// wrote the empty text without a word.
+TEST_F(RunTimeStopsTest, ArraySetOfAConstantIntoAText) {
+  ExpectStops({
+      {"a written type", R"(<ARRAY_SET type="4" name="S" index="0" value="5"/>)",
+       " Константа не подходит для массива S типа STRING: нужна переменная типа STRING"},
+      {"a type from a variable",
+       R"(<VARIABLE_DECL type="INT" var="T" value="4"/><ARRAY_SET type="T" name="S" index="0" value="0x10"/>)",
+       " Константа не подходит для массива S типа STRING: нужна переменная типа STRING"},
+  });
+}
+
 // An integer of either kind, INT or LONG (an element of a LONG array), is judged by its value
 // wherever an integer is taken: a condition, an index, a bound of a loop.
 TEST_F(RunTimeStopsTest, LongIntegersAreJudgedByTheirValue) {
@@ -189,6 +280,52 @@ TEST_F(RunTimeStopsTest, LongIntegersAreJudgedByTheirValue) {
   EXPECT_TRUE(ended);
   EXPECT_EQ(boxes.Count(), 0u) << Boxes()[0];
   EXPECT_EQ(Shown(), (Lines{"N=111", "N=7", "SUM=6", "L=0L"}));
+}
+
+// A LONG (an element of a LONG array) gives a message field, its repeated data word, an overlay
+// time, the counts of a noise line and a least word count its value, where the reading of INT
+// variables alone skipped it or took 0.
+TEST_F(RunTimeStopsTest, LongCountsAndFieldsTakeTheirValue) {
+  // Subaddress 5 alone takes a message to the terminal, of 20 words.
+  Register::Instance().GetProject()->configuration.SetWordCount(false, false, 5, 20, 1);
+  boxes.Clear();
+  RunDiz(
+      R"(<ARRAY_DECL type="LONG" name="WORDS" count="1"/><ARRAY_SET type="LONG" name="WORDS" index="0" value="4"/>
+      <MESSAGE name_mess="m" type_mess="BCtoRT" adress1="TM" sa1="3" data_count="WORDS" role="BC" config="ALL">
+        <DATA repeat_var="WORDS"/>
+      </MESSAGE>
+      <ARRAY_DECL type="LONG" name="DELAY" count="1"/><ARRAY_SET type="LONG" name="DELAY" index="0" value="250"/>
+      <IMPOSE_MESSAGE time="DELAY"/>
+      <ARRAY_DECL type="LONG" name="TOTAL" count="1"/><ARRAY_SET type="LONG" name="TOTAL" index="0" value="70000"/>
+      <ARRAY_DECL type="LONG" name="BAD" count="1"/><ARRAY_SET type="LONG" name="BAD" index="0" value="3"/>
+      <WRITE_RESULT_NOISE ok="TRUE" description="шум" mess="TOTAL" errors="BAD"/>
+      <ARRAY_DECL type="LONG" name="LEAST" count="1"/><ARRAY_SET type="LONG" name="LEAST" index="0" value="21"/>
+      <VARIABLE_DECL type="INT" var="E" value="7"/><VARIABLE_DECL type="INT" var="SA" value="7"/>
+      <REQUEST_MESSAGE_EXISTANCE type_mess="BCtoRT" wc_min="LEAST" var_enable="E" var_sa="SA"/>
+      <DEBUG var="E"/><DEBUG var="SA"/>
+      <VARIABLE_OP op1="LEAST" code="INIT" value="20"/>
+      <REQUEST_MESSAGE_EXISTANCE type_mess="BCtoRT" wc_min="LEAST" var_enable="E" var_sa="SA"/>
+      <DEBUG var="E"/><DEBUG var="SA"/>)");
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(boxes.Count(), 0u) << Boxes()[0];
+  int sent = 0, imposed = 0;
+  for (const kshared::CommandRecord& r : fake->records) {
+    if ((r.command >> 24) == 54) {
+      ++imposed;
+      EXPECT_EQ(r.VALUE.Float, 250.0f);
+    }
+    if ((r.command >> 24) != 5) continue;
+    ++sent;
+    EXPECT_EQ(r.buff.Peek(3) & 0xFF, 4) << "four data words";
+    for (int w = 8; w < 12; ++w) EXPECT_EQ(r.buff.Peek(w), 4) << "data word " << w - 8;
+  }
+  EXPECT_EQ(sent, 1);
+  EXPECT_EQ(imposed, 1);
+  const auto& items = node->result.Items(true);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].total, 70000);
+  EXPECT_EQ(items[0].errors, 3);
+  EXPECT_EQ(Shown(), (Lines{"E=0", "SA=-1", "E=1", "SA=5"}));
 }
 
 }  // namespace

@@ -91,8 +91,10 @@ TEST(VariableStore, MarkedListGivesTheEarliestEntryOfABit) {
   EXPECT_TRUE(s.SetIntMarked("D", 4, 44));  // shadowed by C
   EXPECT_FALSE(s.SetFloatMarked("A", 8, 1.0f));
   EXPECT_EQ(s.MarkedName(4), "C");
-  EXPECT_EQ(s.MarkedValue(4), 40);
-  EXPECT_EQ(s.MarkedValue(8), 0);
+  int marked = 0;
+  EXPECT_TRUE(s.GetInt("C", marked));
+  EXPECT_EQ(marked, 40);
+  EXPECT_EQ(s.MarkedWith(8), nullptr) << "a refused store marks nothing";
   EXPECT_TRUE(s.IsMarked("B"));
   s.ClearMarked();
   EXPECT_EQ(s.MarkedName(4), "");
@@ -147,7 +149,8 @@ TEST(VariableStore, SlotsFollowTheVariableOfTheirName) {
   EXPECT_TRUE(s.SetIntMarked(VarName{"M", other}, 2, 11));
   ASSERT_NE(s.MarkedWith(2), nullptr);
   EXPECT_EQ(s.MarkedWith(2)->slot, other);
-  EXPECT_EQ(s.MarkedValue(2), 11);
+  EXPECT_TRUE(s.GetInt(VarName{s.MarkedWith(2)->name, s.MarkedWith(2)->slot}, v));
+  EXPECT_EQ(v, 11);
 
   EXPECT_FALSE(s.ForgetNames()) << "variables hold slots";
   s.Clear();

@@ -149,13 +149,16 @@ class Processor {
   // "искл." excluded, "?" passed with excluded, "ERROR!" above those, empty below. Any state is
   // taken: a stored file may hold one this program never wrote.
   static std::string StateMark(int state);
-  // The integer that the variable marked with the bit holds (an INT or a LONG; 0 when none is
-  // marked). False after the report that ends the test when it is a real or a text, which a
-  // statement would otherwise take as 0.
+  // The integer that the variable marked with the bit holds (an INT or a LONG; value stays as
+  // it is when none is marked). False after the report that ends the test when it is a real or
+  // a text, which a statement would otherwise take as 0.
   bool MarkedInt(std::int16_t bit, int& value);
   // Element 0 of the variable as an integer (an INT or a LONG); false after the report that
   // ends the test when the variable does not exist or holds a real or a text.
   bool IntegerOf(const VarName& name, int& value);
+  // The stop's text for a variable a statement works on that does not exist (for one given in
+  // place of a value the text is UndefinedVariableText's).
+  static std::string NotFoundText(const std::string& name);
   // Restarts the generator of the data register (the Processor seeds it from the clock): the
   // same seed gives the same numbers on every platform.
   void SeedRandom(std::uint32_t seed);
@@ -174,6 +177,8 @@ class Processor {
   static std::string UndefinedVariableText(const std::string& name);
   // The stop's text for a variable of that type where an integer is taken.
   static std::string NotIntegerText(const std::string& name, int type);
+  // The stop's text for a text variable where a number, an integer or a real, is taken.
+  static std::string NotNumberText(const std::string& name);
   bool StoreMarked(kshared::CommandRecord& record, const VarName& name);
   // Forwards a tester record to the device manager; a refusal is reported.
   void ForwardTester(kshared::CommandRecord& record);

@@ -138,8 +138,6 @@ class VariableStore {
   // The entry marked with the bit (the first when several are), or null.
   const MarkedEntry* MarkedWith(std::int16_t bit) const;
   std::string MarkedName(std::int16_t bit) const;
-  // Element 0 of the INT variable marked with the bit; 0 when none is or it cannot be read.
-  int MarkedValue(std::int16_t bit) const;
   void ClearMarked() { marked_.clear(); }
   bool IsMarked(const std::string& name) const;
   const std::vector<MarkedEntry>& Marked() const { return marked_; }
