@@ -54,8 +54,11 @@ TEST(ConsoleStatementsTest, DisplayEntryAsksForARealOnlyForFloatExactly) {
   const struct {
     const char* typeVar;
     unsigned word;
-  } cases[] = {
-      {R"(type_var="FLOAT")", 2}, {R"(type_var="INT")", 1}, {R"(type_var="LONG")", 1}, {"", 1}};
+  } cases[] = {{R"(type_var="FLOAT")", 2},
+               {R"(type_var="INT")", 1},
+               {R"(type_var="LONG")", 1},
+               {R"(type_var="BOOL")", 1},
+               {"", 1}};
   for (const auto& c : cases) {
     const RecordList list = WalkXml(
         std::string(

@@ -1,6 +1,8 @@
 // Saving the project from the main window: the save-as dialog that guards unsaved changes
-// offers the file the project is in, and "Сохранить" without a project says why nothing is saved.
+// offers the file the project is in, a save onto another file asks only what any save-as asks and
+// takes that file's lock, and "Сохранить" without a project says why nothing is saved.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDialog>
 #include <QDropEvent>
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -43,9 +46,52 @@ using kgui::testing::Find;
 // (UTF-8, as a failure prints them.)
 struct ShownFileDialog {
   std::string title;
-  std::string name;      // the file name field
-  std::string selected;  // the file the dialog would answer on OK
+  std::string name;            // the file name field
+  std::string selected;        // the file the dialog would answer on OK
+  bool asksToReplace = false;  // Qt's own question before it answers an existing file
 };
+
+// Whether some holder waits for the lock on this file (a blocked flock, "->" in /proc/locks).
+bool SomeoneWaitsFor(const std::string& lockFile) {
+  struct stat st {};
+  if (::stat(lockFile.c_str(), &st) != 0) return false;
+  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find(" -> FLOCK ") != std::string::npos && line.find(inode) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+// Holds the lock of the project path on a thread of its own while `act` runs, and says whether
+// `act` came to wait for it. The lock goes as soon as a waiter is seen, when `act` is over, or
+// after a bound at most, so `act` ends whatever it waits for. *writtenWhileHeld: whether the
+// file changed while the lock was held.
+bool WaitedForTheLockOf(const std::string& project, const std::function<void()>& act,
+                        bool* writtenWhileHeld) {
+  const std::string lockFile = kengine::ProjectFileLock::LockFileOf(project);
+  std::atomic<bool> ready{false}, held{false}, done{false}, waited{false}, written{false};
+  std::thread holder([&] {
+    const kengine::ProjectFileLock lock(project);
+    const kengine::FileStamp before = kengine::FileStamp::Of(project);
+    held = lock.Held();
+    ready = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (held && !done && !waited && std::chrono::steady_clock::now() < until) {
+      waited = SomeoneWaitsFor(lockFile);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    written = !(kengine::FileStamp::Of(project) == before);
+  });
+  while (!ready) std::this_thread::yield();
+  EXPECT_TRUE(held) << "the lock of " << project << " is not taken";
+  act();
+  done = true;
+  holder.join();
+  *writtenWhileHeld = written;
+  return waited;
+}
 
 class ProjectSaveTest : public testing::Test {
  protected:
@@ -78,7 +124,9 @@ class ProjectSaveTest : public testing::Test {
             const auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             shown_.push_back({files->windowTitle().toStdString(),
                               name ? name->text().toStdString() : "(no name field)",
-                              files->selectedFiles().value(0).toStdString()});
+                              files->selectedFiles().value(0).toStdString(),
+                              files->acceptMode() == QFileDialog::AcceptSave &&
+                                  !files->testOption(QFileDialog::DontConfirmOverwrite)});
             if (chosen_.isEmpty()) return dialog->reject();
             // As the operator types it: the folder shown, the name in the name field.
             files->setDirectory(QFileInfo(chosen_).absolutePath());
@@ -227,6 +275,66 @@ TEST_F(ProjectSaveTest, SaveAsksBeforeOverwritingWhatAnotherProgramWrote) {
   EXPECT_EQ(nameInFile(), "Записано другой программой");
   EXPECT_EQ(theContext.runControl->GetProject(), project);
   EXPECT_TRUE(dlg.Modified());
+}
+
+// Save onto another file than the project's: that file is no business of the project's stamp,
+// so written by another program it is replaced without the question about the project's own
+// file, only with the file dialog's usual one about an existing file. The lock the save takes
+// is that of the file it writes: another writer holding the new file's lock holds the save
+// off, nothing written under it; one holding the lock of the project's former file does not.
+TEST_F(ProjectSaveTest, SaveOntoAnotherFileTakesThatFilesLockAndAsksOnlyToReplaceIt) {
+  kgui::testing::WriteProjectSettings("good.xprj");
+  CKestrinDlg dlg;
+  dlg.OnInitDialog();
+  kengine::Project* project = theContext.runControl->GetProject();
+  ASSERT_NE(project, nullptr);
+  const std::string ours = project->name;
+  const auto nameIn = [](const fs::path& file) {
+    kengine::Project reread;
+    reread.Load(file.string());
+    return reread.name;
+  };
+  // Written by another program under another name than ours, so that ours shows the save.
+  const auto writeBehind = [](const fs::path& file) {
+    if (!fs::exists(file)) fs::copy_file(KGUI_TEST_DATA_DIR "/project.xprj", file);
+    kengine::Project behind;
+    behind.Load(file.string());
+    behind.name = "Записано другой программой";
+    ASSERT_TRUE(behind.Save(file.string()));
+  };
+  const fs::path other = folder_ / "other.xprj";
+  writeBehind(other);
+  ASSERT_NE(nameIn(other), ours);
+  boxes_.clear();
+  shown_.clear();
+  chosen_ = QString::fromStdString(other.string());
+  dlg.OnSaveProject();
+  EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join(QStringLiteral("\n")).toStdString();
+  ASSERT_EQ(shown_.size(), 1);
+  EXPECT_TRUE(shown_[0].asksToReplace) << "the file dialog's own question is left out";
+  EXPECT_EQ(nameIn(other), ours);
+
+  // Another writer holds the lock of the file chosen: the save waits, and writes after it.
+  const fs::path third = folder_ / "third.xprj";
+  writeBehind(third);
+  chosen_ = QString::fromStdString(third.string());
+  bool written = false;
+  const bool waited = WaitedForTheLockOf(
+      third.string(), [&] { dlg.OnSaveProject(); }, &written);
+  EXPECT_FALSE(written) << "written under another writer's lock";
+  // Asserted: without a waiter seen here the check below, that none is, would prove nothing.
+  ASSERT_TRUE(waited) << "saved without waiting for the lock of the file it writes (or "
+                         "/proc/locks shows no waiter)";
+  EXPECT_EQ(nameIn(third), ours);
+
+  // The lock of the project's file (third.xprj now) keeps no save to another name waiting.
+  const fs::path fourth = folder_ / "fourth.xprj";
+  chosen_ = QString::fromStdString(fourth.string());
+  EXPECT_FALSE(WaitedForTheLockOf(
+      third.string(), [&] { dlg.OnSaveProject(); }, &written))
+      << "waited for the lock of another file than the one it writes";
+  EXPECT_EQ(nameIn(fourth), ours);
+  EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join(QStringLiteral("\n")).toStdString();
 }
 
 // Cyrillic names, as the system spells them in UTF-8: the project a Windows-1251 settings file

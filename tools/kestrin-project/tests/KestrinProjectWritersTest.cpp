@@ -186,6 +186,23 @@ TEST_F(KestrinProjectWriters, AddGroupMakesAGroupOfTheKindAsked) {
   EXPECT_EQ(Project({"add-group", "--under", "5.2", "--id", "INNER", "--name", "In"}).exit, 0);
   EXPECT_NE(File().find("GUID=\"INNER\" name=\"In\" filename=\"\" type_of_test=\"PROTOCOL\""),
             std::string::npos);
+  // The same under a group of every other kind: a group of that kind made with --kind, and
+  // one made in it without.
+  for (const char* kind : {"ELECTRIC", "NOISE", "TOTAL", "EXCLUDE"}) {
+    SCOPED_TRACE(kind);
+    const std::string outer = std::string("OF-") + kind;
+    const std::string inner = "IN-" + outer;
+    ASSERT_EQ(
+        Project({"add-group", "--under", "DEMO", "--id", outer, "--name", "o", "--kind", kind})
+            .exit,
+        0);
+    const ToolResult added = Project({"add-group", "--under", outer, "--id", inner, "--name", "i"});
+    EXPECT_EQ(added.exit, 0) << added.err;
+    EXPECT_NE(File().find("GUID=\"" + inner + "\" name=\"i\" filename=\"\" type_of_test=\"" + kind +
+                          "\" type_of_tm=\"RT\""),
+              std::string::npos);
+    EXPECT_NE(added.err.find("(" + std::string(kind) + ")"), std::string::npos) << added.err;
+  }
   // A test goes under the new group, of its kind.
   EXPECT_EQ(Project(Add("NOISY", "NOISY-1")).exit, 0);
   EXPECT_NE(File().find("GUID=\"NOISY-1\" name=\"n NOISY-1\" filename=\"demo.diz\" "

@@ -415,8 +415,8 @@ TEST_F(KestrinRunStops, AFileSizeLimitFailsTheSaveByItsCauseAndLeavesNoTemporary
 }
 
 // What ran is not all kept, though every test passed: the journal could not be written, or
-// --save could not write a test's verdicts (the test removed from the file meanwhile). Either
-// makes the status 2.
+// --save could not write a test's verdicts (the test removed from the file meanwhile, or its
+// GUID now naming another file). Either makes the status 2.
 TEST_F(KestrinRunStops, ARunWhoseJournalOrVerdictsAreNotKeptEndsWithStatusTwo) {
   fs::create_directory(folder_ / "Logger.txt");
   const ToolResult unjournaled = RunTool(KESTRIN_RUN, {"--node", "5.2.1.4"}, folder_.path());
@@ -437,6 +437,58 @@ TEST_F(KestrinRunStops, ARunWhoseJournalOrVerdictsAreNotKeptEndsWithStatusTwo) {
   EXPECT_EQ(r.exit, 2) << r.err;
   EXPECT_TRUE(Has(r.err, U8(u8"в файле проекта больше нет теста HOLD"))) << r.err;
   EXPECT_EQ(ReadAll(folder_ / "demo.xprj").find("GUID=\"HOLD\""), std::string::npos);
+
+  // HOLD removed and added again, under its GUID, naming another file: that is another test,
+  // which keeps its own verdict; this run's is told as not saved.
+  fs::remove(HoldLog());
+  fs::remove(folder_ / "go");
+  ASSERT_NO_FATAL_FAILURE(Add("5.2.1", "HOLD"));
+  const std::unique_ptr<RunningTool> again =
+      Start({"--node", "HOLD", "--channels", "A", "--save"}, "again");
+  ASSERT_TRUE(Held(*again));
+  const ToolResult moved = RunTool(KESTRIN_PROJECT, {"remove", "--id", "HOLD"}, folder_.path());
+  const ToolResult other =
+      RunTool(KESTRIN_PROJECT,
+              {"add", "--under", "5.2.1", "--file", "demo.diz", "--id", "HOLD", "--name", "HOLD"},
+              folder_.path());
+  Go();
+  ASSERT_EQ(moved.exit, 0) << moved.err;
+  ASSERT_EQ(other.exit, 0) << other.err;
+  ASSERT_TRUE(again->Wait(20)) << again->Err();
+  const ToolResult& a = again->Result();
+  EXPECT_EQ(a.exit, 2) << a.err;
+  EXPECT_EQ(LinesStarting(a.out, "HOLD\t"), std::vector<std::string>{U8(u8"HOLD\tHOLD\tA: Норма")})
+      << a.out;
+  EXPECT_TRUE(Has(a.err, U8(u8"в файле проекта больше нет теста HOLD"))) << a.err;
+  const std::string project = ReadAll(folder_ / "demo.xprj");
+  EXPECT_TRUE(Has(project, "GUID=\"HOLD\" name=\"HOLD\" filename=\"demo.diz\""));
+  EXPECT_EQ(ResultOf(project, "HOLD"), "<RESULT chA=\"?\" chB=\"?\"");
+}
+
+// A test the run itself excluded (nothing judged; a message skipped for its class) is saved as
+// the run's exclusion, not as the operator's switching off: it reads back as such, and a later
+// run runs it again.
+TEST_F(KestrinRunStops, ARunsExclusionIsSavedAsTheRunsAndRunsAgain) {
+  for (const char* id : {"EXCL-EMPTY", "EXCL-SKIP"}) {
+    SCOPED_TRACE(id);
+    ASSERT_NO_FATAL_FAILURE(Add("DEMO", id));
+    const std::string line = std::string(id) + "\t" + id + U8(u8"\tA: Искл.\tB: Искл.");
+    const ToolResult saved = RunTool(KESTRIN_RUN, {"--node", id, "--save"}, folder_.path());
+    EXPECT_EQ(saved.exit, 0) << saved.err;
+    EXPECT_EQ(LinesStarting(saved.out, std::string(id) + "\t"), std::vector<std::string>{line});
+    const std::string project = ReadAll(folder_ / "demo.xprj");
+    EXPECT_EQ(ResultOf(project, id), "<RESULT chA=\"EXCLUDE\" chB=\"EXCLUDE\"");
+    const std::size_t result = project.find("<RESULT ", project.find(std::string("GUID=\"") + id));
+    const std::string tag = project.substr(result, project.find('>', result) - result);
+    EXPECT_TRUE(Has(tag, " run_excluded=\"AB\"")) << tag;
+
+    const ToolResult later = RunTool(KESTRIN_RUN, {"--node", id}, folder_.path());
+    EXPECT_EQ(later.exit, 0) << later.err;
+    EXPECT_EQ(LinesStarting(later.out, std::string(id) + "\t"), std::vector<std::string>{line});
+    EXPECT_TRUE(Has(later.out, U8(u8"исключено 2, сбой 0, без оценки 0, не выполнено 0, "
+                                  u8"отключено 0")))
+        << later.out;
+  }
 }
 
 // Tests that end excluded pass for the exit status, counted apart; a node with nothing to run

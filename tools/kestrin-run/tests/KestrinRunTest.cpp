@@ -332,6 +332,59 @@ TEST_F(KestrinRun, AnswersLeftOverAreToldByCountAndLine) {
       << left.err;
 }
 
+// An answer that does not fit its request is refused there and stays: the next request takes
+// it, and only what no request took is counted as unused. In a group of ASK-NO (a yes/no box)
+// and then ASK-VALUE (a value entry), the box meets the value's answer first.
+TEST_F(KestrinRun, AnAnswerThatDoesNotFitStaysForTheNextRequest) {
+  fs::copy_file(fs::path(KESTRIN_RUN_DATA) / "answers.diz",
+                folder_ / "TOTAL/TESTPLANS/answers.diz");
+  std::string project = ReadAll(folder_ / "demo.xprj");
+  const std::size_t at = project.find("<NODE type=\"undertest\" GUID=\"DEMO-1\"");
+  ASSERT_NE(at, std::string::npos);
+  project.insert(at,
+                 "<NODE type=\"hierarchy\" GUID=\"PAIR\" name=\"Pair\" filename=\"\" "
+                 "type_of_test=\"PROTOCOL\" type_of_tm=\"RT\" execution=\"yes\">\n<RESULT "
+                 "chA=\"?\" chB=\"?\" str_A=\"\" str_B=\"\" begin_chA=\"?\" begin_chB=\"?\" "
+                 "begin_str_A=\"\" begin_str_B=\"\" />\n" +
+                     AnswerNode("ASK-NO", "Say no") + AnswerNode("ASK-VALUE", "Enter") +
+                     "</NODE>\n");
+  WriteAll(folder_ / "demo.xprj", project);
+  struct Case {
+    const char* answers;
+    const char8_t* left;  // the unused answers' line, "" none
+  };
+  const Case cases[] = {
+      {"value 7\n", u8""},
+      {"value 7\nbox NO\n", u8"не использовано ответов: 1, первый из них в строке 2 файла ответов"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    const ToolResult r =
+        Run({"--node", "PAIR", "--channels", "A", "--answers", Answers(c.answers)});
+    EXPECT_EQ(r.exit, 2) << r.err;
+    EXPECT_NE(r.err.find(U8(u8"kestrin-run: отказ: ASK-NO \"Say no\" (канал А): сообщение "
+                            u8"\"Answer no?\" [YES/NO]: следующий ответ (строка 1 файла ответов: "
+                            u8"\"value 7\") к нему не подходит")),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(LinesStarting(r.out, "ASK-NO\t"), std::vector<std::string>{"ASK-NO\tSay no\tA: -"})
+        << r.out;
+    // The entry after it took the answer the box refused.
+    EXPECT_NE(r.err.find(U8(u8"[value/cancel]: ответ (строка 1 файла ответов: \"value 7\")")),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(U8(u8"DEBUG \"Entered V = 7\"")), std::string::npos) << r.err;
+    EXPECT_EQ(LinesStarting(r.out, "ASK-VALUE\t"),
+              std::vector<std::string>{U8(u8"ASK-VALUE\tEnter\tA: Норма")})
+        << r.out;
+    const std::size_t left = r.err.find(U8(u8"не использовано"));
+    EXPECT_EQ(left == std::string::npos ? std::string()
+                                        : r.err.substr(left, r.err.find('\n', left) - left),
+              U8(c.left))
+        << r.err;
+  }
+}
+
 // A test that could not run makes the run's status 2 even where a later test failed: in a
 // group of DIVIDE (not run: the engine reported an error) and then ASK-VALUE (failed).
 TEST_F(KestrinRun, ATestThatCouldNotRunOutweighsALaterFailure) {
