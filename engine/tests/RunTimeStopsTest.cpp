@@ -131,6 +131,19 @@ TEST_F(RunTimeStopsTest, ArrayCountsFromAVariableThatCountNothing) {
   });
 }
 
+// The largest count is one array still: its last element is written and read.
+TEST_F(RunTimeStopsTest, ArrayOfTheLargestCountIsDeclared) {
+  boxes.Clear();
+  RunDiz(
+      R"(<VARIABLE_DECL type="INT" var="C" value="1048576"/><ARRAY_DECL type="INT" name="A" count="C"/>
+      <VARIABLE_DECL type="INT" var="LAST" value="1048575"/><VARIABLE_DECL type="INT" var="N" value="0"/>
+      <ARRAY_SET type="INT" name="A" index="LAST" value="9"/><ARRAY_GET type="INT" name="A" index="LAST" var="N"/>
+      <DEBUG var="N"/>)");
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(Boxes(), Lines{});
+  EXPECT_EQ(Shown(), Lines{"N=9"});
+}
+
 // CAST converts numbers: a missing variable on either side, or a text, wrote nothing.
 TEST_F(RunTimeStopsTest, CastWithoutItsVariablesOrWithAText) {
   ExpectStops({
