@@ -96,7 +96,7 @@ bool Processor::ExecuteComparisonCommand(CommandRecord& r) {
         ReportError(NotFoundText(first ? r.dop_name : r.name), 0, true);
         return true;
       }
-      variables_.SetInt(result, CompareVariables(code, *first, *second) ? 1 : 0);
+      StoreInteger(VarName{result}, CompareVariables(code, *first, *second) ? 1 : 0);
       return true;
     }
     case processor::kCompareConst: {
@@ -114,7 +114,8 @@ bool Processor::ExecuteComparisonCommand(CommandRecord& r) {
           break;
         default: ReportError(NotFoundText(r.name), 0, true); return true;
       }
-      variables_.SetBool(r.dop_name, outcome);
+      // No result is taken as written: the comparison is then kept nowhere.
+      if (!r.dop_name.empty()) StoreInteger(DopNameOf(r), outcome ? 1 : 0);
       return true;
     }
     default: break;
@@ -128,8 +129,8 @@ bool Processor::ExecuteComparisonCommand(CommandRecord& r) {
   const Configuration& c = *configuration_;
   switch (r.Word().Number()) {
     case processor::kRequestFlag:
-      variables_.SetInt(r.name, RequestFlag(c, r.buff.Peek(layout::request::Item),
-                                            r.buff.Peek(layout::request::State)));
+      StoreInteger(NameOf(r), RequestFlag(c, r.buff.Peek(layout::request::Item),
+                                          r.buff.Peek(layout::request::State)));
       break;
     case processor::kRequestNumber: {
       int value = 0;
@@ -142,14 +143,14 @@ bool Processor::ExecuteComparisonCommand(CommandRecord& r) {
             return true;
           break;
       }
-      variables_.SetInt(r.name, value);
+      StoreInteger(NameOf(r), value);
       break;
     }
     case processor::kGet: {
       const int value = code == kOwnAddress      ? c.address
                         : code == kOtherTerminal ? c.address2
                                                  : code;
-      variables_.SetInt(r.name, value);
+      StoreInteger(NameOf(r), value);
       break;
     }
     case processor::kRequestMessageExistence: {
@@ -161,11 +162,13 @@ bool Processor::ExecuteComparisonCommand(CommandRecord& r) {
       const int subaddress =
           c.FindLargestWordCount(r.buff.Peek(existence::Kind), least, &wordCount, 1);
       if (subaddress < 0) wordCount = 1;
-      variables_.SetInt(variables_.MarkedName(existence::kEnableTag), subaddress >= 0 ? 1 : 0);
-      variables_.SetInt(variables_.MarkedName(existence::kSubaddressTag), subaddress);
+      const std::string enable = variables_.MarkedName(existence::kEnableTag);
+      const std::string found = variables_.MarkedName(existence::kSubaddressTag);
       const std::string count = variables_.MarkedName(existence::kWordCountTag);
-      if (!count.empty()) variables_.SetInt(count, wordCount);
       variables_.ClearMarked();
+      if (!StoreInteger(VarName{enable}, subaddress >= 0 ? 1 : 0)) return true;
+      if (!StoreInteger(VarName{found}, subaddress)) return true;
+      if (!count.empty()) StoreInteger(VarName{count}, wordCount);
       break;
     }
     default: break;

@@ -16,11 +16,14 @@ bool Processor::ExecuteDeviceCommand(kshared::CommandRecord& record) {
     case processor::kOpenDevice: {
       // The type without an instance, low half first.
       namespace opened = kshared::request_record::open_device;
+      // An enable variable that cannot take the success stops the test before a device opens.
+      Variable* enable = IntegerTarget(DopNameOf(record));
+      if (!enable) return true;
       const std::uint32_t type =
           (static_cast<std::uint32_t>(record.buff.Peek(opened::TypeHigh)) << 16) |
           record.buff.Peek(opened::TypeLow);
       const int instance = devices.OpenDeviceByType(type);
-      variables_.SetInt(record.dop_name, instance != -1 ? 1 : 0);
+      enable->ints[0] = instance != -1 ? 1 : 0;
       // A failure gives instance 15, which no open device has.
       const int code = static_cast<int>((type & ~0xF000u) |
                                         ((static_cast<std::uint32_t>(instance) & 0xFu) << 12));

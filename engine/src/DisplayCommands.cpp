@@ -83,7 +83,7 @@ void DisplayCommands::Entry(CommandRecord& r) {
   }
   if (!StoreEntry(r)) return;
   // The operator's choice to exclude the measurement, when the statement asks for it.
-  if (!r.text3.empty()) vars_.SetInt(r.text3, r.buff.At(layout::in::Excluded));
+  if (!r.text3.empty()) p_.StoreInteger(VarName{r.text3}, r.buff.At(layout::in::Excluded));
 }
 
 bool DisplayCommands::StoreEntry(const CommandRecord& r) {
@@ -110,9 +110,12 @@ bool DisplayCommands::StoreEntry(const CommandRecord& r) {
 }
 
 void DisplayCommands::MeasurementBegin(const CommandRecord& r) {
-  switch (vars_.GetType(r.name)) {
+  const Variable* v = vars_.Find(p_.NameOf(r));
+  switch (v ? v->type : 0) {
     case VariableType::Int:
-      vars_.GetInt(r.name, m_.valueInt);
+    case VariableType::Long:
+      // A LONG is measured as the integer it holds.
+      m_.valueInt = v->ints[0];
       m_.valueFloat = static_cast<float>(m_.valueInt);
       break;
     case VariableType::Float:
@@ -222,7 +225,7 @@ void DisplayCommands::ButtonAnswer(CommandRecord& r) {
   // bitwise test would take NO (7) for YES (6). A match keeps the code as the value.
   const int expected = r.buff.At(layout::check_button::Expected);
   const int outcome = r.VALUE.Int == expected ? expected : 0;
-  if (!vars_.SetInt(r.name, outcome)) vars_.SetBool(r.name, outcome != 0);
+  p_.StoreInteger(p_.NameOf(r), outcome);
 }
 
 }  // namespace

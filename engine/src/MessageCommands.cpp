@@ -87,7 +87,7 @@ bool Processor::ExecuteMessageCommand(kshared::CommandRecord& record) {
         case MessageWord::FieldTransmit: value = m.transmitBit ? 1 : 0; break;
         default: value = selector <= MessageWord::Status2 ? m.GetWord(selector) : 0; break;
       }
-      variables_.SetInt(record.name, value);
+      StoreInteger(NameOf(record), value);
       break;
     }
     case tester::kMessageBegin: StartMessage(record); break;
@@ -99,7 +99,8 @@ bool Processor::ExecuteMessageCommand(kshared::CommandRecord& record) {
       const std::uint16_t field = record.buff.At(record::message_request::Field);
       if (field == MessageWord::FieldWordCount) value = ResolveWordCount();
       if (field == MessageWord::FieldChannel) value = m.onCurrentChannel ? 1 : 0;
-      if (!variables_.SetInt(record.name, value)) ReportError("команда <MESSAGE_REQUEST>", 0, true);
+      // The statement's own text for a variable that cannot take the value.
+      StoreInteger(NameOf(record), value, "команда <MESSAGE_REQUEST>");
       break;
     }
     case tester::kAutoMessageBegin: StartAutoMessage(record); break;

@@ -261,6 +261,17 @@ bool Processor::IntegerOf(const VarName& name, int& value) {
   return true;
 }
 
+Variable* Processor::IntegerTarget(const VarName& name, const std::string& refusal) {
+  Variable* v = variables_.Find(name);
+  if (v && (v->type == VariableType::Int || v->type == VariableType::Long)) return v;
+  if (!refusal.empty()) {
+    ReportError(refusal, 0, true);
+  } else {
+    ReportError(v ? NotIntegerText(name.text, v->type) : NotFoundText(name.text), 0, true);
+  }
+  return nullptr;
+}
+
 bool Processor::MarkedInt(std::int16_t bit, int& value) {
   const MarkedEntry* marked = variables_.MarkedWith(bit);
   if (!marked || marked->name.empty()) return true;

@@ -24,6 +24,8 @@ std::int32_t LowFirst(const kshared::CommandRecord& record, int first) {
 // EXECUTE: the command line through the system's interpreter; its status into the variable.
 // The journal keeps what was run and how it ended, since the test itself reports nothing.
 bool Processor::ExecuteSystemCommand(const kshared::CommandRecord& record) {
+  // A result variable that cannot take the status stops the test before the command runs.
+  if (!IntegerTarget(DopNameOf(record))) return true;
   Journal().Write("Выполнение команды: " + record.name);
   const platform::CommandOutcome outcome =
       platform::RunCommandLine(record.name, [this] { return StopRequested(); });
@@ -34,7 +36,7 @@ bool Processor::ExecuteSystemCommand(const kshared::CommandRecord& record) {
   } else {
     Journal().Write(platform::Format("Команда завершена, код возврата %d", outcome.status));
   }
-  variables_.SetInt(record.dop_name, outcome.status);
+  StoreInteger(DopNameOf(record), outcome.status);
   return true;
 }
 

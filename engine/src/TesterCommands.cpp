@@ -183,7 +183,7 @@ void Processor::GetResult(kshared::CommandRecord& record) {
   kshared::CommandRecord copy = record;
   int value = 0;
   if (Forward(copy, value)) {
-    variables_.SetInt(record.dop_name, copy.VALUE.Int);
+    StoreInteger(DopNameOf(record), copy.VALUE.Int);
   } else {
     ReportError("Ошибка возврата из тестера!" + record.name, value, false);
   }
@@ -328,12 +328,12 @@ void Processor::WordCountSearch(kshared::CommandRecord& record) {
   const int subaddress = record.buff.At(search::Smallest) != 0
                              ? configuration_->FindSmallestWordCount(kind, 32, &count, mark)
                              : configuration_->FindLargestWordCount(kind, 1, &count, mark);
-  variables_.SetBool(record.name, subaddress != -1);
   const std::string countName = variables_.MarkedName(search::kCountTag);
   const std::string subaddressName = variables_.MarkedName(search::kSubaddressTag);
-  if (!countName.empty()) variables_.SetInt(countName, count);
-  if (!subaddressName.empty()) variables_.SetInt(subaddressName, subaddress);
   variables_.ClearMarked();
+  if (!StoreInteger(NameOf(record), subaddress != -1 ? 1 : 0)) return;
+  if (!countName.empty() && !StoreInteger(VarName{countName}, count)) return;
+  if (!subaddressName.empty()) StoreInteger(VarName{subaddressName}, subaddress);
 }
 
 }  // namespace kengine

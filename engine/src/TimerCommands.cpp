@@ -53,7 +53,8 @@ bool Processor::ExecuteTimerCommand(const kshared::CommandRecord& record) {
         return !ReportError(UndefinedVariableText(record.name), 0, true);
       }
       const std::int64_t elapsed = std::clamp<std::int64_t>(Elapsed(timer), INT_MIN, INT_MAX);
-      variables_.SetInt(record.name, static_cast<int>(elapsed));
+      // No value keeps the time nowhere, as written.
+      if (!record.name.empty()) StoreInteger(NameOf(record), static_cast<int>(elapsed));
       break;
     }
     case kResolution: timer.unit = value; break;

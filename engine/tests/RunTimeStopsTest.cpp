@@ -131,6 +131,19 @@ TEST_F(RunTimeStopsTest, ArrayCountsFromAVariableThatCountNothing) {
   });
 }
 
+// The largest count is one array still: its last element is written and read.
+TEST_F(RunTimeStopsTest, ArrayOfTheLargestCountIsDeclared) {
+  boxes.Clear();
+  RunDiz(
+      R"(<VARIABLE_DECL type="INT" var="C" value="1048576"/><ARRAY_DECL type="INT" name="A" count="C"/>
+      <VARIABLE_DECL type="INT" var="LAST" value="1048575"/><VARIABLE_DECL type="INT" var="N" value="0"/>
+      <ARRAY_SET type="INT" name="A" index="LAST" value="9"/><ARRAY_GET type="INT" name="A" index="LAST" var="N"/>
+      <DEBUG var="N"/>)");
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(Boxes(), Lines{});
+  EXPECT_EQ(Shown(), Lines{"N=9"});
+}
+
 // CAST converts numbers: a missing variable on either side, or a text, wrote nothing.
 TEST_F(RunTimeStopsTest, CastWithoutItsVariablesOrWithAText) {
   ExpectStops({
@@ -258,6 +271,141 @@ TEST_F(RunTimeStopsTest, ArraySetOfAConstantIntoAText) {
        R"(<VARIABLE_DECL type="INT" var="T" value="4"/><ARRAY_SET type="T" name="S" index="0" value="0x10"/>)",
        " Константа не подходит для массива S типа STRING: нужна переменная типа STRING"},
   });
+}
+
+// A statement that writes an integer result takes an INT or a LONG: into a real or a text the
+// write was refused without a word, the variable kept its old value and the test went on
+// judging it. MESSAGE_REQUEST keeps its own text for any variable that cannot take the value.
+TEST_F(RunTimeStopsTest, IntegerResultsIntoARealOrAText) {
+  ExpectStops({
+      {"TIMER GET into a FLOAT", R"(<TIMER name="TIMER0" command="GET" value="U"/>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+      {"TIMER GET into a STRING", R"(<TIMER name="TIMER0" command="GET" value="S"/>)",
+       "Переменная S типа STRING, а нужна целая. "},
+      {"REQUEST of a flag into a STRING", R"(<REQUEST var="S" config="BROAD" is="TRUE"/>)",
+       "Переменная S типа STRING, а нужна целая. "},
+      {"REQUEST of a number into a FLOAT", R"(<REQUEST var="U" config="ADDR"/>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+      {"GET into a FLOAT", R"(<GET var="U" synonym="TM"/>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+      {"REQUEST_MESSAGE_EXISTANCE var_enable a FLOAT",
+       R"(<REQUEST_MESSAGE_EXISTANCE type_mess="BCtoRT" wc_min="2" var_enable="U" var_sa="N"/>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+      {"REQUEST_MESSAGE_EXISTANCE var_sa a STRING",
+       R"(<REQUEST_MESSAGE_EXISTANCE type_mess="BCtoRT" wc_min="2" var_enable="N" var_sa="S"/>)",
+       "Переменная S типа STRING, а нужна целая. "},
+      {"EXECUTE result a FLOAT", R"(<EXECUTE name="true" result="U"/>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+      {"COMPARE result a FLOAT", R"(<COMPARE op1="N" op2="N" code="EQU" result="U"/>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+      {"COMPARE_CONST result a STRING",
+       R"(<COMPARE_CONST op1="N" value="1" code="EQU" result="S"/>)",
+       "Переменная S типа STRING, а нужна целая. "},
+      {"COPY into a FLOAT", R"(<COPY var="U" obj="CMD1"/>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+      {"MESSAGE_REQUEST into a FLOAT", R"(<MESSAGE_REQUEST param="CHANNEL" var="U"/>)",
+       "команда <MESSAGE_REQUEST>"},
+      {"MESSAGE_REQUEST into a STRING", R"(<MESSAGE_REQUEST param="DATA_COUNT" var="S"/>)",
+       "команда <MESSAGE_REQUEST>"},
+      {"GET_RESULT into a STRING", R"(<GET_RESULT name_mess="m" var="S"/>)",
+       "Переменная S типа STRING, а нужна целая. "},
+      {"OPEN_DEVICE enable a FLOAT", R"(<OPEN_DEVICE type="Tester" enable="U" handle="H"/>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+      {"CHECK_BUTTON_PUSH into a STRING", R"(<CHECK_BUTTON_PUSH var="S" value="YES"/>)",
+       "Переменная S типа STRING, а нужна целая. "},
+      {"DEVICE IN cancel a FLOAT",
+       R"(<DEVICE type="Display" direction="IN" description="Ток" var="N" cancel="U"/>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+      {"MESS_MAX_DATA enable a FLOAT",
+       R"(<MESS_MAX_DATA enable="U" type_mess="BCtoRT" wc_max="N" sa="N"/>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+      {"MESS_MAX_DATA wc_max a STRING",
+       R"(<MESS_MAX_DATA enable="N" type_mess="BCtoRT" wc_max="S" sa="N"/>)",
+       "Переменная S типа STRING, а нужна целая. "},
+      {"MESS_MIN_DATA sa a FLOAT",
+       R"(<MESS_MIN_DATA enable="N" type_mess="BCtoRT" wc_min="N" sa="U"/>)",
+       "Переменная U типа FLOAT, а нужна целая. "},
+  });
+}
+
+// A result variable that does not exist: the result was lost without a word. The texts are
+// those of the variable a statement works on; MESSAGE_REQUEST keeps its own, and a result
+// named in place of a value (TIMER GET value, COMPARE result) is one that is not defined.
+TEST_F(RunTimeStopsTest, IntegerResultsIntoNoVariable) {
+  ExpectStops({
+      {"TIMER GET", R"(<TIMER name="TIMER0" command="GET" value="X"/>)",
+       "Переменная X не определена. "},
+      {"REQUEST", R"(<REQUEST var="X" config="ADDR"/>)", " Переменная X не найдена"},
+      {"GET", R"(<GET var="X" synonym="5"/>)", " Переменная X не найдена"},
+      {"EXECUTE", R"(<EXECUTE name="true" result="X"/>)", " Переменная X не найдена"},
+      {"COMPARE", R"(<COMPARE op1="N" op2="N" code="EQU" result="X"/>)",
+       "Переменная X не определена. "},
+      {"COMPARE_CONST", R"(<COMPARE_CONST op1="N" value="1" code="EQU" result="X"/>)",
+       " Переменная X не найдена"},
+      {"COPY", R"(<COPY var="X" obj="CMD1"/>)", " Переменная X не найдена"},
+      {"MESSAGE_REQUEST", R"(<MESSAGE_REQUEST param="CHANNEL" var="X"/>)",
+       "команда <MESSAGE_REQUEST>"},
+      {"GET_RESULT", R"(<GET_RESULT name_mess="m" var="X"/>)", " Переменная X не найдена"},
+      {"OPEN_DEVICE", R"(<OPEN_DEVICE type="Tester" enable="X" handle="H"/>)",
+       " Переменная X не найдена"},
+      {"CHECK_BUTTON_PUSH", R"(<CHECK_BUTTON_PUSH var="X" value="YES"/>)",
+       " Переменная X не найдена"},
+      {"DEVICE IN cancel",
+       R"(<DEVICE type="Display" direction="IN" description="Ток" var="N" cancel="X"/>)",
+       " Переменная X не найдена"},
+      {"MESS_MAX_DATA enable", R"(<MESS_MAX_DATA enable="X" type_mess="BCtoRT"/>)",
+       " Переменная X не найдена"},
+  });
+}
+
+// A command that acts outside the test finds its result variable unfit before it acts: no
+// command line is run, no device is opened.
+TEST_F(RunTimeStopsTest, UnfitResultVariableStopsBeforeTheCommandActs) {
+  const std::size_t devices = Register::Instance().devices.Devices().size();
+  fake->adapters = 2;
+  RunDiz(std::string(kDeclared) + R"(<EXECUTE name="true" result="U"/>)");
+  EXPECT_EQ(Boxes(), Lines{"Переменная U типа FLOAT, а нужна целая. "});
+  EXPECT_FALSE(JournalHas(mark, "Выполнение команды: true ")) << "the command line ran";
+  boxes.Clear();
+  RunDiz(std::string(kDeclared) + R"(<OPEN_DEVICE type="Tester" enable="S" handle="H"/>)");
+  EXPECT_EQ(Boxes(), Lines{"Переменная S типа STRING, а нужна целая. "});
+  EXPECT_EQ(Register::Instance().devices.Devices().size(), devices) << "a device was opened";
+}
+
+// An integer result into a LONG takes its value, where the write was refused and the LONG kept
+// its old value; a HANDLE measures a LONG as the integer it holds, where it said the variable
+// was not found.
+TEST_F(RunTimeStopsTest, IntegerResultsIntoALongTakeTheirValue) {
+  fake->adapters = 2;
+  boxes.Clear();
+  const std::string again = R"(<DEBUG var="L"/><VARIABLE_OP op1="L" code="INIT" value="77"/>)";
+  RunDiz(
+      std::string(kDeclared) + R"(<ARRAY_DECL type="LONG" name="L" count="1"/>
+      <TIMER name="TIMER1" command="INIT" value="SEC"/><TIMER name="TIMER1" command="GET" value="L"/>)" +
+      again + R"(<GET var="L" synonym="5"/>)" + again +
+      R"(<REQUEST var="L" config="BROAD" is="FALSE"/>)" + again +
+      R"(<COMPARE op1="N" op2="N" code="EQU" result="L"/>)" + again +
+      R"(<COMPARE_CONST op1="N" value="1" code="EQU" result="L"/>)" + again +
+      R"(<REQUEST_MESSAGE_EXISTANCE type_mess="BCtoRT" wc_min="32" var_enable="N" var_sa="L"/>)" +
+      again + R"(<EXECUTE name="exit" param="3" result="L"/>)" + again +
+      R"(<MESSAGE name_mess="m" type_mess="BCtoRT" adress1="1" sa1="3" data_count="2" role="BC" config="ALL"/>
+      <COPY var="L" obj="CMD1"/>)" +
+      again + R"(<MESSAGE_REQUEST param="CHANNEL" var="L"/>)" + again +
+      R"(<OPEN_DEVICE type="Tester" enable="L" handle="H"/>)" + again +
+      R"(<CHECK_BUTTON_PUSH var="L" value="YES"/>)" + again +
+      R"(<DEVICE type="Display" direction="IN" description="Ток" var="N" cancel="L"/>)" + again +
+      R"(<MESS_MAX_DATA enable="L" type_mess="BCtoRT" wc_max="N" sa="N"/>)" + again +
+      R"(<VARIABLE_OP op1="L" code="INIT" value="11"/>
+      <HANDLE result="L" unit="мА" min="1" max="10" type_var="INT" description="Ток"/>)");
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(Boxes(), Lines{});
+  EXPECT_EQ(Shown(), (Lines{"L=0L", "L=5L", "L=1L", "L=1L", "L=1L", "L=-1L", "L=3L", "L=2146L",
+                            "L=1L", "L=1L", "L=0L", "L=0L", "L=0L"}))
+      << "each result in place of the 77 written before it";
+  const auto& items = node->result.Items(true);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].value, "11");
+  EXPECT_EQ(items[0].result, ResultMark::Fault);
 }
 
 // An integer of either kind, INT or LONG (an element of a LONG array), is judged by its value

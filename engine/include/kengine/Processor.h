@@ -156,6 +156,17 @@ class Processor {
   // Element 0 of the variable as an integer (an INT or a LONG); false after the report that
   // ends the test when the variable does not exist or holds a real or a text.
   bool IntegerOf(const VarName& name, int& value);
+  // The variable a statement writes an integer result into: an INT or a LONG (element 0).
+  // Null after the report that ends the test when it does not exist (NotFoundText) or holds a
+  // real or a text, whose old value the test would otherwise go on judging; a statement with a
+  // text of its own for a variable that cannot take its result gives it as refusal.
+  Variable* IntegerTarget(const VarName& name, const std::string& refusal = {});
+  // The integer result into the variable IntegerTarget gives; false after its report.
+  bool StoreInteger(const VarName& name, int value, const std::string& refusal = {}) {
+    Variable* v = IntegerTarget(name, refusal);
+    if (v) v->ints[0] = value;
+    return v != nullptr;
+  }
   // The stop's text for a variable a statement works on that does not exist (for one given in
   // place of a value the text is UndefinedVariableText's).
   static std::string NotFoundText(const std::string& name);
