@@ -2,6 +2,7 @@
 // subaddress, a bit per mode code and the mode-code data words.
 #include <algorithm>
 
+#include "core/LibraryRegisters.h"
 #include "kshared/BoardRegisters.h"
 #include "kshared/BusCommandWord.h"
 #include "ram/RamObjectCheck.h"
@@ -22,6 +23,7 @@ constexpr std::uint16_t kModeDataArea = 0x20;
 
 namespace bus = kshared::bus;
 namespace reg = kshared::board_register;
+namespace lib = library_register;
 
 // The tables index by these fields as numbers: own address 1, broadcast 0; transmit 1.
 unsigned Own(std::uint16_t cw) { return bus::IsBroadcast(cw) ? 0 : 1; }
@@ -160,7 +162,8 @@ std::int32_t SetLegalWordCounts(RamBlock* b, std::uint8_t first, std::uint8_t la
   auto* r = static_cast<RtBlockRecord*>(b->hostData);
   r->firstWordCount = first;
   r->lastWordCount = last;
-  if (!(ReadRegister(h, 255) & 0x0002) || r->binding == kRtUnbound) {
+  if (!(ReadRegister(h, lib::kHandleFlags) & lib::kFollowIllegalTable) ||
+      r->binding == kRtUnbound) {
     ClearLastError();
     return kOk;
   }
