@@ -617,27 +617,38 @@ std::int32_t CheckCircular(RamBlock* b) {
   return kOk;
 }
 
+// The opening of a circular read or write: the block and the caller's buffer checked, and a
+// bound block's record brought up to the adapter's pointer. The host reads a receive block the
+// adapter writes, and writes a transmit block the adapter reads, so the adapter's pointer
+// stands for the write offset of the one and the read offset of the other. nullptr (the error
+// set) when the call goes no further.
+RtBlockRecord* OpenCircularAccess(RamBlock* b, const std::uint16_t* buffer, bool hostWrites) {
+  if (CheckCircular(b) != kOk) return nullptr;
+  if (!buffer) {
+    SetErrorCode(kErrBadArgument);
+    return nullptr;
+  }
+  RtBlockRecord* r = Rec(b);
+  if (!IsBound(b)) return r;
+  if ((r->section == kRtTransmit) != hostWrites) {
+    SetErrorCode(kErrCircularDirection);
+    return nullptr;
+  }
+  std::uint16_t d = 0;
+  if (AdapterOffset(b, &d) != kOk) return nullptr;
+  std::uint16_t& adapterSide = hostWrites ? r->readOffset : r->writeOffset;
+  if (d != adapterSide) {
+    adapterSide = d;
+    r->unread = hostWrites ? 0 : 1;  // the adapter has read, or has written, since
+  }
+  return r;
+}
+
 }  // namespace
 
 std::uint16_t ReadRtCircular(RamBlock* b, std::uint16_t* buffer, std::uint16_t max) {
-  if (CheckCircular(b) != kOk) return 0;
-  if (!buffer) {
-    SetErrorCode(kErrBadArgument);
-    return 0;
-  }
-  RtBlockRecord* r = Rec(b);
-  if (IsBound(b)) {
-    if (r->section == kRtTransmit) {
-      SetErrorCode(kErrCircularDirection);
-      return 0;
-    }
-    std::uint16_t d = 0;
-    if (AdapterOffset(b, &d) != kOk) return 0;
-    if (d != r->writeOffset) {
-      r->writeOffset = d;
-      r->unread = 1;
-    }
-  }
+  RtBlockRecord* r = OpenCircularAccess(b, buffer, false);
+  if (!r) return 0;
   const std::uint32_t w = r->writeOffset, rd = r->readOffset, size = b->size;
   ClearLastError();
   if (w == rd && !r->unread) return 0;
@@ -660,24 +671,8 @@ std::uint16_t ReadRtCircular(RamBlock* b, std::uint16_t* buffer, std::uint16_t m
 }
 
 std::uint16_t WriteRtCircular(RamBlock* b, const std::uint16_t* buffer, std::uint16_t count) {
-  if (CheckCircular(b) != kOk) return 0;
-  if (!buffer) {
-    SetErrorCode(kErrBadArgument);
-    return 0;
-  }
-  RtBlockRecord* r = Rec(b);
-  if (IsBound(b)) {
-    if (r->section != kRtTransmit) {
-      SetErrorCode(kErrCircularDirection);
-      return 0;
-    }
-    std::uint16_t d = 0;
-    if (AdapterOffset(b, &d) != kOk) return 0;
-    if (d != r->readOffset) {
-      r->readOffset = d;
-      r->unread = 0;
-    }
-  }
+  RtBlockRecord* r = OpenCircularAccess(b, buffer, true);
+  if (!r) return 0;
   const std::uint32_t w = r->writeOffset, rd = r->readOffset, size = b->size;
   ClearLastError();
   if (w == rd && r->unread) return 0;
