@@ -90,6 +90,17 @@ auto SubaddressCells(std::uint16_t first, std::uint16_t last) {
   };
 }
 
+// Each range through set in turn; the first error stops the rest.
+std::int32_t SetRanges(AdapterHandle* h, const CommandRange* ranges, std::uint32_t count,
+                       std::int32_t on,
+                       std::int32_t (*set)(AdapterHandle*, std::uint16_t, std::uint16_t,
+                                           std::int32_t)) {
+  if (count && !ranges) return SetErrorCode(kErrBadArgument);
+  for (std::uint32_t i = 0; i < count; ++i)
+    if (const std::int32_t e = set(h, ranges[i].first, ranges[i].last, on); e != kOk) return e;
+  return kOk;
+}
+
 enum class RangeUse { WholeDirection, LegalCounts };
 
 // The command words that stand for a section of a subaddress, word counts 0 to 31.
@@ -137,12 +148,7 @@ std::int32_t SetIllegalCommandBits(AdapterHandle* h, std::uint16_t first, std::u
 
 std::int32_t SetIllegalCommandRanges(AdapterHandle* h, const CommandRange* ranges,
                                      std::uint32_t count, std::int32_t on) {
-  if (count && !ranges) return SetErrorCode(kErrBadArgument);
-  for (std::uint32_t i = 0; i < count; ++i)
-    if (const std::int32_t e = SetIllegalCommandBits(h, ranges[i].first, ranges[i].last, on);
-        e != kOk)
-      return e;
-  return kOk;
+  return SetRanges(h, ranges, count, on, SetIllegalCommandBits);
 }
 
 bool IsCommandIllegal(AdapterHandle* h, std::uint16_t cw) {
@@ -193,11 +199,7 @@ std::int32_t SetSubaddressBits(AdapterHandle* h, std::uint16_t first, std::uint1
 
 std::int32_t SetSubaddressBitRanges(AdapterHandle* h, const CommandRange* ranges,
                                     std::uint32_t count, std::int32_t on) {
-  if (count && !ranges) return SetErrorCode(kErrBadArgument);
-  for (std::uint32_t i = 0; i < count; ++i)
-    if (const std::int32_t e = SetSubaddressBits(h, ranges[i].first, ranges[i].last, on); e != kOk)
-      return e;
-  return kOk;
+  return SetRanges(h, ranges, count, on, SetSubaddressBits);
 }
 
 bool TestSubaddressBit(AdapterHandle* h, std::uint16_t cw) {
