@@ -235,6 +235,13 @@ TEST_P(BackendContract, BusLockBlockReadMakesShiftedReads) {
     EXPECT_EQ(Board(0).HostReads() - before, r.reads) << r.name;
     EXPECT_EQ(gCallbacks.size(), r.reads) << r.name;
   }
+  // A register's read begins with the same dummy read.
+  Board(0).SetRegister(5, 0x1234);
+  gCallbacks.clear();
+  const std::uint64_t before = Board(0).HostReads();
+  EXPECT_EQ(ReadRegister(h, 5), 0x1234);
+  EXPECT_EQ(Board(0).HostReads() - before, 2u);
+  EXPECT_EQ(gCallbacks.size(), 2u);
   EXPECT_EQ(CloseDeviceHandle(h), kOk);
   // Leaving bus-lock mode gives the board its ordinary set-up back.
   EXPECT_EQ(Board(0).ReadRegister(32), 0x3A);

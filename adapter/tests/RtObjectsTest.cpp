@@ -182,6 +182,24 @@ TEST_F(RtObjectsTest, CircularWritesStopAtAFullRing) {
   EXPECT_EQ(GetLastErrorCode(), kErrNotCircular);
 }
 
+// A bound transmit ring: the adapter's pointer stands for the read offset, so the words it has
+// sent since are free again; reading it is refused.
+TEST_F(RtObjectsTest, CircularWritesFollowTheAdaptersPointerInATransmitRing) {
+  ControlWords(true);
+  RamBlock* b = CreateRtDataBlock(h_, 1, 0);
+  ASSERT_EQ(MapRtSubaddress(h_, 1, kRtTransmit, b, 0), kOk);
+  std::uint16_t words[200] = {};
+  EXPECT_EQ(WriteRtCircular(b, words, 200), 128);
+  EXPECT_EQ(WriteRtCircular(b, words, 1), 0);  // full while the adapter stays at the start
+  ASSERT_EQ(WriteRam(h_, RtBlockLookupWord(b), static_cast<std::uint16_t>(b->start + 16)), kOk);
+  EXPECT_EQ(WriteRtCircular(b, words, 20), 16);
+  EXPECT_EQ(QueryRtCircularOffset(b, 1), 16);
+  EXPECT_EQ(ReadRtCircular(b, words, 1), 0);
+  EXPECT_EQ(GetLastErrorCode(), kErrCircularDirection);
+  EXPECT_EQ(WriteRtCircular(b, nullptr, 1), 0);
+  EXPECT_EQ(GetLastErrorCode(), kErrBadArgument);
+}
+
 TEST_F(RtObjectsTest, DoubleBlocksReadTheHalfTheAdapterLeft) {
   RamBlock* b = CreateRtDataBlock(h_, kRtDouble, 0);
   ASSERT_EQ(MapRtSubaddress(h_, 2, kRtReceive, b, 0), kOk);

@@ -117,6 +117,35 @@ TEST_F(RtTablesTest, ModeCodeAndSubaddressBits) {
   EXPECT_EQ(Ram32(0x240), 0xAu);
 }
 
+// Both range lists set every range they hold; a missing list is refused, and so is the list of
+// a table that is not claimed.
+TEST_F(RtTablesTest, RangeListsSetEachRangeTheyHold) {
+  struct Case {
+    const char* name;
+    std::int32_t (*set)(AdapterHandle*, const CommandRange*, std::uint32_t, std::int32_t);
+    bool (*test)(AdapterHandle*, std::uint16_t);
+    std::uint16_t area;
+  };
+  const Case cases[] = {
+      {"illegal commands", SetIllegalCommandRanges, IsCommandIllegal, 0x80},
+      {"subaddress bits", SetSubaddressBitRanges, TestSubaddressBit, 0x40},
+  };
+  const CommandRange ranges[] = {{0x0830, 0x0830}, {0x0850, 0x0851}};  // subaddresses 1 and 2
+  for (const Case& c : cases) {
+    ASSERT_EQ(c.set(h_, ranges, 2, 1), kOk) << c.name;
+    EXPECT_TRUE(c.test(h_, 0x0830)) << c.name;
+    EXPECT_TRUE(c.test(h_, 0x0851)) << c.name;
+    EXPECT_FALSE(c.test(h_, 0x0870)) << c.name;  // subaddress 3
+    ASSERT_EQ(c.set(h_, ranges, 1, 0), kOk) << c.name;
+    EXPECT_FALSE(c.test(h_, 0x0830)) << c.name;
+    EXPECT_TRUE(c.test(h_, 0x0851)) << c.name;  // beyond the count given
+    EXPECT_EQ(c.set(h_, nullptr, 1, 1), kErrBadArgument) << c.name;
+    EXPECT_EQ(c.set(h_, nullptr, 0, 1), kOk) << c.name;
+    ASSERT_EQ(ServiceAreaControl(h_, 4, c.area), kOk) << c.name;
+    EXPECT_EQ(c.set(h_, ranges, 2, 1), kErrServiceArea) << c.name;
+  }
+}
+
 TEST_F(RtTablesTest, AnUnclaimedTableIsRefused) {
   ASSERT_EQ(ServiceAreaControl(h_, 4, 0x80), kOk);
   EXPECT_EQ(SetIllegalCommandBits(h_, 0x0821, 0x0821, 1), kErrServiceArea);

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "ErrorBox.h"
 #include "ResultCompute.h"
-#include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 #include "kplatform/Time.h"
 #include "kshared/FrameControlCodes.h"
@@ -35,10 +35,6 @@ constexpr std::uint16_t kStartCommand = 2;
 constexpr std::uint16_t kClearedRamWord = 256;
 constexpr std::uint16_t kMonitorRamWords = 4095;
 constexpr std::uint16_t kFrameWaitTime = 3000;
-
-void ErrorBox(const std::string& text, const std::string& caption) {
-  platform::MessageBox(text, caption, platform::MB_OK | platform::MB_ICONERROR);
-}
 
 CommandEnd Answer(bool ok) { return ok ? CommandEnd::kTrue : CommandEnd::kFalse; }
 

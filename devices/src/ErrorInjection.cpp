@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ErrorBox.h"
 #include "ResultCompute.h"
-#include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 #include "kshared/TesterCommandNumbers.h"
 #include "kshared/WordModificationRecords.h"
@@ -19,10 +19,6 @@ namespace flags = kshared::word_modification::flags;
 namespace change = kshared::word_modification::word_change;
 namespace inject = kshared::word_modification::inject;
 using enum change::ChangeKind;
-
-void ErrorBox(const std::string& text, const std::string& caption) {
-  platform::MessageBox(text, caption, platform::MB_OK | platform::MB_ICONERROR);
-}
 
 // Whole ticks of t, and whole ticks left of half a bit after t, both cut towards zero.
 std::int32_t TicksOf(std::int32_t ns) { return static_cast<std::int32_t>(ns / kDistortionTickNs); }

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "ErrorBox.h"
 #include "ErrorInjection.h"
 #include "ResultCompute.h"
-#include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 #include "kshared/BusCommandWord.h"
 #include "kshared/MessageFormats.h"
@@ -35,10 +35,6 @@ constexpr std::uint32_t kWordsPerControlEntry = 3;  // code, parameter, value
 
 std::uint8_t High(std::uint16_t w) { return static_cast<std::uint8_t>(w >> 8); }
 std::uint8_t Low(std::uint16_t w) { return static_cast<std::uint8_t>(w & 0xFF); }
-
-void ErrorBox(const std::string& text, const std::string& caption) {
-  platform::MessageBox(text, caption, platform::MB_OK | platform::MB_ICONERROR);
-}
 
 }  // namespace
 
@@ -127,10 +123,9 @@ zevl2::MessageDescription* ResultCompute::BuildMessageBuffer(zevl2::MessageDescr
                                 0);
   const std::int32_t error = zevl2::GetLastErrorCode();
   if (error != zevl2::kOk) {
-    platform::MessageBox(
-        platform::Format("Ошибка #%d (ZEVL2) при формировании буфера сообщения \n  \"%s\"", error,
-                         r.name.c_str()),
-        kLibraryCaption, platform::MB_OK | platform::MB_ICONERROR);
+    ErrorBox(platform::Format("Ошибка #%d (ZEVL2) при формировании буфера сообщения \n  \"%s\"",
+                              error, r.name.c_str()),
+             kLibraryCaption);
     return nullptr;
   }
   return &d;

@@ -1,5 +1,7 @@
 // The tester commands that compose a bus message, resolve what the test left to the terminal
 // configuration, send it as one record to the device library, and read its fields back.
+#include <algorithm>
+
 #include "kengine/Configuration.h"
 #include "kengine/DeviceManager.h"
 #include "kengine/NodeTree.h"
@@ -41,6 +43,13 @@ kshared::CommandRecord Addressed(const kshared::CommandRecord& from, std::uint32
 
 bool IsDataKind(int kind) {
   return kind >= MessageKind::BCtoRT && kind <= MessageKind::RTtoRT_BROAD;
+}
+
+// The count the sent message's word carries: a data message's 0 is 32 words; a mode code's
+// value is its own data count, kept as it stands even above 32.
+int CountField(int kind, std::uint16_t wordCount) {
+  const int count = wordCount & 0xFF;
+  return IsDataKind(kind) && count == 0 ? kMaxDataWords : count;
 }
 
 // The second terminal of a terminal-to-terminal message that names one address twice: the
@@ -241,16 +250,12 @@ void Processor::SendMessage(const kshared::CommandRecord& record) {
                                       m.wordCount, static_cast<int>(m.role));
   const std::uint16_t messageClass =
       classWord == MessageClass::EXTENDED ? m.classMask : static_cast<std::uint16_t>(classWord);
-  // A data message's count 0 is 32 words; a mode code's value is its own data count.
-  int count = m.wordCount & 0xFF;
-  if (IsDataKind(m.kind) && count == 0) count = kMaxDataWords;
-  if (count > kMaxDataWords) count = kMaxDataWords;
+  const int field = CountField(m.kind, m.wordCount);
+  const int count = std::min(field, kMaxDataWords);  // data words the message holds at most
   out.buff.At(sent::Class) = messageClass;
   out.buff.At(sent::Reserved) = 0;
   out.buff.At(sent::KindAddress1) = record::PackHighLow(static_cast<std::uint32_t>(m.kind),
                                                         static_cast<std::uint32_t>(m.address1));
-  const int field =
-      (IsDataKind(m.kind) && (m.wordCount & 0xFF) == 0) ? kMaxDataWords : (m.wordCount & 0xFF);
   out.buff.At(sent::Subaddress1Count) =
       record::PackHighLow(m.subaddress1, static_cast<std::uint32_t>(field));
   out.buff.At(sent::Address2Subaddress2) =

@@ -388,6 +388,15 @@ TEST_F(MessageCommandsTest, UnresolvableWordCountIsReported) {
       R"(<MESSAGE name_mess="W" type_mess="BCtoRT" adress1="TM" role="BC" data_count="40" config="ALL"/>)");
   ASSERT_FALSE(Boxes().empty());
   EXPECT_EQ(Boxes()[0], "Процессор (ком.27): Неверное поле wc/code!");
+  // The message still goes: its word carries the count as the test gave it, and it holds the
+  // 32 data words a message can.
+  const auto sent = Received(5);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back().name, "W");
+  const Words w = WordsOf(sent.back());
+  EXPECT_EQ(w.size(), 8u + 32u);
+  ASSERT_GE(w.size(), 4u);
+  EXPECT_EQ(w[3] & 0xFFu, 40u);
 }
 
 TEST_F(MessageCommandsTest, LineConfigurationAndDataCountLimits) {

@@ -156,6 +156,45 @@ TEST(BoardModel, KeepsReadOnlyBitsAndCallsTheCommandHook) {
   EXPECT_EQ(platform::WindowRead16(board.WindowToken(Window::Extra) + 2), 0x0307);
 }
 
+// The board's own accessors reach each register file and memory to its last word; past it a
+// write changes nothing and a read gives 0.
+TEST(BoardModel, DirectAccessorsStopAtTheEndOfEachMemory) {
+  BoardModel board(23, BoardIdentity{}, BoardGeometry{300, 200, 100});
+  struct Memory {
+    const char* name;
+    std::uint32_t size;
+    std::uint32_t (*read)(const BoardModel&, std::uint32_t);
+    void (*write)(BoardModel&, std::uint32_t, std::uint16_t);
+  };
+  const Memory memories[] = {
+      {"registers", BoardModel::kRegisterCount,
+       [](const BoardModel& b, std::uint32_t i) -> std::uint32_t { return b.ReadRegister(i); },
+       [](BoardModel& b, std::uint32_t i, std::uint16_t v) { b.SetRegister(i, v); }},
+      {"read-only masks", BoardModel::kRegisterCount,
+       [](const BoardModel& b, std::uint32_t i) -> std::uint32_t { return b.ReadOnlyMask(i); },
+       [](BoardModel& b, std::uint32_t i, std::uint16_t v) { b.SetReadOnlyMask(i, v); }},
+      {"RAM", 300,
+       [](const BoardModel& b, std::uint32_t i) -> std::uint32_t { return b.ReadRam(i); },
+       [](BoardModel& b, std::uint32_t i, std::uint16_t v) { b.WriteRam(i, v); }},
+      {"alternate RAM", 200,
+       [](const BoardModel& b, std::uint32_t i) -> std::uint32_t { return b.ReadAltRam(i); },
+       [](BoardModel& b, std::uint32_t i, std::uint16_t v) { b.WriteAltRam(i, v); }},
+      {"tester memory", 100,
+       [](const BoardModel& b, std::uint32_t i) -> std::uint32_t { return b.ReadTester(i); },
+       [](BoardModel& b, std::uint32_t i, std::uint16_t v) { b.WriteTester(i, v); }},
+      {"bank registers", BoardModel::kBankRegisterCount,
+       [](const BoardModel& b, std::uint32_t i) { return b.ReadBankRegister(i); },
+       [](BoardModel& b, std::uint32_t i, std::uint16_t v) { b.WriteBankRegister(i, v); }},
+  };
+  for (const Memory& m : memories) {
+    m.write(board, m.size - 1, 0xA5A5);
+    m.write(board, m.size, 0x5A5A);
+    EXPECT_EQ(m.read(board, m.size - 1), 0xA5A5u) << m.name;
+    EXPECT_EQ(m.read(board, m.size), 0u) << m.name;
+    EXPECT_EQ(m.read(board, 0xFFFFFFFFu), 0u) << m.name;
+  }
+}
+
 // A block access through the window does what as many single accesses do: same words, same
 // board state, same hook calls and read count, at window ends and across into the next window.
 TEST(BoardModel, BlockAccessMatchesSingleAccesses) {

@@ -77,14 +77,18 @@ struct RegisterAttribute {
 
 struct HostMirror;
 
+// UpdateSource::flags: the queues the mirror may merge before it flushes them.
+inline constexpr std::uint32_t kSourceMergesReads = 8;
+inline constexpr std::uint32_t kSourceMergesWrites = 4;
+
 struct UpdateSource {
   std::uint32_t id;  // 0 USB, 2 NT PCI, 3 external driver
   std::int32_t (*flushWrites)(HostMirror*);
   std::int32_t (*flushReads)(HostMirror*);
   std::int32_t (*spare)(HostMirror*);
   bool (*poll)(HostMirror*);
-  std::uint32_t unused;
-  std::uint32_t flags;  // 8 the read queue may be merged, 4 the write queue
+  std::uint32_t unused;  // read by nothing
+  std::uint32_t flags;   // kSourceMergesReads, kSourceMergesWrites; bits 0 and 1 unused
   std::uint32_t registerCount;
   const RegisterAttribute* registerAttributes;
 };

@@ -1,6 +1,7 @@
 // Register, RAM, bank-register and tester-memory entry points with their checks.
 #include "zevl2/Access.h"
 #include "core/Internal.h"
+#include "core/LibraryRegisters.h"
 #include "kplatform/Sync.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
@@ -10,6 +11,8 @@
 namespace zevl2 {
 
 namespace {
+
+namespace lib = library_register;
 
 bool BadHandle(AdapterHandle* h) {
   if (IsHandle(h)) return false;
@@ -30,12 +33,14 @@ bool RangeFails(std::uint32_t address, std::uint32_t count, std::uint32_t size) 
   return true;
 }
 
-bool MappingOn(const AdapterHandle* h) { return h->parentLink && (h->register255 & 0x08); }
+bool MappingOn(const AdapterHandle* h) {
+  return h->parentLink && (h->register255 & lib::kRegisterMapping);
+}
 
 // The sub-channel register mapping's inner accesses run with bit 3 off, then on again.
 struct MappingOff {
-  explicit MappingOff(AdapterHandle* h) : h_(h) { h_->register255 &= ~0x08; }
-  ~MappingOff() { h_->register255 |= 0x08; }
+  explicit MappingOff(AdapterHandle* h) : h_(h) { h_->register255 &= ~lib::kRegisterMapping; }
+  ~MappingOff() { h_->register255 |= lib::kRegisterMapping; }
   AdapterHandle* h_;
 };
 
@@ -44,12 +49,12 @@ bool IsSharedRegister(std::uint8_t reg) { return reg == 17 || reg == 29 || reg =
 // A sub-channel's access to a register the board's sub-channels share, outside a shared access
 // already under way: it goes through the board's lock.
 bool ReachesSharedRegister(const AdapterHandle* h, std::uint8_t reg) {
-  return h->parentLink && !(h->register255 & 0x10) && IsSharedRegister(reg);
+  return h->parentLink && !(h->register255 & lib::kSharedAccess) && IsSharedRegister(reg);
 }
 
 std::uint16_t RawRead(AdapterHandle* h, std::uint8_t reg) {
-  if (reg == 254) return h->register254;
-  if (reg == 255) return h->register255;
+  if (reg == lib::kHandleWord) return h->register254;
+  if (reg == lib::kHandleFlags) return h->register255;
   if (ReachesSharedRegister(h, reg)) {
     return ReadSharedRegister(h, reg);
   }
@@ -59,18 +64,18 @@ std::uint16_t RawRead(AdapterHandle* h, std::uint8_t reg) {
 }
 
 std::int32_t RawWrite(AdapterHandle* h, std::uint8_t reg, std::uint16_t value) {
-  if (reg == 254) {
+  if (reg == lib::kHandleWord) {
     h->register254 = value;
     return kOk;
   }
-  if (reg == 255) {
+  if (reg == lib::kHandleFlags) {
     h->register255 = value;
     return kOk;
   }
   if (ReachesSharedRegister(h, reg)) {
     return WriteSharedRegister(h, reg, value);
   }
-  if (reg == 32 && !(h->model && h->model->code == kClass4ModelCode)) {
+  if (reg == lib::kAccessFlags && !(h->model && h->model->code == kClass4ModelCode)) {
     *h->accessFlagsRef = value;
   }
   return h->ops->WriteRegister(h, reg, value);
@@ -83,10 +88,10 @@ class SharedAccess {
     AdapterHandle* board = h->parentLink->board;
     lock_ = board->subChannels ? board->subChannels->boardLock : nullptr;
     EnterSection(lock_);
-    h_->register255 |= 0x10;
+    h_->register255 |= lib::kSharedAccess;
   }
   ~SharedAccess() {
-    h_->register255 &= ~0x10;
+    h_->register255 &= ~lib::kSharedAccess;
     LeaveSection(lock_);
   }
   SharedAccess(const SharedAccess&) = delete;
@@ -154,7 +159,7 @@ std::uint16_t ReadSharedRegister(AdapterHandle* h, std::uint8_t reg) {
   if (BadHandle(h)) return 0;
   if (!h->parentLink) return h->ops->ReadRegister(h, reg);
   SharedAccess access(h);
-  h->ops->WriteRegister(h, 16, h->parentLink->number);
+  h->ops->WriteRegister(h, lib::kSubChannelSelect, h->parentLink->number);
   return h->ops->ReadRegister(h, reg);
 }
 
@@ -162,7 +167,7 @@ std::int32_t WriteSharedRegister(AdapterHandle* h, std::uint8_t reg, std::uint16
   if (BadHandle(h)) return kErrBadHandle;
   if (!h->parentLink) return h->ops->WriteRegister(h, reg, value);
   SharedAccess access(h);
-  h->ops->WriteRegister(h, 16, h->parentLink->number);
+  h->ops->WriteRegister(h, lib::kSubChannelSelect, h->parentLink->number);
   return h->ops->WriteRegister(h, reg, value);
 }
 

@@ -2,8 +2,10 @@
 #include <new>
 
 #include "core/Internal.h"
+#include "core/LibraryRegisters.h"
 #include "kplatform/MemoryWindow.h"
 #include "kplatform/Sync.h"
+#include "kshared/BoardRegisters.h"
 #include "zevl2/Access.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
@@ -15,6 +17,8 @@
 namespace zevl2 {
 
 namespace {
+
+namespace lib = library_register;
 
 void (*mirrorDetach)(AdapterHandle*) = nullptr;
 
@@ -90,8 +94,8 @@ const ModelPart* FindModelOf(const AdapterHandle* h, const DeviceInfo& info) {
 // bus-lock mode, the bridge's bank registers; w are the board's five mapped windows.
 void ProgramFirstPciOpener(AdapterHandle* h, const ModelPart* model, const std::uint32_t* w,
                            std::uint32_t flags) {
-  h->AccessFlags = 0x3A;
-  platform::WindowWrite16(w[4] + 0, 0x3A);
+  h->AccessFlags = lib::kOrdinaryAccess;
+  platform::WindowWrite16(w[4] + 0, lib::kOrdinaryAccess);
   platform::WindowWrite16(w[4] + 2, 7);
   if ((flags & kOpenAltRam) && model->altRamSizeWords != 0) {
     h->ramSize = model->altRamSizeWords;
@@ -108,7 +112,7 @@ void ProgramFirstPciOpener(AdapterHandle* h, const ModelPart* model, const std::
     WriteBankRegister(h, 11, 0x007FFFC0u);
     WriteBankRegister(h, 12, 0x007FFFC0u);
     WriteBankRegister(h, 13, 0x007FFFC0u);
-    WriteRegister(h, 32, 0x32);
+    WriteRegister(h, lib::kAccessFlags, lib::kBusLockAccess);
   }
   if (h->boardKind != 0) {
     platform::WindowWrite16(w[4] + 4, LowestSetBit(model->capabilities & 0xFF));
@@ -293,7 +297,7 @@ std::int32_t CloseDeviceHandle(AdapterHandle* h) {
     }
     if (h->backend->busClass == kBusPci && InBusLockMode(h)) {
       // Leaving bus-lock mode: the board gets its ordinary access set-up back.
-      WriteRegister(h, 32, 0x3A);
+      WriteRegister(h, lib::kAccessFlags, lib::kOrdinaryAccess);
       WriteBankRegister(h, 10, 0x80400002u);
       WriteBankRegister(h, 11, 0x00400002u);
       WriteBankRegister(h, 12, 0x00400002u);
@@ -323,7 +327,8 @@ AdapterHandle* OpenSubChannel(AdapterHandle* board, std::int32_t n) {
     SetErrorCode(kErrBadHandle);
     return nullptr;
   }
-  if (board->boardKind != 4 || !board->subChannels || !(ReadRegister(board, 2) & 0x4000)) {
+  if (board->boardKind != 4 || !board->subChannels ||
+      !(ReadRegister(board, kshared::board_register::kOptions) & lib::kMultiChannel)) {
     SetErrorCode(kErrNoSubChannels);
     return nullptr;
   }

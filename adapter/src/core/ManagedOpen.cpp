@@ -1,6 +1,8 @@
 // The managed open and close: plain handles plus their adapter-RAM pools.
 #include <new>
 
+#include "core/LibraryRegisters.h"
+#include "kshared/BoardRegisters.h"
 #include "zevl2/Access.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
@@ -63,7 +65,8 @@ AdapterHandle* OpenAdapterSubChannel(AdapterHandle* board, std::int32_t n) {
     SetErrorCode(kErrBadHandle);
     return nullptr;
   }
-  if (board->boardKind != 4 && !(ReadRegister(board, 2) & 0x4000)) {
+  if (board->boardKind != 4 &&
+      !(ReadRegister(board, kshared::board_register::kOptions) & library_register::kMultiChannel)) {
     SetErrorCode(kErrNoSubChannels);
     return nullptr;
   }

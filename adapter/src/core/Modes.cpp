@@ -1,6 +1,7 @@
 // Operating modes: which modes a board allows, and the register programming of a mode change.
 #include <new>
 
+#include "core/LibraryRegisters.h"
 #include "kshared/BoardRegisters.h"
 #include "zevl2/Access.h"
 #include "zevl2/Core.h"
@@ -13,6 +14,7 @@ namespace zevl2 {
 namespace {
 
 namespace reg = kshared::board_register;
+namespace lib = library_register;
 
 bool KindAllows(std::uint8_t kind, std::uint16_t m) {
   const auto in = [m](std::initializer_list<std::uint16_t> list) {
@@ -109,12 +111,14 @@ std::int32_t SetMode(AdapterHandle* h, std::uint32_t flags) {
   if (!IsClass4Model(h)) {
     if (h->boardKind == 3) {
       if (flags & 0x20)
-        WriteRegister(h, 34, 2);
-      else if (ReadRegister(h, 34) == 2)
-        WriteRegister(h, 34, 0);
+        WriteRegister(h, lib::kFunction, lib::kTesterFunction);
+      else if (ReadRegister(h, lib::kFunction) == lib::kTesterFunction)
+        WriteRegister(h, lib::kFunction, 0);
     }
-    const std::uint16_t r34 = ReadRegister(h, 34);
-    if (const std::int32_t e = SetRegisterBits(h, BitCode(9, 0x8000), r34 == 1 || r34 == 2);
+    const std::uint16_t function = ReadRegister(h, lib::kFunction);
+    if (const std::int32_t e =
+            SetRegisterBits(h, BitCode(reg::kAddressOptions, lib::kFunctionAboveFirst),
+                            function == 1 || function == lib::kTesterFunction);
         e != kOk) {
       return e;
     }
@@ -126,7 +130,8 @@ std::int32_t SetMode(AdapterHandle* h, std::uint32_t flags) {
   }
   if (sub) return UpdateServiceAreas(h);
   h->setupPhase = 4;
-  std::int32_t e = SetRegisterBits(h, BitCode(2, 0x4000), (flags & 0x40) ? 1 : 0);
+  std::int32_t e =
+      SetRegisterBits(h, BitCode(reg::kOptions, lib::kMultiChannel), (flags & 0x40) ? 1 : 0);
   h->setupPhase = 0;
   if (e != kOk) return e;
   if ((e = SetConfigurationMode(h, (flags & 0x40) ? 2 : flags)) != kOk) return e;

@@ -264,7 +264,7 @@ std::int32_t DiscardMirrorQueues(AdapterHandle* h) {
 namespace mirror {
 
 void MergeQueue(HostMirror* m, MirrorQueue* q) {
-  const std::uint32_t bit = q == &m->readQueue ? 8u : 4u;
+  const std::uint32_t bit = q == &m->readQueue ? kSourceMergesReads : kSourceMergesWrites;
   if (!TheOptions().mergeQueues.load() || !(m->sourceFlags & bit)) return;
   for (int pass = 0; pass < 10; ++pass) {
     const std::uint32_t before = q->rangeCount;

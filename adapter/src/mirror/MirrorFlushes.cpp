@@ -215,39 +215,43 @@ std::int32_t UsbFlushMirrorReads(HostMirror* m) { return UsbFlush(m, false); }
 
 std::int32_t Spare(HostMirror*) { return kOk; }
 
+// The sources' word that nothing reads, as each has always carried it.
+constexpr std::uint32_t kUsbUnusedWord = 450;
+constexpr std::uint32_t kDriverUnusedWord = 65535;
+// Bits 0 and 1 of the driver sources' flags, which nothing reads either.
+constexpr std::uint32_t kDriverUnusedFlags = 3;
+constexpr std::uint32_t kMergesBoth = kSourceMergesReads | kSourceMergesWrites;
+
 constexpr UpdateSource kUsbSource = {
     .id = 0,
     .flushWrites = UsbFlushMirrorWrites,
     .flushReads = UsbFlushMirrorReads,
     .spare = Spare,
     .poll = UsbPollUpdates,
-    .unused = 450,
-    .flags = 12,
+    .unused = kUsbUnusedWord,
+    .flags = kMergesBoth,
     .registerCount = 37,
     .registerAttributes = kUsbAttributes.data(),
 };
-constexpr UpdateSource kPciSource = {
-    .id = 2,
-    .flushWrites = PciFlushMirrorWrites,
-    .flushReads = PciFlushMirrorReads,
-    .spare = Spare,
-    .poll = nullptr,
-    .unused = 65535,
-    .flags = 15,
-    .registerCount = 36,
-    .registerAttributes = kPciAttributes.data(),
-};
-constexpr UpdateSource kExternalSource = {
-    .id = 3,
-    .flushWrites = PciFlushMirrorWrites,
-    .flushReads = PciFlushMirrorReads,
-    .spare = Spare,
-    .poll = nullptr,
-    .unused = 65535,
-    .flags = 15,
-    .registerCount = 37,
-    .registerAttributes = kExternalAttributes.data(),
-};
+
+// The NT PCI and the external-driver backends flush alike, one access at a time, and poll
+// nothing; registerCount entries of attributes are in force.
+constexpr UpdateSource DriverSource(std::uint32_t id, std::uint32_t registerCount,
+                                    const RegisterAttribute* attributes) {
+  return {
+      .id = id,
+      .flushWrites = PciFlushMirrorWrites,
+      .flushReads = PciFlushMirrorReads,
+      .spare = Spare,
+      .poll = nullptr,
+      .unused = kDriverUnusedWord,
+      .flags = kMergesBoth | kDriverUnusedFlags,
+      .registerCount = registerCount,
+      .registerAttributes = attributes,
+  };
+}
+constexpr UpdateSource kPciSource = DriverSource(2, 36, kPciAttributes.data());
+constexpr UpdateSource kExternalSource = DriverSource(3, 37, kExternalAttributes.data());
 
 }  // namespace
 

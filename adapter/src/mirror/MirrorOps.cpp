@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "core/LibraryRegisters.h"
 #include "mirror/MirrorInternal.h"
 #include "zevl2/Errors.h"
 
@@ -12,6 +13,8 @@ namespace zevl2 {
 using namespace mirror;
 
 namespace {
+
+namespace lib = library_register;
 
 // With auto-sync the copy is made current before every read: pending writes first.
 void SyncBeforeRead(AdapterHandle* h, HostMirror* m, std::uint16_t address, std::uint32_t count) {
@@ -31,8 +34,8 @@ bool InCopy(const HostMirror* m, std::uint32_t address, std::uint32_t count) {
 }
 
 std::uint16_t MirrorReadRegister(AdapterHandle* h, std::uint8_t reg) {
-  if (reg == 254) return h->register254;
-  if (reg == 255) return h->register255;
+  if (reg == lib::kHandleWord) return h->register254;
+  if (reg == lib::kHandleFlags) return h->register255;
   HostMirror* m = MirrorOf(h);
   if (!m) return static_cast<std::uint16_t>(Record(kErrNoMirror) & 0);
   const RegisterAttribute* attr = AttributeOf(m, reg);
@@ -55,8 +58,8 @@ std::uint16_t MirrorReadRegister(AdapterHandle* h, std::uint8_t reg) {
 }
 
 std::int32_t MirrorWriteRegister(AdapterHandle* h, std::uint8_t reg, std::uint16_t value) {
-  if (reg == 254 || reg == 255) {
-    (reg == 254 ? h->register254 : h->register255) = value;
+  if (reg == lib::kHandleWord || reg == lib::kHandleFlags) {
+    (reg == lib::kHandleWord ? h->register254 : h->register255) = value;
     return kOk;
   }
   HostMirror* m = MirrorOf(h);

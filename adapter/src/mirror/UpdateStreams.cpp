@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/LibraryRegisters.h"
 #include "kshared/BlockStatus.h"
 #include "kshared/BoardRegisters.h"
 #include "kshared/BusCommandWord.h"
@@ -21,6 +22,7 @@ namespace zevl2 {
 using namespace mirror;
 namespace bus = kshared::bus;
 namespace reg = kshared::board_register;
+namespace lib = library_register;
 namespace block_status = kshared::block_status;
 
 // ---------------------------------------------------------------------------------------------
@@ -179,8 +181,8 @@ std::int32_t StartUpdateStream(AdapterHandle* h) {
   if (m->updatesRunning.load()) return Store(kErrMirrorState);
   if (h->mode != 1 && h->mode != 2 && h->mode != 4 && h->mode != 8) return Store(kErrNoSubChannels);
   const std::uint16_t r7 = h->ops->ReadRegister(h, reg::kEnhancedOptions);
-  const std::uint16_t r24 = h->ops->ReadRegister(h, 24);
-  if (!(r7 & reg::kEnhanced) || (r24 & 0x2000) ||
+  const std::uint16_t stream = h->ops->ReadRegister(h, lib::kStreamStatus);
+  if (!(r7 & reg::kEnhanced) || (stream & lib::kStreamRefused) ||
       (h->mode == 2 && !(r7 & reg::kEnhancedModeCodes))) {
     return Store(kErrRtOption);
   }

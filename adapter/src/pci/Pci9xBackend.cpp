@@ -3,7 +3,7 @@
 #include "kplatform/DeviceIo.h"
 #include "kplatform/LastError.h"
 #include "kplatform/MemoryWindow.h"
-#include "pci/PciDriverProtocol.h"
+#include "pci/DriverAnswers.h"
 #include "zevl2/Errors.h"
 #include "zevl2/PciBackend.h"
 

@@ -26,6 +26,14 @@ void Callback(AdapterHandle* h) {
   if (BusLockCallback cb = CurrentBusLockCallback()) cb(h, CurrentBusLockContext());
 }
 
+// In bus-lock mode the callback runs before every read, and a read starts with a dummy read of
+// its first word.
+std::uint16_t LockedRead(AdapterHandle* h, std::uint32_t address) {
+  Callback(h);
+  return Windows(h).Read16(address);
+}
+void LockedDummyRead(AdapterHandle* h, std::uint32_t address) { (void)LockedRead(h, address); }
+
 void Flush(AdapterHandle* h) {
   if (Flags(h) & 1) {
     (void)Windows(h).Read32(h->bankWindow);
@@ -59,9 +67,8 @@ std::uint16_t PciReadRegister(AdapterHandle* h, std::uint8_t r) {
   }
   const std::uint32_t address = h->registerWindow + 2u * r;
   if (BusLock(h)) {
-    Callback(h);
-    (void)Windows(h).Read16(address);
-    Callback(h);
+    LockedDummyRead(h, address);
+    return LockedRead(h, address);
   }
   return Windows(h).Read16(address);
 }
@@ -83,9 +90,8 @@ std::int32_t PciWriteRegister(AdapterHandle* h, std::uint8_t r, std::uint16_t v)
 std::uint16_t PciReadRam(AdapterHandle* h, std::uint16_t a) {
   ClearLastError();
   if (BusLock(h)) {
-    Callback(h);
-    (void)Windows(h).Read16(RamWord(h, a));
-    Callback(h);
+    LockedDummyRead(h, RamWord(h, a));
+    return LockedRead(h, RamWord(h, a));
   }
   return Windows(h).Read16(RamWord(h, a));
 }
@@ -99,12 +105,9 @@ std::int32_t PciWriteRam(AdapterHandle* h, std::uint16_t a, std::uint16_t v) {
 std::uint32_t PciReadRam32(AdapterHandle* h, std::uint16_t a) {
   ClearLastError();
   if (BusLock(h)) {
-    Callback(h);
-    (void)Windows(h).Read16(RamWord(h, a));
-    Callback(h);
-    const std::uint16_t low = Windows(h).Read16(RamWord(h, a + 1u));
-    Callback(h);
-    const std::uint16_t high = Windows(h).Read16(RamWord(h, a + 1u));
+    LockedDummyRead(h, RamWord(h, a));
+    const std::uint16_t low = LockedRead(h, RamWord(h, a + 1u));
+    const std::uint16_t high = LockedRead(h, RamWord(h, a + 1u));
     return low | (static_cast<std::uint32_t>(high) << 16);
   }
   return Windows(h).Read16(RamWord(h, a)) |
@@ -124,12 +127,8 @@ std::int32_t PciWriteRam32(AdapterHandle* h, std::uint16_t a, std::uint32_t v) {
 std::int32_t PciReadRamBlock(AdapterHandle* h, std::uint16_t a, std::uint16_t* buffer,
                              std::uint16_t n) {
   if (BusLock(h)) {
-    Callback(h);
-    (void)Windows(h).Read16(RamWord(h, a));
-    for (std::uint32_t k = 0; k < n; ++k) {
-      Callback(h);
-      buffer[k] = Windows(h).Read16(RamWord(h, a + 1u + k));
-    }
+    LockedDummyRead(h, RamWord(h, a));
+    for (std::uint32_t k = 0; k < n; ++k) buffer[k] = LockedRead(h, RamWord(h, a + 1u + k));
   } else {
     Windows(h).ReadBlock16(RamWord(h, a), buffer, n);
   }

@@ -8,7 +8,7 @@
 #include "kplatform/MemoryWindow.h"
 #include "kplatform/NamedEvent.h"
 #include "kplatform/Text.h"
-#include "pci/PciDriverProtocol.h"
+#include "pci/DriverAnswers.h"
 #include "zevl2/Errors.h"
 #include "zevl2/Mirror.h"
 #include "zevl2/PciBackend.h"

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <new>
 
+#include "core/LibraryRegisters.h"
 #include "kshared/BoardRegisters.h"
 #include "kshared/BusCommandWord.h"
 #include "kshared/MessageFormats.h"
@@ -19,6 +20,7 @@ using detail::CheckKind;
 using detail::ReadWord;
 namespace fmt = kshared::message_format;
 namespace reg = kshared::board_register;
+namespace lib = library_register;
 
 constexpr std::uint16_t kStackAreaWord = 0x01;  // service area of the two stack pointers
 
@@ -197,8 +199,9 @@ RamBlock* CreateBcMessageBlock(AdapterHandle* h, const MessageDescription* d) {
         std::min<std::uint16_t>(std::min<std::uint16_t>(d->dataCount, 32), l.dataCount);
     std::copy(d->dataWords, d->dataWords + n, words + l.dataIndex);
   }
-  RamBlock* b = TestRegisterBits(h, BitCode(2, 0x0400)) ? AllocRamBlock(h, length)
-                                                        : AllocRamBlockNoCross(h, length, 256);
+  RamBlock* b = TestRegisterBits(h, BitCode(reg::kOptions, lib::kNoPageLimit))
+                    ? AllocRamBlock(h, length)
+                    : AllocRamBlockNoCross(h, length, 256);
   if (!b) return nullptr;
   b->tag = kBcBlockTag;
   // The block is handed out whatever this write answers, as the callers expect; a failed write
@@ -522,7 +525,7 @@ std::int32_t ActivateCommandStack(RamBlock* stack, std::uint32_t flags) {
             WriteRamBlock(h, static_cast<std::uint16_t>(pointer + 2), initial, 2);
         e != kOk)
       return e;
-    if (const std::int32_t e = WriteRegister(h, 13, r->frameTime); e != kOk) return e;
+    if (const std::int32_t e = WriteRegister(h, lib::kFrameTime, r->frameTime); e != kOk) return e;
     if (const std::int32_t e =
             SetRegisterBits(h, BitCode(reg::kConfiguration, reg::kFrameRepeat), 1);
         e != kOk)

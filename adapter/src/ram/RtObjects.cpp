@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <new>
 
+#include "core/LibraryRegisters.h"
 #include "kshared/BoardRegisters.h"
 #include "ram/RamObjectCheck.h"
 #include "zevl2/Models.h"
@@ -18,6 +19,7 @@ using detail::ReadWord;
 using detail::RegisterBit;
 using detail::RtBase;
 namespace reg = kshared::board_register;
+namespace lib = library_register;
 
 constexpr unsigned kSectionShift[3] = {5, 10, 0};
 
@@ -106,7 +108,8 @@ bool IsRtOnline(AdapterHandle* h) {
   if (AdapterHandle* board = BoardOf(h)) {
     const std::uint16_t r1 = ReadRegister(board, reg::kConfiguration);
     if ((r1 & reg::kModeBits) != reg::kModeTerminal) return false;
-    return ((ReadRegister(h, 21) >> 8) & 31) == h->parentLink->number;
+    return ((ReadRegister(h, lib::kTerminalChannel) >> lib::kTerminalChannelShift) &
+            lib::kTerminalChannelMask) == h->parentLink->number;
   }
   return (ReadRegister(h, reg::kConfiguration) & reg::kModeBits) == reg::kModeTerminal;
 }
@@ -168,7 +171,7 @@ RamBlock* CreateRtDataBlock(AdapterHandle* h, std::uint8_t type, std::uint8_t fl
     size = alignment = 128u << (type - 1);
   } else if (type == kRtSingle) {
     size = 32;
-    boundary = RegisterBit(h, 2, 0x0400) ? 0 : 256;
+    boundary = RegisterBit(h, reg::kOptions, lib::kNoPageLimit) ? 0 : 256;
   } else if (type == kRtDouble) {
     size = alignment = 64;
   } else {
@@ -271,20 +274,20 @@ std::int32_t ControlWordFor(AdapterHandle* h, std::uint16_t cAddress, std::uint8
   return kOk;
 }
 
-// What a binding changes beside the lookup word: the receive double buffer, and where register
-// 255 asks for them the subaddress's legality bit and legal word counts. The first error is
-// kept in result.
+// What a binding changes beside the lookup word: the receive double buffer, and where the
+// handle's flags ask for them the subaddress's legality bit and legal word counts. The first error
+// is kept in result.
 std::int32_t FollowBinding(AdapterHandle* h, unsigned t, std::uint8_t s, std::uint8_t sa,
                            RamBlock* b, bool emm, std::uint16_t C, std::int32_t result) {
   if (result == kOk && emm && s != kRtTransmit && b && (Rec(b)->flags & kRtRxDouble) &&
       !(C & 0x8000))
     result = EnableRxDoubleBuffer(h, static_cast<std::uint8_t>(t), sa);
-  const std::uint16_t r255 = ReadRegister(h, 255);
-  if ((r255 & 1) && b) {
+  const std::uint16_t follow = ReadRegister(h, lib::kHandleFlags);
+  if ((follow & lib::kFollowSubaddressBits) && b) {
     const std::int32_t e = UpdateSubaddressBitFromBlock(b);
     if (result == kOk) result = e;
   }
-  if (r255 & 2) {
+  if (follow & lib::kFollowIllegalTable) {
     const std::int32_t e = b ? SetLegalWordCounts(b, Rec(b)->firstWordCount, Rec(b)->lastWordCount)
                              : MarkSubaddressIllegal(h, sa, s);
     if (result == kOk) result = e;
@@ -447,7 +450,7 @@ std::int32_t ConfigureRtSubaddress(AdapterHandle* h, std::uint8_t sa,
     for (int s = 0; s < 3; ++s)
       if (blocks[s] && CheckBlock(blocks[s]) == kOk && IsBound(blocks[s]))
         return SetErrorCode(kErrInUse);
-  const bool tables = (ReadRegister(h, 255) & 2) != 0;
+  const bool tables = (ReadRegister(h, lib::kHandleFlags) & lib::kFollowIllegalTable) != 0;
   for (std::uint8_t s = 0; s < 3; ++s) {
     const RtSectionSpec& section = layout->sections[s];
     RamBlock* b = GetOrCreateRtDataBlock(h, &section, blocks ? &blocks[s] : nullptr);
@@ -488,7 +491,8 @@ std::int32_t ChangeRtBlockFlag(RamBlock* b, std::uint8_t flag, std::int32_t on) 
   }
   AdapterHandle* h = b->owner;
   if (flag == kRtSubaddressBit) {
-    if (ReadRegister(h, 255) & 1) return UpdateSubaddressBitFromBlock(b);
+    if (ReadRegister(h, lib::kHandleFlags) & lib::kFollowSubaddressBits)
+      return UpdateSubaddressBitFromBlock(b);
     ClearLastError();
     return kOk;
   }
@@ -613,27 +617,38 @@ std::int32_t CheckCircular(RamBlock* b) {
   return kOk;
 }
 
+// The opening of a circular read or write: the block and the caller's buffer checked, and a
+// bound block's record brought up to the adapter's pointer. The host reads a receive block the
+// adapter writes, and writes a transmit block the adapter reads, so the adapter's pointer
+// stands for the write offset of the one and the read offset of the other. nullptr (the error
+// set) when the call goes no further.
+RtBlockRecord* OpenCircularAccess(RamBlock* b, const std::uint16_t* buffer, bool hostWrites) {
+  if (CheckCircular(b) != kOk) return nullptr;
+  if (!buffer) {
+    SetErrorCode(kErrBadArgument);
+    return nullptr;
+  }
+  RtBlockRecord* r = Rec(b);
+  if (!IsBound(b)) return r;
+  if ((r->section == kRtTransmit) != hostWrites) {
+    SetErrorCode(kErrCircularDirection);
+    return nullptr;
+  }
+  std::uint16_t d = 0;
+  if (AdapterOffset(b, &d) != kOk) return nullptr;
+  std::uint16_t& adapterSide = hostWrites ? r->readOffset : r->writeOffset;
+  if (d != adapterSide) {
+    adapterSide = d;
+    r->unread = hostWrites ? 0 : 1;  // the adapter has read, or has written, since
+  }
+  return r;
+}
+
 }  // namespace
 
 std::uint16_t ReadRtCircular(RamBlock* b, std::uint16_t* buffer, std::uint16_t max) {
-  if (CheckCircular(b) != kOk) return 0;
-  if (!buffer) {
-    SetErrorCode(kErrBadArgument);
-    return 0;
-  }
-  RtBlockRecord* r = Rec(b);
-  if (IsBound(b)) {
-    if (r->section == kRtTransmit) {
-      SetErrorCode(kErrCircularDirection);
-      return 0;
-    }
-    std::uint16_t d = 0;
-    if (AdapterOffset(b, &d) != kOk) return 0;
-    if (d != r->writeOffset) {
-      r->writeOffset = d;
-      r->unread = 1;
-    }
-  }
+  RtBlockRecord* r = OpenCircularAccess(b, buffer, false);
+  if (!r) return 0;
   const std::uint32_t w = r->writeOffset, rd = r->readOffset, size = b->size;
   ClearLastError();
   if (w == rd && !r->unread) return 0;
@@ -656,24 +671,8 @@ std::uint16_t ReadRtCircular(RamBlock* b, std::uint16_t* buffer, std::uint16_t m
 }
 
 std::uint16_t WriteRtCircular(RamBlock* b, const std::uint16_t* buffer, std::uint16_t count) {
-  if (CheckCircular(b) != kOk) return 0;
-  if (!buffer) {
-    SetErrorCode(kErrBadArgument);
-    return 0;
-  }
-  RtBlockRecord* r = Rec(b);
-  if (IsBound(b)) {
-    if (r->section != kRtTransmit) {
-      SetErrorCode(kErrCircularDirection);
-      return 0;
-    }
-    std::uint16_t d = 0;
-    if (AdapterOffset(b, &d) != kOk) return 0;
-    if (d != r->readOffset) {
-      r->readOffset = d;
-      r->unread = 0;
-    }
-  }
+  RtBlockRecord* r = OpenCircularAccess(b, buffer, true);
+  if (!r) return 0;
   const std::uint32_t w = r->writeOffset, rd = r->readOffset, size = b->size;
   ClearLastError();
   if (w == rd && r->unread) return 0;

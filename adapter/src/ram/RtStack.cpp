@@ -2,6 +2,7 @@
 // B, its entries read back with the message's data from the buffer the message used.
 #include <new>
 
+#include "core/LibraryRegisters.h"
 #include "kshared/BoardRegisters.h"
 #include "ram/RamObjectCheck.h"
 #include "zevl2/Models.h"
@@ -16,6 +17,7 @@ using detail::ReadWord;
 using detail::RegisterBit;
 using detail::RtBase;
 namespace reg = kshared::board_register;
+namespace lib = library_register;
 
 constexpr std::uint16_t kStackPointerArea = 0x01;
 
@@ -141,7 +143,8 @@ std::int32_t ReadRtStackEntry(void* object, std::uint32_t entry, MessageDescript
     const bool emm = RegisterBit(h, reg::kOptions, reg::kControlWords);
     RamBlock* blk = nullptr;
     bool hold = false;
-    if (t >= 0 && section != kRtTransmit && (ReadRegister(h, 255) & 4) &&
+    if (t >= 0 && section != kRtTransmit &&
+        (ReadRegister(h, lib::kHandleFlags) & lib::kHoldDoubleBuffers) &&
         RegisterBit(h, reg::kEnhancedOptions, reg::kEnhanced) && IsRtOnline(h)) {
       blk = static_cast<RamBlock*>(h->rtTables->tables[t][section * 32 + sa]);
       if (blk && static_cast<RtBlockRecord*>(blk->hostData)->type == kRtDouble) {

@@ -2,6 +2,7 @@
 // subaddress, a bit per mode code and the mode-code data words.
 #include <algorithm>
 
+#include "core/LibraryRegisters.h"
 #include "kshared/BoardRegisters.h"
 #include "kshared/BusCommandWord.h"
 #include "ram/RamObjectCheck.h"
@@ -22,6 +23,7 @@ constexpr std::uint16_t kModeDataArea = 0x20;
 
 namespace bus = kshared::bus;
 namespace reg = kshared::board_register;
+namespace lib = library_register;
 
 // The tables index by these fields as numbers: own address 1, broadcast 0; transmit 1.
 unsigned Own(std::uint16_t cw) { return bus::IsBroadcast(cw) ? 0 : 1; }
@@ -88,6 +90,17 @@ auto SubaddressCells(std::uint16_t first, std::uint16_t last) {
   };
 }
 
+// Each range through set in turn; the first error stops the rest.
+std::int32_t SetRanges(AdapterHandle* h, const CommandRange* ranges, std::uint32_t count,
+                       std::int32_t on,
+                       std::int32_t (*set)(AdapterHandle*, std::uint16_t, std::uint16_t,
+                                           std::int32_t)) {
+  if (count && !ranges) return SetErrorCode(kErrBadArgument);
+  for (std::uint32_t i = 0; i < count; ++i)
+    if (const std::int32_t e = set(h, ranges[i].first, ranges[i].last, on); e != kOk) return e;
+  return kOk;
+}
+
 enum class RangeUse { WholeDirection, LegalCounts };
 
 // The command words that stand for a section of a subaddress, word counts 0 to 31.
@@ -135,12 +148,7 @@ std::int32_t SetIllegalCommandBits(AdapterHandle* h, std::uint16_t first, std::u
 
 std::int32_t SetIllegalCommandRanges(AdapterHandle* h, const CommandRange* ranges,
                                      std::uint32_t count, std::int32_t on) {
-  if (count && !ranges) return SetErrorCode(kErrBadArgument);
-  for (std::uint32_t i = 0; i < count; ++i)
-    if (const std::int32_t e = SetIllegalCommandBits(h, ranges[i].first, ranges[i].last, on);
-        e != kOk)
-      return e;
-  return kOk;
+  return SetRanges(h, ranges, count, on, SetIllegalCommandBits);
 }
 
 bool IsCommandIllegal(AdapterHandle* h, std::uint16_t cw) {
@@ -160,7 +168,8 @@ std::int32_t SetLegalWordCounts(RamBlock* b, std::uint8_t first, std::uint8_t la
   auto* r = static_cast<RtBlockRecord*>(b->hostData);
   r->firstWordCount = first;
   r->lastWordCount = last;
-  if (!(ReadRegister(h, 255) & 0x0002) || r->binding == kRtUnbound) {
+  if (!(ReadRegister(h, lib::kHandleFlags) & lib::kFollowIllegalTable) ||
+      r->binding == kRtUnbound) {
     ClearLastError();
     return kOk;
   }
@@ -190,11 +199,7 @@ std::int32_t SetSubaddressBits(AdapterHandle* h, std::uint16_t first, std::uint1
 
 std::int32_t SetSubaddressBitRanges(AdapterHandle* h, const CommandRange* ranges,
                                     std::uint32_t count, std::int32_t on) {
-  if (count && !ranges) return SetErrorCode(kErrBadArgument);
-  for (std::uint32_t i = 0; i < count; ++i)
-    if (const std::int32_t e = SetSubaddressBits(h, ranges[i].first, ranges[i].last, on); e != kOk)
-      return e;
-  return kOk;
+  return SetRanges(h, ranges, count, on, SetSubaddressBits);
 }
 
 bool TestSubaddressBit(AdapterHandle* h, std::uint16_t cw) {

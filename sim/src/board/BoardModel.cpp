@@ -32,6 +32,20 @@ bool RunInside(std::uint32_t offset, std::uint32_t count, std::uint32_t start, s
   *index = (offset - start) / 2;
   return true;
 }
+
+// One word of a register file or memory under the board's lock; past its end a read gives 0
+// and a write does nothing.
+template <typename Lock, typename Word>
+Word ReadWord(Lock& memoryLock, const std::vector<Word>& words, std::uint32_t i) {
+  std::lock_guard lock(memoryLock);
+  return i < words.size() ? words[i] : Word{0};
+}
+template <typename Lock, typename Word>
+void WriteWord(Lock& memoryLock, std::vector<Word>& words, std::uint32_t i, Word value) {
+  std::lock_guard lock(memoryLock);
+  if (i < words.size()) words[i] = value;
+}
+
 }  // namespace
 
 class BoardWindow : public platform::WindowTarget {
@@ -103,8 +117,7 @@ std::string BoardModel::InterruptEventName() const {
 }
 
 std::uint16_t BoardModel::ReadRegister(unsigned reg) const {
-  std::lock_guard lock(memoryLock_);
-  return reg < kRegisterCount ? registers_[reg] : 0;
+  return ReadWord(memoryLock_, registers_, reg);
 }
 
 void BoardModel::WriteRegister(unsigned reg, std::uint16_t value) {
@@ -127,48 +140,39 @@ void BoardModel::WriteRegister(unsigned reg, std::uint16_t value) {
 }
 
 void BoardModel::SetRegister(unsigned reg, std::uint16_t value) {
-  std::lock_guard lock(memoryLock_);
-  if (reg < kRegisterCount) registers_[reg] = value;
+  WriteWord(memoryLock_, registers_, reg, value);
 }
 
 std::uint16_t BoardModel::ReadOnlyMask(unsigned reg) const {
-  std::lock_guard lock(memoryLock_);
-  return reg < kRegisterCount ? readOnly_[reg] : 0;
+  return ReadWord(memoryLock_, readOnly_, reg);
 }
 
 void BoardModel::SetReadOnlyMask(unsigned reg, std::uint16_t mask) {
-  std::lock_guard lock(memoryLock_);
-  if (reg < kRegisterCount) readOnly_[reg] = mask;
+  WriteWord(memoryLock_, readOnly_, reg, mask);
 }
 
 std::uint16_t BoardModel::ReadRam(std::uint32_t address) const {
-  std::lock_guard lock(memoryLock_);
-  return address < ram_.size() ? ram_[address] : 0;
+  return ReadWord(memoryLock_, ram_, address);
 }
 
 void BoardModel::WriteRam(std::uint32_t address, std::uint16_t value) {
-  std::lock_guard lock(memoryLock_);
-  if (address < ram_.size()) ram_[address] = value;
+  WriteWord(memoryLock_, ram_, address, value);
 }
 
 std::uint16_t BoardModel::ReadAltRam(std::uint32_t address) const {
-  std::lock_guard lock(memoryLock_);
-  return address < altRam_.size() ? altRam_[address] : 0;
+  return ReadWord(memoryLock_, altRam_, address);
 }
 
 void BoardModel::WriteAltRam(std::uint32_t address, std::uint16_t value) {
-  std::lock_guard lock(memoryLock_);
-  if (address < altRam_.size()) altRam_[address] = value;
+  WriteWord(memoryLock_, altRam_, address, value);
 }
 
 std::uint16_t BoardModel::ReadTester(std::uint32_t address) const {
-  std::lock_guard lock(memoryLock_);
-  return address < tester_.size() ? tester_[address] : 0;
+  return ReadWord(memoryLock_, tester_, address);
 }
 
 void BoardModel::WriteTester(std::uint32_t address, std::uint16_t value) {
-  std::lock_guard lock(memoryLock_);
-  if (address < tester_.size()) tester_[address] = value;
+  WriteWord(memoryLock_, tester_, address, value);
 }
 
 void BoardModel::ReadTesterBlock(std::uint32_t address, std::uint16_t* words,
@@ -208,13 +212,11 @@ std::uint32_t BoardModel::ReadTester32(std::uint32_t address) const {
 }
 
 std::uint32_t BoardModel::ReadBankRegister(unsigned reg) const {
-  std::lock_guard lock(memoryLock_);
-  return reg < kBankRegisterCount ? bank_[reg] : 0;
+  return ReadWord(memoryLock_, bank_, reg);
 }
 
 void BoardModel::WriteBankRegister(unsigned reg, std::uint32_t value) {
-  std::lock_guard lock(memoryLock_);
-  if (reg < kBankRegisterCount) bank_[reg] = value;
+  WriteWord(memoryLock_, bank_, reg, value);
 }
 
 void BoardModel::SetInterruptWaitRefusal(std::uint32_t systemError) { waitRefusal_ = systemError; }

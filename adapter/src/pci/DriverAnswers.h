@@ -1,5 +1,6 @@
-// What the library sends to the boards' kernel driver and what it reads back: control codes
-// and the byte-exact little-endian records.
+// How the library reads the boards' kernel driver's answers: the system errors a request fails
+// with, the little-endian fields of the driver's records, and a device record's resource lists.
+// The protocol itself (device files, control codes, record layout) is kplatform's.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +22,6 @@ inline std::uint16_t Get16(const std::uint8_t* p) {
 }
 inline std::uint32_t Get32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline void Put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 // Copies the record's resource lists (at most five entries) into resources; answers the count.
