@@ -241,6 +241,10 @@ TEST_F(MacroTest, AMacroLoadPartsAnElseFromAnIf) {
   } cases[] = {
       {R"(<LOAD_MACRO file="m.xml" name="EndsWithIf"/><ELSE/>)", {16, 19, 100}, true},
       {R"(<IF var="N"/><LOAD_MACRO file="m.xml" name="StartsWithElse"/>)", {16, 19, 100}, true},
+      // The load between them is a statement, whatever its macro ends with.
+      {R"(<IF var="N"/><LOAD_MACRO file="m.xml" name="EndsWithIf"/><ELSE/>)",
+       {16, 19, 16, 19, 100},
+       true},
       {R"(<LOAD_MACRO file="m.xml" name="Both"/>)", {16, 19, 34, 19}, false},
   };
   for (const auto& c : cases) {
