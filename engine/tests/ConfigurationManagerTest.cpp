@@ -54,8 +54,10 @@ TEST_F(BuilderTest, ATranslationWhoseBlocksDoNotPairIsNotBuilt) {
 <DIZ><TESTGROUP><TESTPARAGRAPH><TESTSUBGROUP><TEST><SUBTEST>
 <UNDERTEST name="outside" GUID="OUTSIDE"><STEP GUID="S" name="s"/><BREAK/></UNDERTEST>
 <UNDERTEST name="refused" GUID="REFUSED"><WHILE var=""><BREAK/></WHILE></UNDERTEST>
+<UNDERTEST name="macro" GUID="MACRO"><WHILE var=""><LOAD_MACRO file="m.xml" name="B"/></WHILE></UNDERTEST>
 </SUBTEST></TEST></TESTSUBGROUP></TESTPARAGRAPH></TESTGROUP></DIZ>
 )");
+  folder.WriteFile("TOTAL/TESTPLANS/m.xml", R"(<LIB><MACRO name="B"><BREAK/></MACRO></LIB>)");
   ASSERT_TRUE(builder.Initial());
   Order order;
   EXPECT_FALSE(builder.CreateTest(2, 2, "blocks.diz", "OUTSIDE", order));
@@ -72,6 +74,10 @@ TEST_F(BuilderTest, ATranslationWhoseBlocksDoNotPairIsNotBuilt) {
 
   Order refused;
   EXPECT_TRUE(builder.CreateTest(2, 2, "blocks.diz", "REFUSED", refused));
+  EXPECT_EQ(Register::Instance().journal.Size(), mark + 1);
+  // So is one a macro loaded there brings in: the loop's error, not the blocks, stops the test.
+  Order macro;
+  EXPECT_TRUE(builder.CreateTest(2, 2, "blocks.diz", "MACRO", macro));
   EXPECT_EQ(Register::Instance().journal.Size(), mark + 1);
 }
 

@@ -84,6 +84,9 @@ TEST_F(OrderTest, BlockTargets) {
   Order d = Build({32, 16, 38, 19, 0, 19, 0});
   EXPECT_EQ(At(d, 3).target, 7);
   EXPECT_EQ(At(d, 6).target, 1);
+  // BREAK right inside the inner of two WHILEs: one past the inner loop's end, not the outer's.
+  Order f = Build({21, 21, 38, 19, 19});
+  EXPECT_EQ(At(f, 3).target, 5);
   // Unresolved: a block without its end keeps index + 1 (and Build refuses such a program).
   Order e;
   e.ClearBlocks();

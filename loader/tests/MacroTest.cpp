@@ -241,6 +241,10 @@ TEST_F(MacroTest, AMacroLoadPartsAnElseFromAnIf) {
   } cases[] = {
       {R"(<LOAD_MACRO file="m.xml" name="EndsWithIf"/><ELSE/>)", {16, 19, 100}, true},
       {R"(<IF var="N"/><LOAD_MACRO file="m.xml" name="StartsWithElse"/>)", {16, 19, 100}, true},
+      // The load between them is a statement, whatever its macro ends with.
+      {R"(<IF var="N"/><LOAD_MACRO file="m.xml" name="EndsWithIf"/><ELSE/>)",
+       {16, 19, 16, 19, 100},
+       true},
       {R"(<LOAD_MACRO file="m.xml" name="Both"/>)", {16, 19, 34, 19}, false},
   };
   for (const auto& c : cases) {
@@ -250,6 +254,47 @@ TEST_F(MacroTest, AMacroLoadPartsAnElseFromAnIf) {
     EXPECT_EQ(numbers, c.numbers) << c.body;
     ASSERT_FALSE(list.empty()) << c.body;
     EXPECT_EQ(list.back().name, c.refused ? refusal : std::string()) << c.body;
+  }
+}
+
+// A BREAK a macro brings into a loop the loader refused is never reached, as one written there
+// is not: it is dropped, so the test is built and stops at the loop's error. Kept, it stood
+// outside every loop and the test was not built at all, or it left a loop around the refused one.
+// A loop of the macro's own decides for a BREAK inside it, and a taken loop around the load
+// keeps its BREAK.
+TEST_F(MacroTest, ABreakAMacroBringsIntoARefusedLoopIsDropped) {
+  folder_.Write("plan/m.xml", R"(<LIB><MACRO name="B"><BREAK/></MACRO>)"
+                              R"(<MACRO name="ViaB"><LOAD_MACRO file="m.xml" name="B"/></MACRO>)"
+                              R"(<MACRO name="OwnLoop"><WHILE var="N"><BREAK/></WHILE></MACRO>)"
+                              R"(<MACRO name="Refused"><WHILE var=""><BREAK/></WHILE></MACRO>)"
+                              R"(<MACRO name="InRefused"><WHILE var="">)"
+                              R"(<LOAD_MACRO file="m.xml" name="OwnLoop"/></WHILE></MACRO></LIB>)");
+  const struct {
+    const char* body;
+    std::vector<unsigned> numbers;  // the records' command numbers
+  } cases[] = {
+      {R"(<WHILE var=""><LOAD_MACRO file="m.xml" name="B"/></WHILE>)", {100}},
+      {R"(<CYCLE_UNDER var="I" begin="0" end="1" step="0"><LOAD_MACRO file="m.xml" name="B"/>)"
+       R"(</CYCLE_UNDER>)",
+       {100}},
+      {R"(<WHILE var="N"><WHILE var=""><LOAD_MACRO file="m.xml" name="B"/></WHILE></WHILE>)",
+       {21, 100, 19}},
+      {R"(<WHILE var=""><IF var="N"><LOAD_MACRO file="m.xml" name="ViaB"/></IF></WHILE>)",
+       {100, 16, 19}},
+      {R"(<WHILE var=""><LOAD_MACRO file="m.xml" name="OwnLoop"/></WHILE>)", {100, 21, 38, 19}},
+      {R"(<WHILE var="N"><LOAD_MACRO file="m.xml" name="B"/></WHILE>)", {21, 38, 19}},
+      {R"(<WHILE var="N"><IF var=""><LOAD_MACRO file="m.xml" name="ViaB"/></IF></WHILE>)",
+       {21, 100, 38, 19}},
+      {R"(<WHILE var="N"><LOAD_MACRO file="m.xml" name="Refused"/></WHILE>)", {21, 100, 19}},
+      {R"(<WHILE var="N"><LOAD_MACRO file="m.xml" name="InRefused"/></WHILE>)",
+       {21, 100, 21, 38, 19, 19}},
+      {R"(<LOAD_MACRO file="m.xml" name="B"/>)", {38}},
+  };
+  for (const auto& c : cases) {
+    const RecordList list = Translate(c.body);
+    std::vector<unsigned> numbers;
+    for (const kshared::CommandRecord& r : list) numbers.push_back(r.command >> 24);
+    EXPECT_EQ(numbers, c.numbers) << c.body;
   }
 }
 

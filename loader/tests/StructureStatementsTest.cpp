@@ -216,6 +216,10 @@ TEST(StructureTest, ARefusedBlockStatementOpensNoBlock) {
        {test::Err("WHILE", "var", ""), whileN, brk, end}},
       {R"(<WHILE var="N"><IF var=""><BREAK/></IF></WHILE>)",
        {whileN, test::Err("IF", "var", ""), brk, end}},
+      // A refused CYCLE_UNDER is a loop too: its BREAK would leave the loop around it.
+      {R"(<WHILE var="N"><CYCLE_UNDER var="I" begin="0" end="1" step="0">)"
+       R"(<BREAK/></CYCLE_UNDER></WHILE>)",
+       {whileN, test::Err("CYCLE_UNDER", "step", "0"), end}},
   });
 }
 

@@ -106,6 +106,9 @@ class AnaliserRT {
   std::string deviceType;
   std::string handleName;
   std::string currentGuid;
+  // For a macro's analyser: the innermost loop around the LOAD_MACRO that brought the macro in
+  // was refused. A BREAK outside the macro's own loops belongs to that loop.
+  bool loadedInRefusedLoop = false;
 
  private:
   void Open(RecordList& list, const TiXmlElement& element, const StatementEntry* entry);

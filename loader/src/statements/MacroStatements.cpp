@@ -8,6 +8,7 @@
 #include "core/DocumentCache.h"
 #include "kplatform/Path.h"
 #include "kplatform/Text.h"
+#include "statements/StructureStatements.h"
 
 namespace quillor::macros {
 
@@ -121,6 +122,7 @@ void LoadMacro(Statement& s) {
 
   AnalysCommand finder;
   AnaliserRT nested(s.analyser, AnaliserRT::ForMacro{});
+  nested.loadedInRefusedLoop = structure::InsideRefusedLoop(s);
   try {
     const std::shared_ptr<const TiXmlDocument> doc = MacroFile(scope, path);
     if (!doc) return s.AttributeError("file", file);

@@ -308,11 +308,15 @@ void CloseBlock(Statement& s) {
   if (s.analyser.BlockOpened(s.element)) AnaliserRT::EmitBlockEnd(s.list);
 }
 
+bool InsideRefusedLoop(const Statement& s) {
+  const TiXmlElement* loop = LoopAround(s.element);
+  return loop ? !s.analyser.BlockOpened(*loop) : s.analyser.loadedInRefusedLoop;
+}
+
 void Break(Statement& s) {
   // Inside a refused loop it is never reached (the loop's error stands before it); translated,
   // it would leave the loop around that one, or stand outside every loop.
-  const TiXmlElement* loop = LoopAround(s.element);
-  if (loop && !s.analyser.BlockOpened(*loop)) return;
+  if (InsideRefusedLoop(s)) return;
   s.Command(PROCESSOR, processor::kBreak);
   s.work.name = "BREAK";
   s.Append();

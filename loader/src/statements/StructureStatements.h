@@ -17,6 +17,9 @@ void While(Statement& s);
 void CycleUnder(Statement& s);
 void CloseBlock(Statement& s);  // IF, ELSE, WHILE, CYCLE_UNDER: the end of a block they opened
 void Break(Statement& s);
+// The innermost loop around the statement, in its document or around the LOAD_MACRO that
+// brought it in, was refused: a BREAK there is never reached.
+bool InsideRefusedLoop(const Statement& s);
 void Exit(Statement& s);
 void Pragma(Statement& s);
 void Execute(Statement& s);
