@@ -8,6 +8,7 @@
 
 #include "ResultCompute.h"
 #include "kplatform/Text.h"
+#include "kshared/BoardRegisters.h"
 #include "kshared/BusCommandWord.h"
 #include "kshared/MessageFormats.h"
 #include "kshared/MessageWordSelector.h"
@@ -25,7 +26,6 @@ namespace {
 
 using namespace kshared::word_id;
 
-constexpr std::uint8_t kMonitorCountRegister = 10;
 constexpr std::uint16_t kClearedRamWord = 256;
 
 // One buffer for the whole library: every slot pastes the last pull, whoever made it.
@@ -54,7 +54,7 @@ bool ResultCompute::MonitorCommand(std::uint32_t code, CommandRecord& r) {
 // FIX_MONITOR_TRACE: a frame header, then each monitored word with its identification.
 void ResultCompute::TraceMonitor() {
   WriteFrameHeader();
-  const std::uint16_t n = zevl2::ReadRegister(adapter, kMonitorCountRegister);
+  const std::uint16_t n = zevl2::ReadRegister(adapter, kshared::board_register::kMonitorCount);
   for (std::uint32_t i = 0; i < n; i += 2) {
     const std::uint16_t word = zevl2::ReadRam(adapter, static_cast<std::uint16_t>(i));
     const std::uint16_t id = zevl2::ReadRam(adapter, static_cast<std::uint16_t>(i + 1));
@@ -69,7 +69,7 @@ void ResultCompute::TraceMonitor() {
 // PULL_FROM_MONITOR: the first monitored words into the library's buffer; pastes start again
 // at adapter RAM word 0.
 void ResultCompute::PullFromMonitor() {
-  std::int32_t n = zevl2::ReadRegister(adapter, kMonitorCountRegister);
+  std::int32_t n = zevl2::ReadRegister(adapter, kshared::board_register::kMonitorCount);
   pasteAddress = 0;
   if (n > kMonitorBufferWords - 1) n = kMonitorBufferWords - 1;
   for (std::int32_t i = 0; i <= n; ++i) {

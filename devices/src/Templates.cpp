@@ -6,6 +6,7 @@
 
 #include "ResultCompute.h"
 #include "kplatform/Text.h"
+#include "kshared/BoardRegisters.h"
 #include "kshared/BusCommandWord.h"
 #include "kshared/CriteriaRecords.h"
 #include "kshared/StoredWordId.h"
@@ -18,7 +19,6 @@ namespace {
 
 using namespace kshared::word_id;
 
-constexpr std::uint8_t kMonitorCountRegister = 10;
 const std::string kAsterisks54(54, '*');
 
 struct IdTexts {
@@ -107,7 +107,7 @@ bool ResultCompute::CompareTemplates(bool write) {
 
 bool ResultCompute::CompareWithTemplateSet(const TemplateSet& set, std::vector<ResultEntry>& list) {
   assert((channel == kSlotChannelA || channel == kSlotChannelB) && "a slot on no bus channel");
-  const std::uint32_t n = zevl2::ReadRegister(adapter, kMonitorCountRegister);
+  const std::uint32_t n = zevl2::ReadRegister(adapter, kshared::board_register::kMonitorCount);
   for (std::uint32_t a = 0; a < n; a += 2) {
     const std::uint16_t w = zevl2::ReadRam(adapter, static_cast<std::uint16_t>(a));
     const std::uint16_t id = zevl2::ReadRam(adapter, static_cast<std::uint16_t>(a + 1));

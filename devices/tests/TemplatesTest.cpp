@@ -3,6 +3,7 @@
 // adapter RAM, each comparison logged and counted into one result per template.
 #include "CriteriaSlot.h"
 #include "kplatform/Text.h"
+#include "kshared/BoardRegisters.h"
 
 namespace devices::testing {
 namespace {
@@ -46,7 +47,8 @@ class Templates : public CriteriaSlot {
     for (std::size_t i = 0; i < words.size(); ++i) {
       Board0().WriteRam(static_cast<std::uint32_t>(i), words[i]);
     }
-    Board0().SetRegister(10, static_cast<std::uint16_t>(words.size()));
+    Board0().SetRegister(kshared::board_register::kMonitorCount,
+                         static_cast<std::uint16_t>(words.size()));
   }
   bool Bracket(int code, bool opening, std::uint16_t word1 = 0, const std::string& name = "") {
     CommandRecord r = Command(code);

@@ -25,6 +25,8 @@ inline constexpr std::uint8_t kStreamStatus = 24;
 // alternate RAM, bit 3 direct access; both clear is bus-lock mode). The handle keeps the
 // value last written (AccessFlags).
 inline constexpr std::uint8_t kAccessFlags = 32;
+// Registers from here on lie in the extra window, not in the register window.
+inline constexpr std::uint8_t kFirstExtraRegister = kAccessFlags;
 // The board's function as the bit number of one of its model's capabilities: a first opener
 // writes the lowest, the protocol tester's mode on a board of kind 3 writes kTesterFunction
 // (the tester-only model has capability bit 2 alone). Boards of kind 0 lack it. Its meaning

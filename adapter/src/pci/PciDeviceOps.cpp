@@ -3,6 +3,7 @@
 // driver's protocol marks, with the repeated and shifted reads that the boards expect.
 #include <array>
 
+#include "core/LibraryRegisters.h"
 #include "kplatform/MemoryWindow.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
@@ -11,6 +12,8 @@
 namespace zevl2 {
 
 namespace {
+
+namespace lreg = library_register;
 
 // The handle's held windows; a handle without them takes the accessor's own path. At namespace
 // scope, so that no access pays for a guarded local's check.
@@ -61,9 +64,9 @@ void FillWords(const AdapterHandle* h, std::uint32_t address, std::uint16_t v, s
 
 std::uint16_t PciReadRegister(AdapterHandle* h, std::uint8_t r) {
   ClearLastError();
-  if (r >= 32) {
-    if (r == 34 && h->boardKind == 0) return 0;
-    return Windows(h).Read16(h->extraRegisterWindow + 2u * (r - 32u));
+  if (r >= lreg::kFirstExtraRegister) {
+    if (r == lreg::kFunction && h->boardKind == 0) return 0;
+    return Windows(h).Read16(h->extraRegisterWindow + 2u * (r - lreg::kFirstExtraRegister));
   }
   const std::uint32_t address = h->registerWindow + 2u * r;
   if (BusLock(h)) {
@@ -75,10 +78,12 @@ std::uint16_t PciReadRegister(AdapterHandle* h, std::uint8_t r) {
 
 std::int32_t PciWriteRegister(AdapterHandle* h, std::uint8_t r, std::uint16_t v) {
   Flush(h);
-  if (r == 32 || r == 33) {
-    Windows(h).Write16(h->extraRegisterWindow + 2u * (r - 32u), v);
-  } else if (r == 34) {
-    if (h->boardKind != 0) Windows(h).Write16(h->extraRegisterWindow + 4u, v);
+  if (r == lreg::kFirstExtraRegister || r == lreg::kFirstExtraRegister + 1) {
+    Windows(h).Write16(h->extraRegisterWindow + 2u * (r - lreg::kFirstExtraRegister), v);
+  } else if (r == lreg::kFunction) {
+    if (h->boardKind != 0) {
+      Windows(h).Write16(h->extraRegisterWindow + 2u * (r - lreg::kFirstExtraRegister), v);
+    }
   } else {
     if (BusLock(h)) Callback(h);
     Windows(h).Write16(h->registerWindow + 2u * r, v);
@@ -279,7 +284,7 @@ const DeviceOps* GetPciDeviceOps() { return &kPciOps; }
 bool PciReadRegisterRepeated(AdapterHandle* h, std::uint8_t r, std::uint16_t* words,
                              std::uint32_t count) {
   // In bus-lock mode the callback runs before each read; above 31 a register has its own path.
-  if (h->ops != &kPciOps || r >= 32 || BusLock(h)) return false;
+  if (h->ops != &kPciOps || r >= lreg::kFirstExtraRegister || BusLock(h)) return false;
   ClearLastError();
   Windows(h).ReadRepeated16(h->registerWindow + 2u * r, words, count);
   return true;

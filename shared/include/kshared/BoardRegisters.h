@@ -18,6 +18,8 @@ inline constexpr std::uint8_t kEnhancedOptions = 7;  // stack size and the enhan
 inline constexpr std::uint8_t kAddressOptions = 9;   // how the terminal takes address 31
 // In terminal mode: the data pointer of the current message.
 inline constexpr std::uint8_t kCurrentDataPointer = 10;
+// In protocol tester mode: the number of monitor words the tester's last run stored.
+inline constexpr std::uint8_t kMonitorCount = kCurrentDataPointer;
 
 // Register kConfiguration.
 inline constexpr std::uint16_t kModeBits = 0xC000;

@@ -69,7 +69,7 @@ void ProtocolTester::Reset() {
   board_.SetRegister(
       reg::kConfiguration,
       static_cast<std::uint16_t>(board_.ReadRegister(reg::kConfiguration) & ~kBusyBits));
-  board_.SetRegister(10, 0);
+  board_.SetRegister(reg::kMonitorCount, 0);
 }
 
 void ProtocolTester::Run() {
@@ -94,7 +94,7 @@ void ProtocolTester::Run() {
   board_.SetRegister(
       reg::kConfiguration,
       static_cast<std::uint16_t>(board_.ReadRegister(reg::kConfiguration) | reg::kTesterBusy));
-  board_.SetRegister(10, 0);
+  board_.SetRegister(reg::kMonitorCount, 0);
   board_.WriteRam(responseEnd_, 0);
   board_.WriteRam(responseEnd_ + 1, 0);
 
@@ -155,7 +155,7 @@ void ProtocolTester::Run() {
   board_.WriteRamBlock(0, monitor_.data(), monitorUsed_);
   board_.WriteRamBlock(responseBase_, responses_.data(), responseNext_ - responseBase_);
   board_.WriteTesterWords(resultWords_.data(), resultWords_.size());
-  board_.SetRegister(10, static_cast<std::uint16_t>(monitorUsed_));
+  board_.SetRegister(reg::kMonitorCount, static_cast<std::uint16_t>(monitorUsed_));
   stats_.busTicks = std::max(cursor_, bus_.LastEnd());
   totalBusTicks_ += stats_.busTicks;
   stats_.words = bus_.WordCount();
