@@ -198,6 +198,8 @@ TEST_F(LogFileTest, ALogPastItsBoundEndsWithTheCutLineAndGrowsNoMore) {
   EXPECT_EQ(Read(path_), cut);
   EXPECT_EQ(cut, "... журнал обрезан: превышен предел 100 байт\n");
   EXPECT_EQ(LogFile::CutLine(kLogSizeLimit), "... журнал обрезан: превышен предел 100 МБ");
+  EXPECT_EQ(LogFile::CutLine(kLogSizeLimit + 1),
+            "... журнал обрезан: превышен предел 104857601 байт");
 }
 
 // A log that no bound was set for is cut at kLogSizeLimit: a file opened one line's text short
