@@ -128,18 +128,19 @@ class KestrinRunStops : public testing::Test {
 TEST_F(KestrinRunStops, ASignalStopsTheRunAndKeepsWhatRan) {
   struct Case {
     int signal;
+    const char* name;  // as the runner tells it
     const char* channels;
     const char8_t* lines;  // how each test of the group ends its line
     const char* endless;
     const char8_t* counts;
   };
   const Case cases[] = {
-      {SIGTERM, "AB", u8"\tA: Норма\tB: -", "ENDLESS\tENDLESS\tA: -\tB: -",
+      {SIGTERM, "SIGTERM", "AB", u8"\tA: Норма\tB: -", "ENDLESS\tENDLESS\tA: -\tB: -",
        u8"норма 7, исключено 0, сбой 0, без оценки 0, не выполнено 9,"},
-      {SIGINT, "A", u8"\tA: Норма", "ENDLESS\tENDLESS\tA: -",
+      {SIGINT, "SIGINT", "A", u8"\tA: Норма", "ENDLESS\tENDLESS\tA: -",
        u8"норма 7, исключено 0, сбой 0, без оценки 0, не выполнено 1,"},
       // A closed terminal or a dropped remote session: as SIGTERM.
-      {SIGHUP, "A", u8"\tA: Норма", "ENDLESS\tENDLESS\tA: -",
+      {SIGHUP, "SIGHUP", "A", u8"\tA: Норма", "ENDLESS\tENDLESS\tA: -",
        u8"норма 7, исключено 0, сбой 0, без оценки 0, не выполнено 1,"},
   };
   for (const Case& c : cases) {
@@ -179,7 +180,9 @@ TEST_F(KestrinRunStops, ASignalStopsTheRunAndKeepsWhatRan) {
     EXPECT_EQ(LinesStarting(r.out, "ENDLESS\t"), std::vector<std::string>{c.endless});
     ASSERT_EQ(LinesStarting(r.out, U8(u8"Итого:")).size(), 1u) << r.out;
     EXPECT_TRUE(Has(r.out, U8(c.counts))) << r.out;
-    EXPECT_TRUE(Has(r.err, U8(u8"Остановлено пользователем!"))) << r.err;
+    EXPECT_TRUE(Has(r.err, U8(u8"Остановлено пользователем! (") + c.name + ")")) << r.err;
+    EXPECT_TRUE(Has(r.err, std::string("kestrin-run: ") + c.name + U8(u8": прогон остановлен")))
+        << r.err;
 
     const std::string journal = ReadAll(folder / "Logger.txt");
     EXPECT_TRUE(Has(journal, "(*) Тест прерван оператором : ENDLESS (канал А)")) << journal;
