@@ -350,6 +350,27 @@ TEST_F(KestrinRunStops, TheFolderIsFreeAgainWhenARunIsKilled) {
   EXPECT_EQ(next.exit, 0) << next.err;
 }
 
+// The folder stays held after the tests, until the run has saved and journaled: a second run
+// started while the first waits for the project file's lock to save is refused.
+TEST_F(KestrinRunStops, ARunWaitingToSaveStillHoldsTheFolder) {
+  HeldLock project(folder_ / "demo.xprj.lock");
+  ASSERT_TRUE(project.Take());
+  const std::unique_ptr<RunningTool> run =
+      Start({"--node", "5.2.1.1.1", "--channels", "A", "--save"}, "saving");
+  ASSERT_TRUE(
+      tools_testing::WaitUntil([&] { return Has(run->Err(), U8(u8"--save: ожидание файла")); }, 20))
+      << "the runner did not wait for the lock:\n"
+      << run->Err();
+  const ToolResult refused = RunTool(KESTRIN_RUN, {"--node", "5.2.1.1.1"}, folder_.path());
+  project.Release();
+  EXPECT_EQ(refused.exit, 2) << refused.err;
+  EXPECT_TRUE(Has(refused.err, U8(u8"уже идёт прогон тестов"))) << refused.err;
+  ASSERT_TRUE(run->Wait(20)) << run->Err();
+  EXPECT_EQ(run->Result().exit, 0) << run->Result().err;
+  EXPECT_EQ(Count(ReadAll(folder_ / "Logger.txt"), "Конец ведения журнала"), 1);
+  EXPECT_EQ(RunTool(KESTRIN_RUN, {"--node", "5.2.1.1.1"}, folder_.path()).exit, 0);
+}
+
 // A lock file that cannot be made keeps no run from the folder: the run goes on, told why.
 TEST_F(KestrinRunStops, ARunWithoutTheFoldersLockGoesOnAndSaysWhy) {
   fs::create_directory(folder_ / kRunLock);
