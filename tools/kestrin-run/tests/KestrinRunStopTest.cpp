@@ -407,7 +407,8 @@ TEST_F(KestrinRunStops, AClosedOutputStopsThePrintingAndTheRunGoesOnToItsEnd) {
   const ToolResult& r = run->Result();
   EXPECT_EQ(r.signal, 0) << r.err;
   EXPECT_EQ(r.exit, 0) << r.err;
-  EXPECT_TRUE(Has(r.err, U8(u8"kestrin-run: стандартный вывод закрыт"))) << r.err;
+  EXPECT_EQ(Count(r.err, U8(u8"kestrin-run: стандартный вывод закрыт")), 1) << "told once:\n"
+                                                                            << r.err;
   EXPECT_TRUE(Has(r.err, U8(u8"HOLD \"HOLD\" (канал А): Норма"))) << r.err;
   const std::string journal = ReadAll(folder_ / "Logger.txt");
   EXPECT_TRUE(Has(journal, " - Канал А : HOLD")) << journal;
