@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -161,6 +162,8 @@ TEST_F(LogFileTest, ALogPastItsBoundEndsWithTheCutLineAndGrowsNoMore) {
   } cases[] = {
       {"a test's log, emptied", false, "old content\n", 10},
       {"appended to", true, std::string(49, 'o') + "\n", 5},
+      // Room for the line's text but not for its end: the end counts too.
+      {"appended to, room for the text alone", true, std::string(40, 'o') + "\n", 5},
       {"appended to, already past the bound", true, std::string(120, 'o'), 0},
   };
   ToldFiles told;
@@ -195,6 +198,34 @@ TEST_F(LogFileTest, ALogPastItsBoundEndsWithTheCutLineAndGrowsNoMore) {
   EXPECT_EQ(Read(path_), cut);
   EXPECT_EQ(cut, "... журнал обрезан: превышен предел 100 байт\n");
   EXPECT_EQ(LogFile::CutLine(kLogSizeLimit), "... журнал обрезан: превышен предел 100 МБ");
+  EXPECT_EQ(LogFile::CutLine(kLogSizeLimit + 1),
+            "... журнал обрезан: превышен предел 104857601 байт");
+}
+
+// A log that no bound was set for is cut at kLogSizeLimit: a file opened one line's text short
+// of it (sparse, so that it takes no disk) takes no more lines, only the cut line.
+TEST_F(LogFileTest, ALogIsBoundAtItsLimitUnlessToldOtherwise) {
+  const std::string line(9, 'x');
+  for (const std::uint64_t room : {std::uint64_t{10}, std::uint64_t{9}}) {
+    SCOPED_TRACE(room);
+    std::ofstream(path_, std::ios::binary | std::ios::trunc).close();
+    fs::resize_file(path_, kLogSizeLimit - room);
+    LogFile log;
+    ASSERT_TRUE(log.Open(path_.string(), 0));
+    // A line of ten bytes with its end fits in ten, not in nine.
+    EXPECT_EQ(log.WriteLine(line), room == 10);
+    EXPECT_FALSE(log.WriteLine(line));
+    log.Close();
+    const std::uint64_t size = fs::file_size(path_);
+    const std::string cut = LogFile::CutLine(kLogSizeLimit) + "\n";
+    ASSERT_GE(size, cut.size());
+    std::ifstream in(path_, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(size - cut.size()));
+    std::string tail(cut.size(), '\0');
+    in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+    EXPECT_EQ(tail, cut);
+    EXPECT_EQ(size, kLogSizeLimit - room + (room == 10 ? 10 : 0) + cut.size());
+  }
 }
 
 // A log the system will not make is told with its file and the cause, in one box and the

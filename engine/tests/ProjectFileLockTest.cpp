@@ -180,6 +180,7 @@ TEST_F(ProjectFileLockTest, WhatIsNoRegularFileGetsNoLockFile) {
   const fs::path fifo = dir_ / "fifo.xprj";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   fs::create_directories(dir_ / "folder.xprj");
+  fs::create_symlink(fifo, dir_ / "link.xprj");
   const std::string real = fs::canonical(dir_).string();
   const struct {
     std::string project;
@@ -188,6 +189,8 @@ TEST_F(ProjectFileLockTest, WhatIsNoRegularFileGetsNoLockFile) {
   } cases[] = {
       {"/dev/zero", "/dev/zero", "символьное устройство"},
       {fifo.string(), real + "/fifo.xprj", "канал"},
+      // Named as what the link leads to.
+      {(dir_ / "link.xprj").string(), real + "/fifo.xprj", "канал"},
       {(dir_ / "folder.xprj").string(), real + "/folder.xprj", "папка"},
   };
   for (const auto& c : cases) {
@@ -197,6 +200,7 @@ TEST_F(ProjectFileLockTest, WhatIsNoRegularFileGetsNoLockFile) {
     EXPECT_EQ(lock.Problem(), "файл проекта " + c.named + " - не обычный файл (" + c.kind + ")");
     EXPECT_EQ(lock.WriteProblem(c.project), lock.Problem());
     EXPECT_FALSE(fs::exists(c.project + ".lock"));
+    EXPECT_FALSE(fs::exists(c.named + ".lock"));
   }
 }
 

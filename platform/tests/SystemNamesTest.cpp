@@ -114,6 +114,8 @@ TEST_F(SystemNamesInFolder, NamesBesideAFileFitTheSystemsLimit) {
       const std::string lock = NameBeside(file, ".lock");
       EXPECT_LE(nameOf(lock).size(), 255u) << lock;
       EXPECT_TRUE(lock.ends_with(".lock"));
+      // Only a name that leaves no room for the suffix is shortened; 250 bytes leave it.
+      EXPECT_EQ(lock == file + ".lock", length == 250) << lock;
       EXPECT_EQ(lock, NameBeside(file, ".lock")) << "one name for every program";
       // Shortened where a character ends: the system's name is UTF-8 still.
       std::string held;

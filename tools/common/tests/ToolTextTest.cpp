@@ -86,6 +86,9 @@ TEST(ToolText, ForTerminalSpeaksTheLocalesCharacterSet) {
       {"C", nullptr, "ru_RU.CP1251", utf8},
       {nullptr, nullptr, "ru_RU.CP1251", "Файл /home/jos?/Мой.xprj"},
       {"ru_RU.windows-1251", nullptr, "C.UTF-8", "Файл /home/jos?/Мой.xprj"},
+      // LC_ALL outranks LC_CTYPE, which outranks LANG.
+      {"ru_RU.CP1251", "C.UTF-8", nullptr, "Файл /home/jos?/Мой.xprj"},
+      {nullptr, "C.UTF-8", "ru_RU.CP1251", utf8},
       // Through the C library's converter: what KOI8-R lacks is "?" too.
       {"", "ru_RU.KOI8-R", "C.UTF-8", "\xE6\xC1\xCA\xCC /home/jos?/\xED\xCF\xCA.xprj"},
       {nullptr, nullptr, "ru_RU.ISO-8859-5", "\xC4\xD0\xD9\xDB /home/jos?/\xBC\xDE\xD9.xprj"},

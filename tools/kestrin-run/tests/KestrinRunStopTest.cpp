@@ -128,18 +128,19 @@ class KestrinRunStops : public testing::Test {
 TEST_F(KestrinRunStops, ASignalStopsTheRunAndKeepsWhatRan) {
   struct Case {
     int signal;
+    const char* name;  // as the runner tells it
     const char* channels;
     const char8_t* lines;  // how each test of the group ends its line
     const char* endless;
     const char8_t* counts;
   };
   const Case cases[] = {
-      {SIGTERM, "AB", u8"\tA: Норма\tB: -", "ENDLESS\tENDLESS\tA: -\tB: -",
+      {SIGTERM, "SIGTERM", "AB", u8"\tA: Норма\tB: -", "ENDLESS\tENDLESS\tA: -\tB: -",
        u8"норма 7, исключено 0, сбой 0, без оценки 0, не выполнено 9,"},
-      {SIGINT, "A", u8"\tA: Норма", "ENDLESS\tENDLESS\tA: -",
+      {SIGINT, "SIGINT", "A", u8"\tA: Норма", "ENDLESS\tENDLESS\tA: -",
        u8"норма 7, исключено 0, сбой 0, без оценки 0, не выполнено 1,"},
       // A closed terminal or a dropped remote session: as SIGTERM.
-      {SIGHUP, "A", u8"\tA: Норма", "ENDLESS\tENDLESS\tA: -",
+      {SIGHUP, "SIGHUP", "A", u8"\tA: Норма", "ENDLESS\tENDLESS\tA: -",
        u8"норма 7, исключено 0, сбой 0, без оценки 0, не выполнено 1,"},
   };
   for (const Case& c : cases) {
@@ -179,7 +180,9 @@ TEST_F(KestrinRunStops, ASignalStopsTheRunAndKeepsWhatRan) {
     EXPECT_EQ(LinesStarting(r.out, "ENDLESS\t"), std::vector<std::string>{c.endless});
     ASSERT_EQ(LinesStarting(r.out, U8(u8"Итого:")).size(), 1u) << r.out;
     EXPECT_TRUE(Has(r.out, U8(c.counts))) << r.out;
-    EXPECT_TRUE(Has(r.err, U8(u8"Остановлено пользователем!"))) << r.err;
+    EXPECT_TRUE(Has(r.err, U8(u8"Остановлено пользователем! (") + c.name + ")")) << r.err;
+    EXPECT_TRUE(Has(r.err, std::string("kestrin-run: ") + c.name + U8(u8": прогон остановлен")))
+        << r.err;
 
     const std::string journal = ReadAll(folder / "Logger.txt");
     EXPECT_TRUE(Has(journal, "(*) Тест прерван оператором : ENDLESS (канал А)")) << journal;
@@ -347,6 +350,27 @@ TEST_F(KestrinRunStops, TheFolderIsFreeAgainWhenARunIsKilled) {
   EXPECT_EQ(next.exit, 0) << next.err;
 }
 
+// The folder stays held after the tests, until the run has saved and journaled: a second run
+// started while the first waits for the project file's lock to save is refused.
+TEST_F(KestrinRunStops, ARunWaitingToSaveStillHoldsTheFolder) {
+  HeldLock project(folder_ / "demo.xprj.lock");
+  ASSERT_TRUE(project.Take());
+  const std::unique_ptr<RunningTool> run =
+      Start({"--node", "5.2.1.1.1", "--channels", "A", "--save"}, "saving");
+  ASSERT_TRUE(
+      tools_testing::WaitUntil([&] { return Has(run->Err(), U8(u8"--save: ожидание файла")); }, 20))
+      << "the runner did not wait for the lock:\n"
+      << run->Err();
+  const ToolResult refused = RunTool(KESTRIN_RUN, {"--node", "5.2.1.1.1"}, folder_.path());
+  project.Release();
+  EXPECT_EQ(refused.exit, 2) << refused.err;
+  EXPECT_TRUE(Has(refused.err, U8(u8"уже идёт прогон тестов"))) << refused.err;
+  ASSERT_TRUE(run->Wait(20)) << run->Err();
+  EXPECT_EQ(run->Result().exit, 0) << run->Result().err;
+  EXPECT_EQ(Count(ReadAll(folder_ / "Logger.txt"), "Конец ведения журнала"), 1);
+  EXPECT_EQ(RunTool(KESTRIN_RUN, {"--node", "5.2.1.1.1"}, folder_.path()).exit, 0);
+}
+
 // A lock file that cannot be made keeps no run from the folder: the run goes on, told why.
 TEST_F(KestrinRunStops, ARunWithoutTheFoldersLockGoesOnAndSaysWhy) {
   fs::create_directory(folder_ / kRunLock);
@@ -383,7 +407,8 @@ TEST_F(KestrinRunStops, AClosedOutputStopsThePrintingAndTheRunGoesOnToItsEnd) {
   const ToolResult& r = run->Result();
   EXPECT_EQ(r.signal, 0) << r.err;
   EXPECT_EQ(r.exit, 0) << r.err;
-  EXPECT_TRUE(Has(r.err, U8(u8"kestrin-run: стандартный вывод закрыт"))) << r.err;
+  EXPECT_EQ(Count(r.err, U8(u8"kestrin-run: стандартный вывод закрыт")), 1) << "told once:\n"
+                                                                            << r.err;
   EXPECT_TRUE(Has(r.err, U8(u8"HOLD \"HOLD\" (канал А): Норма"))) << r.err;
   const std::string journal = ReadAll(folder_ / "Logger.txt");
   EXPECT_TRUE(Has(journal, " - Канал А : HOLD")) << journal;
