@@ -143,8 +143,9 @@ TEST_F(ProjectFileLockTest, LockFileThatCannotBeMadeIsToldByName) {
   EXPECT_FALSE(fs::exists(dir_ / "target"));
 }
 
-// A project whose name leaves no room for ".lock" (250 to 255 bytes) still has a lock file of
-// its own beside it, within the limit, found by the same rule from any program; a Cyrillic
+// A project of any name the system takes has a lock file of its own beside it, within the
+// limit, found by the same rule from any program: a name of 250 bytes keeps ".lock", one of 251
+// to 255 leaves no room for it and gets the short lock name; a Cyrillic
 // name's lock is named in UTF-8 as the project is.
 TEST_F(ProjectFileLockTest, EveryNameTheSystemTakesHasALockBesideIt) {
   const std::string real = platform::ProgramPath(fs::canonical(dir_).string());

@@ -165,15 +165,19 @@ bool Save(const std::string& path, const std::vector<kestrin_run::TestVerdicts>&
     Tell("--save: ни один тест не выполнен до конца; файл проекта не записан");
     return true;
   }
+  // The file with its folder, so that a failure names it as kestrin-project does; the settings
+  // file names it relative to the working folder, which is the current one.
+  std::string file = platform::NativePath(path);
+  if (file.empty() || file[0] != '/') file = platform::CurrentFolder() + "/" + file;
   std::string why;
   std::vector<std::string> notSaved;
-  const bool saved = kestrin_run::SaveVerdicts(path, tests, &notSaved, &why);
+  const bool saved = kestrin_run::SaveVerdicts(file, tests, &notSaved, &why);
   journal.TellNew();
   for (const std::string& guid : notSaved) {
     Tell("--save: в файле проекта больше нет теста " + guid +
          " этого прогона (удалён или теперь из другого файла); его результаты не сохранены");
   }
-  if (!saved) TellLines(kgui::SaveFailureText(path, why));
+  if (!saved) TellLines(kgui::SaveFailureText(file, why));
   return saved && notSaved.empty();
 }
 

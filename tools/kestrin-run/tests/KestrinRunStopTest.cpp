@@ -431,7 +431,9 @@ TEST_F(KestrinRunStops, AFileSizeLimitFailsTheSaveByItsCauseAndLeavesNoTemporary
   const ToolResult& r = run->Result();
   EXPECT_EQ(r.signal, 0) << r.err;
   EXPECT_EQ(r.exit, 2) << r.err;
-  EXPECT_TRUE(Has(r.err, U8(u8"файл demo.xprj не записан: файл слишком велик"))) << r.err;
+  EXPECT_TRUE(Has(r.err, U8(u8"файл ") + fs::canonical(folder_.path()).string() +
+                             U8(u8"/demo.xprj не записан: файл слишком велик")))
+      << r.err;
   EXPECT_EQ(LinesStarting(r.out, "5.2.1.4\t").size(), 1u) << r.out;
   EXPECT_TRUE(ReadAll(folder_ / "demo.xprj") == before);
   for (const auto& entry : fs::directory_iterator(folder_.path()))
