@@ -145,8 +145,8 @@ TEST_F(ProjectFileLockTest, LockFileThatCannotBeMadeIsToldByName) {
 
 // A project of any name the system takes has a lock file of its own beside it, within the
 // limit, found by the same rule from any program: a name of 250 bytes keeps ".lock", one of 251
-// to 255 leaves no room for it and gets the short lock name; a Cyrillic
-// name's lock is named in UTF-8 as the project is.
+// to 255 leaves no room for it and gets the short lock name; a Cyrillic name's lock is named in
+// UTF-8 as the project is.
 TEST_F(ProjectFileLockTest, EveryNameTheSystemTakesHasALockBesideIt) {
   const std::string real = platform::ProgramPath(fs::canonical(dir_).string());
   for (const std::size_t length : {250, 251, 255}) {
