@@ -43,14 +43,26 @@ class KestrinRun : public testing::Test {
 
   // The tests of answers.diz under the demo's operator group, and an answers file.
   void AddAnswerTests() {
+    AddBeforeTheOperatorGroup(AnswerNode("ASK-NO", "Say no") + AnswerNode("ASK-VALUE", "Enter") +
+                              AnswerNode("ASK-SKIP", "Skip") + AnswerNode("DIVIDE", "Divide"));
+  }
+  // Two tests of answers.diz, FIRST and SECOND, in a group PAIR of their own.
+  void AddPair(const std::string& first, const std::string& firstName, const std::string& second,
+               const std::string& secondName) {
+    AddBeforeTheOperatorGroup(
+        "<NODE type=\"hierarchy\" GUID=\"PAIR\" name=\"Pair\" filename=\"\" "
+        "type_of_test=\"PROTOCOL\" type_of_tm=\"RT\" execution=\"yes\">\n<RESULT "
+        "chA=\"?\" chB=\"?\" str_A=\"\" str_B=\"\" begin_chA=\"?\" begin_chB=\"?\" "
+        "begin_str_A=\"\" begin_str_B=\"\" />\n" +
+        AnswerNode(first, firstName) + AnswerNode(second, secondName) + "</NODE>\n");
+  }
+  void AddBeforeTheOperatorGroup(const std::string& nodes) {
     fs::copy_file(fs::path(KESTRIN_RUN_DATA) / "answers.diz",
                   folder_ / "TOTAL/TESTPLANS/answers.diz");
     std::string project = ReadAll(folder_ / "demo.xprj");
-    const std::string anchor = "<NODE type=\"undertest\" GUID=\"DEMO-1\"";
-    const std::size_t at = project.find(anchor);
+    const std::size_t at = project.find("<NODE type=\"undertest\" GUID=\"DEMO-1\"");
     ASSERT_NE(at, std::string::npos);
-    project.insert(at, AnswerNode("ASK-NO", "Say no") + AnswerNode("ASK-VALUE", "Enter") +
-                           AnswerNode("ASK-SKIP", "Skip") + AnswerNode("DIVIDE", "Divide"));
+    project.insert(at, nodes);
     WriteAll(folder_ / "demo.xprj", project);
   }
   std::string Answers(const std::string& lines) {
@@ -336,19 +348,7 @@ TEST_F(KestrinRun, AnswersLeftOverAreToldByCountAndLine) {
 // it, and only what no request took is counted as unused. In a group of ASK-NO (a yes/no box)
 // and then ASK-VALUE (a value entry), the box meets the value's answer first.
 TEST_F(KestrinRun, AnAnswerThatDoesNotFitStaysForTheNextRequest) {
-  fs::copy_file(fs::path(KESTRIN_RUN_DATA) / "answers.diz",
-                folder_ / "TOTAL/TESTPLANS/answers.diz");
-  std::string project = ReadAll(folder_ / "demo.xprj");
-  const std::size_t at = project.find("<NODE type=\"undertest\" GUID=\"DEMO-1\"");
-  ASSERT_NE(at, std::string::npos);
-  project.insert(at,
-                 "<NODE type=\"hierarchy\" GUID=\"PAIR\" name=\"Pair\" filename=\"\" "
-                 "type_of_test=\"PROTOCOL\" type_of_tm=\"RT\" execution=\"yes\">\n<RESULT "
-                 "chA=\"?\" chB=\"?\" str_A=\"\" str_B=\"\" begin_chA=\"?\" begin_chB=\"?\" "
-                 "begin_str_A=\"\" begin_str_B=\"\" />\n" +
-                     AnswerNode("ASK-NO", "Say no") + AnswerNode("ASK-VALUE", "Enter") +
-                     "</NODE>\n");
-  WriteAll(folder_ / "demo.xprj", project);
+  ASSERT_NO_FATAL_FAILURE(AddPair("ASK-NO", "Say no", "ASK-VALUE", "Enter"));
   struct Case {
     const char* answers;
     const char8_t* left;  // the unused answers' line, "" none
@@ -388,19 +388,7 @@ TEST_F(KestrinRun, AnAnswerThatDoesNotFitStaysForTheNextRequest) {
 // A test that could not run makes the run's status 2 even where a later test failed: in a
 // group of DIVIDE (not run: the engine reported an error) and then ASK-VALUE (failed).
 TEST_F(KestrinRun, ATestThatCouldNotRunOutweighsALaterFailure) {
-  fs::copy_file(fs::path(KESTRIN_RUN_DATA) / "answers.diz",
-                folder_ / "TOTAL/TESTPLANS/answers.diz");
-  std::string project = ReadAll(folder_ / "demo.xprj");
-  const std::size_t at = project.find("<NODE type=\"undertest\" GUID=\"DEMO-1\"");
-  ASSERT_NE(at, std::string::npos);
-  project.insert(at,
-                 "<NODE type=\"hierarchy\" GUID=\"PAIR\" name=\"Pair\" filename=\"\" "
-                 "type_of_test=\"PROTOCOL\" type_of_tm=\"RT\" execution=\"yes\">\n<RESULT "
-                 "chA=\"?\" chB=\"?\" str_A=\"\" str_B=\"\" begin_chA=\"?\" begin_chB=\"?\" "
-                 "begin_str_A=\"\" begin_str_B=\"\" />\n" +
-                     AnswerNode("DIVIDE", "Divide") + AnswerNode("ASK-VALUE", "Enter") +
-                     "</NODE>\n");
-  WriteAll(folder_ / "demo.xprj", project);
+  ASSERT_NO_FATAL_FAILURE(AddPair("DIVIDE", "Divide", "ASK-VALUE", "Enter"));
   const ToolResult r =
       Run({"--node", "PAIR", "--channels", "A", "--answers", Answers("box NO\nvalue 3\n")});
   EXPECT_EQ(r.exit, 2) << r.err;
