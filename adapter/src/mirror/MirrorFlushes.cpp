@@ -72,6 +72,23 @@ std::int32_t FlushSucceeded(HostMirror* m, MirrorQueue* q) {
   return kOk;
 }
 
+// Each queued range in blocks the board's block access takes, through `block` (at, count);
+// the first failure ends the flush.
+template <typename Block>
+std::int32_t FlushRanges(HostMirror* m, MirrorQueue* q, const Block& block) {
+  for (std::uint32_t i = 0; i < q->rangeCount; ++i) {
+    const MirrorRangeEntry& e = q->rangeEntries[i];
+    for (std::uint32_t done = 0; done < e.count;) {
+      const std::uint32_t n = std::min<std::uint32_t>(e.count - done, kLongestBlock);
+      const std::int32_t r =
+          block(static_cast<std::uint16_t>(e.start + done), static_cast<std::uint16_t>(n));
+      if (r != kOk) return FlushFailed(m, r);
+      done += n;
+    }
+  }
+  return FlushSucceeded(m, q);
+}
+
 std::int32_t PciFlushMirrorWrites(HostMirror* m) {
   MirrorLockGuard guard(m->lock);
   AdapterHandle* h = m->handle;
@@ -81,18 +98,9 @@ std::int32_t PciFlushMirrorWrites(HostMirror* m) {
     const std::int32_t r = m->savedOps->WriteRegister(h, static_cast<std::uint8_t>(e.reg), e.value);
     if (r != kOk) return FlushFailed(m, r);
   }
-  for (std::uint32_t i = 0; i < q->rangeCount; ++i) {
-    const MirrorRangeEntry& e = q->rangeEntries[i];
-    for (std::uint32_t done = 0; done < e.count;) {
-      const std::uint32_t n = std::min<std::uint32_t>(e.count - done, kLongestBlock);
-      const auto at = static_cast<std::uint16_t>(e.start + done);
-      const std::int32_t r =
-          m->savedOps->WriteRamBlock(h, at, m->writeBuffer + at, static_cast<std::uint16_t>(n));
-      if (r != kOk) return FlushFailed(m, r);
-      done += n;
-    }
-  }
-  return FlushSucceeded(m, q);
+  return FlushRanges(m, q, [m, h](std::uint16_t at, std::uint16_t n) {
+    return m->savedOps->WriteRamBlock(h, at, m->writeBuffer + at, n);
+  });
 }
 
 std::int32_t PciFlushMirrorReads(HostMirror* m) {
@@ -106,18 +114,9 @@ std::int32_t PciFlushMirrorReads(HostMirror* m) {
     if (v == 0 && GetLastErrorCode() != kOk) return FlushFailed(m, GetLastErrorCode());
     if (reg < kMirrorRegisters) m->registerCache[reg] = v;
   }
-  for (std::uint32_t i = 0; i < q->rangeCount; ++i) {
-    const MirrorRangeEntry& e = q->rangeEntries[i];
-    for (std::uint32_t done = 0; done < e.count;) {
-      const std::uint32_t n = std::min<std::uint32_t>(e.count - done, kLongestBlock);
-      const auto at = static_cast<std::uint16_t>(e.start + done);
-      const std::int32_t r =
-          m->savedOps->ReadRamBlock(h, at, m->cache + at, static_cast<std::uint16_t>(n));
-      if (r != kOk) return FlushFailed(m, r);
-      done += n;
-    }
-  }
-  return FlushSucceeded(m, q);
+  return FlushRanges(m, q, [m, h](std::uint16_t at, std::uint16_t n) {
+    return m->savedOps->ReadRamBlock(h, at, m->cache + at, n);
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
