@@ -147,7 +147,14 @@ void VariableCommands::OperateWith(const CommandRecord& r) {
   Variable* v = vars_.Find(p_.NameOf(r));
   const Variable* other = vars_.Find(p_.DopNameOf(r));
   const int type = v ? v->type : 0;
-  // A second operand that is missing or of another type counts as 0 (the empty text).
+  // A second operand that does not exist left the first as it was, or took it to the operation
+  // with 0, without a word: a misspelt name passed for a real operand. One of another type
+  // still counts as 0 (the empty text).
+  if (v && !other &&
+      (type == VariableType::Int || type == VariableType::Float || type == VariableType::String)) {
+    p_.ReportError(Processor::NotFoundText(r.dop_name), 0, true);
+    return;
+  }
   const bool readable = other && other->type == type;
   const int operation = r.buff.Peek(layout::operate::Operation);
   switch (type) {

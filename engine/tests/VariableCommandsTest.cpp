@@ -52,9 +52,10 @@ TEST_F(VariableCommandsTest, EachKindDeclaredAndOperatedOn) {
           <VARIABLE_OP2 op1="S" code="PLUS" op2="T"/><DEBUG var="S"/>
           <VARIABLE_DECL type="STRING" var="E"/><DEBUG var="E"/>)",
        {"U=1.25", "B=0", "S=\"1234\"", "E=\"\""}},
-      {"operations between variables; a missing operand counts as 0",
+      {"operations between variables; an operand of another type counts as 0",
        R"(<VARIABLE_DECL type="INT" var="A" value="6"/><VARIABLE_DECL type="INT" var="B" value="4"/>
           <VARIABLE_OP2 op1="A" code="MINUS" op2="B"/><DEBUG var="A"/>
+          <VARIABLE_DECL type="STRING" var="Z" value="9"/>
           <VARIABLE_OP2 op1="A" code="MAX" op2="Z"/><DEBUG var="A"/>
           <VARIABLE_DECL type="FLOAT" var="F" value="1.5"/><VARIABLE_OP2 op1="F" code="PLUS" op2="F"/>
           <DEBUG var="F"/><VARIABLE_OP2 op1="F" code="PLUS" op2="A"/><DEBUG var="F"/>)",
@@ -169,6 +170,16 @@ TEST_F(VariableCommandsTest, ReportsOfMissingVariables) {
       {R"(<ARRAY_DECL type="LONG" name="L" count="1"/><VARIABLE_OP2 op1="L" code="PLUS" op2="L"/>)",
        " Переменная L не найдена",
        {}},
+      {R"(<VARIABLE_DECL type="INT" var="A" value="6"/><VARIABLE_OP2 op1="A" code="INIT" op2="Z"/>)",
+       " Переменная Z не найдена",
+       {}},
+      {R"(<VARIABLE_DECL type="FLOAT" var="F"/><VARIABLE_OP2 op1="F" code="PLUS" op2="Z"/>)",
+       " Переменная Z не найдена",
+       {}},
+      {R"(<VARIABLE_DECL type="STRING" var="S"/><VARIABLE_OP2 op1="S" code="PLUS" op2="Z"/>)",
+       " Переменная Z не найдена",
+       {}},
+      {R"(<VARIABLE_OP2 op1="X" code="PLUS" op2="Z"/>)", " Переменная X не найдена", {}},
       {R"(<ARRAY_DECL type="INT" name="A" count="2"/><ARRAY_SET type="INT" name="A" index="0" value="X"/>)",
        "Переменная X не определена. ",
        {}},
