@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -109,6 +110,15 @@ inline pid_t StartProcess(const std::string& program, const std::vector<std::str
   return child;
 }
 
+// Where a tool's output is caught: in the temporary folder, under a name of this process and
+// this call alone. Test processes run side by side, and several run tools in one folder (the
+// temporary folder itself among them), so a name made from the folder was shared.
+inline std::filesystem::path OutputFile(const std::string& suffix) {
+  static std::atomic<unsigned> calls{0};
+  return std::filesystem::temp_directory_path() / ("kestrin-tool-" + std::to_string(::getpid()) +
+                                                   "-" + std::to_string(++calls) + "." + suffix);
+}
+
 inline void TakeStatus(int status, ToolResult* result) {
   if (WIFEXITED(status)) result->exit = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result->signal = WTERMSIG(status);
@@ -119,8 +129,8 @@ inline void TakeStatus(int status, ToolResult* result) {
 inline ToolResult RunTool(const std::string& program, const std::vector<std::string>& args,
                           const std::filesystem::path& folder,
                           const std::vector<std::pair<std::string, std::string>>& env = {}) {
-  const std::filesystem::path out = folder.parent_path() / (folder.filename().string() + ".out");
-  const std::filesystem::path err = folder.parent_path() / (folder.filename().string() + ".err");
+  const std::filesystem::path out = OutputFile("out");
+  const std::filesystem::path err = OutputFile("err");
   const pid_t child = StartProcess(program, args, folder, env, out, err);
   ToolResult result;
   int status = 0;
@@ -159,15 +169,15 @@ inline bool WaitUntil(const std::function<bool()>& done, int seconds) {
 // failed test) is killed.
 class RunningTool {
  public:
-  // tag tells apart the output files of tools running at the same time in one folder; a test
+  // tag names what the output files hold, for one who looks at them during a run; a test
   // of a write that the size limit stops may give a smaller outputLimit, and one of a closed
   // output the write end of a pipe as stdoutFd (Out() then reads nothing).
   RunningTool(const std::string& program, const std::vector<std::string>& args,
               const std::filesystem::path& folder, const std::string& tag,
               const std::vector<std::pair<std::string, std::string>>& env = {},
               rlim_t outputLimit = kToolOutputLimit, int stdoutFd = -1)
-      : out_(folder.parent_path() / (folder.filename().string() + "." + tag + ".out")),
-        err_(folder.parent_path() / (folder.filename().string() + "." + tag + ".err")),
+      : out_(OutputFile(tag + ".out")),
+        err_(OutputFile(tag + ".err")),
         pid_(StartProcess(program, args, folder, env, out_, err_, outputLimit, stdoutFd)) {}
   ~RunningTool() {
     if (pid_ > 0 && !ended_) {
