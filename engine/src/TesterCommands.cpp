@@ -60,7 +60,15 @@ bool Processor::ExecuteTester(kshared::CommandRecord& record) {
     case tester::kDirectWord:
     case tester::kDirectMap: ExecuteMessageCommand(record); break;
     case tester::kFinalReport: FinalReport(record); break;
-    case tester::kFixMonitorTrace: break;  // the monitor's trace is not kept
+    case tester::kFixMonitorTrace:
+      break;  // the monitor's trace is not kept
+    // No device acts on it: the variable kept its value and the test judged that.
+    case tester::kGetMessage:
+      ReportError(
+          "Команда <GET_MESSAGE> не выполняется: слово сообщения в переменную берёт "
+          "команда <COPY>. ",
+          0, true);
+      break;
     case tester::kGetResult: GetResult(record); break;
     case tester::kWriteResult: WriteResult(record); break;
     case tester::kImposeMessage: ImposeMessage(record); break;

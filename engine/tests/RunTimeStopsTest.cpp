@@ -410,6 +410,14 @@ TEST_F(RunTimeStopsTest, IntegerResultsIntoALongTakeTheirValue) {
 
 // An integer of either kind, INT or LONG (an element of a LONG array), is judged by its value
 // wherever an integer is taken: a condition, an index, a bound of a loop.
+// GET_MESSAGE names a word of a message and a variable, and no device fills the variable: it
+// kept its value in silence, and the test judged that value as the word's.
+TEST_F(RunTimeStopsTest, GetMessageThatNoDeviceCarriesOut) {
+  ExpectStops({{"GET_MESSAGE", R"(<GET_MESSAGE name_mess="m" obj="STAT1" var="N"/>)",
+                "Команда <GET_MESSAGE> не выполняется: слово сообщения в переменную берёт "
+                "команда <COPY>. "}});
+}
+
 TEST_F(RunTimeStopsTest, LongIntegersAreJudgedByTheirValue) {
   boxes.Clear();
   RunDiz(R"(<ARRAY_DECL type="LONG" name="L" count="1"/>
