@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <filesystem>
@@ -365,12 +366,15 @@ TEST_F(DialogsTest, AboutBoxShowsTheBuildAndOpensTheSiteThroughTheDesktop) {
   // The configuration the build was made in, and the day of the build the Russian way.
   EXPECT_TRUE(build.startsWith(ToQt("Сборка : ") + QStringLiteral(KGUI_BUILD_TYPE " | Дата : ")))
       << build.toStdString();
-  const QDate built =
-      QLocale(QLocale::English)
-          .toDate(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
-  ASSERT_TRUE(built.isValid());
-  EXPECT_TRUE(build.contains(built.toString(QStringLiteral("dd.MM.yyyy")))) << build.toStdString();
-  EXPECT_FALSE(build.contains(QString::fromLatin1(__DATE__).left(3))) << "no English month";
+  // The day the about box's own unit was compiled, which an incremental build may have made
+  // on another day than this test's: a real day as dd.MM.yyyy, not after today.
+  const QRegularExpressionMatch day =
+      QRegularExpression(QStringLiteral(" \\| Дата : (\\d\\d\\.\\d\\d\\.\\d{4})  \\| "))
+          .match(build);
+  ASSERT_TRUE(day.hasMatch()) << build.toStdString();
+  const QDate built = QDate::fromString(day.captured(1), QStringLiteral("dd.MM.yyyy"));
+  EXPECT_TRUE(built.isValid()) << build.toStdString();
+  EXPECT_LE(built, QDate::currentDate()) << build.toStdString();
   Control<QPushButton>(dlg, names::about::kSite)->click();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].toString().toStdString(), CAboutDlg::kDefaultWebAddress);
