@@ -25,7 +25,8 @@ std::int32_t LowFirst(const kshared::CommandRecord& record, int first) {
 // The journal keeps what was run and how it ended, since the test itself reports nothing.
 bool Processor::ExecuteSystemCommand(const kshared::CommandRecord& record) {
   // A result variable that cannot take the status stops the test before the command runs.
-  if (!IntegerTarget(DopNameOf(record))) return true;
+  Variable* result = IntegerTarget(DopNameOf(record));
+  if (!result) return true;
   Journal().Write("Выполнение команды: " + record.name);
   const platform::CommandOutcome outcome =
       platform::RunCommandLine(record.name, [this] { return StopRequested(); });
@@ -36,7 +37,7 @@ bool Processor::ExecuteSystemCommand(const kshared::CommandRecord& record) {
   } else {
     Journal().Write(platform::Format("Команда завершена, код возврата %d", outcome.status));
   }
-  StoreInteger(DopNameOf(record), outcome.status);
+  result->ints[0] = outcome.status;
   return true;
 }
 

@@ -248,12 +248,13 @@ void VariableCommands::SetElement(const CommandRecord& r) {
     p_.ReportError(ConstantNotForTheArray(*array), 0, true);
     return;
   }
-  const auto at = static_cast<unsigned>(index);
+  // ElementOf has found the element: the array's own type, the index inside it.
+  const auto at = static_cast<std::size_t>(index);
   switch (type) {
-    case VariableType::Int: vars_.SetInt(name, i, at); break;
-    case VariableType::Float: vars_.SetFloat(name, f, at); break;
-    case VariableType::Long: vars_.SetLong(name, l, at); break;
-    case VariableType::String: vars_.SetString(name, text, at); break;
+    case VariableType::Int: array->ints[at] = i; break;
+    case VariableType::Float: array->floats[at] = f; break;
+    case VariableType::Long: array->ints[at] = l; break;
+    case VariableType::String: array->strings[at] = text; break;
     default: break;
   }
   vars_.ClearMarked();
