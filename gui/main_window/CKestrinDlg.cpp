@@ -426,16 +426,18 @@ void CKestrinDlg::OnDevices() {
   kgui::ExecModal(devices);
 }
 
+std::unique_ptr<kengine::RunFolderLock> CKestrinDlg::ClaimRunFolderOrSay() {
+  std::string refusal;
+  std::unique_ptr<kengine::RunFolderLock> folder = theContext.runControl->ClaimRunFolder(&refusal);
+  if (!folder) MessageBox(refusal, "Предупреждение", MB_OK | MB_ICONWARNING);
+  return folder;
+}
+
 void CKestrinDlg::OnDebug(kengine::NodeTree* node) {
   if (!node || RunActive() || RefuseRunOnFaultyBench()) return;
   // The debugger writes the same test logs as a run: no run may go on in the folder meanwhile.
-  std::string refusal;
-  const std::unique_ptr<kengine::RunFolderLock> folder =
-      theContext.runControl->ClaimRunFolder(&refusal);
-  if (!folder) {
-    MessageBox(refusal, "Предупреждение", MB_OK | MB_ICONWARNING);
-    return;
-  }
+  const std::unique_ptr<kengine::RunFolderLock> folder = ClaimRunFolderOrSay();
+  if (!folder) return;
   {
     DialDebug debug(*theContext.runControl, this);
     debug.node = node;
@@ -504,12 +506,8 @@ void CKestrinDlg::OnOK() {
   }
   // Another run in this working folder (another window, kestrin-run) would mix its test logs
   // and journal with this one's.
-  std::string refusal;
-  runFolder_ = theContext.runControl->ClaimRunFolder(&refusal);
-  if (!runFolder_) {
-    MessageBox(refusal, "Предупреждение", MB_OK | MB_ICONWARNING);
-    return;
-  }
+  runFolder_ = ClaimRunFolderOrSay();
+  if (!runFolder_) return;
   theContext.runControl->SetConsoleOutput(&CKestrinDlg::OperatorCallback);
   theContext.runControl->BeginRun();
   finishedRun_.reset();

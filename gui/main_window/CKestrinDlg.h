@@ -125,6 +125,9 @@ class CKestrinDlg : public QDialog, public kgui::RunListener {
   void ShowBenchProblems();
   // True, after saying why, when the bench file has problems: no test runs on such a bench.
   bool RefuseRunOnFaultyBench();
+  // The working folder's run lock for a run or the debugger; null, after the box that says
+  // another run holds the folder, when it cannot start.
+  std::unique_ptr<kengine::RunFolderLock> ClaimRunFolderOrSay();
   // Saves the current project under the project file's lock, as every writer of the file does.
   // When path is the file the project was read from or last written to and another program has
   // written it since, the operator is asked first, the file named, whether to overwrite it.

@@ -61,7 +61,7 @@ std::unique_ptr<kengine::RunFolderLock> RunControl::ClaimRunFolder(std::string* 
     *refusal = lock->Problem();
     return nullptr;
   }
-  if (!lock->Held()) WriteJournal("(!) Прогон идёт без блокировки папки: " + lock->Problem());
+  if (!lock->Held()) WriteJournal(lock->UnheldNotice());
   return lock;
 }
 

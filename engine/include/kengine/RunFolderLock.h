@@ -32,6 +32,8 @@ class RunFolderLock {
   // What the operator is told (Windows-1251): for kBusy that a run goes on in the folder, for
   // kUnlocked why the lock file could not be had; empty when held.
   const std::string& Problem() const { return problem_; }
+  // The journal's line for a run that goes on without the lock (kUnlocked).
+  std::string UnheldNotice() const { return "(!) Прогон идёт без блокировки папки: " + problem_; }
   const std::string& LockFile() const { return lockFile_; }
 
   // Beside the working folder's files; a name no log, project or settings file takes.
