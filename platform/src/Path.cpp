@@ -398,4 +398,10 @@ std::string CurrentFolder() {
   return ProgramPath(buffer.data());
 }
 
+std::string FullNativePath(std::string_view path) {
+  std::string native = NativePath(path);
+  if (native.empty() || native[0] != '/') native = CurrentFolder() + "/" + native;
+  return native;
+}
+
 }  // namespace platform

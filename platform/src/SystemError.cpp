@@ -90,8 +90,7 @@ std::string WriteFailureText(const std::string& path, int error) {
 }
 
 std::string UnwrittenFileCause(const std::string& path, int error) {
-  std::string native = NativePath(path);
-  if (native.empty() || native[0] != '/') native = CurrentFolder() + "/" + native;
+  const std::string native = FullNativePath(path);
   std::string folder = FolderOf(native);
   if (folder.empty()) folder = "/";
   if (std::string cause = FolderCause(FolderOnDisk(folder, error), error); !cause.empty())

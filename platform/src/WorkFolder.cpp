@@ -254,9 +254,8 @@ int OpenFileIn(int folder, const std::string& name, const std::string& fullPath,
 }
 
 void MarkOwnFile(const std::string& path) {
-  const std::string native = NativePath(path);
-  if (native.empty()) return;
-  const std::string full = native.front() == '/' ? native : CurrentFolder() + "/" + native;
+  if (NativePath(path).empty()) return;
+  const std::string full = FullNativePath(path);
   std::vector<std::string> parts;
   if (!Normalize(full, &parts)) return;
   std::vector<std::string> names{Joined(parts, true)};

@@ -72,5 +72,8 @@ bool ReadFile(const std::string& path, std::string* data, std::string* why = nul
 
 // The current folder, as the program holds a path (ProgramPath).
 std::string CurrentFolder();
+// The path in the system's slashes (NativePath), below the current folder when it is relative:
+// a file named with its folder.
+std::string FullNativePath(std::string_view path);
 
 }  // namespace platform
