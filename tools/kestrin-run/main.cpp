@@ -167,8 +167,7 @@ bool Save(const std::string& path, const std::vector<kestrin_run::TestVerdicts>&
   }
   // The file with its folder, so that a failure names it as kestrin-project does; the settings
   // file names it relative to the working folder, which is the current one.
-  std::string file = platform::NativePath(path);
-  if (file.empty() || file[0] != '/') file = platform::CurrentFolder() + "/" + file;
+  const std::string file = platform::FullNativePath(path);
   std::string why;
   std::vector<std::string> notSaved;
   const bool saved = kestrin_run::SaveVerdicts(file, tests, &notSaved, &why);
@@ -265,7 +264,7 @@ int Run(const Options& o) {
     TellLines(folderLock.Problem());
     return 2;
   }
-  if (!folderLock.Held()) Tell("(!) Прогон идёт без блокировки папки: " + folderLock.Problem());
+  if (!folderLock.Held()) Tell(folderLock.UnheldNotice());
   kengine::TotalManager manager;
   kestrin_run::ConsoleOperator console(answers, manager);
   // From here on a signal stops the run, and what ran is kept.
