@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "kplatform/MessageBox.h"
+#include "ErrorBox.h"
 #include "kplatform/Path.h"
 #include "kplatform/SystemError.h"
 #include "kplatform/Text.h"
@@ -27,9 +27,8 @@ std::string WorkFolder() { return platform::WorkFolderPath(); }
 namespace {
 
 void TellNotOpened(const std::string& name, const char* reason) {
-  platform::MessageBox(
-      platform::Format("Файл журнала не открыт: имя \"%s\" %s.", name.c_str(), reason),
-      "veskdevices.dll", platform::MB_OK | platform::MB_ICONERROR);
+  ErrorBox(platform::Format("Файл журнала не открыт: имя \"%s\" %s.", name.c_str(), reason),
+           "veskdevices.dll");
 }
 
 // The file at the full path could not be opened or written for the system's error: the run's

@@ -1,5 +1,6 @@
 #include "ResultCompute.h"
 
+#include "ErrorBox.h"
 #include "kplatform/MessageBox.h"
 #include "kplatform/Text.h"
 #include "kplatform/WorkFolder.h"
@@ -69,7 +70,7 @@ void ShowException() {
 }
 
 bool Refuse(const std::string& why, std::int32_t error) {
-  platform::MessageBox(why, "Ошибка", platform::MB_OK | platform::MB_ICONERROR);
+  ErrorBox(why, "Ошибка");
   zevl2::SetErrorCode(error);
   return false;
 }

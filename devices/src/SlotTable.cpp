@@ -6,7 +6,7 @@
 // so the start does not depend on the order of static construction across translation units.
 #include "SlotTable.h"
 
-#include "kplatform/MessageBox.h"
+#include "ErrorBox.h"
 #include "kplatform/WorkFolder.h"
 #include "zevl2/Core.h"
 #include "zevl2/Errors.h"
@@ -52,8 +52,7 @@ void EnsureLibraryStarted() {
   const std::int32_t error = zevl2::InitBackends();
   static AdapterLibraryStop stop;
   if (error != zevl2::kOk) {
-    platform::MessageBox("REDUVOZ DON'T STARTUP", kLibraryCaption,
-                         platform::MB_OK | platform::MB_ICONERROR);
+    ErrorBox("REDUVOZ DON'T STARTUP", kLibraryCaption);
   } else {
     CountAdapters();
   }
