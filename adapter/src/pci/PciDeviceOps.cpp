@@ -78,10 +78,9 @@ std::uint16_t PciReadRegister(AdapterHandle* h, std::uint8_t r) {
 
 std::int32_t PciWriteRegister(AdapterHandle* h, std::uint8_t r, std::uint16_t v) {
   Flush(h);
-  if (r == lreg::kFirstExtraRegister || r == lreg::kFirstExtraRegister + 1) {
-    Windows(h).Write16(h->extraRegisterWindow + 2u * (r - lreg::kFirstExtraRegister), v);
-  } else if (r == lreg::kFunction) {
-    if (h->boardKind != 0) {
+  if (r >= lreg::kFirstExtraRegister && r <= lreg::kFunction) {
+    // Boards of kind 0 have no function register.
+    if (r != lreg::kFunction || h->boardKind != 0) {
       Windows(h).Write16(h->extraRegisterWindow + 2u * (r - lreg::kFirstExtraRegister), v);
     }
   } else {
