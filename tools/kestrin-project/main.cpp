@@ -393,7 +393,7 @@ int main(int argc, char** argv) {
   if (!o.project.empty()) {
     folder = platform::FolderOf(o.project);
     if (folder.empty() && o.project.front() == '/') folder = "/";
-    path = o.project.substr(std::min(folder.size(), o.project.size()));
+    path = o.project.substr(folder.size());  // the folder is a beginning of the name
     if (!path.empty() && (path.front() == '/' || path.front() == '\\')) path.erase(0, 1);
     // From the command line, held as the program holds a path.
     path = platform::ProgramPath(path);
